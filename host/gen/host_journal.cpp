@@ -1,0 +1,95 @@
+#include "gen/host_journal.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+namespace HOST {
+namespace {
+std::mutex s_mutex; // host calls come from the main thread, but parallel jobs may journal too
+std::vector<std::string>& lines()
+{
+    static std::vector<std::string> l;
+    return l;
+}
+std::set<std::string>& faults()
+{
+    static std::set<std::string> f;
+    return f;
+}
+} // namespace
+
+void journal_line(std::string line)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    lines().push_back(std::move(line));
+}
+
+const std::vector<std::string>& journal_lines() { return lines(); }
+
+void journal_clear()
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    lines().clear();
+}
+
+std::vector<std::string> journal_filtered(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    std::vector<std::string> out;
+    for (const std::string& l : lines()) {
+        std::string call = l.substr(0, l.find('('));
+        if (std::find(names.begin(), names.end(), call) != names.end()) out.push_back(l);
+    }
+    return out;
+}
+
+bool journal_write(const std::string& path)
+{
+    std::ofstream os(path);
+    if (!os) return false;
+    std::lock_guard<std::mutex> g(s_mutex);
+    for (const std::string& l : lines()) os << l << '\n';
+    return bool(os);
+}
+
+void fault_inject(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    faults().insert(name);
+}
+
+void fault_remove(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    faults().erase(name);
+}
+
+void fault_clear()
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    faults().clear();
+}
+
+bool injected(const std::string& name)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    return !faults().empty() && faults().count(name) != 0;
+}
+
+void fault_inject_list(const std::string& csv)
+{
+    size_t start = 0;
+    while (start <= csv.size()) {
+        size_t end = csv.find(',', start);
+        if (end == std::string::npos) end = csv.size();
+        std::string name = csv.substr(start, end - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (!name.empty()) fault_inject(name);
+        start = end + 1;
+    }
+}
+
+} // namespace HOST

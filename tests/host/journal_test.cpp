@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include "gen/host_journal.h"
+#include "msg_internal_error.h"
+#include "support/test_support.h"
+#include "ytl_growth.h"
+
+TEST(Journal, RecordsCallsWithArgumentsInOrder)
+{
+    HOST::journal_clear();
+    HOST::journal("open", "a", 3, true);
+    HOST::journal("close");
+    HOST::journal("other", nullptr);
+    ASSERT_EQ(HOST::journal_lines().size(), 3u);
+    EXPECT_EQ(HOST::journal_lines()[0], "open(a, 3, true)");
+    EXPECT_EQ(HOST::journal_lines()[1], "close()");
+    EXPECT_EQ(HOST::journal_filtered({"close", "other"}), (std::vector<std::string>{"close()", "other(null)"}));
+}
+
+TEST(FaultInjection, VerdictsFailAndQueriesFlipByName)
+{
+    HOST::fault_inject_list(" run_u2b2 , is_tepi_device,,");
+    EXPECT_FALSE(HOST::verdict("run_u2b2", true));
+    EXPECT_TRUE(HOST::verdict("place", true));
+    EXPECT_FALSE(HOST::answer("is_tepi_device", true));
+    EXPECT_TRUE(HOST::answer("is_tepi_device", false));
+    HOST::fault_remove("run_u2b2");
+    EXPECT_TRUE(HOST::verdict("run_u2b2", true));
+}
+
+TEST(InternalError, ReachesTheHandlerWithItsTextUnformatted)
+{
+    try {
+        MSG_INTERNAL_ERROR::report("100%s %d %n", "KORVA", "file.cpp", 12);
+        FAIL() << "report returned";
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.text, "100%s %d %n");
+        EXPECT_EQ(e.tag, "KORVA");
+        EXPECT_EQ(e.file, "file.cpp");
+        EXPECT_EQ(e.line, 12);
+    }
+}
+
+TEST(Growth, PrimesGrowByHalf)
+{
+    EXPECT_EQ(ytl_hash_lite_get_next_prime(60), 61u);
+    EXPECT_EQ(ytl_hash_lite_50_percent_increase_size(61), 97u); // 91 -> 97
+    for (uint32_t b = 61; b < 1000000; b = ytl_hash_lite_50_percent_increase_size(b))
+        EXPECT_GE(ytl_hash_lite_50_percent_increase_size(b), b + b / 2);
+}
