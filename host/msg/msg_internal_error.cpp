@@ -11,6 +11,7 @@
 namespace {
 std::atomic<HOST::INTERNAL_ERROR_HANDLER> s_handler{nullptr};
 std::atomic<void (*)()> s_flush{nullptr};
+std::atomic<unsigned long> s_count{0};
 
 [[noreturn]] void default_handler(const char* text, const char* tag, const char* file, int line)
 {
@@ -28,10 +29,12 @@ std::atomic<void (*)()> s_flush{nullptr};
 namespace HOST {
 INTERNAL_ERROR_HANDLER set_internal_error_handler(INTERNAL_ERROR_HANDLER handler) { return s_handler.exchange(handler); }
 void set_internal_error_flush(void (*flush)()) { s_flush.store(flush); }
+unsigned long internal_error_count() { return s_count.load(); }
 } // namespace HOST
 
 void MSG_INTERNAL_ERROR::report(const char* text, const char* module_tag, const char* file, int line)
 {
+    ++s_count;
     HOST::journal("MSG_INTERNAL_ERROR::report", module_tag ? module_tag : "null");
     if (HOST::INTERNAL_ERROR_HANDLER h = s_handler.load()) {
         h(text, module_tag, file, line);

@@ -1,0 +1,35 @@
+#pragma once
+// Atom-to-cluster metadata: symbols that an atom carries under key
+// symbols, and symbols mapped to an atom's terms. The data lives with the
+// atoms (so netlist copies and undo keep it); writes go through the
+// netlist mutators.
+#include "cdb_atom_netlist_sys.h"
+#include "host_api.h"
+#include "ysym_sys.h"
+
+class HOST_API A2C_INTERFACE {
+public:
+    // The interface when one was created, else null.
+    static A2C_INTERFACE* get_instance();
+    static A2C_INTERFACE* get_or_create_instance();
+    static void destroy_instance();
+
+    // The value under `key`, or the null symbol.
+    YSYM get_atom_metadata(const CDB_ATOM_NODE* atom, YSYM key) const;
+    void set_atom_metadata(CDB_ATOM_NODE* atom, YSYM key, YSYM value);
+    // Answers whether the key was there.
+    bool remove_atom_metadata(CDB_ATOM_NODE* atom, YSYM key);
+
+    // Symbols mapped to terms (a port name of the cluster, say).
+    YSYM get_atom_mapping(const CDB_ATOM_ITERM* term) const;
+    YSYM get_atom_mapping(const CDB_ATOM_OTERM* term) const;
+    void set_atom_mapping(CDB_ATOM_ITERM* term, YSYM value, bool replace_existing = true);
+    void set_atom_mapping(CDB_ATOM_OTERM* term, YSYM value, bool replace_existing = true);
+
+    // Writes every atom's metadata and mappings (FLATTEN order) to a file;
+    // answers false when the file cannot be written.
+    bool debug_dump(const CDB_ATOM_NETLIST& netlist, const std::string& path) const;
+
+private:
+    A2C_INTERFACE() = default;
+};

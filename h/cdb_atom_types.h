@@ -1,0 +1,214 @@
+#pragma once
+// Codes of the atom netlist: traversal modes, basic and atom types,
+// physical implementations, port types, connection kinds, atom bits and
+// parameter kinds. Every host code a library tests by number is named
+// here once, with the number the libraries use.
+#include <cstdint>
+
+// How a walk treats hierarchy: LOCAL stays in one netlist (or one flat
+// fanout list); FLATTEN goes depth-first through black boxes and
+// boundaries and yields only what lies inside; FLATTEN_WITH_BOXES also
+// yields each black box (each boundary term) after what it leads to.
+enum class CDB_TRAVERSE : int32_t { LOCAL = 0, FLATTEN = 1, FLATTEN_WITH_BOXES = 2 };
+
+// Basic type (`get_basic_type`, 16-bit).
+using CDB_ATOM_BASIC_TYPE = uint16_t;
+enum : CDB_ATOM_BASIC_TYPE {
+    CDB_BASIC_NONE = 0,
+    CDB_BASIC_BLACKBOX = 2,
+    CDB_BASIC_LCELL_COMB = 9,
+    CDB_BASIC_LOGIC_MODULE = 11,
+    CDB_BASIC_FF = 31,
+    CDB_BASIC_MAC = 40,
+    CDB_BASIC_RAM = 50,
+    CDB_BASIC_LUTRAM = 51,
+    CDB_BASIC_IO_PAD = 60,
+    CDB_BASIC_IO_IBUF = 61,
+    CDB_BASIC_IO_OBUF = 62,
+    CDB_BASIC_PLL = 70,
+    CDB_BASIC_CLKBUF = 80,
+    CDB_BASIC_CLK_GATE = 81,
+    CDB_BASIC_CLK_PULSE = 82,
+    CDB_BASIC_HIER_PORT = 220 // a boundary port inside a child netlist
+};
+
+// Atom type (`get_atom_type`, the 16-bit type code).
+using CDB_ATOM_TYPE = uint16_t;
+enum : CDB_ATOM_TYPE {
+    CDB_ATOM_TYPE_NONE = 0,
+    CDB_ATOM_TYPE_BLACKBOX = 1,
+    CDB_ATOM_TYPE_LCELL_COMB = 9,
+    CDB_ATOM_TYPE_LOGIC_MODULE = 11,
+    CDB_ATOM_TYPE_FF = 31,
+    CDB_ATOM_TYPE_MAC = 40,
+    CDB_ATOM_TYPE_RAM = 50,
+    CDB_ATOM_TYPE_LUTRAM = 51,
+    CDB_ATOM_TYPE_IO_PAD = 60,
+    CDB_ATOM_TYPE_IO_IBUF = 61,
+    CDB_ATOM_TYPE_IO_OBUF = 62,
+    CDB_ATOM_TYPE_CLKBUF = 80,
+    CDB_ATOM_TYPE_CLK_GATE = 81,
+    CDB_ATOM_TYPE_CLK_PULSE = 82,
+    CDB_ATOM_TYPE_HIER_PORT = 220,
+    CDB_ATOM_TYPE_IOPLL = 371,
+    CDB_ATOM_TYPE_SECTOR_CLK_GATE = 1850
+};
+
+// Physical implementation of an atom (`get_mode`).
+using DEV_PHYS_IMPL_ENUM = uint16_t;
+enum : DEV_PHYS_IMPL_ENUM {
+    DEV_PHYS_IMPL_DEFAULT = 0,
+    DEV_PHYS_IMPL_ALE_FF = 392,
+    DEV_PHYS_IMPL_IO_FF = 396,
+    DEV_PHYS_IMPL_RAM_FF = 397,
+    DEV_PHYS_IMPL_MAC_FF = 398,
+    DEV_PHYS_IMPL_TEPI = 401
+};
+
+// Input port types (`DB_INPUT_PORT_TYPE`). The symbol of a type in the
+// input-port-type namespace is its name below ("DB_IPORT_DATAA").
+enum DB_INPUT_PORT_TYPE : uint16_t {
+    DB_IPORT_I = 0,         // buffer input
+    DB_IPORT_OE = 1,        // output enable
+    DB_IPORT_CIN = 2,       // carry in (dedicated)
+    DB_IPORT_SHAREIN = 3,   // shared arithmetic in (dedicated)
+    DB_IPORT_ACLR = 6,      // asynchronous clear
+    DB_IPORT_CLK = 7,
+    DB_IPORT_ENA = 8,       // clock enable
+    DB_IPORT_CASCIN = 9,    // register cascade in (dedicated)
+    DB_IPORT_DATAA = 12,    // LUT inputs a..f are 12..17
+    DB_IPORT_DATAB = 13,
+    DB_IPORT_DATAC = 14,
+    DB_IPORT_DATAD = 15,
+    DB_IPORT_DATAE = 16,
+    DB_IPORT_DATAF = 17,
+    DB_IPORT_D = 20,        // register data in; also the data an output pad receives
+    DB_IPORT_SCLR = 30,     // synchronous clear
+    DB_IPORT_SLOAD = 32,
+    DB_IPORT_SDATA = 33,
+    DB_IPORT_PORTAWE = 35,  // LUTRAM write enable
+    DB_IPORT_APRESET = 39,  // asynchronous preset
+    DB_IPORT_ACLR1 = 40,    // second asynchronous clear
+    DB_IPORT_PORTBRE = 41,  // LUTRAM read enable
+    DB_IPORT_PORTADATAIN = 83,
+    DB_IPORT_PORTAADDR = 109,
+    DB_IPORT_PORTBADDR = 173,
+    DB_IPORT_SCANIN = 244,
+    DB_IPORT_CHAININ = 273,  // dedicated chain in
+    DB_IPORT_MAC_CHAININ = 543,
+    DB_IPORT_AX = 600,       // DSP operand buses
+    DB_IPORT_AY = 601,
+    DB_IPORT_BOX_IN = 900,   // black-box input ports, indexed by port number
+    DB_IPORT_HIER_IN = 901,  // the input of a boundary-port atom
+    DB_IPORT_DIRECT_IN = 910,
+    DB_IPORT_DELAY_IN = 911,
+    DB_IPORT_FBCLK = 3388,
+    DB_IPORT_REFCLK = 3389,
+    DB_IPORT_CASCADE_DEDICATED = 3672
+};
+
+// Output port types (`DB_OUTPUT_PORT_TYPE`).
+enum DB_OUTPUT_PORT_TYPE : uint16_t {
+    DB_OPORT_COUT = 0,      // carry out (dedicated)
+    DB_OPORT_SHAREOUT = 1,  // (dedicated)
+    DB_OPORT_PADOUT = 3,    // what a pad drives into the design
+    DB_OPORT_SUMOUT = 4,
+    DB_OPORT_COMBOUT = 9,
+    DB_OPORT_Q = 10,        // register output
+    DB_OPORT_CASCOUT = 114, // (dedicated)
+    DB_OPORT_SCANOUT = 223,
+    DB_OPORT_DATAOUT = 252, // generic data output (buffers, RAM, DSP)
+    DB_OPORT_BOX_OUT = 900, // black-box output ports, indexed by port number
+    DB_OPORT_HIER_OUT = 901,
+    DB_OPORT_PULSE = 910,
+    DB_OPORT_MAC_CHAINOUT = 800,
+    DB_OPORT_CLKOUT = 4541,
+    DB_OPORT_CHAINOUT = 4872 // (dedicated)
+};
+
+// An absent port in the per-port lookups.
+inline constexpr uint16_t CDB_NO_PORT = 0xFFFF;
+
+// The 5-bit connection kind of an input port; 0, 1, 3 and 4 are ordinary.
+enum : uint8_t {
+    CDB_CONN_NORMAL = 0,
+    CDB_CONN_LOCAL = 1,
+    CDB_CONN_DIRECT = 3,
+    CDB_CONN_CHAIN = 4,
+    CDB_CONN_GCLK = 5,
+    CDB_CONN_RCLK = 6,
+    CDB_CONN_LPCLK = 7,
+    CDB_CONN_PCLK = 11,
+    CDB_CONN_KIND_MASK = 0x1F
+};
+inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
+{
+    return kind == 0 || kind == 1 || kind == 3 || kind == 4;
+}
+
+// Atom bits (`set_bit`, `test_bit`); 0..63 are legal.
+enum : uint32_t {
+    CDB_BIT_CREATED_FOR_TAP = 5,
+    CDB_BIT_TEPI_FORCED = 41,
+    CDB_BIT_DONT_TOUCH = 42,
+    CDB_BIT_FITTER_CREATED = 46,
+    CDB_NUM_ATOM_BITS = 64
+};
+
+// Kinds of atom parameters (`cga_current_interface`); each kind has its own
+// enum space: CGA_UINT_DATA_ENUM 72 and CGA_ENUM_DATA_ENUM 72 differ.
+enum class CGA_PARAM_KIND : uint8_t { UINT = 0, INT = 1, ENUM = 2, BOOL = 3, STRING = 4, TIME = 5, HDBID = 6 };
+using CGA_UINT_DATA_ENUM = uint32_t;
+using CGA_INT_DATA_ENUM = uint32_t;
+using CGA_ENUM_DATA_ENUM = uint32_t;
+using CGA_BOOL_DATA_ENUM = uint32_t;
+using CGA_STRING_DATA_ENUM = uint32_t;
+using CGA_TIME_DATA_ENUM = uint32_t;
+using CGA_HDBID_DATA_ENUM = uint32_t;
+enum : uint32_t {
+    CGA_BOOL_BYPASS = 5,                    // bool: register passes its data through
+    CGA_ENUM_CURRENT_STRENGTH = 18,         // enum
+    CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
+    CGA_ENUM_PULSE_WIDTH = 72,              // enum: time-borrowing pulse width 0..2
+    CGA_UINT_C2P_PULSE_WIDTH = 72,          // uint
+    CGA_ENUM_OPERAND_SOURCE_MAX = 175,      // enum
+    CGA_INT_SLEW_RATE = 284,                // int
+    CGA_UINT_PAD_TO_CORE_DELAY = 429,       // uint delay chains 429..431, 446, 448, 449
+    CGA_UINT_PAD_TO_INPUT_REG_DELAY = 430,
+    CGA_UINT_OUTPUT_DELAY = 431,
+    CGA_UINT_OE_DELAY = 446,
+    CGA_UINT_DQS_DELAY = 448,
+    CGA_UINT_DQS_POSTAMBLE_DELAY = 449
+};
+
+// 6-input LUT truth table: bit i is the output for inputs i (a = bit 0).
+struct CDB_LUTMASK {
+    static constexpr int max_num_inputs = 6;
+    uint64_t bits = 0;
+
+    CDB_LUTMASK() = default;
+    explicit constexpr CDB_LUTMASK(uint64_t b) : bits(b) {}
+    bool operator==(const CDB_LUTMASK& o) const { return bits == o.bits; }
+    bool operator!=(const CDB_LUTMASK& o) const { return bits != o.bits; }
+    // Output for the input vector `inputs` (bit k = input k).
+    bool eval(unsigned inputs) const { return ((bits >> (inputs & 63u)) & 1u) != 0; }
+    // Whether the function depends on input k.
+    bool depends_on(int k) const
+    {
+        for (unsigned i = 0; i < 64; ++i)
+            if (!(i & (1u << k)) && eval(i) != eval(i | (1u << k))) return true;
+        return false;
+    }
+    // The mask of a function of `n` inputs, repeated so unused inputs do
+    // not matter: `table` holds 2^n bits.
+    static CDB_LUTMASK from_table(uint64_t table, int n)
+    {
+        uint64_t m = 0;
+        unsigned period = 1u << n;
+        for (unsigned i = 0; i < 64; ++i)
+            if ((table >> (i % period)) & 1u) m |= uint64_t(1) << i;
+        return CDB_LUTMASK(m);
+    }
+    static constexpr CDB_LUTMASK constant(bool v) { return CDB_LUTMASK(v ? ~uint64_t(0) : 0); }
+    static CDB_LUTMASK buffer() { return from_table(0x2, 1); } // output = a
+};

@@ -1,0 +1,96 @@
+// Hierarchical instance names and their name spaces.
+#include "hdb_instance_name.h"
+
+HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(HDB_NAMESPACE* ns, HDB_INSTANCE_NAME* parent, std::string leaf, uint32_t id)
+    : m_namespace(ns), m_parent(parent), m_leaf(std::move(leaf)), m_id(id)
+{
+}
+
+HDB_INSTANCE_NAME::~HDB_INSTANCE_NAME() = default;
+
+void HDB_INSTANCE_NAME::get_short_hpath(std::string& out, HDB_HPATH_FORMAT_TYPE format) const
+{
+    out.clear();
+    if (format == HDB_HPATH_LEAF) {
+        out = m_leaf;
+        return;
+    }
+    std::vector<const HDB_INSTANCE_NAME*> chain;
+    for (const HDB_INSTANCE_NAME* n = this; n && !n->is_root(); n = n->m_parent) chain.push_back(n);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (format == HDB_HPATH_FULL || it != chain.rbegin()) out += '|';
+        out += (*it)->m_leaf;
+    }
+    if (format == HDB_HPATH_FULL && chain.empty()) out = "|";
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_child(const std::string& leaf) const
+{
+    auto it = m_by_leaf.find(leaf);
+    return it == m_by_leaf.end() ? nullptr : it->second;
+}
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_in_descendants(const std::string& path) const
+{
+    const HDB_INSTANCE_NAME* n = this;
+    size_t start = 0;
+    if (path.empty()) return nullptr;
+    while (n) {
+        size_t bar = path.find('|', start);
+        std::string part = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (part.empty()) return nullptr;
+        n = n->find_child(part);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return const_cast<HDB_INSTANCE_NAME*>(n);
+}
+
+HDB_NAMESPACE::HDB_NAMESPACE(std::string root_name)
+{
+    m_names.emplace_back(new HDB_INSTANCE_NAME(this, nullptr, std::move(root_name), 0));
+    m_root = m_names.back().get();
+    m_by_id.push_back(m_root);
+}
+
+HDB_NAMESPACE::~HDB_NAMESPACE() = default;
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::use(HDB_INSTANCE_NAME* parent, const std::string& leaf)
+{
+    if (leaf.empty() || leaf.find('|') != std::string::npos) return nullptr;
+    if (parent == nullptr) parent = m_root;
+    if (parent->m_namespace != this) return nullptr;
+    if (HDB_INSTANCE_NAME* found = parent->find_child(leaf)) return found;
+    uint32_t id = static_cast<uint32_t>(m_by_id.size());
+    m_names.emplace_back(new HDB_INSTANCE_NAME(this, parent, leaf, id));
+    HDB_INSTANCE_NAME* n = m_names.back().get();
+    m_by_id.push_back(n);
+    parent->m_children.push_back(n);
+    parent->m_by_leaf.emplace(leaf, n);
+    return n;
+}
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::use_path(const std::string& path)
+{
+    if (path.empty()) return nullptr;
+    HDB_INSTANCE_NAME* n = m_root;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = path.find('|', start);
+        n = use(n, path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (!n || bar == std::string::npos) return n;
+        start = bar + 1;
+    }
+}
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::find_path(const std::string& path) const { return m_root->find_in_descendants(path); }
+
+HDB_INSTANCE_NAME* HDB_NAMESPACE::use_unique(HDB_INSTANCE_NAME* parent, const std::string& base)
+{
+    if (parent == nullptr) parent = m_root;
+    if (!parent->find_child(base)) return use(parent, base);
+    for (uint32_t k = 1;; ++k) {
+        std::string leaf = base + "~" + std::to_string(k);
+        if (!parent->find_child(leaf)) return use(parent, leaf);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Host-side controls of the settings, the project assignments and the
+// regression-test keys, which the libraries never call.
+//
+// Start reading at cfg_settings.cpp (ini layers), cfg_assignments.cpp (the
+// assignment store) and cfg_acf_table.cpp (variable numbers and names).
+#include <map>
+#include <string>
+#include <utility>
+
+class HDB_OPTION_INTERFACE;
+
+namespace HOST {
+
+// ---- ini settings -------------------------------------------------------
+// Layers, lowest first. Within a layer a later write wins.
+enum class CFG_LAYER { PROJECT_INI, INI_FILE, COMMAND_LINE, RUNTIME };
+
+// The settings file looked for beside the design.
+inline constexpr const char* CFG_PROJECT_INI_NAME = "orvane.ini";
+
+// Forgets every setting of every layer.
+void cfg_reset();
+// Reads "name = value" lines ('#' or ';' starts a comment at the start of
+// a line or after a blank; blank lines are skipped). On a malformed line
+// or an unreadable file: false, `error` names the file (and the line), and
+// nothing of the file is kept.
+bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER layer = CFG_LAYER::INI_FILE);
+// One "--set NAME=VALUE" text into the command-line layer.
+bool cfg_set_from_text(const std::string& name_eq_value, std::string* error);
+// The layer a setting's value comes from; false when it has none.
+bool cfg_layer_of(const std::string& name, CFG_LAYER* layer);
+
+// Parsing shared with the assignment store. Each returns false on text that
+// is not a value of its kind.
+bool cfg_parse_on_off(const std::string& text, bool* value);
+bool cfg_parse_int(const std::string& text, int* value);
+bool cfg_parse_double(const std::string& text, double* value);
+// A time with an optional unit (fs, ps, ns, us, ms, s; none means ps), in
+// whole picoseconds.
+bool cfg_parse_time_ps(const std::string& text, long long* picoseconds);
+
+// ---- project assignments ----------------------------------------------
+// Names are the assignment names of the variable table (case ignored); the
+// value must be one of the variable's type. An instance is named by its
+// short path ("top|sub|reg", HDB_INSTANCE_NAME::get_short_hpath), which is
+// what lookups by instance name compare with. A bad name or value gives false
+// and a reason in `error`, and stores nothing. A second write replaces.
+bool assignment_set_global(const std::string& name, const std::string& value, std::string* error = nullptr);
+bool assignment_set_instance(const std::string& instance, const std::string& name, const std::string& value,
+                             std::string* error = nullptr);
+// Forgets every assignment; the project counts as closed until the next
+// assignment is set or acf_set_project_open(true).
+void assignment_reset();
+// The project's option set, for the compiler facade to hand out.
+HDB_OPTION_INTERFACE* assignment_options();
+void acf_set_project_open(bool open);
+// Read locks taken and not yet released (a test catches a leaked lock).
+int acf_read_locks_held();
+
+// ---- regression-test keys ---------------------------------------------
+void tst_set_regtest_mode(bool on);
+void tst_reset();
+// Every key, by (section, key).
+std::map<std::pair<std::string, std::string>, std::string> tst_keys();
+
+} // namespace HOST

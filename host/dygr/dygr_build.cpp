@@ -1,0 +1,711 @@
+// Generation of a die from its part: the tiles, the placement elements
+// and the route graph.
+//
+// Outline (dygr_build_die):
+//   1. tile kinds: IO ring with PLLs in the corners, interior columns by
+//      the family's pattern; DSP and RAM columns split into blocks;
+//   2. placement elements tile by tile (blocks, then their sites);
+//   3. route-graph nodes tile by tile (wires whose low end is in the tile,
+//      then the tile's block pins), then the clock network;
+//   4. fanouts of every node (wires: taps on the tiles they pass and turns
+//      at their end; output pins: the wires driven at their tile; clocks:
+//      global -> sector -> spine -> block clocks), packed into tables;
+//   5. element descriptions, device data, pipeline-register sites, delays.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "dygr/dygr_host.h"
+#include "dygr/dygr_impl.h"
+#include "msg_internal_error.h"
+
+namespace HOST {
+
+const std::vector<DYGR_WIRE_SPEC>& dygr_wire_specs()
+{
+    static const std::vector<DYGR_WIRE_SPEC> w = {
+        {DEV_ELEMENT_H1, true, 1, 4, DEV_ROUTE_KIND_H_SHORT},
+        {DEV_ELEMENT_H4, true, 4, 8, DEV_ROUTE_KIND_H_MEDIUM},
+        {DEV_ELEMENT_H12, true, 12, 2, DEV_ROUTE_KIND_H_LONG},
+        {DEV_ELEMENT_V1, false, 1, 4, DEV_ROUTE_KIND_V_SHORT},
+        {DEV_ELEMENT_V4, false, 4, 8, DEV_ROUTE_KIND_V_MEDIUM},
+        {DEV_ELEMENT_V8, false, 8, 2, DEV_ROUTE_KIND_V_LONG},
+    };
+    return w;
+}
+
+bool dygr_is_wire(DEV_ELEMENT_ENUM e)
+{
+    for (const auto& w : dygr_wire_specs())
+        if (w.element == e) return true;
+    return false;
+}
+
+bool dygr_is_clock_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_GCLK || e == DEV_ELEMENT_SECTOR_CLK || e == DEV_ELEMENT_SPINE_TAP || e == DEV_ELEMENT_PMUX ||
+           e == DEV_ELEMENT_TEPI_CLKMUX;
+}
+
+bool dygr_is_io_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_IO_IN || e == DEV_ELEMENT_IO_RE || e == DEV_ELEMENT_PLL_IN || e == DEV_ELEMENT_PLL_OUT;
+}
+
+bool dygr_is_input_pin(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
+           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN;
+}
+
+bool dygr_is_output_pin(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_LAB_RE || e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE || e == DEV_ELEMENT_IO_RE ||
+           e == DEV_ELEMENT_PLL_OUT;
+}
+
+namespace {
+
+constexpr int WIRE_SLOTS = 56;
+constexpr int MAX_PIN_SLOTS = 105;
+constexpr int MAX_SLOTS = WIRE_SLOTS + MAX_PIN_SLOTS;
+
+int wire_slot(int w, int d, int t)
+{
+    int base = 0;
+    const auto& ws = dygr_wire_specs();
+    for (int i = 0; i < w; ++i) base += 2 * ws[i].tracks;
+    return base + d * ws[w].tracks + t;
+}
+
+struct PIN {
+    DEV_ELEMENT_ENUM element;
+    int index;
+};
+
+struct BUILDER {
+    DYGR_DIE_IMPL& die;
+    const DEV_PART_SPEC& part;
+    int nx, ny;
+    int sectors_x = 1, sectors_y = 1, sector_w = 1, sector_h = 1;
+    std::vector<std::vector<PIN>> tile_pins;   // per tile, in slot order
+    std::vector<int32_t> slot_map;             // tile * MAX_SLOTS + slot -> node, or -1
+    std::vector<DYGR_ROUTE_GRAPH_BUILDER::NODE> nodes;
+    uint32_t gclk0 = 0;
+    std::vector<uint32_t> sclk0;               // per sector: first of its 8 clocks
+    std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
+
+    BUILDER(DYGR_DIE_IMPL& d, const DEV_PART_SPEC& p) : die(d), part(p), nx(p.nx), ny(p.ny)
+    {
+        dev_sector_grid(p, sectors_x, sectors_y, sector_w, sector_h);
+    }
+
+    DYGR_TILE_KIND kind(int x, int y) const { return static_cast<DYGR_TILE_KIND>(die.tile_kind[die.tile_index(x, y)]); }
+    bool has_block_row(int x, int y) const { return die.tile_row[die.tile_index(x, y)] != 255; }
+
+    // ---- 1. tiles ----------------------------------------------------------------
+    void tiles()
+    {
+        die.tile_kind.assign(nx * ny, TILE_LAB);
+        die.tile_row.assign(nx * ny, 255);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const bool edge_x = x == 0 || x == nx - 1, edge_y = y == 0 || y == ny - 1;
+                DYGR_TILE_KIND k = TILE_LAB;
+                if (edge_x && edge_y) k = TILE_PLL;
+                else if (edge_x || edge_y) k = TILE_IO;
+                else {
+                    switch (dev_column_kind(part, x)) {
+                    case COL_MLAB: k = TILE_MLAB; break;
+                    case COL_DSP: k = TILE_DSP; break;
+                    case COL_RAM: k = TILE_RAM; break;
+                    default: k = TILE_LAB; break;
+                    }
+                }
+                die.tile_kind[die.tile_index(x, y)] = k;
+                if (k == TILE_DSP || k == TILE_RAM) {
+                    const int h = k == TILE_DSP ? DEV_DSP_HEIGHT : DEV_RAM_HEIGHT;
+                    const int r = (y - 1) % h, base = y - r;
+                    if (base + h - 1 <= ny - 2) die.tile_row[die.tile_index(x, y)] = static_cast<uint8_t>(r);
+                }
+            }
+    }
+
+    // ---- 2. placement ------------------------------------------------------------
+    uint32_t add_place(int x, int y, int sub, DEV_ELEMENT_ENUM e, uint32_t parent, DEV_PHYS_IMPL_ENUM impl, int height = 1,
+                       int attribute = -1)
+    {
+        DYGR_PLACE_BLOCK b;
+        b.m_x = static_cast<int16_t>(x);
+        b.m_y = static_cast<int16_t>(y);
+        b.m_subloc = static_cast<uint16_t>(sub);
+        b.m_element = static_cast<uint16_t>(e);
+        b.m_gid = static_cast<uint32_t>(die.place.size());
+        b.m_parent = parent;
+        b.m_level = parent == DEV_ILLEGAL_GLOBAL_ID ? 0 : 1;
+        b.m_phys_impl = static_cast<uint16_t>(impl);
+        b.m_height = static_cast<uint8_t>(height);
+        b.m_attribute = attribute;
+        die.place.push_back(b);
+        die.place_by_kind[e].push_back(b.m_gid);
+        return b.m_gid;
+    }
+
+    // The tile of the driver of a wire slot whose low end is (x, y).
+    void driver_tile(int w, int d, int x, int y, int& dx, int& dy) const
+    {
+        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        dx = x;
+        dy = y;
+        if (d == 1) (s.horizontal ? dx : dy) += s.length;
+    }
+
+    bool wire_fits(int w, int x, int y) const
+    {
+        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        return s.horizontal ? x + s.length <= nx - 1 : y + s.length <= ny - 1;
+    }
+
+    // Wires that carry a pipeline-register site: even tracks of the
+    // medium wires driven from a LAB tile (family 48 only).
+    bool tepi_wire(int w, int t, int drv_x, int drv_y) const
+    {
+        if (!die.tepi) return false;
+        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        if (s.length != 4 || (t % 2) != 0) return false;
+        const DYGR_TILE_KIND k = kind(drv_x, drv_y);
+        return k == TILE_LAB || k == TILE_MLAB;
+    }
+
+    void placement()
+    {
+        die.place.clear();
+        die.place.push_back(DYGR_PLACE_BLOCK());   // GID 0 names nothing
+        die.tile_place_first.assign(nx * ny + 1, 0);
+        die.tile_block.assign(nx * ny, DEV_ILLEGAL_GLOBAL_ID);
+        int pad_number = 0;
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int ti = die.tile_index(x, y);
+                die.tile_place_first[ti] = static_cast<uint32_t>(die.place.size());
+                switch (kind(x, y)) {
+                case TILE_PLL: die.tile_block[ti] = add_place(x, y, 0, DEV_ELEMENT_PLL, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC); break;
+                case TILE_IO:
+                    for (int p = 0; p < DYGR_IO_PADS; ++p, ++pad_number) {
+                        const uint32_t pad = add_place(x, y, 5 * p, DEV_ELEMENT_IO_PAD, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, 1, pad_number);
+                        add_place(x, y, 5 * p + 1, DEV_ELEMENT_IO_IBUF, pad, DEV_PHYS_IMPL_GENERIC, 1, pad_number);
+                        add_place(x, y, 5 * p + 2, DEV_ELEMENT_IO_OBUF, pad, DEV_PHYS_IMPL_GENERIC, 1, pad_number);
+                        add_place(x, y, 5 * p + 3, DEV_ELEMENT_IO_IREG, pad, DEV_PHYS_IMPL_GENERIC, 1, pad_number);
+                        add_place(x, y, 5 * p + 4, DEV_ELEMENT_IO_OREG, pad, DEV_PHYS_IMPL_GENERIC, 1, pad_number);
+                    }
+                    break;
+                case TILE_LAB:
+                case TILE_MLAB: {
+                    const bool mlab = kind(x, y) == TILE_MLAB;
+                    const uint32_t lab = add_place(x, y, 0, DEV_ELEMENT_LAB, DEV_ILLEGAL_GLOBAL_ID, mlab ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM) : DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF));
+                    die.tile_block[ti] = lab;
+                    for (int z = 0; z < 60; ++z) {
+                        const bool lut = z % 6 == 0 || z % 6 == 3;
+                        add_place(x, y, z, lut ? (mlab ? DEV_ELEMENT_LUTRAM : DEV_ELEMENT_LCELL_COMB) : DEV_ELEMENT_FF, lab,
+                                  lut && mlab ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM) : DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF));
+                    }
+                    if (die.tepi)   // secondary-signal pipeline registers: 60 + 2 * (z / 3) + k
+                        for (int z = 60; z < 100; ++z) add_place(x, y, z, DEV_ELEMENT_FF, lab, DEV_PHYS_IMPL_TEPI);
+                    break;
+                }
+                case TILE_DSP:
+                    if (has_block_row(x, y) && die.tile_row[ti] == 0)
+                        add_place(x, y, 0, DEV_ELEMENT_DSP, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_DSP_HEIGHT);
+                    break;
+                case TILE_RAM:
+                    if (has_block_row(x, y) && die.tile_row[ti] == 0) {
+                        const uint32_t b = add_place(x, y, 0, DEV_ELEMENT_RAM_BLOCK, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_RAM_HEIGHT);
+                        add_place(x, y, 0, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
+                    }
+                    break;
+                }
+                // Pipeline-register sites of the wires driven from this tile.
+                const auto& ws = dygr_wire_specs();
+                for (int w = 0; w < static_cast<int>(ws.size()); ++w)
+                    for (int d = 0; d < 2; ++d)
+                        for (int t = 0; t < ws[w].tracks; ++t) {
+                            int lx = x, ly = y;
+                            if (d == 1) (ws[w].horizontal ? lx : ly) -= ws[w].length;
+                            if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, t, x, y)) continue;
+                            add_place(x, y, DYGR_TEPI_SUBLOC0 + wire_slot(w, d, t), DEV_ELEMENT_FF, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_TEPI);
+                        }
+            }
+        die.tile_place_first[nx * ny] = static_cast<uint32_t>(die.place.size());
+        // Multi-row blocks cover the rows above their origin.
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int ti = die.tile_index(x, y);
+                if ((kind(x, y) == TILE_DSP || kind(x, y) == TILE_RAM) && has_block_row(x, y)) {
+                    const int base = y - die.tile_row[ti];
+                    const int bt = die.tile_index(x, base);
+                    for (uint32_t g = die.tile_place_first[bt]; g < die.tile_place_first[bt + 1]; ++g)
+                        if (die.place[g].is_top_level() && die.place[g].m_height > 1) die.tile_block[ti] = g;
+                }
+            }
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int ti = die.tile_index(x, y);
+                if (kind(x, y) == TILE_IO) die.tile_block[ti] = DEV_ILLEGAL_GLOBAL_ID;   // four pad blocks
+            }
+    }
+
+    // ---- 3. nodes ----------------------------------------------------------------
+    std::vector<PIN> pins_of(int x, int y) const
+    {
+        std::vector<PIN> p;
+        const int r = die.tile_row[die.tile_index(x, y)];
+        switch (kind(x, y)) {
+        case TILE_PLL:
+            p.push_back({DEV_ELEMENT_PLL_IN, 0});
+            for (int k = 0; k < DYGR_PLL_OUTPUTS; ++k) p.push_back({DEV_ELEMENT_PLL_OUT, k});
+            break;
+        case TILE_IO:
+            for (int pad = 0; pad < DYGR_IO_PADS; ++pad) {
+                p.push_back({DEV_ELEMENT_IO_IN, 2 * pad});
+                p.push_back({DEV_ELEMENT_IO_IN, 2 * pad + 1});
+                p.push_back({DEV_ELEMENT_IO_RE, pad});
+                p.push_back({DEV_ELEMENT_BLOCK_CLK, pad});
+            }
+            break;
+        case TILE_LAB:
+        case TILE_MLAB:
+            for (int i = 0; i < DYGR_LAB_INPUTS; ++i) p.push_back({DEV_ELEMENT_LEIM, i});
+            for (int k = 0; k < DYGR_LAB_OUTPUTS; ++k) p.push_back({DEV_ELEMENT_LAB_RE, DYGR_LAB_OUTPUT_INDEX0 + k});
+            for (int c = 0; c < DYGR_LAB_CLOCKS; ++c) p.push_back({DEV_ELEMENT_BLOCK_CLK, c});
+            if (die.tepi) {
+                for (int c = 0; c < DYGR_LAB_CLOCKS; ++c) p.push_back({DEV_ELEMENT_PMUX, c});
+                p.push_back({DEV_ELEMENT_TEPI_CLKMUX, 0});
+            }
+            break;
+        case TILE_DSP:
+            if (r == 255) break;
+            for (int j = 0; j < DYGR_DSP_INPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_DSP_IN, r * DYGR_DSP_INPUTS_PER_ROW + j});
+            for (int j = 0; j < DYGR_DSP_OUTPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_DSP_RE, r * DYGR_DSP_OUTPUTS_PER_ROW + j});
+            p.push_back({DEV_ELEMENT_BLOCK_CLK, r});
+            break;
+        case TILE_RAM:
+            if (r == 255) break;
+            for (int j = 0; j < DYGR_RAM_INPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_RAM_IN, r * DYGR_RAM_INPUTS_PER_ROW + j});
+            for (int j = 0; j < DYGR_RAM_OUTPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_RAM_RE, r * DYGR_RAM_OUTPUTS_PER_ROW + j});
+            p.push_back({DEV_ELEMENT_BLOCK_CLK, r});
+            break;
+        }
+        return p;
+    }
+
+    uint32_t add_node(int x, int y, DEV_ELEMENT_ENUM e, int attribute, int index, int length, DEV_DIRECTION_ENUM dir)
+    {
+        DYGR_ROUTE_GRAPH_BUILDER::NODE n;
+        n.x = x;
+        n.y = y;
+        n.element = e;
+        n.attribute = attribute;
+        n.index = index;
+        n.length = length;
+        n.direction = dir;
+        nodes.push_back(n);
+        ++die.node_count_by_kind[e];
+        return static_cast<uint32_t>(nodes.size() - 1);
+    }
+
+    void make_nodes()
+    {
+        const auto& ws = dygr_wire_specs();
+        slot_map.assign(static_cast<std::size_t>(nx) * ny * MAX_SLOTS, -1);
+        tile_pins.assign(nx * ny, {});
+        die.tile_node_first.assign(nx * ny + 1, 0);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const int ti = die.tile_index(x, y);
+                die.tile_node_first[ti] = static_cast<uint32_t>(nodes.size());
+                for (int w = 0; w < static_cast<int>(ws.size()); ++w) {
+                    if (!wire_fits(w, x, y)) continue;
+                    for (int d = 0; d < 2; ++d)
+                        for (int t = 0; t < ws[w].tracks; ++t) {
+                            const DEV_DIRECTION_ENUM dir = ws[w].horizontal ? (d == 0 ? DEV_DIRECTION_RIGHT : DEV_DIRECTION_LEFT)
+                                                                            : (d == 0 ? DEV_DIRECTION_UP : DEV_DIRECTION_DOWN);
+                            slot_map[std::size_t(ti) * MAX_SLOTS + wire_slot(w, d, t)] =
+                                static_cast<int32_t>(add_node(x, y, ws[w].element, t, d * ws[w].tracks + t, ws[w].length, dir));
+                        }
+                }
+                tile_pins[ti] = pins_of(x, y);
+                for (std::size_t k = 0; k < tile_pins[ti].size(); ++k)
+                    slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k] =
+                        static_cast<int32_t>(add_node(x, y, tile_pins[ti][k].element, 0, tile_pins[ti][k].index, 0, DEV_DIRECTION_NONE));
+            }
+        die.tile_node_first[nx * ny] = static_cast<uint32_t>(nodes.size());
+
+        // The clock network.
+        const int cx = nx / 2, cy = ny / 2;
+        gclk0 = static_cast<uint32_t>(nodes.size());
+        for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k) add_extra(cx, cy, DEV_ELEMENT_GCLK, k);
+        sclk0.clear();
+        for (int sy = 0; sy < sectors_y; ++sy)
+            for (int sx = 0; sx < sectors_x; ++sx) {
+                sclk0.push_back(static_cast<uint32_t>(nodes.size()));
+                for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k) add_extra(sx * sector_w, sy * sector_h, DEV_ELEMENT_SECTOR_CLK, k);
+            }
+        spine0.clear();
+        for (int sy = 0; sy < sectors_y; ++sy)
+            for (int x = 0; x < nx; ++x) {
+                spine0.push_back(static_cast<uint32_t>(nodes.size()));
+                for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k) add_extra(x, sy * sector_h, DEV_ELEMENT_SPINE_TAP, k);
+            }
+    }
+
+    void add_extra(int x, int y, DEV_ELEMENT_ENUM e, int index)
+    {
+        const uint32_t n = add_node(x, y, e, 0, index, 0, DEV_DIRECTION_NONE);
+        die.extra_nodes.emplace(dygr_node_key(e, x, y, index), n);
+    }
+
+    // ---- 4. edges ----------------------------------------------------------------
+    int64_t node_at(int x, int y, int slot) const
+    {
+        if (!die.on_grid(x, y)) return -1;
+        return slot_map[std::size_t(die.tile_index(x, y)) * MAX_SLOTS + slot];
+    }
+
+    // The wire of kind w, direction d, track t whose driver is at (x, y).
+    int64_t wire_driven_at(int x, int y, int w, int d, int t) const
+    {
+        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        if (d == 1) (s.horizontal ? x : y) -= s.length;
+        return node_at(x, y, wire_slot(w, d, t));
+    }
+
+    int64_t pin_at(int x, int y, DEV_ELEMENT_ENUM e, int index) const
+    {
+        if (!die.on_grid(x, y)) return -1;
+        const auto& pins = tile_pins[die.tile_index(x, y)];
+        for (std::size_t k = 0; k < pins.size(); ++k)
+            if (pins[k].element == e && pins[k].index == index) return node_at(x, y, WIRE_SLOTS + static_cast<int>(k));
+        return -1;
+    }
+
+    static void push(std::vector<uint32_t>& out, int64_t n)
+    {
+        if (n < 0) return;
+        if (std::find(out.begin(), out.end(), static_cast<uint32_t>(n)) == out.end()) out.push_back(static_cast<uint32_t>(n));
+    }
+
+    // Data inputs and clock inputs of each tile, for the taps of passing wires.
+    std::vector<std::vector<uint32_t>> tile_data, tile_clocks;
+    void index_tile_inputs()
+    {
+        tile_data.assign(nx * ny, {});
+        tile_clocks.assign(nx * ny, {});
+        for (int ti = 0; ti < nx * ny; ++ti) {
+            const auto& pins = tile_pins[ti];
+            for (std::size_t k = 0; k < pins.size(); ++k) {
+                const DEV_ELEMENT_ENUM e = pins[k].element;
+                const uint32_t n = static_cast<uint32_t>(slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k]);
+                if (e == DEV_ELEMENT_BLOCK_CLK) tile_clocks[ti].push_back(n);
+                else if (dygr_is_input_pin(e)) tile_data[ti].push_back(n);
+            }
+        }
+    }
+
+    // Turns at the end of a wire: (kind, direction, track) of the wires it drives.
+    struct TURN {
+        int w, d, t;
+    };
+    static void turns(int w, int d, int t, std::vector<TURN>& out)
+    {
+        out.clear();
+        out.push_back({w, d, t});   // straight on
+        switch (w) {
+        case 0: out.push_back({3, 0, t}); out.push_back({3, 1, (t + 1) % 4}); out.push_back({1, d, (2 * t) % 8}); break;
+        case 1:
+            out.push_back({4, 0, (t + 1) % 8});
+            out.push_back({4, 1, (t + 3) % 8});
+            out.push_back({0, d, t % 4});
+            if (t % 4 == 0) out.push_back({2, d, (t / 4) % 2});
+            break;
+        case 2:
+            out.push_back({1, d, (4 * t + 1) % 8});
+            out.push_back({5, 0, t});
+            out.push_back({5, 1, (t + 1) % 2});
+            out.push_back({4, 0, 4 * t});
+            out.push_back({4, 1, 4 * t + 2});
+            break;
+        case 3: out.push_back({0, 0, t}); out.push_back({0, 1, (t + 1) % 4}); out.push_back({4, d, (2 * t) % 8}); break;
+        case 4:
+            out.push_back({1, 0, (t + 1) % 8});
+            out.push_back({1, 1, (t + 3) % 8});
+            out.push_back({3, d, t % 4});
+            if (t % 4 == 0) out.push_back({5, d, (t / 4) % 2});
+            break;
+        case 5:
+            out.push_back({4, d, (4 * t + 1) % 8});
+            out.push_back({2, 0, t});
+            out.push_back({2, 1, (t + 1) % 2});
+            out.push_back({1, 0, 4 * t});
+            out.push_back({1, 1, 4 * t + 2});
+            break;
+        }
+    }
+
+    void wire_fanouts(uint32_t u, std::vector<uint32_t>& out, std::vector<TURN>& tn) const
+    {
+        const auto& nd = nodes[u];
+        const auto& ws = dygr_wire_specs();
+        int w = 0;
+        while (ws[w].element != nd.element) ++w;
+        const DYGR_WIRE_SPEC& s = ws[w];
+        const int d = nd.index / s.tracks, t = nd.index % s.tracks, L = s.length;
+        // Pass tiles, in order from the driver.
+        auto pass = [&](int step, int& px, int& py) {
+            px = nd.x;
+            py = nd.y;
+            int& c = s.horizontal ? px : py;
+            c = d == 0 ? c + step : c + L - step;
+        };
+        if (L <= 4) {
+            for (int step = 1; step <= L; ++step) {
+                int px, py;
+                pass(step, px, py);
+                const auto& data = tile_data[die.tile_index(px, py)];
+                const auto& clocks = tile_clocks[die.tile_index(px, py)];
+                if (!data.empty()) {
+                    // The j-th of P passes of a tile taps inputs j and j + P,
+                    // so the passes of every tile cover its inputs.
+                    const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
+                    const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
+                    const int n = static_cast<int>(data.size());
+                    push(out, data[j % n]);
+                    push(out, data[(j + P) % n]);
+                }
+                if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
+            }
+        }
+        int ex, ey;
+        pass(L, ex, ey);
+        if (d == 1) {   // a left or down wire ends at its low end
+            ex = nd.x;
+            ey = nd.y;
+        }
+        turns(w, d, t, tn);
+        for (const TURN& tr : tn) push(out, wire_driven_at(ex, ey, tr.w, tr.d, tr.t));
+    }
+
+    void output_fanouts(uint32_t u, int m, std::vector<uint32_t>& out) const
+    {
+        const auto& nd = nodes[u];
+        const int x = nd.x, y = nd.y;
+        push(out, wire_driven_at(x, y, 0, 0, m % 4));
+        push(out, wire_driven_at(x, y, 0, 1, (m + 1) % 4));
+        push(out, wire_driven_at(x, y, 1, 0, m % 8));
+        push(out, wire_driven_at(x, y, 1, 1, (m + 3) % 8));
+        push(out, wire_driven_at(x, y, 3, 0, m % 4));
+        push(out, wire_driven_at(x, y, 3, 1, (m + 2) % 4));
+        push(out, wire_driven_at(x, y, 4, 0, (m + 5) % 8));
+        push(out, wire_driven_at(x, y, 4, 1, (m + 6) % 8));
+        if (m % 8 == 0) {
+            push(out, wire_driven_at(x, y, 2, 0, (m / 8) % 2));
+            push(out, wire_driven_at(x, y, 2, 1, (m / 8) % 2));
+            push(out, wire_driven_at(x, y, 5, 0, (m / 8) % 2));
+            push(out, wire_driven_at(x, y, 5, 1, (m / 8) % 2));
+        }
+    }
+
+    int pll_number(int x, int y) const { return (x == 0 ? 0 : 1) + (y == 0 ? 0 : 2); }
+
+    // Ranks of the passes of short and medium wires over the tiles they
+    // cross, in node order: pass_rank[pass_first[u] + step - 1].
+    std::vector<uint32_t> pass_first, pass_rank, passes_of_tile;
+    void rank_passes()
+    {
+        const auto& ws = dygr_wire_specs();
+        const uint32_t n = static_cast<uint32_t>(nodes.size());
+        pass_first.assign(n, 0);
+        passes_of_tile.assign(nx * ny, 0);
+        pass_rank.clear();
+        for (uint32_t u = 0; u < n; ++u) {
+            const auto& nd = nodes[u];
+            if (!dygr_is_wire(nd.element)) continue;
+            int w = 0;
+            while (ws[w].element != nd.element) ++w;
+            const int L = ws[w].length, d = nd.index / ws[w].tracks;
+            if (L > 4) continue;
+            pass_first[u] = static_cast<uint32_t>(pass_rank.size());
+            for (int step = 1; step <= L; ++step) {
+                int px = nd.x, py = nd.y;
+                int& c = ws[w].horizontal ? px : py;
+                c = d == 0 ? c + step : c + L - step;
+                pass_rank.push_back(passes_of_tile[die.tile_index(px, py)]++);
+            }
+        }
+    }
+
+    void edges(std::vector<uint32_t>& fo_start, std::vector<uint32_t>& fo_targets)
+    {
+        rank_passes();
+        index_tile_inputs();
+        const uint32_t n = static_cast<uint32_t>(nodes.size());
+        fo_start.assign(1, 0);
+        fo_start.reserve(n + 1);
+        fo_targets.reserve(static_cast<std::size_t>(n) * 6);
+        std::vector<uint32_t> out;
+        std::vector<TURN> tn;
+        for (uint32_t u = 0; u < n; ++u) {
+            out.clear();
+            const auto& nd = nodes[u];
+            const DEV_ELEMENT_ENUM e = nd.element;
+            if (dygr_is_wire(e)) wire_fanouts(u, out, tn);
+            else if (e == DEV_ELEMENT_LAB_RE) {
+                const int k = nd.index - DYGR_LAB_OUTPUT_INDEX0;
+                output_fanouts(u, k, out);
+                push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_LEIM, (3 * k) % DYGR_LAB_INPUTS));
+                push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_LEIM, (3 * k + 31) % DYGR_LAB_INPUTS));
+            } else if (e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE) output_fanouts(u, nd.index, out);
+            else if (e == DEV_ELEMENT_IO_RE) {
+                output_fanouts(u, nd.index * 3, out);
+                if (nd.x == 0 && nd.index == 0) push(out, gclk0 + static_cast<uint32_t>(nd.y % DYGR_GLOBAL_CLOCKS));
+            } else if (e == DEV_ELEMENT_PLL_OUT) {
+                output_fanouts(u, nd.index * 2, out);
+                push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));
+            } else if (e == DEV_ELEMENT_GCLK) {
+                for (uint32_t s0 : sclk0) push(out, s0 + static_cast<uint32_t>(nd.index));
+            } else if (e == DEV_ELEMENT_SECTOR_CLK) {
+                const int sy = nd.y / sector_h;
+                for (int x = nd.x; x < std::min(nx, nd.x + sector_w); ++x)
+                    push(out, spine0[std::size_t(sy) * nx + x] + static_cast<uint32_t>(nd.index));
+            } else if (e == DEV_ELEMENT_SPINE_TAP) {
+                const int k = nd.index;
+                for (int y = nd.y; y < std::min(ny, nd.y + sector_h); ++y) {
+                    switch (kind(nd.x, y)) {
+                    case TILE_LAB:
+                    case TILE_MLAB:
+                        push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, k % DYGR_LAB_CLOCKS));
+                        if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
+                        break;
+                    case TILE_DSP:
+                    case TILE_RAM:
+                        if (has_block_row(nd.x, y)) push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, die.tile_row[die.tile_index(nd.x, y)]));
+                        break;
+                    case TILE_IO: push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, k % DYGR_IO_PADS)); break;
+                    default: break;
+                    }
+                }
+            } else if (e == DEV_ELEMENT_PMUX) push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_BLOCK_CLK, nd.index));
+            fo_targets.insert(fo_targets.end(), out.begin(), out.end());
+            fo_start.push_back(static_cast<uint32_t>(fo_targets.size()));
+        }
+    }
+
+    // ---- 5. descriptions, tepi sites ------------------------------------------------
+    void pipeline_sites()
+    {
+        if (!die.tepi) return;
+        const auto& ws = dygr_wire_specs();
+        for (uint32_t g : die.place_by_kind[DEV_ELEMENT_FF]) {
+            const DYGR_PLACE_BLOCK& b = die.place[g];
+            if (b.m_subloc < DYGR_TEPI_SUBLOC0 || !b.is_top_level()) continue;
+            int slot = b.m_subloc - DYGR_TEPI_SUBLOC0, w = 0;
+            while (slot >= 2 * ws[w].tracks) slot -= 2 * ws[w++].tracks;
+            const int d = slot / ws[w].tracks, t = slot % ws[w].tracks;
+            const int64_t node = wire_driven_at(b.m_x, b.m_y, w, d, t);
+            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a wire", "HOST", __FILE__, __LINE__);
+            die.tepi_site_of_wire[static_cast<uint32_t>(node)] = g;
+            die.tepi_wire_of_site[g] = static_cast<uint32_t>(node);
+        }
+    }
+
+    void descriptions()
+    {
+        DEV_BASIC_INFO& bi = *die.basic;
+        for (const auto& k : die.place_by_kind) {
+            DEV_ELEMENT_DESC& d = bi.add_element(static_cast<DEV_ELEMENT_ENUM>(k.first));
+            d.set_int_data(DEV_ELEMENT_INT_SITE_COUNT, static_cast<int>(k.second.size()));
+        }
+        for (const auto& k : die.node_count_by_kind) {
+            const DEV_ELEMENT_ENUM e = static_cast<DEV_ELEMENT_ENUM>(k.first);
+            DEV_ELEMENT_DESC& d = bi.add_element(e);
+            int route_kind = dygr_is_clock_kind(e) || e == DEV_ELEMENT_BLOCK_CLK ? DEV_ROUTE_KIND_CLOCK
+                             : dygr_is_input_pin(e)                              ? DEV_ROUTE_KIND_INPUT_PIN
+                                                                                 : DEV_ROUTE_KIND_OUTPUT_PIN;
+            for (const auto& w : dygr_wire_specs())
+                if (w.element == e) {
+                    route_kind = w.route_kind;
+                    d.set_int_data(DEV_ELEMENT_INT_LENGTH, w.length);
+                }
+            d.set_int_data(DEV_ELEMENT_INT_ROUTE_KIND, route_kind);
+        }
+        auto set = [&](DEV_ELEMENT_ENUM e, int index, int value) {
+            if (bi.get_element_by_enum(e)) bi.add_element(e).set_int_data(index, value);
+        };
+        set(DEV_ELEMENT_LAB_RE, DEV_ELEMENT_INT_FANOUT_LIMIT, 12);
+        set(DEV_ELEMENT_H12, DEV_ELEMENT_INT_FANOUT_LIMIT, 8);
+        set(DEV_ELEMENT_V8, DEV_ELEMENT_INT_FANOUT_LIMIT, 8);
+        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 2);
+        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_HEIGHT, DEV_DSP_HEIGHT);
+        set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_HEIGHT, DEV_RAM_HEIGHT);
+
+        bi.set_int_data(DEV_INT_ALE_SIZE, 6);
+        if (part.family == DEV_FAMILY_SELVANECREST) bi.set_int_data(DEV_INT_ADDRESS_REGISTER_ROW, ny / 2);
+        const DEV_FAMILY_ENUM f = part.family;
+        bi.set_bool_data(DEV_BOOL_AUTO_DELAY_CHAINS, f == DEV_FAMILY_GORSEL);
+        bi.set_bool_data(DEV_BOOL_NEW_IO_TIMING_NODES, f == DEV_FAMILY_GORSEL || f == DEV_FAMILY_SELVANECREST);
+        bi.set_bool_data(DEV_BOOL_IO_REGISTER_PACKING, true);
+        bi.set_bool_data(DEV_BOOL_PIN_TO_CORE_CHAINS, f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II);
+        bi.set_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR, f == DEV_FAMILY_SELVANECREST);
+        bi.set_bool_data(DEV_BOOL_TEPI_ROUTING, f == DEV_FAMILY_GORSEL);
+    }
+
+    void clock_regions()
+    {
+        DYGR_CLOCK_REGION_INFO& c = die.clocks;
+        c.m_sector_width = sector_w;
+        c.m_sector_height = sector_h;
+        c.m_sectors_x = sectors_x;
+        c.m_global.emplace_back(0, "GLOBAL", DYGR_POINT{0, 0}, DYGR_POINT{nx - 1, ny - 1});
+        const int hx = nx / 2, hy = ny / 2;
+        c.m_quadrants.emplace_back(0, "QUADRANT_X0_Y0", DYGR_POINT{0, 0}, DYGR_POINT{hx - 1, hy - 1});
+        c.m_quadrants.emplace_back(1, "QUADRANT_X1_Y0", DYGR_POINT{hx, 0}, DYGR_POINT{nx - 1, hy - 1});
+        c.m_quadrants.emplace_back(2, "QUADRANT_X0_Y1", DYGR_POINT{0, hy}, DYGR_POINT{hx - 1, ny - 1});
+        c.m_quadrants.emplace_back(3, "QUADRANT_X1_Y1", DYGR_POINT{hx, hy}, DYGR_POINT{nx - 1, ny - 1});
+        for (int sy = 0; sy < sectors_y; ++sy)
+            for (int sx = 0; sx < sectors_x; ++sx) {
+                char name[64];
+                std::snprintf(name, sizeof name, "SECTOR_X%d_Y%d", sx, sy);
+                c.m_sectors.emplace_back(sy * sectors_x + sx, name, DYGR_POINT{sx * sector_w, sy * sector_h},
+                                         DYGR_POINT{std::min(nx, (sx + 1) * sector_w) - 1, std::min(ny, (sy + 1) * sector_h) - 1});
+            }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_SPEC& part, DEV_BASIC_INFO* basic)
+{
+    auto die = std::make_unique<DYGR_DIE_IMPL>();
+    die->part = &part;
+    die->family = dev_find_family(part.family);
+    die->basic = basic;
+    die->nx = part.nx;
+    die->ny = part.ny;
+    die->tepi = die->family->tepi;
+
+    BUILDER b(*die, part);
+    b.tiles();
+    b.placement();
+    b.make_nodes();
+    {
+        std::vector<uint32_t> fo_start, fo_targets;
+        b.edges(fo_start, fo_targets);
+        DYGR_ROUTE_GRAPH_BUILDER::build(die->graph, b.nodes, fo_start, fo_targets);
+    }
+    b.pipeline_sites();
+    b.descriptions();
+    b.clock_regions();
+    dygr_fill_delays(*die);
+    return die;
+}
+
+} // namespace HOST

@@ -1,0 +1,75 @@
+// Delays of routing elements: one delay record per element kind, slow
+// corner, in picoseconds. Wires cost a fixed driver delay plus a delay per
+// grid step, so longer wires are slower; the family and the speed grade
+// scale everything. Fall delays are a little faster than rise delays and
+// minimum delays are a fixed fraction of the maximum.
+#include <cmath>
+#include <cstdlib>
+
+#include "dygr/dygr_impl.h"
+
+namespace HOST {
+
+namespace {
+
+DYGR_DELAY make_delay(float max_rise)
+{
+    DYGR_DELAY d;
+    d.max_rise = max_rise;
+    d.max_fall = std::round(max_rise * 0.95f);
+    d.min_rise = std::round(max_rise * 0.55f);
+    d.min_fall = std::round(max_rise * 0.52f);
+    return d;
+}
+
+} // namespace
+
+void dygr_fill_delays(DYGR_DIE_IMPL& die)
+{
+    const float scale = (die.family ? die.family->delay_scale : 1.0f) * (die.part && die.part->speed_grade >= 12 ? 1.25f : 1.0f);
+    auto set = [&](DEV_ELEMENT_ENUM e, float ps) { die.delays[e] = make_delay(std::round(ps * scale)); };
+    for (const DYGR_WIRE_SPEC& w : dygr_wire_specs())
+        set(w.element, (w.horizontal ? 40.0f : 45.0f) + (w.horizontal ? 55.0f : 60.0f) * static_cast<float>(w.length));
+    set(DEV_ELEMENT_LEIM, 90);
+    set(DEV_ELEMENT_LAB_RE, 60);
+    set(DEV_ELEMENT_DSP_IN, 110);
+    set(DEV_ELEMENT_DSP_RE, 70);
+    set(DEV_ELEMENT_RAM_IN, 120);
+    set(DEV_ELEMENT_RAM_RE, 80);
+    set(DEV_ELEMENT_IO_IN, 150);
+    set(DEV_ELEMENT_IO_RE, 160);
+    set(DEV_ELEMENT_BLOCK_CLK, 50);
+    set(DEV_ELEMENT_PLL_IN, 100);
+    set(DEV_ELEMENT_PLL_OUT, 90);
+    set(DEV_ELEMENT_GCLK, 400);
+    set(DEV_ELEMENT_SECTOR_CLK, 150);
+    set(DEV_ELEMENT_SPINE_TAP, 120);
+    set(DEV_ELEMENT_PMUX, 40);
+    set(DEV_ELEMENT_TEPI_CLKMUX, 40);
+
+    // One wire class per wire kind present, in the order of the wire table;
+    // its fanout is that of the class's element nearest the die's centre.
+    die.wire_classes.clear();
+    const int cx = die.nx / 2, cy = die.ny / 2;
+    for (const DYGR_WIRE_SPEC& w : dygr_wire_specs()) {
+        if (!die.node_count_by_kind.count(w.element)) continue;
+        DYGR_WIRE_CLASS c;
+        c.element = w.element;
+        c.length = w.length;
+        c.delay = die.delays[w.element];
+        int best = -1;
+        const uint32_t n = die.graph.get_num_elements();
+        for (uint32_t i = 0; i < n; ++i) {
+            if (die.node_kind(i) != w.element) continue;
+            const DYGR_ROUTE_ELEMENT* e = die.graph.get_dygr_route_element(i);
+            const int dist = std::abs(e->m_x - cx) + std::abs(e->m_y - cy);
+            if (best < 0 || dist < best) {
+                best = dist;
+                c.fanout = static_cast<int>(die.fanouts(i).size());
+            }
+        }
+        die.wire_classes.push_back(c);
+    }
+}
+
+} // namespace HOST

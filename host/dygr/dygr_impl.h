@@ -1,0 +1,114 @@
+#pragma once
+// The stand-in host's die model: what DYGR_DIE_INFO, DYGR_PLACE_INFO and
+// DYGR_ROUTE_INFO read. Built once per part by dygr_build_die
+// (dygr_build.cpp): placement elements tile by tile, then the route graph.
+//
+// Route-graph node ids run tile by tile in row-major order (each tile
+// holds the wires whose low end lies in it, then its block pins); the
+// clock network (global, sector and spine clocks) follows the last tile.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dev/dev_parts.h"
+#include "dygr_die_info.h"
+
+namespace HOST {
+
+// Kinds of grid tiles.
+enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM };
+
+// Wire kinds of the fabric, in slot order.
+struct DYGR_WIRE_SPEC {
+    DEV_ELEMENT_ENUM element;
+    bool horizontal;
+    int length;
+    int tracks;       // per direction
+    int route_kind;   // DEV_ROUTE_KIND
+};
+const std::vector<DYGR_WIRE_SPEC>& dygr_wire_specs();
+
+// Pins per tile.
+inline constexpr int DYGR_LAB_INPUTS = 60;
+inline constexpr int DYGR_LAB_OUTPUTS = 40;
+inline constexpr int DYGR_LAB_OUTPUT_INDEX0 = 94;   // LAB outputs carry indexes 94..133
+inline constexpr int DYGR_LAB_CLOCKS = 2;
+inline constexpr int DYGR_DSP_INPUTS_PER_ROW = 24;
+inline constexpr int DYGR_DSP_OUTPUTS_PER_ROW = 18;
+inline constexpr int DYGR_RAM_INPUTS_PER_ROW = 30;
+inline constexpr int DYGR_RAM_OUTPUTS_PER_ROW = 20;
+inline constexpr int DYGR_IO_PADS = 4;
+inline constexpr int DYGR_PLL_OUTPUTS = 4;
+inline constexpr int DYGR_GLOBAL_CLOCKS = 8;
+inline constexpr int DYGR_TEPI_SUBLOC0 = 100;       // tepi sites of wires: sub-location 100 + wire slot
+
+struct DYGR_UDM_DATA;
+
+} // namespace HOST
+
+struct DYGR_DIE_IMPL {
+    const HOST::DEV_PART_SPEC* part = nullptr;
+    const HOST::DEV_FAMILY_SPEC* family = nullptr;
+    DEV_BASIC_INFO* basic = nullptr;
+    const DEV_DEVICE* device = nullptr;
+    int nx = 0, ny = 0;
+    bool tepi = false;
+
+    std::vector<uint8_t> tile_kind;   // DYGR_TILE_KIND per tile (y * nx + x)
+    std::vector<uint8_t> tile_row;    // row of a DSP or RAM tile within its block (255: no block)
+
+    // Placement: element i has GID i; element 0 is a placeholder that names nothing.
+    std::vector<DYGR_PLACE_BLOCK> place;
+    std::vector<uint32_t> tile_place_first;   // nx * ny + 1 entries
+    std::vector<uint32_t> tile_block;         // covering top-level block per tile, or illegal
+    std::map<int, std::vector<uint32_t>> place_by_kind;
+    DYGR_CLOCK_REGION_INFO clocks;
+
+    // Routing.
+    DYGR_ROUTE_GRAPH graph;
+    std::vector<uint32_t> tile_node_first;    // nx * ny + 1 entries; empty for a hand-built graph
+    std::unordered_map<uint64_t, uint32_t> extra_nodes;   // clock network and hand-built nodes by key
+    std::map<int, uint32_t> node_count_by_kind;
+    std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
+    std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
+    std::map<int, DYGR_DELAY> delays;
+    std::vector<DYGR_WIRE_CLASS> wire_classes;
+
+    int tile_index(int x, int y) const { return y * nx + x; }
+    bool on_grid(int x, int y) const { return x >= 0 && y >= 0 && x < nx && y < ny; }
+    // The node of (kind, x, y, index), or -1.
+    int64_t find_node(DEV_ELEMENT_ENUM element, int x, int y, int index) const;
+    // Decoded fields of a node (reads the graph's own tables, any mode).
+    const DYGR_ROUTE_ELEMENT_TYPE& node_type(uint32_t node) const;
+    DEV_ELEMENT_ENUM node_kind(uint32_t node) const { return static_cast<DEV_ELEMENT_ENUM>(node_type(node).element); }
+    std::vector<uint32_t> fanouts(uint32_t node) const;   // node ids, from the built-in tables
+    std::vector<uint32_t> fanins(uint32_t node) const;
+};
+
+namespace HOST {
+
+inline uint64_t dygr_node_key(int element, int x, int y, int index)
+{
+    return (uint64_t(uint16_t(element)) << 48) | (uint64_t(uint16_t(x)) << 32) | (uint64_t(uint16_t(y)) << 16) | uint64_t(uint16_t(index));
+}
+
+// Builds the die of a part and fills the basic information's element
+// descriptions and data.
+std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_SPEC& part, DEV_BASIC_INFO* basic);
+
+// Fills the delays and wire classes of a die (dygr_delay.cpp).
+void dygr_fill_delays(DYGR_DIE_IMPL& die);
+
+// Element kind categories.
+bool dygr_is_wire(DEV_ELEMENT_ENUM e);
+bool dygr_is_clock_kind(DEV_ELEMENT_ENUM e);
+bool dygr_is_io_kind(DEV_ELEMENT_ENUM e);
+bool dygr_is_input_pin(DEV_ELEMENT_ENUM e);
+bool dygr_is_output_pin(DEV_ELEMENT_ENUM e);
+
+DYGR_UDM_DATA* dygr_udm_data(const DYGR_ROUTE_GRAPH& g);
+
+} // namespace HOST

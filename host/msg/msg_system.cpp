@@ -1,0 +1,433 @@
+// The stand-in host's message system: registration, the index, posting,
+// reports, the debug channel and the capture tests read.
+//
+// All state sits in one STATE behind one mutex. Internal errors are raised
+// only after the mutex is released, so a handler that throws (tests) or
+// exits (the program) never leaves it held.
+#include "msg/msg_format.h"
+#include "msg/msg_host.h"
+#include "gen/host_journal.h"
+#include "cfg.h"
+#include "msg_internal_error.h"
+#include "msg_sys.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+
+// The host's part of a message.
+struct MSG_HOST_PART {
+    MSG_POST_TYPE type = MSG_POST_TYPE_ERROR;
+    bool debug = false;
+    std::string text;                  // formatted
+    std::string module;                // debug messages
+    MSG_D_LEVEL level = MSG_D_LEVEL_2; // debug messages
+    std::vector<HOST::CAPTURED_LOCATION_LIST> locations;
+};
+
+struct MSG_REPORT::DATA {
+    std::string name;
+    int counts[3] = {0, 0, 0};
+    std::vector<std::string> lines;
+};
+
+struct MSG_HOST_ACCESS {
+    using REPORT_DATA = MSG_REPORT::DATA;
+    static MSG_HOST_PART* part(MSG_BASE* m) { return m->m_host_part; }
+    static MSG_REPORT::DATA* data(MSG_REPORT* r) { return r->m_data; }
+    static const MSG_REPORT::DATA* data(const MSG_REPORT* r) { return r->m_data; }
+};
+
+namespace {
+
+struct REGISTERED {
+    MSG_POST_TYPE type;
+    int count;
+};
+
+struct STATE {
+    std::mutex mutex;
+    std::map<uint32_t, REGISTERED> registered;
+    std::set<uint32_t> suppressed;
+    std::vector<HOST::CAPTURED_MESSAGE> captured;
+    std::vector<HOST::CAPTURED_DEBUG_LINE> debug_lines;
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> echo{true};
+    std::atomic<void (*)()> flush_hook{nullptr};
+};
+
+STATE& state()
+{
+    static STATE s;
+    return s;
+}
+
+[[noreturn]] void host_error(const char* text, int line)
+{
+    MSG_INTERNAL_ERROR::report(text, "HOST", "host/msg/msg_system", line);
+}
+
+const char* type_word(MSG_POST_TYPE type)
+{
+    switch (type) {
+    case MSG_POST_TYPE_ERROR: return "Error";
+    case MSG_POST_TYPE_INFO: return "Info";
+    case MSG_POST_TYPE_WARNING: return "Warning";
+    }
+    return "Message";
+}
+
+bool valid_type(int type) { return type >= 0 && type <= 2; }
+
+MSG_REPORT* default_report()
+{
+    static MSG_REPORT s_default("default");
+    return &s_default;
+}
+
+// Posts an error, information or warning message; 1 when it went out.
+int post_message(MSG_BASE* msg, const char* class_name)
+{
+    MSG_HOST_PART* part = MSG_HOST_ACCESS::part(msg);
+    const uint32_t id = msg->get_id();
+    HOST::journal((std::string(class_name) + "::post").c_str(), id);
+
+    HOST::CAPTURED_MESSAGE c;
+    c.id = id;
+    c.type = part->type;
+    c.severity_level = msg->get_severity_level();
+    c.full_text = part->text;
+    HOST::MSG_DETAIL::split_key(part->text, &c.text, &c.key);
+    c.line = std::string(type_word(c.type)) + " (" + std::to_string(id) + "): " + c.text;
+    c.locations = part->locations;
+
+    MSG_REPORT* report = msg->get_report() ? msg->get_report() : default_report();
+    STATE& s = state();
+    bool registered;
+    {
+        std::lock_guard<std::mutex> g(s.mutex);
+        registered = s.registered.count(id) != 0;
+        if (registered) {
+            MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report);
+            c.report = d->name;
+            ++d->counts[c.type];
+            d->lines.push_back(c.line);
+            if (s.echo.load()) {
+                std::fwrite(c.line.data(), 1, c.line.size(), stdout);
+                std::fputc('\n', stdout);
+            }
+            s.captured.push_back(std::move(c));
+        }
+    }
+    if (!registered) {
+        char text[256];
+        std::snprintf(text, sizeof text, "message id %u is not registered", id);
+        host_error(text, __LINE__);
+    }
+    return 1;
+}
+
+// Prints and records one debug line; the caller decided that it goes out.
+void write_debug_line(const char* module, int level, std::string text)
+{
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    if (s.echo.load()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    s.debug_lines.push_back({module ? module : "", level, std::move(text)});
+}
+
+int host_debug_level() { return cfg_get_int_value("host_debug_level", 2); }
+
+bool debug_enabled_for(const char* module, MSG_D_LEVEL level)
+{
+    return msg_initialized() && MSG_D::debug_messages_enabled(module) && int(level) <= host_debug_level();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reports
+
+MSG_REPORT::MSG_REPORT(const char* name) : m_data(new DATA) { m_data->name = name ? name : ""; }
+MSG_REPORT::~MSG_REPORT() { delete m_data; }
+const char* MSG_REPORT::get_name() const { return m_data->name.c_str(); }
+
+void MSG_REPORT::get_message_count(MSG_POST_TYPE type, int* count) const
+{
+    HOST::journal("MSG_REPORT::get_message_count", m_data->name, int(type));
+    if (count == nullptr) host_error("count != nullptr", __LINE__);
+    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    std::lock_guard<std::mutex> g(state().mutex);
+    *count = m_data->counts[type];
+}
+
+MSG_REPORT* msg_get_default_report()
+{
+    HOST::journal("msg_get_default_report");
+    return default_report();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+MSG_BASE::MSG_BASE(MSG_POST_TYPE type)
+    : m_severity_level(MSG_DEFAULT_SEVERITY_LEVEL), m_id(0), m_report(nullptr), m_host_part(new MSG_HOST_PART)
+{
+    m_host_part->type = type;
+}
+
+MSG_BASE::MSG_BASE() : m_severity_level(MSG_DEFAULT_SEVERITY_LEVEL), m_id(0), m_report(nullptr), m_host_part(nullptr)
+{
+}
+
+MSG_BASE::~MSG_BASE() { delete m_host_part; }
+
+void MSG_BASE::fill_args(const char* format, va_list args)
+{
+    if (m_host_part == nullptr) return; // a do-nothing message keeps no text
+    m_host_part->text = m_host_part->debug ? HOST::MSG_DETAIL::format_printf(format, args)
+                                           : HOST::MSG_DETAIL::format_positional(format, args);
+}
+
+MSG_POST::~MSG_POST() = default;
+
+MSG_E::MSG_E(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_ERROR) { m_report = report; }
+MSG_E::~MSG_E() = default;
+int MSG_E::post() { return post_message(this, "MSG_E"); }
+
+MSG_I::MSG_I(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_INFO) { m_report = report; }
+MSG_I::~MSG_I() = default;
+int MSG_I::post() { return post_message(this, "MSG_I"); }
+
+MSG_W::MSG_W(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_WARNING) { m_report = report; }
+MSG_W::~MSG_W() = default;
+int MSG_W::post() { return post_message(this, "MSG_W"); }
+
+MSG_I_NULL::MSG_I_NULL() = default;
+MSG_I_NULL::~MSG_I_NULL() = default;
+int MSG_I_NULL::post()
+{
+    HOST::journal("MSG_I_NULL::post");
+    return 0;
+}
+
+MSG_W_NULL::MSG_W_NULL() = default;
+MSG_W_NULL::~MSG_W_NULL() = default;
+int MSG_W_NULL::post()
+{
+    HOST::journal("MSG_W_NULL::post");
+    return 0;
+}
+
+MSG_D::MSG_D(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_INFO)
+{
+    m_report = report;
+    MSG_HOST_ACCESS::part(this)->debug = true;
+}
+
+MSG_D::~MSG_D() = default;
+
+void MSG_D::set_module_and_level(const char* module, MSG_D_LEVEL level)
+{
+    MSG_HOST_PART* part = MSG_HOST_ACCESS::part(this);
+    part->module = module ? module : "";
+    part->level = level;
+}
+
+bool MSG_D::set_enabled(const char* module, MSG_D_LEVEL level)
+{
+    set_module_and_level(module, level);
+    return debug_enabled_for(module, level);
+}
+
+bool MSG_D::debug_messages_enabled(const char* /*module*/)
+{
+    // One switch for every module.
+    return cfg_is_on("host_debug_messages", false);
+}
+
+int MSG_D::post()
+{
+    MSG_HOST_PART* part = MSG_HOST_ACCESS::part(this);
+    HOST::journal("MSG_D::post", part->module);
+    if (!debug_enabled_for(part->module.c_str(), part->level)) return 0;
+    write_debug_line(part->module.c_str(), part->level, part->text);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Index and registration
+
+MSG_INDEX* MSG_INDEX::get_default_index()
+{
+    static MSG_INDEX s_index;
+    return &s_index;
+}
+
+MSG_INDEX::~MSG_INDEX() = default;
+
+bool MSG_INDEX::is_suppressed(uint32_t id) const
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    return s.suppressed.count(id) != 0;
+}
+
+MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const uint32_t* ids, const MSG_POST_TYPE* types, int count)
+    : m_ids(ids), m_types(types), m_count(count)
+{
+    HOST::journal("MSG_ID_REGISTRAR", count);
+    if (count < 0 || (count > 0 && (ids == nullptr || types == nullptr))) host_error("bad message id table", __LINE__);
+    char conflict[256] = "";
+    {
+        STATE& s = state();
+        std::lock_guard<std::mutex> g(s.mutex);
+        int done = 0;
+        for (; done < count; ++done) {
+            const uint32_t id = ids[done];
+            if (!valid_type(types[done])) {
+                std::snprintf(conflict, sizeof conflict, "message id %u has unknown type %d", id, int(types[done]));
+                break;
+            }
+            auto it = s.registered.find(id);
+            if (it == s.registered.end()) {
+                s.registered.emplace(id, REGISTERED{types[done], 1});
+            } else if (it->second.type == types[done]) {
+                ++it->second.count;
+            } else {
+                std::snprintf(conflict, sizeof conflict, "message id %u registered as type %d and as type %d", id,
+                              int(it->second.type), int(types[done]));
+                break;
+            }
+        }
+        if (conflict[0] != '\0') {
+            // Leave the registry as it was.
+            for (int k = 0; k < done; ++k) {
+                auto it = s.registered.find(ids[k]);
+                if (--it->second.count == 0) s.registered.erase(it);
+            }
+            m_count = 0;
+        }
+    }
+    if (conflict[0] != '\0') host_error(conflict, __LINE__);
+}
+
+MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR()
+{
+    HOST::journal("~MSG_ID_REGISTRAR", m_count);
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    for (int k = 0; k < m_count; ++k) {
+        auto it = s.registered.find(m_ids[k]);
+        if (it != s.registered.end() && --it->second.count == 0) s.registered.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Debug channel
+
+bool msg_initialized() { return state().initialized.load(); }
+
+void msg_local_vdebug(const char* module, MSG_D_LEVEL level, const char* format, va_list args)
+{
+    if (!debug_enabled_for(module, level)) return;
+    write_debug_line(module, level, HOST::MSG_DETAIL::format_printf(format, args));
+}
+
+void msg_local_vdebug_no_checking(const char* module, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = HOST::MSG_DETAIL::format_printf(format, args);
+    va_end(args);
+    write_debug_line(module, -1, std::move(text));
+}
+
+// ---------------------------------------------------------------------------
+// Host controls
+
+namespace HOST {
+
+void msg_initialize() { state().initialized.store(true); }
+
+void msg_reset()
+{
+    STATE& s = state();
+    MSG_REPORT* report = default_report();
+    std::lock_guard<std::mutex> g(s.mutex);
+    s.initialized.store(false);
+    s.suppressed.clear();
+    s.captured.clear();
+    s.debug_lines.clear();
+    MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report);
+    d->counts[0] = d->counts[1] = d->counts[2] = 0;
+    d->lines.clear();
+}
+
+void msg_suppress_id(uint32_t id)
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    s.suppressed.insert(id);
+}
+
+void msg_unsuppress_id(uint32_t id)
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    s.suppressed.erase(id);
+}
+
+bool msg_set_echo(bool on) { return state().echo.exchange(on); }
+
+void msg_flush()
+{
+    {
+        std::lock_guard<std::mutex> g(state().mutex);
+        std::fflush(stdout);
+    }
+    if (void (*hook)() = state().flush_hook.load()) hook();
+}
+
+void msg_set_flush_hook(void (*hook)()) { state().flush_hook.store(hook); }
+
+bool msg_is_registered(uint32_t id, MSG_POST_TYPE* type)
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    auto it = s.registered.find(id);
+    if (it == s.registered.end()) return false;
+    if (type) *type = it->second.type;
+    return true;
+}
+
+std::vector<std::pair<uint32_t, MSG_POST_TYPE>> msg_registered_ids()
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    std::vector<std::pair<uint32_t, MSG_POST_TYPE>> out;
+    for (const auto& e : s.registered) out.emplace_back(e.first, e.second.type);
+    return out;
+}
+
+std::vector<CAPTURED_MESSAGE> msg_captured()
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    return s.captured;
+}
+
+std::vector<CAPTURED_DEBUG_LINE> msg_debug_lines()
+{
+    STATE& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    return s.debug_lines;
+}
+
+} // namespace HOST

@@ -1,0 +1,113 @@
+// The host program's command line, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct RUN {
+    int status = -1;
+    std::string out; // standard output and standard error together
+};
+
+RUN run_fit(const std::string& args)
+{
+    std::string cmd = std::string(ORVANE_BIN_DIR) + "/orvane_fit " + args + " 2>&1";
+    RUN r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string temp_file(const std::string& name, const std::string& text)
+{
+    std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+} // namespace
+
+TEST(OrvaneFit, BadArgumentsExitWithStatus2AndOneLineThenTheUsage)
+{
+    struct CASE {
+        const char* args;
+        const char* first_line;
+    } cases[] = {
+        {"", "orvane_fit: no design given"},
+        {"--bogus", "orvane_fit: unknown option --bogus"},
+        {"--tcl", "orvane_fit: option --tcl needs a value"},
+        {"a.json --out", "orvane_fit: option --out needs a value"},
+        {"a.json --set novalue", "orvane_fit: --set needs NAME=VALUE, got 'novalue'"},
+        {"a.json b.json", "orvane_fit: more than one design given: a.json and b.json"},
+        {"--shell --list-parts", "orvane_fit: --list-parts cannot be combined with another mode"},
+    };
+    for (const CASE& c : cases) {
+        RUN r = run_fit(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line) << c.args;
+        EXPECT_NE(r.out.find("usage: orvane_fit"), std::string::npos) << c.args;
+    }
+}
+
+TEST(OrvaneFit, HelpPrintsTheUsage)
+{
+    RUN r = run_fit("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: orvane_fit", 0), 0u);
+}
+
+TEST(OrvaneFit, TclScriptRunsWithItsArgumentsAndReturnsItsStatus)
+{
+    std::string ok = temp_file("ok.tcl", "puts \"args=$argc [lindex $argv 1]\"\n");
+    RUN r = run_fit("--tcl " + ok + " one two");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("args=2 two"), std::string::npos) << r.out;
+
+    std::string bad = temp_file("bad.tcl", "puts before\nerror \"broken on purpose\"\n");
+    r = run_fit("--tcl " + bad);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("before"), std::string::npos);
+    EXPECT_NE(r.out.find("broken on purpose"), std::string::npos) << r.out;
+
+    r = run_fit("--tcl /nonexistent/script.tcl");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("/nonexistent/script.tcl"), std::string::npos) << r.out;
+}
+
+TEST(OrvaneFit, IniFilesAreCheckedAndTheJournalIsWritten)
+{
+    std::string ini = temp_file("a.ini", "answer = 41\nother = from_ini\n");
+    std::string script = temp_file("settings.tcl", "puts ok\n");
+    std::string journal = ::testing::TempDir() + "journal.txt";
+    // --set after --ini wins; a bad ini file is a bad argument.
+    RUN r = run_fit("--ini " + ini + " --set answer=42 --journal " + journal + " --tcl " + script);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream j(journal);
+    EXPECT_TRUE(j.good()) << "journal not written";
+
+    std::string broken = temp_file("broken.ini", "this line has no equals sign\n");
+    r = run_fit("--ini " + broken + " --tcl " + script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("broken.ini:1"), std::string::npos) << r.out;
+}
+
+TEST(OrvaneFit, TclExitStillWritesTheJournal)
+{
+    std::string script = temp_file("exit.tcl", "exit 4\n");
+    std::string journal = ::testing::TempDir() + "exit_journal.txt";
+    std::remove(journal.c_str());
+    RUN r = run_fit("--journal " + journal + " --tcl " + script);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(std::ifstream(journal).good()) << "journal not written";
+}

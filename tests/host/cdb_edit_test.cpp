@@ -1,0 +1,371 @@
+// Edits of the stand-in atom netlist: the consistency checker, the
+// atom-modification utility, exact undo, deep copies and swaps.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "amm_atom_mod_utility.h"
+#include "a2c_interface.h"
+#include "cdb/cdb_netlist_check.h"
+#include "cdb/cdb_netlist_dump.h"
+#include "cdb/cdb_test_builder.h"
+#include "cdb_atom_mutator.h"
+#include "cfg.h"
+#include "cga_interface.h"
+#include "gen/host_journal.h"
+#include "support/test_support.h"
+
+namespace {
+
+using HOST::NETLIST_BUILDER;
+
+::testing::AssertionResult consistent(const CDB_ATOM_NETLIST& n)
+{
+    std::string problems;
+    if (HOST::cdb_check_netlist(n, &problems)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problems;
+}
+
+std::vector<CDB_ATOM_NODE*> sink_atoms(CDB_ATOM_OTERM* o)
+{
+    std::vector<CDB_ATOM_NODE*> v;
+    for (CDB_ATOM_ITERM* t : o->fanout()) v.push_back(t->get_my_node());
+    return v;
+}
+
+// in_a, in_b -> and2 -> r1, r2 (both also clocked by clk) -> outputs; and a
+// box "sub" whose child buffers its input to its output.
+struct CdbEdits : ::testing::Test {
+    NETLIST_BUILDER b;
+    CDB_ATOM_NODE *a = nullptr, *bb = nullptr, *clk = nullptr;
+    CDB_ATOM_LCELL_COMB* and2 = nullptr;
+    CDB_ATOM_FF *r1 = nullptr, *r2 = nullptr;
+    CDB_ATOM_BLACKBOX* sub = nullptr;
+
+    void SetUp() override
+    {
+        a = b.input("a");
+        bb = b.input("b");
+        clk = b.input("clk");
+        and2 = b.lut("and2", CDB_LUTMASK::from_table(0x8, 2), {b.out(a), b.out(bb)});
+        r1 = b.reg("r1", b.out(and2), b.out(clk));
+        r2 = b.reg("r2", b.out(and2), b.out(clk));
+        b.output("q1", b.out(r1));
+        sub = b.box("sub", {"i"}, {"o"});
+        b.connect(b.out(r2), NETLIST_BUILDER::box_in(sub, "i"));
+        NETLIST_BUILDER in = b.child(sub);
+        in.lut("buf", CDB_LUTMASK::buffer(), {in.box_input("i")});
+        in.connect(in.out(HOST::cdb_find_atom_by_name(b.netlist(), "sub|buf")), in.box_output("o"));
+        b.output("q2", NETLIST_BUILDER::box_out(sub, "o"));
+        ASSERT_TRUE(consistent(b.netlist()));
+    }
+};
+
+TEST(CdbChecker, FindsBrokenLists)
+{
+    struct CASE {
+        const char* what;
+        void (*corrupt)(CDB_ATOM_NETLIST&);
+        const char* expected;
+    };
+    const CASE cases[] = {
+        {"duplicate", [](CDB_ATOM_NETLIST& n) { n.get_atom_list().push_back(n.get_atom_list().front()); }, "id is used twice"},
+        {"null", [](CDB_ATOM_NETLIST& n) { n.get_atom_list().push_back(nullptr); }, "null atom"},
+    };
+    for (const CASE& c : cases) {
+        NETLIST_BUILDER b;
+        b.reg("r", b.out(b.lut("l")));
+        ASSERT_TRUE(consistent(b.netlist()));
+        c.corrupt(b.netlist());
+        std::string problems;
+        EXPECT_FALSE(HOST::cdb_check_netlist(b.netlist(), &problems)) << c.what;
+        EXPECT_NE(problems.find(c.expected), std::string::npos) << problems;
+        EXPECT_THROW(b.netlist().sanity_check(0), TEST::INTERNAL_ERROR);
+        b.netlist().get_atom_list().pop_back();
+    }
+}
+
+TEST_F(CdbEdits, ReconnectMovesOneSinkAndKeepsTheRestInOrder)
+{
+    CDB_ATOM_OTERM* src = b.out(and2);
+    EXPECT_EQ(sink_atoms(src), (std::vector<CDB_ATOM_NODE*>{r1, r2}));
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {src});
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    EXPECT_TRUE(amm.reconnect(r2->get_input_term_by_type(DB_IPORT_D), b.out(bb)));
+    EXPECT_EQ(sink_atoms(src), (std::vector<CDB_ATOM_NODE*>{r1, l}));
+    EXPECT_EQ(src->get_number_of_local_fanouts(), 2u);
+    EXPECT_EQ(r2->get_input_term_by_type(DB_IPORT_D)->get_source(), b.out(bb));
+    EXPECT_TRUE(consistent(b.netlist()));
+    // An open sink cannot be re-connected, and a tie replaces a source.
+    EXPECT_FALSE(amm.reconnect(r1->get_input_term_by_type(DB_IPORT_ENA), src));
+    EXPECT_TRUE(amm.tie(r1->get_input_term_by_type(DB_IPORT_D), false));
+    EXPECT_TRUE(r1->get_input_term_by_type(DB_IPORT_D)->is_tied_to_gnd());
+    EXPECT_EQ(sink_atoms(src), (std::vector<CDB_ATOM_NODE*>{l}));
+    EXPECT_TRUE(consistent(b.netlist()));
+}
+
+TEST_F(CdbEdits, DuplicateCopiesInputsAndDataButNoFanout)
+{
+    cga_current_interface()->set_uint_data(and2, CGA_UINT_PAD_TO_CORE_DELAY, 3);
+    and2->get_input_term_by_type(DB_IPORT_DATAB)->set_inverted(true);
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    CDB_ATOM_NODE* dup = nullptr;
+    ASSERT_TRUE(amm.duplicate(and2, &dup));
+    ASSERT_NE(dup, nullptr);
+    EXPECT_TRUE(dup->is_lcell_comb());
+    EXPECT_EQ(static_cast<CDB_ATOM_LCELL_COMB*>(dup)->get_lutmask(), and2->get_lutmask());
+    EXPECT_EQ(dup->get_string_hpath(), "and2~DUP");
+    EXPECT_NE(dup->get_id(), and2->get_id());
+    EXPECT_EQ(b.netlist().get_atom_by_id(dup->get_id()), dup);
+    for (DB_INPUT_PORT_TYPE t : {DB_IPORT_DATAA, DB_IPORT_DATAB})
+        EXPECT_EQ(dup->get_input_term_by_type(t)->get_source(), and2->get_input_term_by_type(t)->get_source());
+    EXPECT_TRUE(dup->get_input_term_by_type(DB_IPORT_DATAB)->is_inverted());
+    EXPECT_EQ(b.out(a)->get_number_of_local_fanouts(), 2u);
+    EXPECT_FALSE(dup->has_fanout());
+    uint32_t v = 0;
+    EXPECT_TRUE(cga_current_interface()->get_uint_data(dup, CGA_UINT_PAD_TO_CORE_DELAY, &v));
+    EXPECT_EQ(v, 3u);
+    EXPECT_TRUE(AMM_ATOM_MOD_UTILITY::are_equivalent(and2, dup));
+    CDB_ATOM_NODE* dup2 = nullptr;
+    ASSERT_TRUE(amm.duplicate(and2, &dup2));
+    EXPECT_EQ(dup2->get_string_hpath(), "and2~DUP~1");
+    EXPECT_TRUE(consistent(b.netlist()));
+    CDB_ATOM_NODE* none = nullptr;
+    EXPECT_FALSE(amm.duplicate(sub, &none));
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(CdbEdits, DeleteLeavesFanoutsOpenAndSourcesShorter)
+{
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    uint32_t id = and2->get_id();
+    size_t before = b.netlist().size();
+    ASSERT_TRUE(amm.delete_atom(and2));
+    EXPECT_EQ(b.netlist().get_atom_by_id(id), nullptr);
+    EXPECT_EQ(b.netlist().size(), before - 1);
+    EXPECT_FALSE(r1->get_input_term_by_type(DB_IPORT_D)->is_connected());
+    EXPECT_FALSE(r2->get_input_term_by_type(DB_IPORT_D)->is_connected());
+    EXPECT_EQ(b.out(a)->get_number_of_local_fanouts(), 0u);
+    EXPECT_TRUE(consistent(b.netlist()));
+    // Without disconnect_first a connected atom is refused.
+    EXPECT_FALSE(amm.delete_atom(r1, false));
+    EXPECT_EQ(b.netlist().get_atom_by_id(r1->get_id()), r1);
+}
+
+TEST_F(CdbEdits, MergeMovesFanoutsOfAnEquivalentAtom)
+{
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    CDB_ATOM_ITERM* r2_sink = NETLIST_BUILDER::box_in(sub, "i");
+    ASSERT_TRUE(amm.merge(r1, r2));
+    EXPECT_EQ(r2_sink->get_source(), b.out(r1));
+    EXPECT_EQ(b.out(and2)->get_number_of_local_fanouts(), 1u);
+    EXPECT_TRUE(consistent(b.netlist()));
+    // Different inputs: not mergeable.
+    CDB_ATOM_FF* r3 = b.reg("r3", b.out(a), b.out(clk));
+    EXPECT_FALSE(amm.merge(r1, r3));
+    EXPECT_EQ(b.netlist().get_atom_by_id(r3->get_id()), r3);
+}
+
+TEST_F(CdbEdits, RefusedEditsChangeNothing)
+{
+    std::string before = HOST::cdb_dump_netlist(b.netlist());
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    r1->set_bit(CDB_BIT_DONT_TOUCH);
+    before = HOST::cdb_dump_netlist(b.netlist());
+    EXPECT_FALSE(amm.disconnect(r1->get_input_term_by_type(DB_IPORT_D)));
+    EXPECT_FALSE(amm.delete_atom(r1));
+    EXPECT_FALSE(cga_current_interface()->set_int_data(r1, CGA_INT_SLEW_RATE, 2));
+    HOST::fault_inject("AMM_ATOM_MOD_UTILITY::connect");
+    EXPECT_FALSE(amm.connect(b.out(a), r2->get_input_term_by_type(DB_IPORT_ENA)));
+    HOST::fault_clear();
+    // Across netlists: a sink inside the box cannot take a top-level source.
+    CDB_ATOM_NODE* inner = HOST::cdb_find_atom_by_name(b.netlist(), "sub|buf");
+    EXPECT_FALSE(amm.connect(b.out(a), inner->get_input_term_by_type(DB_IPORT_DATAB)));
+    EXPECT_EQ(HOST::cdb_dump_netlist(b.netlist()), before);
+    EXPECT_TRUE(amm.get_modified_atom_ids().empty());
+}
+
+TEST_F(CdbEdits, EditsAreJournaled)
+{
+    HOST::journal_clear();
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    amm.disconnect(r1->get_input_term_by_type(DB_IPORT_D));
+    auto lines = HOST::journal_filtered({"AMM_ATOM_MOD_UTILITY::create", "AMM_ATOM_MOD_UTILITY::disconnect"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "AMM_ATOM_MOD_UTILITY::create(9)");
+    EXPECT_EQ(lines[1], "AMM_ATOM_MOD_UTILITY::disconnect(" + std::to_string(r1->get_id()) + ", false)");
+}
+
+// Every kind of change, then undo: the netlist text is what it was.
+TEST_F(CdbEdits, UndoRestoresEveryKindOfChangeExactly)
+{
+    CDB_ATOM_NETLIST& n = b.netlist();
+    b.lut("third", CDB_LUTMASK::buffer(), {b.out(clk)}); // clk drives r1, r2, third
+    const std::string start = HOST::cdb_dump_netlist(n);
+    CDB_UNDO_LOG log;
+    CDB_UNDO_SCOPE scope(&log);
+    AMM_ATOM_MOD_UTILITY amm(&n, 9);
+    CGA_INTERFACE* cga = cga_current_interface();
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    uint64_t cookie = n.get_cookie();
+
+    std::vector<std::pair<size_t, std::string>> marks;
+    auto step = [&](const char* what, auto edit) {
+        marks.emplace_back(log.size(), HOST::cdb_dump_netlist(n));
+        edit();
+        EXPECT_NE(n.get_cookie(), cookie) << what;
+        cookie = n.get_cookie();
+        EXPECT_TRUE(consistent(n)) << what;
+    };
+    step("reconnect", [&] { amm.reconnect(r1->get_input_term_by_type(DB_IPORT_D), b.out(a)); });
+    step("disconnect middle", [&] { amm.disconnect(r2->get_input_term_by_type(DB_IPORT_CLK)); });
+    step("disconnect open", [&] { amm.disconnect(and2->get_input_term_by_type(DB_IPORT_DATAA)); });
+    step("tie", [&] { amm.tie(and2->get_input_term_by_type(DB_IPORT_DATAA), true); });
+    step("inversion", [&] { r2->get_input_term_by_type(DB_IPORT_CLK)->set_inverted(true); });
+    step("kind", [&] { r2->get_input_term_by_type(DB_IPORT_CLK)->set_connection_kind(CDB_CONN_GCLK); });
+    step("mask", [&] { and2->set_lutmask(CDB_LUTMASK::from_table(0x6, 2)); });
+    step("param", [&] { cga->set_enum_data(r2, CGA_ENUM_PULSE_WIDTH, 2); });
+    step("mode", [&] { cga->set_enum_data(r2, CGA_ENUM_PHYS_IMPL, DEV_PHYS_IMPL_TEPI); });
+    step("metadata", [&] { a2c->set_atom_metadata(r2, YSYM::use(4, "P2C_TEPI"), YSYM::use(4, "C2P")); });
+    step("location", [&] { r1->set_location(643, 0x1234); });
+    step("bit", [&] { r1->set_bit(CDB_BIT_FITTER_CREATED); });
+    step("duplicate", [&] {
+        CDB_ATOM_NODE* d = nullptr;
+        amm.duplicate(r2, &d);
+    });
+    step("create", [&] { amm.create_comb_cell("new_cell", CDB_LUTMASK::buffer(), and2); });
+    step("delete with fanout", [&] { amm.delete_atom(and2); });
+    step("delete inside box", [&] { amm.delete_atom(HOST::cdb_find_atom_by_name(n, "sub|buf")); });
+    step("box port", [&] { sub->set_port_by_name(YSYM::use(CDB_BLACKBOX_PORT_NAMESPACE, "extra"), true); });
+    step("merge", [&] {
+        CDB_ATOM_FF* twin = b.reg("twin", b.out(a), b.out(clk));
+        amm.merge(r1, twin);
+    });
+
+    // Undo one step at a time, newest first.
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+        log.undo_to(it->first);
+        EXPECT_EQ(HOST::cdb_dump_netlist(n), it->second);
+        EXPECT_TRUE(consistent(n));
+    }
+    EXPECT_EQ(HOST::cdb_dump_netlist(n), start);
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(CdbEdits, DeletedAtomsStayAliveWhileTheLogLives)
+{
+    CDB_UNDO_LOG log;
+    {
+        CDB_UNDO_SCOPE scope(&log);
+        AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+        ASSERT_TRUE(amm.delete_atom(r1));
+    }
+    // Detached, not freed: the object is still readable.
+    EXPECT_EQ(r1->get_parent_netlist(), nullptr);
+    EXPECT_EQ(b.netlist().get_atom_by_id(r1->get_id()), nullptr);
+    log.undo_all();
+    EXPECT_EQ(b.netlist().get_atom_by_id(r1->get_id()), r1);
+    EXPECT_EQ(r1->get_input_term_by_type(DB_IPORT_D)->get_source(), b.out(and2));
+    EXPECT_TRUE(consistent(b.netlist()));
+}
+
+TEST_F(CdbEdits, CommitKeepsChangesAndEndsRecording)
+{
+    std::string changed;
+    {
+        CDB_UNDO_LOG log;
+        CDB_UNDO_SCOPE scope(&log);
+        AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+        amm.delete_atom(r2);
+        changed = HOST::cdb_dump_netlist(b.netlist());
+        log.commit();
+        log.undo_all(); // nothing left to undo
+    }
+    EXPECT_EQ(HOST::cdb_dump_netlist(b.netlist()), changed);
+    EXPECT_EQ(CDB_UNDO_LOG::active(), nullptr);
+}
+
+TEST_F(CdbEdits, CloneIsDeepEqualAndIndependent)
+{
+    CDB_ATOM_NETLIST& n = b.netlist();
+    A2C_INTERFACE::get_or_create_instance()->set_atom_metadata(r1, YSYM::use(4, "k"), YSYM::use(4, "v"));
+    n.set_modifiable(false);
+    uint32_t next_id = CDB_ATOM_NODE::s_next_id;
+    std::unique_ptr<CDB_ATOM_NETLIST> copy = n.clone();
+    EXPECT_EQ(CDB_ATOM_NODE::s_next_id, next_id);
+    EXPECT_EQ(HOST::cdb_dump_netlist(*copy), HOST::cdb_dump_netlist(n));
+    EXPECT_TRUE(consistent(*copy));
+    EXPECT_EQ(copy->size(CDB_TRAVERSE::FLATTEN_WITH_BOXES), n.size(CDB_TRAVERSE::FLATTEN_WITH_BOXES));
+
+    std::string original = HOST::cdb_dump_netlist(n);
+    copy->set_modifiable(true);
+    AMM_ATOM_MOD_UTILITY amm(copy.get(), 9);
+    ASSERT_TRUE(amm.delete_atom(copy->get_atom_by_id(and2->get_id())));
+    EXPECT_EQ(HOST::cdb_dump_netlist(n), original);
+    EXPECT_TRUE(consistent(*copy));
+
+    // Swapping exchanges the contents.
+    std::string copy_text = HOST::cdb_dump_netlist(*copy);
+    n.swap(*copy);
+    EXPECT_EQ(HOST::cdb_dump_netlist(n), copy_text);
+    EXPECT_EQ(HOST::cdb_dump_netlist(*copy), original);
+    EXPECT_TRUE(consistent(n));
+    EXPECT_TRUE(consistent(*copy));
+}
+
+TEST_F(CdbEdits, AtomsAndTermsAreFoundByHierarchicalName)
+{
+    CDB_ATOM_NETLIST& n = b.netlist();
+    EXPECT_EQ(HOST::cdb_find_atom_by_name(n, "r1"), r1);
+    CDB_ATOM_NODE* inner = HOST::cdb_find_atom_by_name(n, "sub|buf");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->get_parent_netlist(), sub->get_child_netlist());
+    EXPECT_EQ(HOST::cdb_find_iterm_by_name(n, "r1", "clk"), r1->get_input_term_by_type(DB_IPORT_CLK));
+    EXPECT_EQ(HOST::cdb_find_oterm_by_name(n, "sub", "o"), NETLIST_BUILDER::box_out(sub, "o"));
+    EXPECT_EQ(HOST::cdb_find_atom_by_name(n, "sub|nothing"), nullptr);
+    EXPECT_EQ(HOST::cdb_find_iterm_by_name(n, "r1", "nope"), nullptr);
+    EXPECT_EQ(inner->get_instance_name()->get_short_hpath(HDB_HPATH_FULL), "|sub|buf");
+    EXPECT_EQ(inner->get_instance_name()->get_short_hpath(HDB_HPATH_LEAF), "buf");
+}
+
+TEST(CdbParameters, KindsHaveSeparateSpacesAndAbsentReadsLeaveTheValue)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_FF* r = b.reg("r");
+    CGA_INTERFACE* cga = cga_current_interface();
+    EXPECT_TRUE(cga->set_uint_data(r, 72, 7));
+    EXPECT_TRUE(cga->set_enum_data(r, 72, 1));
+    uint32_t u = 0;
+    int32_t e = 0;
+    EXPECT_TRUE(cga->get_uint_data(r, 72, &u));
+    EXPECT_TRUE(cga->get_enum_data(r, 72, &e));
+    EXPECT_EQ(u, 7u);
+    EXPECT_EQ(e, 1);
+    int32_t i = -5;
+    EXPECT_FALSE(cga->get_int_data(r, 72, &i));
+    EXPECT_EQ(i, -5);
+    std::string s = "keep";
+    EXPECT_FALSE(cga->get_string_data(r, 1, &s));
+    EXPECT_EQ(s, "keep");
+    // The mode parameter is the atom's mode.
+    EXPECT_TRUE(cga->set_enum_data(r, CGA_ENUM_PHYS_IMPL, DEV_PHYS_IMPL_TEPI));
+    EXPECT_EQ(r->get_mode(), DEV_PHYS_IMPL_TEPI);
+    YTL_ENUM_TYPE<int> holder;
+    EXPECT_TRUE(cga->get_enum_data(r, CGA_ENUM_PHYS_IMPL, &holder));
+    EXPECT_EQ(holder.get(), 401);
+    EXPECT_FALSE(cga->set_uint_data(nullptr, 1, 1));
+}
+
+TEST(CdbAtomIds, BannedCounterChangeIsAnInternalError)
+{
+    cfg_set_on("forbid_atom_id_manipulation");
+    CDB_ATOM_NODE::forbid_id_manipulation();
+    EXPECT_TRUE(CDB_ATOM_NODE::is_id_manipulation_forbidden());
+    EXPECT_THROW(CDB_ATOM_NODE::reset_next_id(5), TEST::INTERNAL_ERROR);
+    cfg_set_off("forbid_atom_id_manipulation");
+    CDB_ATOM_NODE::forbid_id_manipulation();
+    CDB_ATOM_NODE::reset_next_id(1000);
+    NETLIST_BUILDER b;
+    EXPECT_EQ(b.lut("x")->get_id(), 1000u);
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+// The generated device models: every part passes the self-check, the
+// parts hold the designs they are meant for, and the route graph keeps its
+// promises (delays by wire length, names, edge classes, pipeline-register
+// sites only where the family has them).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dev/dev_parts.h"
+#include "dev_device.h"
+#include "dygr/dygr_host.h"
+#include "dygr_die_info.h"
+#include "gen/host_journal.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<DEV_PART_ENUM> all_parts() { return DEV_PART_MANAGER::get_parts(); }
+
+std::string part_name(const testing::TestParamInfo<DEV_PART_ENUM>& info) { return dstr_get_user_string(info.param); }
+
+class EveryPart : public testing::TestWithParam<DEV_PART_ENUM> {};
+
+TEST_P(EveryPart, ModelPassesItsSelfCheck)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(GetParam()));
+    const double build_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const DEV_DEVICE* dev = DMGR_UTILITY::get_current_device();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(dev->get_basic_info()->get_part_enum(), GetParam());
+    // Generation of even the largest part stays well under a few seconds.
+    EXPECT_LT(build_s, 4.0) << "building " << dstr_get_user_string(GetParam());
+
+    const auto failures = HOST::dygr_check_device(*dev);
+    for (const auto& f : failures) ADD_FAILURE() << f;
+
+    // One code space: the family enum is the base and the internal family code.
+    const DEV_FAMILY_ENUM f = dev->get_basic_info()->get_family_enum();
+    EXPECT_EQ(DEV_FAMILY_MANAGER::get_base_family_enum(f), f);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(GetParam()), f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, EveryPart, testing::ValuesIn(all_parts()), part_name);
+
+TEST(Parts, ThreeSizesPerFamilyWithMediumDefault)
+{
+    const std::vector<int> codes = {15, 28, 48, 50};
+    ASSERT_EQ(DEV_FAMILY_MANAGER::get_families().size(), codes.size());
+    for (int code : codes) {
+        const DEV_FAMILY_ENUM f = static_cast<DEV_FAMILY_ENUM>(code);
+        const auto parts = DEV_PART_MANAGER::get_parts_of(f);
+        ASSERT_EQ(parts.size(), 3u) << code;
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(DEV_PART_MANAGER::get_size_of(parts[s]), s);
+        EXPECT_EQ(DEV_PART_MANAGER::get_default_part(f), parts[1]);
+        // Names round-trip, ignoring case.
+        for (DEV_PART_ENUM p : parts) {
+            std::string lower = dstr_get_user_string(p);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(dstr_get_dev_part_enum_by_string(lower.c_str()), p);
+        }
+    }
+    EXPECT_EQ(dstr_get_dev_part_enum_by_string("NOPE"), DEV_PART_GENERIC);
+    EXPECT_FALSE(dstr_is_valid_dev_part_enum(DEV_PART_GENERIC));
+    EXPECT_FALSE(DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(999)));
+}
+
+// Capacities the parts must offer, from the real designs' cell counts
+// (LUTs, flip-flops, 18x18 multipliers, top ports).
+TEST(Parts, DefaultPartHoldsEveryDesignAndLargestHoldsTheTarget)
+{
+    struct NEED {
+        const char* design;
+        int luts, ffs, dsps, ports;
+    };
+    const NEED designs[] = {
+        {"crc32", 78, 32, 0, 4}, {"sddac", 93, 44, 0, 4}, {"cic5", 681, 312, 0, 5}, {"picorv32", 2197, 1597, 0, 27}, {"mul2", 0, 96, 2, 4},
+    };
+    for (DEV_FAMILY_ENUM f : DEV_FAMILY_MANAGER::get_families()) {
+        const HOST::DEV_PART_CAPACITY c = HOST::dev_part_capacity(*HOST::dev_find_part(DEV_PART_MANAGER::get_default_part(f)));
+        for (const NEED& n : designs) {
+            // Fits with room: at most 70% of the LUT sites, every FF and port.
+            EXPECT_LE(n.luts * 10, c.luts * 7) << n.design << " on family " << f;
+            EXPECT_LE(n.ffs, c.ffs) << n.design;
+            EXPECT_LE(n.dsps, c.dsps) << n.design;
+            EXPECT_LE(n.ports, c.io_pads) << n.design;
+        }
+        const auto parts = DEV_PART_MANAGER::get_parts_of(f);
+        const HOST::DEV_PART_CAPACITY big = HOST::dev_part_capacity(*HOST::dev_find_part(parts.back()));
+        EXPECT_GE(big.luts, 150000) << f;
+        EXPECT_GE(big.ffs, 150000) << f;
+        EXPECT_GE(big.dsps, 200) << f;
+    }
+}
+
+TEST(Parts, DefaultPartHoldsTheSharedDesignsCellCounts)
+{
+    SKIP_WITHOUT_DESIGNS();
+    // Count cells straight from the files so a new design is covered too.
+    const HOST::DEV_PART_CAPACITY c = HOST::dev_part_capacity(*HOST::dev_find_part(DEV_PART_MANAGER::get_default_part()));
+    for (const char* name : {"crc32.json", "sddac.json", "cic5.json", "picorv32.json", "mul2.json"}) {
+        std::ifstream in(TEST::design_path(name));
+        ASSERT_TRUE(in) << name;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        int cells = 0;
+        for (std::size_t at = text.find("\"type\": \"$"); at != std::string::npos; at = text.find("\"type\": \"$", at + 1)) ++cells;
+        EXPECT_GT(cells, 0) << name;
+        EXPECT_LE(cells, c.luts) << name;
+    }
+}
+
+TEST(Parts, ListingHasHeaderThenPartsSmallestFirst)
+{
+    std::ostringstream os;
+    HOST::list_parts(os);
+    std::istringstream in(os.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line.rfind("Part", 0), 0u) << line;
+    std::vector<std::string> names;
+    int last_luts = -1;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, family, code, size, grid;
+        int lab, mlab, lut;
+        fields >> name >> family >> code >> size >> grid >> lab >> mlab >> lut;
+        ASSERT_TRUE(fields) << line;
+        const DEV_PART_ENUM p = dstr_get_dev_part_enum_by_string(name.c_str());
+        ASSERT_TRUE(dstr_is_valid_dev_part_enum(p)) << line;
+        EXPECT_EQ(family, dstr_get_user_string(DEV_PART_MANAGER::get_family_of(p)));
+        EXPECT_GE(lut, last_luts) << line;
+        last_luts = lut;
+        names.push_back(name);
+    }
+    EXPECT_EQ(names.size(), DEV_PART_MANAGER::get_parts().size());
+}
+
+// ---- traits and device data ------------------------------------------------------------------------------
+TEST(Traits, PreFitterSupportOnEveryFamilyUntilInjected)
+{
+    for (DEV_FAMILY_ENUM f : DEV_FAMILY_MANAGER::get_families()) EXPECT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(f, 153)) << f;
+    HOST::fault_inject("test_trait_of:153");
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_GORSEL, 153));
+    EXPECT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_GORSEL, 204)) << "only the injected trait flips";
+    HOST::fault_clear();
+    HOST::journal_clear();
+    DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_VINTREL_II, 152);
+    EXPECT_EQ(HOST::journal_lines(), std::vector<std::string>{"DEV_FAMILY_MANAGER::test_trait_of(50, 152)"});
+}
+
+TEST(Traits, FamilyAndPartTraitsAsTheFlowReadsThem)
+{
+    struct ROW {
+        int family;
+        bool t152, t204;
+    };
+    for (const ROW& r : {ROW{15, false, false}, ROW{28, true, false}, ROW{48, false, true}, ROW{50, true, false}}) {
+        const auto f = static_cast<DEV_FAMILY_ENUM>(r.family);
+        EXPECT_EQ(DEV_FAMILY_MANAGER::test_trait_of(f, 152), r.t152) << r.family;
+        EXPECT_EQ(DEV_FAMILY_MANAGER::test_trait_of(f, 204), r.t204) << r.family;
+        EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(f, DEV_FAMILY_TRAIT_HAS_TECHNOLOGY_MIGRATION_SUPPORT));
+        for (DEV_PART_ENUM p : DEV_PART_MANAGER::get_parts_of(f)) EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(p, 50));
+    }
+    HOST::fault_inject("test_part_trait_of:50");
+    EXPECT_TRUE(DEV_PART_MANAGER::test_part_trait_of(DEV_PART_MANAGER::get_default_part(), 50));
+    HOST::fault_clear();
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(static_cast<DEV_FAMILY_ENUM>(7), 153)) << "unknown family";
+}
+
+TEST(DeviceData, ElementDescriptionsCarryTheDataTheFlowReads)
+{
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_SELVANECREST)));
+    const DEV_BASIC_INFO* bi = DMGR_UTILITY::get_current_device()->get_basic_info();
+    const HOST::DEV_PART_CAPACITY cap = HOST::dev_part_capacity(*HOST::dev_find_part(bi->get_part_enum()));
+    const DEV_ELEMENT_DESC* dsp = bi->get_element_by_enum(DEV_ELEMENT_DSP);
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(dsp->get_int_data(DEV_ELEMENT_INT_SITE_COUNT), cap.dsps);
+    EXPECT_TRUE(dsp->is_valid_int_enum(DEV_ELEMENT_INT_STAGE_COUNT));
+    EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_die_info()->get_block_height(DEV_ELEMENT_DSP), 4);
+    EXPECT_EQ(bi->get_int_data(DEV_INT_ALE_SIZE), 6);
+    EXPECT_TRUE(bi->is_valid_int_enum(DEV_INT_ADDRESS_REGISTER_ROW));
+    // Fanout limits (datum 21) exist only where set; every wire carries its routing category (datum 20).
+    int limits = 0;
+    for (const DEV_ELEMENT_DESC& d : bi->get_element_descs()) {
+        if (d.is_valid_int_enum(DEV_ELEMENT_INT_FANOUT_LIMIT)) ++limits;
+        if (d.is_valid_int_enum(DEV_ELEMENT_INT_LENGTH)) {
+            const int k = d.get_int_data(DEV_ELEMENT_INT_ROUTE_KIND);
+            EXPECT_TRUE(k == 1 || k == 4 || k == 5 || k == 6 || k == 7 || k == 11) << d.get_element_enum();
+        }
+    }
+    EXPECT_EQ(limits, 3);
+    EXPECT_THROW(dsp->get_int_data(999), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(bi->get_bool_data(999), TEST::INTERNAL_ERROR);
+    // Device booleans by family, and their fault injection.
+    EXPECT_TRUE(bi->get_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR));
+    HOST::fault_inject("get_bool_data:119");
+    EXPECT_FALSE(bi->get_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR));
+    HOST::fault_clear();
+}
+
+// ---- the route graph ---------------------------------------------------------------------------------------
+class DefaultDevice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL)));
+        die = DMGR_UTILITY::get_current_device()->get_die_info();
+        ri = die->get_route_info();
+        pi = die->get_place_info();
+    }
+    DYGR_DIE_INFO* die = nullptr;
+    const DYGR_ROUTE_INFO* ri = nullptr;
+    const DYGR_PLACE_INFO* pi = nullptr;
+};
+
+TEST_F(DefaultDevice, DelaysGrowWithWireLength)
+{
+    // Per axis, ordered by length; every delay pair is ordered max > min, rise >= fall.
+    for (const auto& axis : {std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_H1, DEV_ELEMENT_H4, DEV_ELEMENT_H12},
+                             std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_V1, DEV_ELEMENT_V4, DEV_ELEMENT_V8}}) {
+        float last = 0;
+        int last_len = 0;
+        for (DEV_ELEMENT_ENUM e : axis) {
+            const uint32_t gid = *ri->gids(e).begin();
+            const DYGR_DELAY d = ri->get_element_delay(gid);
+            const int len = ri->get_dygr_route_element(gid)->get_length();
+            EXPECT_GT(len, last_len);
+            EXPECT_GT(d.max_rise, last) << dstr_get_debug_string(e);
+            EXPECT_GE(d.max_rise, d.max_fall);
+            EXPECT_GT(d.max_fall, d.min_rise);
+            EXPECT_GE(d.min_rise, d.min_fall);
+            EXPECT_GT(d.min_fall, 0);
+            const int wc = ri->get_wire_class(gid);
+            ASSERT_GE(wc, 0);
+            EXPECT_EQ(ri->get_wire_class_details(wc).element, e);
+            EXPECT_EQ(ri->get_wire_class_details(wc).length, len);
+            EXPECT_GT(ri->get_wire_class_details(wc).fanout, 0);
+            last = d.max_rise;
+            last_len = len;
+        }
+    }
+    EXPECT_EQ(ri->get_num_wire_classes(), 6);
+    EXPECT_EQ(ri->get_wire_class(*ri->gids(DEV_ELEMENT_LAB_RE).begin()), -1);
+}
+
+TEST_F(DefaultDevice, NamesParseBackAndBadNamesNameNothing)
+{
+    const uint32_t lab = pi->get_gids_of_type(DEV_ELEMENT_LAB)[0];
+    const DYGR_PLACE_BLOCK* b = pi->get_place_block(lab);
+    const uint32_t out = ri->get_block_icd_port_gid(lab, 2, "laboutt[3]");
+    ASSERT_NE(out, DEV_ILLEGAL_GLOBAL_ID);
+    char expect[64];
+    std::snprintf(expect, sizeof expect, "LAB_RE_X%d_Y%d_N0_I97", b->get_x(), b->get_y());
+    EXPECT_EQ(ri->get_gid_name(out), expect);
+    EXPECT_EQ(ri->get_gid_from_name(expect), out);
+    DEV_LOCATION loc;
+    EXPECT_EQ(die->parse_location(b->get_name(), loc), DEV_ELEMENT_LAB);
+    EXPECT_EQ(loc[DEV_LOCATION_X], b->get_x());
+    EXPECT_EQ(die->get_gid(loc), lab);
+    for (const char* bad : {"", "LAB_RE", "LAB_RE_X1_Y1_N0_I", "NOPE_X1_Y1_N0_I94", "LAB_RE_X1_Y1_N1_I94", "LAB_RE_X9999_Y1_N0_I94",
+                            "LAB_X1_Y1_N0_I0", "H4_X-1_Y1_N0_I0", "LAB_RE_X1_Y1_N0_I94x"}) {
+        EXPECT_EQ(ri->get_gid_from_name(bad), DEV_ILLEGAL_GLOBAL_ID) << bad;
+        EXPECT_EQ(die->parse_location(bad, loc), DEV_ELEMENT_INVALID) << bad;
+    }
+    EXPECT_EQ(ri->get_gid_name(DEV_ILLEGAL_GLOBAL_ID), "");
+    EXPECT_EQ(ri->get_gid_name(dev_routing_gid(ri->get_num_elements())), "");
+}
+
+TEST_F(DefaultDevice, EdgeClassesSeparateFabricClockAndPeriphery)
+{
+    const uint32_t lab = pi->get_gids_of_type(DEV_ELEMENT_LAB)[0];
+    const uint32_t out = ri->get_block_icd_port_gid(lab, 2, "laboutt[0]");
+    int crf = 0;
+    for (uint32_t f : ri->get_fanout_gids(out)) {
+        EXPECT_EQ(ri->get_top_level_graph_from_edge(out, f, 0), DYGR_GRAPH_CRF);
+        EXPECT_EQ(ri->get_top_level_graph_from_edge(f, out, 0), DYGR_GRAPH_CRF) << "asked from either end";
+        ++crf;
+    }
+    EXPECT_GT(crf, 4);
+    const uint32_t gclk = *ri->gids(DEV_ELEMENT_GCLK).begin();
+    for (uint32_t f : ri->get_fanout_gids(gclk)) EXPECT_EQ(ri->get_top_level_graph_from_edge(gclk, f, 0), DYGR_GRAPH_CLOCK);
+    const uint32_t io_re = *ri->gids(DEV_ELEMENT_IO_RE).begin();
+    EXPECT_EQ(ri->get_top_level_graph_from_edge(io_re, ri->get_fanout_gids(io_re)[0], 0), DYGR_GRAPH_PERIPHERY);
+    EXPECT_EQ(ri->get_top_level_graph_from_edge(out, gclk, 0), DYGR_GRAPH_NONE);
+}
+
+TEST_F(DefaultDevice, LabPortsAndSitesAsTheOperationsNameThem)
+{
+    const uint32_t lab = pi->get_gids_of_type(DEV_ELEMENT_LAB)[0];
+    const auto outs = ri->get_block_icd_port_names(lab, 2);
+    ASSERT_EQ(outs.size(), 40u);
+    EXPECT_EQ(outs[0], "laboutt[0]");
+    EXPECT_EQ(outs[20], "laboutb[0]");
+    const auto ins = ri->get_block_icd_port_names(lab, 1);
+    EXPECT_EQ(ins[0], "leima[0]");
+    EXPECT_EQ(ins[2], "leimc0[0]");
+    EXPECT_EQ(ins[6], "leima[1]");
+    uint16_t bt = 0;
+    std::string first, port;
+    ASSERT_TRUE(ri->get_block_port_info(DEV_ELEMENT_LAB_RE, 94 + 39, bt, first, port));
+    EXPECT_EQ(bt, DEV_ELEMENT_LAB);
+    EXPECT_EQ(first, "LAB");
+    EXPECT_EQ(port, "laboutb[19]");
+    EXPECT_FALSE(ri->get_block_port_info(DEV_ELEMENT_LAB_RE, 93, bt, first, port));
+    // Logic modules of six: LUT, FF, FF, LUT, FF, FF; pipeline-register FF sites from 60 on this family.
+    const DYGR_PLACE_BLOCK* b = pi->get_place_block(lab);
+    const int x = b->get_x(), y = b->get_y();
+    EXPECT_EQ(pi->get_element_type(pi->get_gid(0, x, y, 0)), DEV_ELEMENT_LCELL_COMB);
+    EXPECT_EQ(pi->get_element_type(pi->get_gid(0, x, y, 1)), DEV_ELEMENT_FF);
+    EXPECT_EQ(pi->get_element_type(pi->get_gid(0, x, y, 3)), DEV_ELEMENT_LCELL_COMB);
+    const uint32_t tepi_ff = pi->get_gid_of_type(DEV_ELEMENT_FF, x, y, 60 + 2 * (7 / 3) + 1);
+    ASSERT_NE(tepi_ff, DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(pi->get_place_block(tepi_ff)->get_phys_impl_enum(), DEV_PHYS_IMPL_TEPI);
+    EXPECT_EQ(pi->get_top_level_block_gid(tepi_ff), lab);
+    EXPECT_EQ(die->get_block_height(DEV_ELEMENT_LAB), 1);
+}
+
+TEST_F(DefaultDevice, IoBuffersShareTheirAttributeWithTheirRegisterSite)
+{
+    const uint32_t obuf = pi->get_gids_of_type(DEV_ELEMENT_IO_OBUF)[5];
+    const DYGR_PLACE_BLOCK* b = pi->get_place_block(obuf);
+    int matches = 0;
+    for (uint32_t g : pi->get_gids_at(b->get_x(), b->get_y()))
+        if (pi->get_element_type(g) == DEV_ELEMENT_IO_OREG &&
+            pi->get_element_attribute(g, DYGR_ATTRIBUTE_IO_BANK_PAIR) == pi->get_element_attribute(obuf, DYGR_ATTRIBUTE_IO_BANK_PAIR))
+            ++matches;
+    EXPECT_EQ(matches, 1);
+    EXPECT_EQ(pi->get_element_attribute(obuf, 7), -1);
+}
+
+TEST_F(DefaultDevice, ClockRegionsTileTheDie)
+{
+    const DYGR_CLOCK_REGION_INFO* c = pi->get_clock_region_info();
+    const auto& sectors = c->get_clock_region_list(DYGR_CLOCK_REGION_INFO::REGION_SECTOR);
+    ASSERT_GE(sectors.size(), 2u);
+    for (int y = 0; y < pi->get_ny(); ++y)
+        for (int x = 0; x < pi->get_nx(); ++x) {
+            int n = 0;
+            for (const auto& s : sectors) n += s.contains(x, y);
+            ASSERT_EQ(n, 1) << x << "," << y;
+            EXPECT_EQ(sectors[c->get_sector_of(x, y)].contains(x, y), true);
+        }
+    EXPECT_EQ(c->get_clock_region_list(DYGR_CLOCK_REGION_INFO::REGION_QUADRANT).size(), 4u);
+    EXPECT_TRUE(c->get_clock_region_list(99).empty());
+    EXPECT_EQ(c->get_sector_of(-1, 0), -1);
+}
+
+TEST_F(DefaultDevice, PipelineRegisterSitesOnlyOnTheirFamily)
+{
+    int capable = 0;
+    for (uint32_t g : ri->gids(DEV_ELEMENT_H4)) capable += ri->is_tepi_capable(g);
+    EXPECT_GT(capable, 0);
+    EXPECT_FALSE(ri->is_tepi_capable(*ri->gids(DEV_ELEMENT_H1).begin()));
+    EXPECT_EQ(ri->get_tepi_site_gid(*ri->gids(DEV_ELEMENT_H1).begin()), DEV_ILLEGAL_GLOBAL_ID);
+    // The PMUX elements sit in front of every LAB clock on this family.
+    EXPECT_EQ(ri->get_num_elements(DEV_ELEMENT_PMUX), 2 * pi->get_num_locations(DEV_ELEMENT_LAB));
+
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_VINTREL)));
+    const DYGR_ROUTE_INFO* other = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+    for (uint32_t g : other->gids(DEV_ELEMENT_H4)) ASSERT_FALSE(other->is_tepi_capable(g));
+    EXPECT_EQ(other->get_num_elements(DEV_ELEMENT_PMUX), 0u);
+}
+
+TEST_F(DefaultDevice, BlacklistIsEmptyByDefaultAndBoundChecked)
+{
+    EXPECT_TRUE(DYGR_BLACKLISTING_LOADER::setup_blacklisting(die));
+    DYGR_BLACKLISTING* bl = die->get_blacklisting();
+    const uint32_t first = *ri->gids().begin();
+    EXPECT_FALSE(bl->is_routing_gid_blacklisted(first));
+    bl->set_routing_blacklist(ri->get_num_elements(), {first});
+    EXPECT_TRUE(bl->is_routing_gid_blacklisted(first));
+    EXPECT_TRUE(bl->is_routing_gid_blacklisted(first & DEV_GID_INDEX_MASK)) << "index form";
+    EXPECT_FALSE(bl->is_routing_gid_blacklisted(first + 1));
+    // GIDs past the die's nodes are never blacklisted and never read past the bits.
+    EXPECT_FALSE(bl->is_routing_gid_blacklisted(dev_routing_gid(ri->get_num_elements() + 1000)));
+    EXPECT_FALSE(bl->is_routing_gid_blacklisted(DEV_ILLEGAL_GLOBAL_ID));
+    bl->clear();
+    EXPECT_FALSE(bl->is_routing_gid_blacklisted(first));
+    // Placement GIDs: blacklisted when the die does not enable them.
+    EXPECT_FALSE(bl->is_placement_gid_blacklisted(pi->get_gids_of_type(DEV_ELEMENT_LAB)[0]));
+    EXPECT_TRUE(bl->is_placement_gid_blacklisted(0));
+    EXPECT_TRUE(bl->is_placement_gid_blacklisted(pi->get_num_elements() + 1));
+}
+
+} // namespace
