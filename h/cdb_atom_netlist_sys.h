@@ -27,6 +27,8 @@
 #include <boost/range/iterator_range.hpp>
 #include "cdb_atom_oterm_sys.h"
 #include "cdb_atom_types.h"
+#include "cfg.h"
+#include "dsym_dev_element_enum_sys.h"
 #include "hdb_instance_name.h"
 #include "host_api.h"
 #include "module_tag.h"
@@ -149,6 +151,13 @@ public:
     void set_may_stay_unconnected(bool may);
     // Internal error unless the term's atom may be changed.
     void check_is_modifiable_or_die() const;
+    // The same check, skipped when "cdb_skip_atom_is_modifiable_check_in_header"
+    // is on (read once per process).
+    void check_is_modifiable_or_die_header() const
+    {
+        static const bool skip = cfg_is_on("cdb_skip_atom_is_modifiable_check_in_header", false);
+        if (!skip) check_is_modifiable_or_die();
+    }
 
 private:
     friend class CDB_ATOM_MUTATOR;
@@ -368,6 +377,9 @@ public:
     virtual bool is_tile_ctrl() const { return false; }
     virtual bool is_pll() const { return false; }
 
+    // The element an unplaced atom of this kind is placed on by default.
+    virtual DEV_ELEMENT_ENUM get_default_dev_element() const;
+
     bool is_box() const { return get_basic_type() == CDB_BASIC_BLACKBOX; }
     bool is_hier_port() const { return get_basic_type() == CDB_BASIC_HIER_PORT; }
     bool is_hierarchical() const { return is_box() || is_hier_port(); }
@@ -446,6 +458,9 @@ public:
     void clear_location();
     void set_prior_xy(float x, float y);
     void set_instance_name(HDB_INSTANCE_NAME* name);
+    // The removal flag that CDB_ATOM_NETLIST::remove_flagged_nodes acts on.
+    void set_removal_flag(bool flag) { m_remove = flag; }
+    bool has_removal_flag() const { return m_remove; }
 
     // Ids come from one process-wide counter.
     static uint32_t s_next_id;
@@ -476,6 +491,7 @@ private:
     uint16_t m_location_element = 0;
     uint32_t m_location_gid = 0xFFFFFFFFu;
     float m_x = -1.0f, m_y = -1.0f;
+    bool m_remove = false;
     std::map<PARAM_KEY, CDB_ATOM_PARAM_VALUE> m_params;
     std::map<YSYM, YSYM> m_metadata; // A2C_INTERFACE data, kept with the atom
     std::map<uint32_t, YSYM> m_term_mappings; // A2C term mappings by (is_output << 31 | slot)
@@ -713,6 +729,10 @@ public:
     // Deletes an atom: disconnects every term first. While an undo log is
     // active the atom is detached and kept for the undo.
     void delete_node(CDB_ATOM_NODE* atom);
+    // Disconnects and detaches every atom of this netlist whose removal flag
+    // is set; the caller owns (and deletes) them afterwards. Not undoable:
+    // an internal error while an undo log records. Answers how many.
+    size_t remove_flagged_nodes();
 
     // A deep copy: same ids, names, connections, parameters, metadata and
     // placement; children copied; the copy shares the name space.
@@ -746,6 +766,9 @@ private:
     HDB_NAMESPACE* m_namespace = nullptr;
     uint64_t m_cookie = 0;
 };
+
+// Black boxes and boundary atoms stand for hierarchy, not logic.
+inline bool cdb_is_hierarchical(const CDB_ATOM_NODE* atom) { return atom && atom->is_hierarchical(); }
 
 // End of the list in use of a netlist for an iterator with view flag `view`.
 inline CDB_ATOM_NETLIST::ATOM_LIST::const_iterator get_atom_iterator_end(const CDB_ATOM_NETLIST* netlist, bool view)

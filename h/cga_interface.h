@@ -8,22 +8,7 @@
 #include <string>
 #include "cdb_atom_netlist_sys.h"
 #include "host_api.h"
-
-// An enumeration value holder (`YTL_ENUM_TYPE<E>`), as the reads of
-// enumerated parameters fill it.
-template <class E>
-class YTL_ENUM_TYPE {
-public:
-    YTL_ENUM_TYPE() = default;
-    explicit YTL_ENUM_TYPE(E v) : m_value(v) {}
-    virtual ~YTL_ENUM_TYPE() = default;
-    E get() const { return m_value; }
-    void set(E v) { m_value = v; }
-    operator E() const { return m_value; }
-
-private:
-    E m_value{};
-};
+#include "ytl_enum_sys.h"
 
 class HOST_API CGA_INTERFACE {
 public:
@@ -37,7 +22,7 @@ public:
     {
         int32_t v = 0;
         if (!get_enum_data(atom, param, &v)) return false;
-        value->set(static_cast<E>(v));
+        value->set_int(v);
         return true;
     }
     bool get_bool_data(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM param, bool* value) const;

@@ -78,14 +78,59 @@ private:
     std::vector<std::pair<int, bool>> m_bool_data;
 };
 
-// One device (one part): its basic information and its die.
+// Pad booleans: the side of the die a pad sits on. Pads on the left and
+// right edges are horizontal (3 or 4 valid), pads on the bottom and top
+// edges vertical (1 or 2 valid); a pad has exactly one of them, true.
+enum DEV_PAD_BOOL_ENUM : int {
+    DEV_PAD_BOOL_BOTTOM = 1,
+    DEV_PAD_BOOL_TOP = 2,
+    DEV_PAD_BOOL_LEFT = 3,
+    DEV_PAD_BOOL_RIGHT = 4,
+};
+
+class HOST_API DEV_PAD {
+public:
+    DEV_PAD(uint32_t gid, int number, int x, int y, int subloc, DEV_PAD_BOOL_ENUM side)
+        : m_gid(gid), m_number(number), m_x(x), m_y(y), m_subloc(subloc), m_side(side) {}
+    // The GID of the pad's placement block.
+    uint32_t get_global_id() const { return m_gid; }
+    int get_pad_number() const { return m_number; }
+    int get_x() const { return m_x; }
+    int get_y() const { return m_y; }
+    int get_subloc() const { return m_subloc; }
+    bool is_valid_bool_enum(int index) const { return index == m_side; }
+    bool get_bool_data(int index) const;   // not valid: broken invariant
+
+private:
+    uint32_t m_gid;
+    int m_number, m_x, m_y, m_subloc;
+    DEV_PAD_BOOL_ENUM m_side;
+};
+
+class HOST_API DEV_PAD_INFO {
+public:
+    // The pad of a GID: the pad block or one of its buffer and register
+    // sites; null for any other GID.
+    const DEV_PAD* get_pad_by_global_id(uint32_t gid) const;
+    int get_num_pads() const { return static_cast<int>(m_pads.size()); }
+    const DEV_PAD* get_pad(int number) const { return number >= 0 && number < get_num_pads() ? &m_pads[number] : nullptr; }
+
+    DEV_PAD_INFO(const DYGR_DIE_INFO* die);
+
+private:
+    const DYGR_DIE_INFO* m_die;
+    std::vector<DEV_PAD> m_pads;   // by pad number
+};
+
+// One device (one part): its basic information, its die and its pads.
 class HOST_API DEV_DEVICE {
 public:
     const DEV_BASIC_INFO* get_basic_info() const { return m_basic; }
     // The die information; the stand-in devices have one die.
     DYGR_DIE_INFO* get_die_info() const { return m_die; }
+    const DEV_PAD_INFO* get_pad_info() const { return m_pads; }
 
-    DEV_DEVICE(DEV_BASIC_INFO* basic, DYGR_DIE_INFO* die) : m_basic(basic), m_die(die) {}
+    DEV_DEVICE(DEV_BASIC_INFO* basic, DYGR_DIE_INFO* die);
     ~DEV_DEVICE();
     DEV_DEVICE(const DEV_DEVICE&) = delete;
     DEV_DEVICE& operator=(const DEV_DEVICE&) = delete;
@@ -93,6 +138,7 @@ public:
 private:
     DEV_BASIC_INFO* m_basic;
     DYGR_DIE_INFO* m_die;
+    DEV_PAD_INFO* m_pads;
 };
 
 class HOST_API DEV_FAMILY_MANAGER {

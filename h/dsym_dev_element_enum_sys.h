@@ -21,6 +21,7 @@ enum DEV_ELEMENT_ENUM : int {
     DEV_ELEMENT_RAM = 25,            // RAM site inside a RAM block
     DEV_ELEMENT_LAB = 226,           // logic block (also the LUTRAM-capable MLAB)
     DEV_ELEMENT_RAM_BLOCK = 262,     // RAM block, two rows high
+    DEV_ELEMENT_VIRTUAL_DSP = 264,   // description only: multiplier slots of all DSP sites
     DEV_ELEMENT_LCELL_COMB = 557,    // LUT site
     DEV_ELEMENT_FF = 643,            // register site
     DEV_ELEMENT_LCELL_LUT6 = 644,    // second LUT element of the netlist (default element only)

@@ -91,6 +91,60 @@ public:
     int m_sector_width = 1, m_sector_height = 1, m_sectors_x = 1;
 };
 
+// The block type of a physical implementation.
+class HOST_API DYGR_BLOCK_TYPE {
+public:
+    const std::string& get_name() const { return m_name; }
+    bool is_composite() const { return m_composite; }
+    bool is_handled() const { return m_handled; }
+    // Element kinds (16-bit) a block of this type may be re-typed to.
+    const std::vector<uint16_t>& get_re_types() const { return m_re_types; }
+
+    std::string m_name;
+    bool m_composite = false, m_handled = true;
+    std::vector<uint16_t> m_re_types;
+};
+
+class DYGR_PHYS_IMPL;
+
+// One sub-block of a physical implementation: the site at one position.
+class HOST_API DYGR_BLK_SUBBLOCK_INFO {
+public:
+    const std::string& get_name() const { return m_name; }
+    DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
+    DEV_PHYS_IMPL_ENUM get_phys_impl_enum() const { return m_phys_impl_enum; }
+    const DYGR_PHYS_IMPL* get_phys_impl() const { return m_phys_impl; }
+
+    std::string m_name;
+    DEV_ELEMENT_ENUM m_element = DEV_ELEMENT_INVALID;
+    DEV_PHYS_IMPL_ENUM m_phys_impl_enum = 0;
+    const DYGR_PHYS_IMPL* m_phys_impl = nullptr;
+};
+
+// The physical implementation shared by the blocks (or sites) of one kind
+// and implementation: its block type, its sub-blocks (one per child site,
+// in sub-location order) and its number of port infos (pins).
+class HOST_API DYGR_PHYS_IMPL {
+public:
+    const std::string& get_name() const { return m_name; }
+    // The implementation's type value (DEV_PHYS_IMPL_TEPI marks a pipeline-register block).
+    DEV_PHYS_IMPL_ENUM get_type_value() const { return m_type; }
+    const DYGR_BLOCK_TYPE& get_block_type() const { return m_block_type; }
+    int get_num_sub_blocks() const { return static_cast<int>(m_sub_blocks.size()); }
+    const DYGR_BLK_SUBBLOCK_INFO* get_sub_block(int i) const
+    {
+        return i >= 0 && i < get_num_sub_blocks() ? &m_sub_blocks[i] : nullptr;
+    }
+    DYGR_RANGE<const DYGR_BLK_SUBBLOCK_INFO*> sub_blocks() const;
+    int get_num_port_infos() const { return m_port_infos; }
+
+    std::string m_name;
+    DEV_PHYS_IMPL_ENUM m_type = 0;
+    DYGR_BLOCK_TYPE m_block_type;
+    std::vector<DYGR_BLK_SUBBLOCK_INFO> m_sub_blocks;
+    int m_port_infos = 0;
+};
+
 class HOST_API DYGR_PLACE_INFO {
 public:
     int get_nx() const;   // columns
@@ -119,6 +173,10 @@ public:
     DYGR_RANGE<unsigned int> gids(DEV_ELEMENT_ENUM element) const;
     const std::vector<uint32_t>& get_gids_of_type(DEV_ELEMENT_ENUM element) const;
     const DYGR_CLOCK_REGION_INFO* get_clock_region_info() const;
+    // The physical implementation of a placement element, or null.
+    const DYGR_PHYS_IMPL* get_phys_impl(uint32_t gid) const;
+    // The position of a site among its block's sub-blocks, or -1 for a top-level block.
+    int get_sub_block_index(uint32_t gid) const;
 
     explicit DYGR_PLACE_INFO(const DYGR_DIE_INFO* die) : m_die(die) {}
 

@@ -8,7 +8,9 @@
 // at e + 1 and, from e + 2 on, the signed offsets of the neighbours' node
 // ids from the element's own node id. Modes 1 to 3 forward to the host's
 // flavour classes.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 #include "dev_enums.h"
@@ -38,6 +40,7 @@ struct DYGR_ROUTE_NODE {
 };
 
 class DYGR_ROUTE_ELEMENT;
+template <bool FANIN, class T> class DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR;
 
 namespace DYGR {
 class UDM_TEMPLATE_GRAPH_ITER {
@@ -157,6 +160,13 @@ public:
         DYGR_DISPATCH(has_only_virtual_edge, DYGR_ROUTE_ELEMENT_INTERNAL::has_only_virtual_edge(this))
     }
     DYGR_ROUTE_NODE get_route_node() const { DYGR_DISPATCH(get_route_node, builtin_route_node()) }
+    // The stand-in's element attribute is the wire's metal layer (0 for pins and clocks).
+    int get_metal_layer() const { return get_route_node().attribute; }
+    // The n part of the element's name; the stand-in's elements have n 0.
+    int get_z() const { return 0; }
+    // The element's real fanouts (no virtual or purely redundant edges), as routing GIDs.
+    DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int> begin_real_fanout() const;
+    DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int> end_real_fanout() const;
 
 private:
     const DYGR_ROUTE_ELEMENT_TYPE& type() const { return DYGR_ROUTE_ELEMENT_INTERNAL::type_of(this); }
@@ -269,7 +279,6 @@ template <class T> struct DYGR_RANGE {
 
 // ---- neighbour GIDs of one element ----------------------------------------------------
 // FANIN false walks the fanouts, true the fanins; both yield routing GIDs.
-template <bool FANIN, class T> class DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR;
 
 template <bool FANIN> class DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<FANIN, unsigned int> {
 public:
@@ -344,6 +353,16 @@ private:
     int m_pos;
     int m_count = 0;
 };
+
+inline DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int> DYGR_ROUTE_ELEMENT::begin_real_fanout() const
+{
+    return DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int>(this, 0);
+}
+
+inline DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int> DYGR_ROUTE_ELEMENT::end_real_fanout() const
+{
+    return DYGR_ROUTE_ELEMENT_BIDIR_ITERATOR<false, unsigned int>(this, get_fanout_size());
+}
 
 // The forward-iterator state around a neighbour iterator.
 template <bool FANIN>

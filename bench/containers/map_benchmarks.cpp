@@ -13,6 +13,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <tsl/robin_map.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -142,9 +144,16 @@ struct ROBIN_MAP {
     static void insert(MAP& m, const K& k, VALUE v) { m.emplace(k, v); }
 };
 
+// Earlier runs leave the heap's free lists in the shuffled order their
+// erasures and destructions freed nodes in; a map built on that heap would
+// have its nodes scattered by the history of the runs before it. Giving the
+// free memory back first makes every map start from the same kind of heap.
+void settle_heap() { malloc_trim(0); }
+
 template <class P, class K>
 std::unique_ptr<typename P::MAP> filled(const std::vector<K>& keys)
 {
+    settle_heap();
     auto m = std::make_unique<typename P::MAP>();
     for (std::size_t i = 0; i < keys.size(); ++i) P::insert(*m, keys[i], static_cast<VALUE>(i));
     return m;
@@ -166,18 +175,38 @@ std::size_t find_all(const MAP& m, const std::vector<K>& keys, uint64_t& sum)
     return found;
 }
 
+// The map that the lookups, the iteration and the first erase pass work on:
+// the one the last insertion pass built, or a new one. The erase pass
+// consumes it, so at most one container's full map is alive at a time.
+template <class P>
+std::unique_ptr<typename P::MAP>& kept_map()
+{
+    static std::unique_ptr<typename P::MAP> m;
+    return m;
+}
+
+template <class P, class K>
+const typename P::MAP& built_map(const KEY_SET<K>& keys)
+{
+    std::unique_ptr<typename P::MAP>& m = kept_map<P>();
+    if (!m) m = filled<P>(keys.hits);
+    return *m;
+}
+
 template <class P, class K>
 void bm_insert(benchmark::State& state, const KEY_SET<K>* keys)
 {
     for (auto _ : state) {
         state.PauseTiming();
+        kept_map<P>().reset();
+        settle_heap();
         auto m = std::make_unique<typename P::MAP>();
         state.ResumeTiming();
         for (std::size_t i = 0; i < keys->hits.size(); ++i) P::insert(*m, keys->hits[i], static_cast<VALUE>(i));
         benchmark::DoNotOptimize(m->size());
         state.PauseTiming();
         if (m->size() != keys->hits.size()) state.SkipWithError("wrong size after insertion");
-        m.reset();
+        kept_map<P>() = std::move(m);
         state.ResumeTiming();
     }
 }
@@ -185,8 +214,7 @@ void bm_insert(benchmark::State& state, const KEY_SET<K>* keys)
 template <class P, class K>
 void bm_find(benchmark::State& state, const KEY_SET<K>* keys, bool hit)
 {
-    auto m = filled<P>(keys->hits);
-    const typename P::MAP& map = *m;
+    const typename P::MAP& map = built_map<P>(*keys);
     const std::vector<K>& probe = hit ? keys->lookup : keys->misses;
     const std::size_t expected = hit ? probe.size() : 0;
     for (auto _ : state) {
@@ -206,7 +234,8 @@ void bm_erase(benchmark::State& state, const KEY_SET<K>* keys)
     if constexpr (P::can_erase) {
         for (auto _ : state) {
             state.PauseTiming();
-            auto m = filled<P>(keys->hits);
+            std::unique_ptr<typename P::MAP> m = std::move(kept_map<P>());
+            if (!m) m = filled<P>(keys->hits);
             state.ResumeTiming();
             std::size_t erased = 0;
             for (const K& k : keys->lookup) erased += m->erase(k);
@@ -225,8 +254,7 @@ void bm_erase(benchmark::State& state, const KEY_SET<K>* keys)
 template <class P, class K>
 void bm_iterate(benchmark::State& state, const KEY_SET<K>* keys)
 {
-    auto m = filled<P>(keys->hits);
-    const typename P::MAP& map = *m;
+    const typename P::MAP& map = built_map<P>(*keys);
     for (auto _ : state) {
         uint64_t sum = 0;
         std::size_t seen = 0;
@@ -240,26 +268,28 @@ void bm_iterate(benchmark::State& state, const KEY_SET<K>* keys)
             break;
         }
     }
+    if (!P::can_erase) kept_map<P>().reset();  // no erase pass to consume it
 }
 
 // Few iterations, each a full pass over the keys: a pass already takes
-// milliseconds, and the whole program has to stay around two minutes.
+// from tens of milliseconds to seconds, and the whole program has to stay
+// around two minutes. Erase comes last because it consumes the kept map.
 template <class P, class K>
 void register_one(const char* group, const KEY_SET<K>* keys)
 {
     const std::string tail = std::string("/") + P::name;
     const std::string g = group;
     benchmark::RegisterBenchmark((g + "/insert" + tail).c_str(), bm_insert<P, K>, keys)
-        ->Iterations(3)->Unit(benchmark::kMillisecond);
+        ->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((g + "/find_hit" + tail).c_str(), bm_find<P, K>, keys, true)
-        ->Iterations(5)->Unit(benchmark::kMillisecond);
+        ->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((g + "/find_miss" + tail).c_str(), bm_find<P, K>, keys, false)
+        ->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((g + "/iterate" + tail).c_str(), bm_iterate<P, K>, keys)
         ->Iterations(5)->Unit(benchmark::kMillisecond);
     if (P::can_erase)
         benchmark::RegisterBenchmark((g + "/erase" + tail).c_str(), bm_erase<P, K>, keys)
-            ->Iterations(3)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((g + "/iterate" + tail).c_str(), bm_iterate<P, K>, keys)
-        ->Iterations(10)->Unit(benchmark::kMillisecond);
+            ->Iterations(2)->Unit(benchmark::kMillisecond);
 }
 
 template <class K>

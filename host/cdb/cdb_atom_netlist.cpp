@@ -205,6 +205,22 @@ void CDB_ATOM_NODE::reset_next_id(uint32_t id)
 bool CDB_ATOM_NODE::is_id_manipulation_forbidden() { return s_id_ban; }
 void CDB_ATOM_NODE::forbid_id_manipulation() { s_id_ban = cfg_is_on("forbid_atom_id_manipulation", false); }
 
+DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_default_dev_element() const
+{
+    switch (get_basic_type()) {
+    case CDB_BASIC_FF: return DEV_ELEMENT_FF;
+    case CDB_BASIC_LCELL_COMB: return DEV_ELEMENT_LCELL_COMB;
+    case CDB_BASIC_LUTRAM: return DEV_ELEMENT_LUTRAM;
+    case CDB_BASIC_RAM: return DEV_ELEMENT_RAM;
+    case CDB_BASIC_MAC: return DEV_ELEMENT_DSP;
+    case CDB_BASIC_IO_PAD: return DEV_ELEMENT_IO_PAD;
+    case CDB_BASIC_IO_IBUF: return DEV_ELEMENT_IO_IBUF;
+    case CDB_BASIC_IO_OBUF: return DEV_ELEMENT_IO_OBUF;
+    case CDB_BASIC_PLL: return DEV_ELEMENT_PLL;
+    default: return DEV_ELEMENT_INVALID;
+    }
+}
+
 bool CDB_ATOM_NODE::is_modifiable() const
 {
     return (!m_netlist || m_netlist->is_modifiable()) && !test_bit(CDB_BIT_DONT_TOUCH);
@@ -495,6 +511,33 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
     HOST::journal("CDB_ATOM_NETLIST::delete_node", atom ? atom->get_id() : 0);
     if (!atom || atom->get_parent_netlist() != this) fail("atom->get_parent_netlist() == this", __LINE__);
     CDB_ATOM_MUTATOR::remove_atom(atom);
+}
+
+size_t CDB_ATOM_NETLIST::remove_flagged_nodes()
+{
+    HOST::journal("CDB_ATOM_NETLIST::remove_flagged_nodes");
+    if (CDB_UNDO_LOG::recording()) fail("!CDB_UNDO_LOG::recording()", __LINE__);
+    std::vector<CDB_ATOM_NODE*> flagged;
+    for (CDB_ATOM_NODE* a : m_atoms)
+        if (a->has_removal_flag()) {
+            if (a->is_hier_port()) fail("boundary ports go with their box port", __LINE__);
+            flagged.push_back(a);
+        }
+    for (CDB_ATOM_NODE* a : flagged) {
+        for (CDB_ATOM_ITERM* t : a->iterms()) CDB_ATOM_MUTATOR::disconnect(t);
+        for (CDB_ATOM_OTERM* t : a->oterms())
+            while (t->get_first_fanout()) CDB_ATOM_MUTATOR::disconnect(t->get_first_fanout());
+    }
+    for (CDB_ATOM_NODE* a : flagged) {
+        auto it = m_by_id.find(a->get_id());
+        m_atoms.erase(it->second);
+        m_by_id.erase(it);
+        a->m_netlist = nullptr;
+    }
+    if (!flagged.empty() && !m_view.empty())
+        for (CDB_ATOM_NODE* a : flagged) m_view.remove(a);
+    CDB_ATOM_MUTATOR::touch(this);
+    return flagged.size();
 }
 
 void CDB_ATOM_NETLIST::renumber(uint32_t first_id, std::vector<std::pair<CDB_ATOM_NODE*, uint32_t>>& changed)

@@ -422,7 +422,8 @@ struct YOSYS_READER {
         driver_what[bit] = what;
     }
 
-    // Connects an input to what drives `bit` ("0"/"1" ties; "x"/"z" leave it open).
+    // Connects an input to what drives `bit` ("0"/"1" ties; "x"/"z" leave it
+    // open, marked as allowed to stay so).
     void sink(const json& bit, CDB_ATOM_ITERM* t, const std::string& what, bool invert = false)
     {
         if (bit.is_string()) {
@@ -430,7 +431,9 @@ struct YOSYS_READER {
             if (s == "0" || s == "1") {
                 bool high = (s == "1") != invert;
                 CDB_ATOM_MUTATOR::set_tie(t, high ? CDB_ATOM_ITERM::TIE_VCC : CDB_ATOM_ITERM::TIE_GND);
-            } else if (s != "x" && s != "z") {
+            } else if (s == "x" || s == "z") {
+                CDB_ATOM_MUTATOR::set_may_stay_unconnected(t, true); // a don't-care
+            } else {
                 fail(what + ": bit \"" + s + "\" is not a net or a constant");
             }
             return;

@@ -104,4 +104,25 @@ CDB_ATOM_OTERM* cdb_find_oterm_by_name(CDB_ATOM_NETLIST& netlist, const std::str
     return a ? a->find_output_term(port.c_str(), index) : nullptr;
 }
 
+CDB_NAME_INDEX::CDB_NAME_INDEX(CDB_ATOM_NETLIST& netlist)
+{
+    for (CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        if (a->get_instance_name()) m_atoms.emplace(a->get_string_hpath(), a);
+        for (CDB_ATOM_OTERM* o : a->oterms())
+            if (o->get_instance_name()) m_oterms.emplace(o->get_string_hpath(), o);
+    }
+}
+
+CDB_ATOM_NODE* CDB_NAME_INDEX::find_atom(const std::string& path) const
+{
+    auto it = m_atoms.find(path);
+    return it == m_atoms.end() ? nullptr : it->second;
+}
+
+CDB_ATOM_OTERM* CDB_NAME_INDEX::find_oterm(const std::string& path) const
+{
+    auto it = m_oterms.find(path);
+    return it == m_oterms.end() ? nullptr : it->second;
+}
+
 } // namespace HOST

@@ -1,6 +1,7 @@
 // Devices and the current device. A part's device is built the first time
 // it is asked for and kept for the life of the process; making a device
 // current also makes its die's route information the active one.
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,13 +9,50 @@
 #include "dev/dev_parts.h"
 #include "dygr/dygr_impl.h"
 #include "gen/host_journal.h"
+#include "msg_internal_error.h"
 
 using namespace HOST;
 
+DEV_DEVICE::DEV_DEVICE(DEV_BASIC_INFO* basic, DYGR_DIE_INFO* die) : m_basic(basic), m_die(die), m_pads(new DEV_PAD_INFO(die)) {}
+
 DEV_DEVICE::~DEV_DEVICE()
 {
+    delete m_pads;
     delete m_die;
     delete m_basic;
+}
+
+// ---- pads ---------------------------------------------------------------------------------
+bool DEV_PAD::get_bool_data(int index) const
+{
+    if (!is_valid_bool_enum(index)) {
+        char buffer[4096];
+        std::snprintf(buffer, sizeof buffer, "Pad %d has no boolean datum %d", m_number, index);
+        MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, __FILE__, __LINE__);
+    }
+    return true;
+}
+
+DEV_PAD_INFO::DEV_PAD_INFO(const DYGR_DIE_INFO* die) : m_die(die)
+{
+    const DYGR_PLACE_INFO* pi = die->get_place_info();
+    const int nx = pi->get_nx();
+    for (uint32_t g : pi->get_gids_of_type(DEV_ELEMENT_IO_PAD)) {
+        const DYGR_PLACE_BLOCK* b = pi->get_place_block(g);
+        DEV_PAD_BOOL_ENUM side = b->get_x() == 0        ? DEV_PAD_BOOL_LEFT
+                                 : b->get_x() == nx - 1 ? DEV_PAD_BOOL_RIGHT
+                                 : b->get_y() == 0      ? DEV_PAD_BOOL_BOTTOM
+                                                        : DEV_PAD_BOOL_TOP;
+        m_pads.emplace_back(g, b->get_attribute(), b->get_x(), b->get_y(), b->get_subloc(), side);
+    }
+}
+
+const DEV_PAD* DEV_PAD_INFO::get_pad_by_global_id(uint32_t gid) const
+{
+    const DYGR_PLACE_INFO* pi = m_die->get_place_info();
+    const DYGR_PLACE_BLOCK* b = pi->get_place_block(pi->get_top_level_block_gid(gid));
+    if (!b || b->get_element_enum() != DEV_ELEMENT_IO_PAD) return nullptr;
+    return get_pad(b->get_attribute());
 }
 
 namespace {
@@ -42,10 +80,10 @@ DEV_DEVICE* build(DEV_PART_ENUM part)
     auto& devs = store().devices;
     auto it = devs.find(part);
     if (it != devs.end()) return it->second.get();
-    const DEV_PART_SPEC* spec = dev_find_part(part);
-    if (!spec) return nullptr;
-    auto* basic = new DEV_BASIC_INFO(part, spec->family);
-    std::unique_ptr<DYGR_DIE_IMPL> impl = dygr_build_die(*spec, basic);
+    const DEV_PART_DEF* def = dev_find_part(part);
+    if (!def) return nullptr;
+    auto* basic = new DEV_BASIC_INFO(part, def->family);
+    std::unique_ptr<DYGR_DIE_IMPL> impl = dygr_build_die(*def, basic);
     DYGR_DIE_IMPL* raw = impl.release();
     auto* die = new DYGR_DIE_INFO(raw);
     auto dev = std::make_unique<DEV_DEVICE>(basic, die);

@@ -12,9 +12,9 @@ namespace HOST {
 void list_parts(std::ostream& os)
 {
     static const char* size_names[] = {"small", "medium", "large"};
-    std::vector<const DEV_PART_SPEC*> parts;
+    std::vector<const DEV_PART_DEF*> parts;
     for (const auto& p : dev_part_table()) parts.push_back(&p);
-    std::stable_sort(parts.begin(), parts.end(), [](const DEV_PART_SPEC* a, const DEV_PART_SPEC* b) {
+    std::stable_sort(parts.begin(), parts.end(), [](const DEV_PART_DEF* a, const DEV_PART_DEF* b) {
         const int la = dev_part_capacity(*a).luts, lb = dev_part_capacity(*b).luts;
         return la != lb ? la < lb : a->family < b->family;
     });
@@ -25,7 +25,7 @@ void list_parts(std::ostream& os)
         os << std::left << '\n';
     };
     row("Part", "Family", "Size", "Grid", {"LAB", "MLAB", "LUT", "FF", "DSP", "RAM", "IO", "PLL"});
-    for (const DEV_PART_SPEC* p : parts) {
+    for (const DEV_PART_DEF* p : parts) {
         const DEV_PART_CAPACITY c = dev_part_capacity(*p);
         std::string family = dstr_get_user_string(p->family);
         family += " (" + std::to_string(static_cast<int>(p->family)) + ")";

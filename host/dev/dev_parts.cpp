@@ -11,10 +11,10 @@
 
 namespace HOST {
 
-const std::vector<DEV_FAMILY_SPEC>& dev_family_table()
+const std::vector<DEV_FAMILY_DEF>& dev_family_table()
 {
     // period, mlab, dsp, ram positions within the period; delay scale; tepi
-    static const std::vector<DEV_FAMILY_SPEC> t = {
+    static const std::vector<DEV_FAMILY_DEF> t = {
         {DEV_FAMILY_VINTREL, "vintrel", 13, 4, 7, 10, 1.00f, false},
         {DEV_FAMILY_SELVANECREST, "selvanecrest", 12, 3, 6, 9, 1.10f, false},
         {DEV_FAMILY_GORSEL, "gorsel", 13, 4, 7, 10, 0.80f, true},
@@ -23,10 +23,10 @@ const std::vector<DEV_FAMILY_SPEC>& dev_family_table()
     return t;
 }
 
-const std::vector<DEV_PART_SPEC>& dev_part_table()
+const std::vector<DEV_PART_DEF>& dev_part_table()
 {
     // Interior rows are a multiple of the DSP height so DSP columns fill up.
-    static const std::vector<DEV_PART_SPEC> t = {
+    static const std::vector<DEV_PART_DEF> t = {
         {static_cast<DEV_PART_ENUM>(151), "VN1S", DEV_FAMILY_VINTREL, DEV_SIZE_SMALL, 16, 14, 6},
         {static_cast<DEV_PART_ENUM>(152), "VN1M", DEV_FAMILY_VINTREL, DEV_SIZE_MEDIUM, 34, 26, 6},
         {static_cast<DEV_PART_ENUM>(153), "VN1L", DEV_FAMILY_VINTREL, DEV_SIZE_LARGE, 132, 106, 12},
@@ -43,24 +43,24 @@ const std::vector<DEV_PART_SPEC>& dev_part_table()
     return t;
 }
 
-const DEV_PART_SPEC* dev_find_part(DEV_PART_ENUM part)
+const DEV_PART_DEF* dev_find_part(DEV_PART_ENUM part)
 {
     for (const auto& p : dev_part_table())
         if (p.part == part) return &p;
     return nullptr;
 }
 
-const DEV_FAMILY_SPEC* dev_find_family(DEV_FAMILY_ENUM family)
+const DEV_FAMILY_DEF* dev_find_family(DEV_FAMILY_ENUM family)
 {
     for (const auto& f : dev_family_table())
         if (f.family == family) return &f;
     return nullptr;
 }
 
-DEV_COLUMN_KIND dev_column_kind(const DEV_PART_SPEC& part, int x)
+DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x)
 {
     if (x <= 0 || x >= part.nx - 1) return COL_IO;
-    const DEV_FAMILY_SPEC* f = dev_find_family(part.family);
+    const DEV_FAMILY_DEF* f = dev_find_family(part.family);
     const int i = (x - 1) % f->period;
     if (i == f->mlab_at) return COL_MLAB;
     if (i == f->dsp_at) return COL_DSP;
@@ -68,7 +68,7 @@ DEV_COLUMN_KIND dev_column_kind(const DEV_PART_SPEC& part, int x)
     return COL_LAB;
 }
 
-void dev_sector_grid(const DEV_PART_SPEC& part, int& sectors_x, int& sectors_y, int& width, int& height)
+void dev_sector_grid(const DEV_PART_DEF& part, int& sectors_x, int& sectors_y, int& width, int& height)
 {
     sectors_x = std::max(1, part.nx / 16);
     sectors_y = std::max(1, part.ny / 13);
@@ -76,7 +76,7 @@ void dev_sector_grid(const DEV_PART_SPEC& part, int& sectors_x, int& sectors_y, 
     height = (part.ny + sectors_y - 1) / sectors_y;
 }
 
-DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_SPEC& part)
+DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_DEF& part)
 {
     DEV_PART_CAPACITY c;
     const int rows = part.ny - 2;
@@ -109,7 +109,7 @@ std::string upper(const char* s)
 
 bool family_trait(DEV_FAMILY_ENUM family, int trait)
 {
-    const DEV_FAMILY_SPEC* f = dev_find_family(family);
+    const DEV_FAMILY_DEF* f = dev_find_family(family);
     if (!f) return false;
     switch (trait) {
     case DEV_FAMILY_TRAIT_PRE_FITTER_SUPPORT: return true;
@@ -120,7 +120,7 @@ bool family_trait(DEV_FAMILY_ENUM family, int trait)
     }
 }
 
-bool part_trait(const DEV_PART_SPEC& p, int trait)
+bool part_trait(const DEV_PART_DEF& p, int trait)
 {
     switch (trait) {
     case DEV_PART_TRAIT_VID: return p.family == DEV_FAMILY_GORSEL;
@@ -166,26 +166,26 @@ DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_PART_ENUM) { return DEV
 
 DEV_SPEED_ENUM DEV_PART_MANAGER::get_speed_of(DEV_PART_ENUM part)
 {
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return p ? static_cast<DEV_SPEED_ENUM>(p->speed_grade) : DEV_SPEED_INVALID;
 }
 
 DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part)
 {
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return p ? p->family : DEV_FAMILY_INVALID;
 }
 
 DEV_SIZE_CLASS DEV_PART_MANAGER::get_size_of(DEV_PART_ENUM part)
 {
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return p ? p->size : DEV_SIZE_SMALL;
 }
 
 bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, int trait)
 {
     HOST::journal("DEV_PART_MANAGER::test_part_trait_of", static_cast<int>(part), trait);
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return injected_answer("test_part_trait_of", trait, p && part_trait(*p, trait));
 }
 
@@ -205,10 +205,10 @@ std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts()
 
 std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts_of(DEV_FAMILY_ENUM family)
 {
-    std::vector<const DEV_PART_SPEC*> ps;
+    std::vector<const DEV_PART_DEF*> ps;
     for (const auto& p : dev_part_table())
         if (p.family == family) ps.push_back(&p);
-    std::stable_sort(ps.begin(), ps.end(), [](const DEV_PART_SPEC* a, const DEV_PART_SPEC* b) { return a->size < b->size; });
+    std::stable_sort(ps.begin(), ps.end(), [](const DEV_PART_DEF* a, const DEV_PART_DEF* b) { return a->size < b->size; });
     std::vector<DEV_PART_ENUM> r;
     for (const auto* p : ps) r.push_back(p->part);
     return r;
@@ -226,31 +226,31 @@ DEV_PART_ENUM DEV_PART_MANAGER::get_default_part() { return get_default_part(DEV
 // ---- names -----------------------------------------------------------------------------
 const char* dstr_get_user_string(DEV_PART_ENUM part)
 {
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return p ? p->name : "";
 }
 
 const char* dstr_get_debug_string(DEV_PART_ENUM part)
 {
-    const DEV_PART_SPEC* p = dev_find_part(part);
+    const DEV_PART_DEF* p = dev_find_part(part);
     return p ? p->name : "PART_GENERIC";
 }
 
 const char* dstr_get_user_string(DEV_FAMILY_ENUM family)
 {
-    const DEV_FAMILY_SPEC* f = dev_find_family(family);
+    const DEV_FAMILY_DEF* f = dev_find_family(family);
     return f ? f->name : "";
 }
 
 const char* dstr_get_debug_string(DEV_FAMILY_ENUM family)
 {
-    const DEV_FAMILY_SPEC* f = dev_find_family(family);
+    const DEV_FAMILY_DEF* f = dev_find_family(family);
     return f ? f->name : "FAMILY_INVALID";
 }
 
 const char* dstr_get_debug_string(DEV_DEVICE_ENUM device)
 {
-    const DEV_PART_SPEC* p = dev_find_part(static_cast<DEV_PART_ENUM>(device));
+    const DEV_PART_DEF* p = dev_find_part(static_cast<DEV_PART_ENUM>(device));
     return p ? p->name : "DEVICE_INVALID";
 }
 

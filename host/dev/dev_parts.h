@@ -13,7 +13,7 @@ namespace HOST {
 // Column kinds of the grid's interior.
 enum DEV_COLUMN_KIND : unsigned char { COL_IO = 0, COL_LAB, COL_MLAB, COL_DSP, COL_RAM };
 
-struct DEV_PART_SPEC {
+struct DEV_PART_DEF {
     DEV_PART_ENUM part;
     const char* name;
     DEV_FAMILY_ENUM family;
@@ -22,7 +22,7 @@ struct DEV_PART_SPEC {
     int speed_grade;
 };
 
-struct DEV_FAMILY_SPEC {
+struct DEV_FAMILY_DEF {
     DEV_FAMILY_ENUM family;
     const char* name;
     // Interior columns repeat with this period; positions of the special columns.
@@ -31,13 +31,13 @@ struct DEV_FAMILY_SPEC {
     bool tepi;            // pipeline-register sites on the routing
 };
 
-const std::vector<DEV_PART_SPEC>& dev_part_table();
-const std::vector<DEV_FAMILY_SPEC>& dev_family_table();
-const DEV_PART_SPEC* dev_find_part(DEV_PART_ENUM part);
-const DEV_FAMILY_SPEC* dev_find_family(DEV_FAMILY_ENUM family);
+const std::vector<DEV_PART_DEF>& dev_part_table();
+const std::vector<DEV_FAMILY_DEF>& dev_family_table();
+const DEV_PART_DEF* dev_find_part(DEV_PART_ENUM part);
+const DEV_FAMILY_DEF* dev_find_family(DEV_FAMILY_ENUM family);
 
 // The column kind of column x of a part (IO ring at both ends).
-DEV_COLUMN_KIND dev_column_kind(const DEV_PART_SPEC& part, int x);
+DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x);
 
 // Heights of the multi-row blocks.
 inline constexpr int DEV_DSP_HEIGHT = 4;
@@ -47,9 +47,9 @@ inline constexpr int DEV_RAM_HEIGHT = 2;
 struct DEV_PART_CAPACITY {
     int labs = 0, mlabs = 0, luts = 0, ffs = 0, dsps = 0, rams = 0, io_pads = 0, plls = 0, sectors = 0;
 };
-DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_SPEC& part);
+DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_DEF& part);
 
 // Sector grid of a part: sectors_x by sectors_y sectors of equal size.
-void dev_sector_grid(const DEV_PART_SPEC& part, int& sectors_x, int& sectors_y, int& width, int& height);
+void dev_sector_grid(const DEV_PART_DEF& part, int& sectors_x, int& sectors_y, int& width, int& height);
 
 } // namespace HOST

@@ -12,6 +12,7 @@
 //      global -> sector -> spine -> block clocks), packed into tables;
 //   5. element descriptions, device data, pipeline-register sites, delays.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -21,9 +22,9 @@
 
 namespace HOST {
 
-const std::vector<DYGR_WIRE_SPEC>& dygr_wire_specs()
+const std::vector<DYGR_WIRE_DEF>& dygr_wire_defs()
 {
-    static const std::vector<DYGR_WIRE_SPEC> w = {
+    static const std::vector<DYGR_WIRE_DEF> w = {
         {DEV_ELEMENT_H1, true, 1, 4, DEV_ROUTE_KIND_H_SHORT},
         {DEV_ELEMENT_H4, true, 4, 8, DEV_ROUTE_KIND_H_MEDIUM},
         {DEV_ELEMENT_H12, true, 12, 2, DEV_ROUTE_KIND_H_LONG},
@@ -36,7 +37,7 @@ const std::vector<DYGR_WIRE_SPEC>& dygr_wire_specs()
 
 bool dygr_is_wire(DEV_ELEMENT_ENUM e)
 {
-    for (const auto& w : dygr_wire_specs())
+    for (const auto& w : dygr_wire_defs())
         if (w.element == e) return true;
     return false;
 }
@@ -73,7 +74,7 @@ constexpr int MAX_SLOTS = WIRE_SLOTS + MAX_PIN_SLOTS;
 int wire_slot(int w, int d, int t)
 {
     int base = 0;
-    const auto& ws = dygr_wire_specs();
+    const auto& ws = dygr_wire_defs();
     for (int i = 0; i < w; ++i) base += 2 * ws[i].tracks;
     return base + d * ws[w].tracks + t;
 }
@@ -85,7 +86,7 @@ struct PIN {
 
 struct BUILDER {
     DYGR_DIE_IMPL& die;
-    const DEV_PART_SPEC& part;
+    const DEV_PART_DEF& part;
     int nx, ny;
     int sectors_x = 1, sectors_y = 1, sector_w = 1, sector_h = 1;
     std::vector<std::vector<PIN>> tile_pins;   // per tile, in slot order
@@ -95,7 +96,7 @@ struct BUILDER {
     std::vector<uint32_t> sclk0;               // per sector: first of its 8 clocks
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
 
-    BUILDER(DYGR_DIE_IMPL& d, const DEV_PART_SPEC& p) : die(d), part(p), nx(p.nx), ny(p.ny)
+    BUILDER(DYGR_DIE_IMPL& d, const DEV_PART_DEF& p) : die(d), part(p), nx(p.nx), ny(p.ny)
     {
         dev_sector_grid(p, sectors_x, sectors_y, sector_w, sector_h);
     }
@@ -154,7 +155,7 @@ struct BUILDER {
     // The tile of the driver of a wire slot whose low end is (x, y).
     void driver_tile(int w, int d, int x, int y, int& dx, int& dy) const
     {
-        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         dx = x;
         dy = y;
         if (d == 1) (s.horizontal ? dx : dy) += s.length;
@@ -162,7 +163,7 @@ struct BUILDER {
 
     bool wire_fits(int w, int x, int y) const
     {
-        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         return s.horizontal ? x + s.length <= nx - 1 : y + s.length <= ny - 1;
     }
 
@@ -171,7 +172,7 @@ struct BUILDER {
     bool tepi_wire(int w, int t, int drv_x, int drv_y) const
     {
         if (!die.tepi) return false;
-        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         if (s.length != 4 || (t % 2) != 0) return false;
         const DYGR_TILE_KIND k = kind(drv_x, drv_y);
         return k == TILE_LAB || k == TILE_MLAB;
@@ -225,7 +226,7 @@ struct BUILDER {
                     break;
                 }
                 // Pipeline-register sites of the wires driven from this tile.
-                const auto& ws = dygr_wire_specs();
+                const auto& ws = dygr_wire_defs();
                 for (int w = 0; w < static_cast<int>(ws.size()); ++w)
                     for (int d = 0; d < 2; ++d)
                         for (int t = 0; t < ws[w].tracks; ++t) {
@@ -315,7 +316,7 @@ struct BUILDER {
 
     void make_nodes()
     {
-        const auto& ws = dygr_wire_specs();
+        const auto& ws = dygr_wire_defs();
         slot_map.assign(static_cast<std::size_t>(nx) * ny * MAX_SLOTS, -1);
         tile_pins.assign(nx * ny, {});
         die.tile_node_first.assign(nx * ny + 1, 0);
@@ -329,8 +330,9 @@ struct BUILDER {
                         for (int t = 0; t < ws[w].tracks; ++t) {
                             const DEV_DIRECTION_ENUM dir = ws[w].horizontal ? (d == 0 ? DEV_DIRECTION_RIGHT : DEV_DIRECTION_LEFT)
                                                                             : (d == 0 ? DEV_DIRECTION_UP : DEV_DIRECTION_DOWN);
+                            const int metal = ws[w].length >= 8 ? 3 : ws[w].length >= 4 ? 2 : 1;
                             slot_map[std::size_t(ti) * MAX_SLOTS + wire_slot(w, d, t)] =
-                                static_cast<int32_t>(add_node(x, y, ws[w].element, t, d * ws[w].tracks + t, ws[w].length, dir));
+                                static_cast<int32_t>(add_node(x, y, ws[w].element, metal, d * ws[w].tracks + t, ws[w].length, dir));
                         }
                 }
                 tile_pins[ti] = pins_of(x, y);
@@ -374,7 +376,7 @@ struct BUILDER {
     // The wire of kind w, direction d, track t whose driver is at (x, y).
     int64_t wire_driven_at(int x, int y, int w, int d, int t) const
     {
-        const DYGR_WIRE_SPEC& s = dygr_wire_specs()[w];
+        const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         if (d == 1) (s.horizontal ? x : y) -= s.length;
         return node_at(x, y, wire_slot(w, d, t));
     }
@@ -454,10 +456,10 @@ struct BUILDER {
     void wire_fanouts(uint32_t u, std::vector<uint32_t>& out, std::vector<TURN>& tn) const
     {
         const auto& nd = nodes[u];
-        const auto& ws = dygr_wire_specs();
+        const auto& ws = dygr_wire_defs();
         int w = 0;
         while (ws[w].element != nd.element) ++w;
-        const DYGR_WIRE_SPEC& s = ws[w];
+        const DYGR_WIRE_DEF& s = ws[w];
         const int d = nd.index / s.tracks, t = nd.index % s.tracks, L = s.length;
         // Pass tiles, in order from the driver.
         auto pass = [&](int step, int& px, int& py) {
@@ -521,7 +523,7 @@ struct BUILDER {
     std::vector<uint32_t> pass_first, pass_rank, passes_of_tile;
     void rank_passes()
     {
-        const auto& ws = dygr_wire_specs();
+        const auto& ws = dygr_wire_defs();
         const uint32_t n = static_cast<uint32_t>(nodes.size());
         pass_first.assign(n, 0);
         passes_of_tile.assign(nx * ny, 0);
@@ -599,11 +601,56 @@ struct BUILDER {
         }
     }
 
-    // ---- 5. descriptions, tepi sites ------------------------------------------------
+    // ---- 5. descriptions, tepi sites, physical implementations ---------------------
+    const DYGR_PHYS_IMPL* phys_impl_of(uint32_t g)
+    {
+        const DYGR_PLACE_BLOCK& b = die.place[g];
+        const auto key = std::make_pair(static_cast<int>(b.m_element), static_cast<int>(b.m_phys_impl));
+        auto it = die.phys_impls.find(key);
+        if (it != die.phys_impls.end()) return it->second.get();
+        auto impl = std::make_unique<DYGR_PHYS_IMPL>();
+        std::string name = dsym_enum_to_symbol(b.get_element_enum()).cname();
+        name += "_";
+        name += dstr_get_phys_impl_debug_string(b.get_phys_impl_enum());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        impl->m_name = name;
+        impl->m_type = b.get_phys_impl_enum();
+        impl->m_block_type.m_name = dsym_enum_to_symbol(b.get_element_enum()).cname();
+        if (b.get_phys_impl_enum() == DEV_PHYS_IMPL_LUTRAM) impl->m_block_type.m_re_types = {DEV_ELEMENT_LAB};
+        // Children follow their block directly, in sub-location order.
+        for (uint32_t c = g + 1; c < die.place.size() && die.place[c].m_parent == g; ++c) {
+            DYGR_BLK_SUBBLOCK_INFO s;
+            std::string sn = dsym_enum_to_symbol(die.place[c].get_element_enum()).cname();
+            for (char& ch : sn) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            s.m_name = sn + "[" + std::to_string(die.place[c].m_subloc) + "]";
+            s.m_element = die.place[c].get_element_enum();
+            s.m_phys_impl_enum = die.place[c].get_phys_impl_enum();
+            impl->m_sub_blocks.push_back(s);
+        }
+        impl->m_block_type.m_composite = !impl->m_sub_blocks.empty();
+        if (b.is_top_level()) {
+            const bool pad = b.get_element_enum() == DEV_ELEMENT_IO_PAD;
+            for (int y = b.m_y; y < b.m_y + b.m_height && y < ny; ++y)
+                for (const PIN& p : tile_pins[die.tile_index(b.m_x, y)])
+                    if (dygr_is_input_pin(p.element) || dygr_is_output_pin(p.element)) impl->m_port_infos += 1;
+            if (pad) impl->m_port_infos /= DYGR_IO_PADS;
+        }
+        DYGR_PHYS_IMPL* raw = impl.get();
+        die.phys_impls.emplace(key, std::move(impl));
+        // Sub-block implementations after the parent is stored (children are never composite here).
+        for (std::size_t k = 0; k < raw->m_sub_blocks.size(); ++k) raw->m_sub_blocks[k].m_phys_impl = phys_impl_of(g + 1 + static_cast<uint32_t>(k));
+        return raw;
+    }
+
+    void phys_impls()
+    {
+        for (uint32_t g = 1; g < die.place.size(); ++g) phys_impl_of(g);
+    }
+
     void pipeline_sites()
     {
         if (!die.tepi) return;
-        const auto& ws = dygr_wire_specs();
+        const auto& ws = dygr_wire_defs();
         for (uint32_t g : die.place_by_kind[DEV_ELEMENT_FF]) {
             const DYGR_PLACE_BLOCK& b = die.place[g];
             if (b.m_subloc < DYGR_TEPI_SUBLOC0 || !b.is_top_level()) continue;
@@ -630,13 +677,24 @@ struct BUILDER {
             int route_kind = dygr_is_clock_kind(e) || e == DEV_ELEMENT_BLOCK_CLK ? DEV_ROUTE_KIND_CLOCK
                              : dygr_is_input_pin(e)                              ? DEV_ROUTE_KIND_INPUT_PIN
                                                                                  : DEV_ROUTE_KIND_OUTPUT_PIN;
-            for (const auto& w : dygr_wire_specs())
+            for (const auto& w : dygr_wire_defs())
                 if (w.element == e) {
                     route_kind = w.route_kind;
                     d.set_int_data(DEV_ELEMENT_INT_LENGTH, w.length);
                 }
             d.set_int_data(DEV_ELEMENT_INT_ROUTE_KIND, route_kind);
         }
+        // Wire kinds the fabric does not build still have descriptions, so a
+        // lookup of any wire kind by enum finds one.
+        for (const auto& named : {std::make_pair(DEV_ELEMENT_H2, 2), std::make_pair(DEV_ELEMENT_H6, 6)}) {
+            DEV_ELEMENT_DESC& d = bi.add_element(named.first);
+            d.set_int_data(DEV_ELEMENT_INT_SITE_COUNT, 0);
+            d.set_int_data(DEV_ELEMENT_INT_LENGTH, named.second);
+            d.set_int_data(DEV_ELEMENT_INT_ROUTE_KIND, DEV_ROUTE_KIND_H_MEDIUM);
+        }
+        // Each DSP site holds two 18x18 multipliers.
+        bi.add_element(DEV_ELEMENT_VIRTUAL_DSP)
+            .set_int_data(DEV_ELEMENT_INT_SITE_COUNT, 2 * static_cast<int>(die.place_by_kind[DEV_ELEMENT_DSP].size()));
         auto set = [&](DEV_ELEMENT_ENUM e, int index, int value) {
             if (bi.get_element_by_enum(e)) bi.add_element(e).set_int_data(index, value);
         };
@@ -682,7 +740,7 @@ struct BUILDER {
 
 } // namespace
 
-std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_SPEC& part, DEV_BASIC_INFO* basic)
+std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_DEF& part, DEV_BASIC_INFO* basic)
 {
     auto die = std::make_unique<DYGR_DIE_IMPL>();
     die->part = &part;
@@ -702,6 +760,7 @@ std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_SPEC& part, DEV_BAS
         DYGR_ROUTE_GRAPH_BUILDER::build(die->graph, b.nodes, fo_start, fo_targets);
     }
     b.pipeline_sites();
+    b.phys_impls();
     b.descriptions();
     b.clock_regions();
     dygr_fill_delays(*die);

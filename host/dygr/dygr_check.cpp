@@ -95,6 +95,12 @@ void check_placement(const DYGR_DIE_INFO& die, CHECK& c)
             for (int y = b->get_y(); y < b->get_y() + b->get_height(); ++y)
                 if (pi.get_covering_block_gid(b->get_x(), y) != g) c.fail("row " + std::to_string(y) + " of " + name + " is not covered");
         if (!die.is_global_id_enabled(g)) c.fail(name + " is not enabled");
+        if (!pi.get_phys_impl(g)) c.fail(name + " has no physical implementation");
+        if (!b->is_top_level()) {
+            const DYGR_PHYS_IMPL* parent = pi.get_phys_impl(b->get_parent_gid());
+            const DYGR_BLK_SUBBLOCK_INFO* s = parent ? parent->get_sub_block(pi.get_sub_block_index(g)) : nullptr;
+            if (!s || s->get_element_enum() != b->get_element_enum()) c.fail(name + " is not its block's sub-block");
+        }
     }
     if (die.is_global_id_enabled(0)) c.fail("GID 0 names an element");
 }

@@ -28,7 +28,7 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
 {
     const float scale = (die.family ? die.family->delay_scale : 1.0f) * (die.part && die.part->speed_grade >= 12 ? 1.25f : 1.0f);
     auto set = [&](DEV_ELEMENT_ENUM e, float ps) { die.delays[e] = make_delay(std::round(ps * scale)); };
-    for (const DYGR_WIRE_SPEC& w : dygr_wire_specs())
+    for (const DYGR_WIRE_DEF& w : dygr_wire_defs())
         set(w.element, (w.horizontal ? 40.0f : 45.0f) + (w.horizontal ? 55.0f : 60.0f) * static_cast<float>(w.length));
     set(DEV_ELEMENT_LEIM, 90);
     set(DEV_ELEMENT_LAB_RE, 60);
@@ -51,7 +51,7 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     // its fanout is that of the class's element nearest the die's centre.
     die.wire_classes.clear();
     const int cx = die.nx / 2, cy = die.ny / 2;
-    for (const DYGR_WIRE_SPEC& w : dygr_wire_specs()) {
+    for (const DYGR_WIRE_DEF& w : dygr_wire_defs()) {
         if (!die.node_count_by_kind.count(w.element)) continue;
         DYGR_WIRE_CLASS c;
         c.element = w.element;

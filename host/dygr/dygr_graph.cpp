@@ -356,6 +356,16 @@ DYGR_ROUTE_NODE node_fields(const DYGR_ROUTE_ELEMENT* e)
     return n;
 }
 
+// Regular fanouts, except that a lone virtual edge is no fanout.
+int real_fanout_count(const DYGR_ROUTE_ELEMENT* e)
+{
+    const DYGR_ROUTE_GRAPH& g = active_graph();
+    const uint32_t i = node_of(g, e);
+    const DYGR_UDM_DATA& d = view(g);
+    const int n = d.fo_regular[i];
+    return n == 1 && d.is_virtual_only[i] ? 0 : n;
+}
+
 uint32_t redundant_fanout(const DYGR_ROUTE_ELEMENT* e, int position)
 {
     const DYGR_ROUTE_GRAPH& g = active_graph();
@@ -377,7 +387,7 @@ uint32_t DYGR::UDM_TEMPLATE_GRAPH_ITER::follow_to_node_id(int position) const
 #define DYGR_FLAVOUR_BODIES(CLASS)                                                                                        \
     DEV_ELEMENT_ENUM CLASS::get_element_enum(const DYGR_ROUTE_ELEMENT* e) { return static_cast<DEV_ELEMENT_ENUM>(node_fields(e).element); } \
     int CLASS::get_index(const DYGR_ROUTE_ELEMENT* e) { return node_fields(e).index; }                                   \
-    int CLASS::get_fanout_size(const DYGR_ROUTE_ELEMENT* e) { return offsets_of(e, false).regular_count; }               \
+    int CLASS::get_fanout_size(const DYGR_ROUTE_ELEMENT* e) { return real_fanout_count(e); }                              \
     int CLASS::get_fanin_size(const DYGR_ROUTE_ELEMENT* e) { return offsets_of(e, true).regular_count; }                 \
     DYGR_ROUTE_NODE CLASS::get_route_node(const DYGR_ROUTE_ELEMENT* e) { return node_fields(e); }                        \
     int CLASS::get_x(const DYGR_ROUTE_ELEMENT* e) { return node_fields(e).x; }                                          \

@@ -66,8 +66,9 @@ private:
 // when the model is sound); at most `limit` are kept.
 std::vector<std::string> dygr_check_device(const DEV_DEVICE& device, std::size_t limit = 20);
 
-// Prints a header line, then one part per line (name, family, size class,
-// grid, capacities by element kind), families in code order, smallest first.
+// Prints a header line, then one part per line (name, family and its code, size class,
+// grid, capacities by element kind), smallest to largest; a star after the
+// size class marks the family's default part.
 void list_parts(std::ostream& os);
 
 } // namespace HOST

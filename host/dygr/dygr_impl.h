@@ -22,14 +22,14 @@ namespace HOST {
 enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM };
 
 // Wire kinds of the fabric, in slot order.
-struct DYGR_WIRE_SPEC {
+struct DYGR_WIRE_DEF {
     DEV_ELEMENT_ENUM element;
     bool horizontal;
     int length;
     int tracks;       // per direction
     int route_kind;   // DEV_ROUTE_KIND
 };
-const std::vector<DYGR_WIRE_SPEC>& dygr_wire_specs();
+const std::vector<DYGR_WIRE_DEF>& dygr_wire_defs();
 
 // Pins per tile.
 inline constexpr int DYGR_LAB_INPUTS = 60;
@@ -50,8 +50,8 @@ struct DYGR_UDM_DATA;
 } // namespace HOST
 
 struct DYGR_DIE_IMPL {
-    const HOST::DEV_PART_SPEC* part = nullptr;
-    const HOST::DEV_FAMILY_SPEC* family = nullptr;
+    const HOST::DEV_PART_DEF* part = nullptr;
+    const HOST::DEV_FAMILY_DEF* family = nullptr;
     DEV_BASIC_INFO* basic = nullptr;
     const DEV_DEVICE* device = nullptr;
     int nx = 0, ny = 0;
@@ -66,6 +66,8 @@ struct DYGR_DIE_IMPL {
     std::vector<uint32_t> tile_block;         // covering top-level block per tile, or illegal
     std::map<int, std::vector<uint32_t>> place_by_kind;
     DYGR_CLOCK_REGION_INFO clocks;
+    // Physical implementations by (element kind, implementation).
+    std::map<std::pair<int, int>, std::unique_ptr<DYGR_PHYS_IMPL>> phys_impls;
 
     // Routing.
     DYGR_ROUTE_GRAPH graph;
@@ -97,7 +99,7 @@ inline uint64_t dygr_node_key(int element, int x, int y, int index)
 
 // Builds the die of a part and fills the basic information's element
 // descriptions and data.
-std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_SPEC& part, DEV_BASIC_INFO* basic);
+std::unique_ptr<DYGR_DIE_IMPL> dygr_build_die(const DEV_PART_DEF& part, DEV_BASIC_INFO* basic);
 
 // Fills the delays and wire classes of a die (dygr_delay.cpp).
 void dygr_fill_delays(DYGR_DIE_IMPL& die);

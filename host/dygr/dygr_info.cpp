@@ -53,7 +53,7 @@ int64_t DYGR_DIE_IMPL::find_node(DEV_ELEMENT_ENUM element, int x, int y, int ind
         const int ti = tile_index(x, y);
         uint32_t at = tile_node_first[ti];
         const uint32_t end = tile_node_first[ti + 1];
-        for (const DYGR_WIRE_SPEC& w : dygr_wire_specs()) {
+        for (const DYGR_WIRE_DEF& w : dygr_wire_defs()) {
             const bool fits = w.horizontal ? x + w.length <= nx - 1 : y + w.length <= ny - 1;
             if (w.element == element) {
                 if (!fits || index < 0 || index >= 2 * w.tracks) return -1;
@@ -504,6 +504,56 @@ DYGR_RANGE<unsigned int> DYGR_PLACE_INFO::gids(DEV_ELEMENT_ENUM element) const
 }
 
 const DYGR_CLOCK_REGION_INFO* DYGR_PLACE_INFO::get_clock_region_info() const { return &m_die->impl()->clocks; }
+
+const DYGR_PHYS_IMPL* DYGR_PLACE_INFO::get_phys_impl(uint32_t gid) const
+{
+    const DYGR_PLACE_BLOCK* b = get_place_block(gid);
+    if (!b) return nullptr;
+    const auto& m = m_die->impl()->phys_impls;
+    auto it = m.find(std::make_pair(static_cast<int>(b->m_element), static_cast<int>(b->m_phys_impl)));
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+int DYGR_PLACE_INFO::get_sub_block_index(uint32_t gid) const
+{
+    const DYGR_PLACE_BLOCK* b = get_place_block(gid);
+    if (!b || b->is_top_level()) return -1;
+    return static_cast<int>(gid - b->get_parent_gid() - 1);
+}
+
+namespace {
+class SUB_BLOCK_STATE final : public DYGR_FORWARD_ITERATOR_STATE<const DYGR_BLK_SUBBLOCK_INFO*> {
+public:
+    SUB_BLOCK_STATE(const DYGR_PHYS_IMPL* impl, int at) : m_impl(impl), m_at(at) {}
+    DYGR_FORWARD_ITERATOR_STATE* clone() const override { return new SUB_BLOCK_STATE(*this); }
+    const DYGR_BLK_SUBBLOCK_INFO* deref() const override
+    {
+        const DYGR_BLK_SUBBLOCK_INFO* s = m_impl->get_sub_block(m_at);
+        if (!s) MSG_INTERNAL_ERROR::report("!m_is_end", "HOST", __FILE__, __LINE__);
+        return s;
+    }
+    void increment() override
+    {
+        if (m_at < m_impl->get_num_sub_blocks()) ++m_at;
+    }
+    bool equal(const DYGR_FORWARD_ITERATOR_STATE& o) const override
+    {
+        const auto* p = dynamic_cast<const SUB_BLOCK_STATE*>(&o);
+        return p && p->m_impl == m_impl && p->m_at == m_at;
+    }
+
+private:
+    const DYGR_PHYS_IMPL* m_impl;
+    int m_at;
+};
+} // namespace
+
+DYGR_RANGE<const DYGR_BLK_SUBBLOCK_INFO*> DYGR_PHYS_IMPL::sub_blocks() const
+{
+    return DYGR_RANGE<const DYGR_BLK_SUBBLOCK_INFO*>{
+        DYGR_FORWARD_ITERATOR<const DYGR_BLK_SUBBLOCK_INFO*>(new SUB_BLOCK_STATE(this, 0)),
+        DYGR_FORWARD_ITERATOR<const DYGR_BLK_SUBBLOCK_INFO*>(new SUB_BLOCK_STATE(this, get_num_sub_blocks()))};
+}
 
 // ---- route information ----------------------------------------------------------------------------
 const DYGR_ROUTE_GRAPH* DYGR_ROUTE_INFO::get_route_graph() const { return &m_die->impl()->graph; }

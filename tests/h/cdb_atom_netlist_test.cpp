@@ -480,3 +480,22 @@ TEST(CdbLogicalPort, BuiltFromTermsKeepsInputAndOutputTypesApart)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CdbNetlistNamespace, MissingNamespaceIsAnInternalError)
+{
+    CDB_ATOM_NETLIST n;
+    try {
+        n.get_namespace();
+        FAIL() << "no internal error";
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.text, "m_namespace != nullptr");
+        EXPECT_EQ(e.file, "h/cdb_atom_netlist_sys");
+    }
+    HDB_NAMESPACE ns("");
+    n.set_namespace(&ns);
+    EXPECT_EQ(n.get_namespace(), &ns);
+}
+
+} // namespace

@@ -58,4 +58,15 @@ TEST(ElementDebugNames, EveryValidKindHasANameThatLooksBackUp)
     EXPECT_TRUE(dsym_enum_to_symbol(DEV_ELEMENT_INVALID).is_null());
 }
 
+TEST(ElementDebugNames, NamesAreSymbolsOfTheElementNamespaceFromTheStart)
+{
+    // Interned when the host loaded: a lookup by text finds them without a prior conversion.
+    EXPECT_EQ(dsym_symbol_to_enum(YSYM::get(DEV_LOCATION_ELEMENT_NAMESPACE, "LAB_RE")), DEV_ELEMENT_LAB_RE);
+    EXPECT_EQ(dsym_symbol_to_enum(YSYM::get(DEV_LOCATION_ELEMENT_NAMESPACE, "ELEMENT_17")), 17);
+    EXPECT_EQ(dsym_enum_to_symbol(DEV_ELEMENT_H4).get_namespace().get_id(), DEV_LOCATION_ELEMENT_NAMESPACE);
+    EXPECT_EQ(dsym_enum_to_symbol(DEV_ELEMENT_H4), YSYM::get(DEV_LOCATION_ELEMENT_NAMESPACE, "H4"));
+    EXPECT_EQ(dsym_symbol_to_enum(YSYM::use(A2C_METADATA_NAMESPACE, "LAB")), DEV_ELEMENT_INVALID) << "another namespace";
+    EXPECT_EQ(dsym_symbol_to_enum(YSYM()), DEV_ELEMENT_INVALID);
+}
+
 } // namespace

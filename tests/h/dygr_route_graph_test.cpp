@@ -127,8 +127,12 @@ TEST_F(SmallGraph, BuiltInFlavourWalksFanoutsAndFanins)
         EXPECT_EQ(it.is_end(), end);
         EXPECT_EQ(it.get_mode(), 0);
     }
-    // Element iterator: GIDs with bit 31 set.
+    // Element iterator: GIDs with bit 31 set, also through the element's real fanouts.
     EXPECT_EQ(fanout_gids(0), (std::vector<uint32_t>{dev_routing_gid(1), dev_routing_gid(2)}));
+    std::vector<uint32_t> real;
+    for (auto it = el(0)->begin_real_fanout(), end = el(0)->end_real_fanout(); it != end; ++it) real.push_back(*it);
+    EXPECT_EQ(real, fanout_gids(0));
+    EXPECT_TRUE(el(1)->begin_real_fanout() == el(1)->end_real_fanout());
     // A position past the list is refused instead of reading another type's list.
     DYGR_ROUTE_GRAPH::const_fanout_iterator past(&graph(), 1, 0, false);
     EXPECT_THROW(*past, TEST::INTERNAL_ERROR);
@@ -143,6 +147,8 @@ TEST_F(SmallGraph, UnifiedFlavourHonoursVirtualAndRedundantEdges)
     // The only fanout of element 4 is a virtual edge: begin equals end.
     EXPECT_TRUE(graph().begin_fanout(4) == graph().end_fanout(4));
     EXPECT_TRUE(fanouts(4).empty());
+    EXPECT_EQ(el(4)->get_fanout_size(), 0);
+    EXPECT_TRUE(el(4)->begin_real_fanout() == el(4)->end_real_fanout());
     // Excluding redundant edges: the regular fanouts, none flagged.
     EXPECT_EQ(fanouts(0), (std::vector<DYGR_FANOUT_ELEMENT>{{0, 1, false}, {0, 2, false}}));
     // Including them: the redundant one follows, flagged.

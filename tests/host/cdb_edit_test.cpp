@@ -327,6 +327,58 @@ TEST_F(CdbEdits, AtomsAndTermsAreFoundByHierarchicalName)
     EXPECT_EQ(inner->get_instance_name()->get_short_hpath(HDB_HPATH_LEAF), "buf");
 }
 
+TEST_F(CdbEdits, FlaggedAtomsLeaveDisconnectedForTheCallerToDelete)
+{
+    CDB_ATOM_NETLIST& n = b.netlist();
+    and2->set_removal_flag(true);
+    r1->set_removal_flag(true);
+    size_t before = n.size();
+    EXPECT_EQ(n.remove_flagged_nodes(), 2u);
+    EXPECT_EQ(n.size(), before - 2);
+    EXPECT_EQ(and2->get_parent_netlist(), nullptr);
+    EXPECT_FALSE(and2->has_fanin());
+    EXPECT_FALSE(r2->get_input_term_by_type(DB_IPORT_D)->is_connected());
+    EXPECT_EQ(b.out(clk)->get_number_of_local_fanouts(), 1u);
+    EXPECT_TRUE(consistent(n));
+    delete and2;
+    delete r1;
+    // Not undoable, so refused while a log records.
+    r2->set_removal_flag(true);
+    CDB_UNDO_LOG log;
+    CDB_UNDO_SCOPE scope(&log);
+    EXPECT_THROW(n.remove_flagged_nodes(), TEST::INTERNAL_ERROR);
+}
+
+TEST_F(CdbEdits, NameIndexFindsAtomsAndOutputsAtEveryLevel)
+{
+    b.out(and2)->set_instance_name(b.names().use(nullptr, "and_out"));
+    HOST::CDB_NAME_INDEX index(b.netlist());
+    EXPECT_EQ(index.find_atom("r2"), r2);
+    EXPECT_EQ(index.find_atom("sub|buf"), HOST::cdb_find_atom_by_name(b.netlist(), "sub|buf"));
+    EXPECT_EQ(index.find_oterm("and_out"), b.out(and2));
+    EXPECT_EQ(index.find_oterm("r1"), b.out(r1));
+    EXPECT_EQ(index.find_atom("missing"), nullptr);
+}
+
+TEST(CdbModifiableCheck, HeaderCheckEndsAtAnAtomThatMayNotChange)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_FF* r = b.reg("r");
+    r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header();
+    r->set_bit(CDB_BIT_DONT_TOUCH);
+    EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header(), TEST::INTERNAL_ERROR);
+}
+
+TEST(CdbModifiableCheck, SettingSkipsTheHeaderCheck)
+{
+    cfg_set_on("cdb_skip_atom_is_modifiable_check_in_header");
+    NETLIST_BUILDER b;
+    CDB_ATOM_FF* r = b.reg("r");
+    b.netlist().set_modifiable(false);
+    r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header();
+    EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die(), TEST::INTERNAL_ERROR);
+}
+
 TEST(CdbParameters, KindsHaveSeparateSpacesAndAbsentReadsLeaveTheValue)
 {
     NETLIST_BUILDER b;
@@ -351,7 +403,7 @@ TEST(CdbParameters, KindsHaveSeparateSpacesAndAbsentReadsLeaveTheValue)
     EXPECT_EQ(r->get_mode(), DEV_PHYS_IMPL_TEPI);
     YTL_ENUM_TYPE<int> holder;
     EXPECT_TRUE(cga->get_enum_data(r, CGA_ENUM_PHYS_IMPL, &holder));
-    EXPECT_EQ(holder.get(), 401);
+    EXPECT_EQ(holder.get_int(), 401);
     EXPECT_FALSE(cga->set_uint_data(nullptr, 1, 1));
 }
 

@@ -141,6 +141,36 @@ TEST(Parts, ListingHasHeaderThenPartsSmallestFirst)
     EXPECT_EQ(names.size(), DEV_PART_MANAGER::get_parts().size());
 }
 
+TEST(CurrentDevice, CreationMakesItCurrentAndActivatesItsRouteInformation)
+{
+    auto& m = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager;
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(0), DEV_TIMING_MODEL_INVALID);
+    EXPECT_FALSE(m.m_active.is_valid());
+
+    HOST::fault_inject("DMGR_UTILITY::create_device");
+    EXPECT_FALSE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part()));
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    HOST::fault_clear();
+
+    HOST::journal_clear();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part()));
+    EXPECT_EQ(HOST::journal_filtered({"DMGR_UTILITY::create_device"}), std::vector<std::string>{"DMGR_UTILITY::create_device(VN1M)"});
+    const DEV_DEVICE* dev = DMGR_UTILITY::get_current_device();
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(m.m_active.get(), dev->get_die_info()->get_route_info());
+    EXPECT_EQ(m.m_mode, 0);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(0), DEV_TIMING_MODEL_SLOW);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(1), DEV_TIMING_MODEL_FAST);
+    // A device is built once per process.
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part()));
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), dev);
+
+    DMGR_UTILITY::clear_current_device();
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    EXPECT_FALSE(m.m_active.is_valid());
+}
+
 // ---- traits and device data ------------------------------------------------------------------------------
 TEST(Traits, PreFitterSupportOnEveryFamilyUntilInjected)
 {
@@ -182,6 +212,8 @@ TEST(DeviceData, ElementDescriptionsCarryTheDataTheFlowReads)
     ASSERT_NE(dsp, nullptr);
     EXPECT_EQ(dsp->get_int_data(DEV_ELEMENT_INT_SITE_COUNT), cap.dsps);
     EXPECT_TRUE(dsp->is_valid_int_enum(DEV_ELEMENT_INT_STAGE_COUNT));
+    ASSERT_NE(bi->get_element_by_enum(DEV_ELEMENT_VIRTUAL_DSP), nullptr);
+    EXPECT_EQ(bi->get_element_by_enum(DEV_ELEMENT_VIRTUAL_DSP)->get_int_data(DEV_ELEMENT_INT_SITE_COUNT), 2 * cap.dsps);
     EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_die_info()->get_block_height(DEV_ELEMENT_DSP), 4);
     EXPECT_EQ(bi->get_int_data(DEV_INT_ALE_SIZE), 6);
     EXPECT_TRUE(bi->is_valid_int_enum(DEV_INT_ADDRESS_REGISTER_ROW));
@@ -225,12 +257,15 @@ TEST_F(DefaultDevice, DelaysGrowWithWireLength)
     for (const auto& axis : {std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_H1, DEV_ELEMENT_H4, DEV_ELEMENT_H12},
                              std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_V1, DEV_ELEMENT_V4, DEV_ELEMENT_V8}}) {
         float last = 0;
-        int last_len = 0;
+        int last_len = 0, last_metal = 1;
         for (DEV_ELEMENT_ENUM e : axis) {
             const uint32_t gid = *ri->gids(e).begin();
             const DYGR_DELAY d = ri->get_element_delay(gid);
             const int len = ri->get_dygr_route_element(gid)->get_length();
             EXPECT_GT(len, last_len);
+            const int metal = ri->get_dygr_route_element(gid)->get_metal_layer();
+            EXPECT_GE(metal, last_metal) << "longer wires run on the same or a higher layer";
+            last_metal = metal;
             EXPECT_GT(d.max_rise, last) << dstr_get_debug_string(e);
             EXPECT_GE(d.max_rise, d.max_fall);
             EXPECT_GT(d.max_fall, d.min_rise);
@@ -321,6 +356,40 @@ TEST_F(DefaultDevice, LabPortsAndSitesAsTheOperationsNameThem)
     EXPECT_EQ(die->get_block_height(DEV_ELEMENT_LAB), 1);
 }
 
+TEST_F(DefaultDevice, BlocksDescribeTheirImplementationAndSubBlocks)
+{
+    const uint32_t lab = pi->get_gids_of_type(DEV_ELEMENT_LAB)[0];
+    const DYGR_PHYS_IMPL* impl = pi->get_phys_impl(lab);
+    ASSERT_NE(impl, nullptr);
+    EXPECT_EQ(impl->get_block_type().get_name(), "LAB");
+    EXPECT_TRUE(impl->get_block_type().is_composite());
+    ASSERT_EQ(impl->get_num_sub_blocks(), 100) << "60 logic sub-locations and 40 pipeline-register sites";
+    EXPECT_EQ(impl->get_num_port_infos(), 60 + 40 + 2);
+    int n = 0;
+    for (const DYGR_BLK_SUBBLOCK_INFO* s : impl->sub_blocks()) {
+        const uint32_t site = pi->get_gid(0, pi->get_place_block(lab)->get_x(), pi->get_place_block(lab)->get_y(), n);
+        EXPECT_EQ(s->get_element_enum(), pi->get_element_type(site)) << n;
+        EXPECT_EQ(pi->get_sub_block_index(site), n);
+        ASSERT_NE(s->get_phys_impl(), nullptr);
+        EXPECT_EQ(s->get_phys_impl()->get_type_value(), s->get_phys_impl_enum());
+        ++n;
+    }
+    EXPECT_EQ(n, 100);
+    EXPECT_EQ(impl->get_sub_block(1)->get_name(), "ff[1]");
+    EXPECT_EQ(impl->get_sub_block(100), nullptr);
+    // A wire's pipeline-register site is a block of its own, typed as such.
+    for (uint32_t g : ri->gids(DEV_ELEMENT_V4))
+        if (ri->is_tepi_capable(g)) {
+            const DYGR_PHYS_IMPL* t = pi->get_phys_impl(ri->get_tepi_site_gid(g));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->get_type_value(), DEV_PHYS_IMPL_TEPI);
+            EXPECT_TRUE(pi->get_place_block(ri->get_tepi_site_gid(g))->is_top_level());
+            break;
+        }
+    EXPECT_EQ(pi->get_phys_impl(0), nullptr);
+    EXPECT_EQ(pi->get_sub_block_index(lab), -1);
+}
+
 TEST_F(DefaultDevice, IoBuffersShareTheirAttributeWithTheirRegisterSite)
 {
     const uint32_t obuf = pi->get_gids_of_type(DEV_ELEMENT_IO_OBUF)[5];
@@ -332,6 +401,30 @@ TEST_F(DefaultDevice, IoBuffersShareTheirAttributeWithTheirRegisterSite)
             ++matches;
     EXPECT_EQ(matches, 1);
     EXPECT_EQ(pi->get_element_attribute(obuf, 7), -1);
+}
+
+TEST_F(DefaultDevice, PadsKnowTheirSideAndAreFoundFromTheirSites)
+{
+    const DEV_PAD_INFO* pads = DMGR_UTILITY::get_current_device()->get_pad_info();
+    ASSERT_EQ(pads->get_num_pads(), static_cast<int>(pi->get_num_locations(DEV_ELEMENT_IO_PAD)));
+    int horizontal = 0;
+    for (int n = 0; n < pads->get_num_pads(); ++n) {
+        const DEV_PAD* p = pads->get_pad(n);
+        int valid = 0;
+        for (int b = 1; b <= 4; ++b) valid += p->is_valid_bool_enum(b);
+        ASSERT_EQ(valid, 1) << n;
+        const bool h = p->get_x() == 0 || p->get_x() == pi->get_nx() - 1;
+        EXPECT_EQ(p->is_valid_bool_enum(DEV_PAD_BOOL_LEFT) || p->is_valid_bool_enum(DEV_PAD_BOOL_RIGHT), h) << n;
+        horizontal += h;
+        // Found from the pad block and from each of its sites.
+        EXPECT_EQ(pads->get_pad_by_global_id(p->get_global_id()), p);
+        for (uint32_t site : pi->get_children(p->get_global_id())) EXPECT_EQ(pads->get_pad_by_global_id(site), p);
+    }
+    EXPECT_EQ(horizontal, 2 * (pi->get_ny() - 2) * 4);
+    EXPECT_EQ(pads->get_pad_by_global_id(pi->get_gids_of_type(DEV_ELEMENT_LAB)[0]), nullptr);
+    EXPECT_EQ(pads->get_pad_by_global_id(DEV_ILLEGAL_GLOBAL_ID), nullptr);
+    EXPECT_EQ(pads->get_pad(-1), nullptr);
+    EXPECT_THROW(pads->get_pad(0)->get_bool_data(DEV_PAD_BOOL_TOP + 10), TEST::INTERNAL_ERROR);
 }
 
 TEST_F(DefaultDevice, ClockRegionsTileTheDie)

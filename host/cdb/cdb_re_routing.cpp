@@ -1,0 +1,483 @@
+// The host's editing operations of the routing forest: insertions, erasure,
+// pipeline-register marks, partition merges and the stream dump.
+//
+// Every public operation first hands an undo snapshot to the active undo
+// log (when one records), then edits through CDB_RE_ROUTING_EDIT, whose
+// steps keep the terminal maps, tepi marks and partners in step with the
+// forest. The modifier's operations (cdb_re_routing_modifier.cpp) use the
+// same steps.
+#include "cdb/cdb_re_routing_edit.h"
+
+#include <ostream>
+#include <unordered_map>
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "gen/host_journal.h"
+
+namespace {
+
+// The node ids of the subtree under id, parents before children.
+std::vector<int> subtree_ids(const CDB_RE_ROUTING::FOREST& f, int id)
+{
+    std::vector<int> out;
+    std::vector<int> todo{id};
+    while (!todo.empty()) {
+        int n = todo.back();
+        todo.pop_back();
+        out.push_back(n);
+        for (int c = f.get_last_child(n); c != -1; c = f.get_prev_sibling(c)) todo.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Edit steps.
+
+void CDB_RE_ROUTING_EDIT::record_undo(CDB_RE_ROUTING& r)
+{
+    if (!CDB_UNDO_LOG::recording()) return;
+    auto before = std::make_shared<CDB_RE_ROUTING>(r);
+    CDB_RE_ROUTING* target = &r;
+    CDB_UNDO_LOG::active()->record([target, before] { *target = *before; });
+}
+
+void CDB_RE_ROUTING_EDIT::check_node(const CDB_RE_ROUTING& r, int id)
+{
+    if (!r.m_forest.is_valid_id(id))
+        MSG_INTERNAL_ERROR::report("routing node id is not a live node", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+}
+
+int CDB_RE_ROUTING_EDIT::add_port(CDB_RE_ROUTING& r, CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm)
+{
+    CDB_RE_ROUTING_PORT_INFO info;
+    CDB_RE_ROUTING_TERM term;
+    if (iterm) {
+        CDB_ATOM_LOGICAL_PORT lp(iterm);
+        info.node = lp.node;
+        info.type = lp.type;
+        info.index = lp.index;
+        term.iterm = iterm;
+    } else {
+        CDB_ATOM_LOGICAL_PORT lp(oterm);
+        info.node = lp.node;
+        info.type = lp.type;
+        info.index = lp.index;
+        term.oterm = oterm;
+    }
+    r.m_atom_ports.port_info.push_back(info);
+    r.m_atom_ports.ports.push_back(term);
+    return static_cast<int>(r.m_atom_ports.port_info.size() - 1);
+}
+
+int CDB_RE_ROUTING_EDIT::new_node(CDB_RE_ROUTING& r, int parent, CDB_RE_ROUTING_PAYLOAD payload)
+{
+    if (parent != -1) check_node(r, parent);
+    int id = r.m_forest.append_child(parent, payload);
+    unmark(r, id);
+    return id;
+}
+
+std::pair<int, bool> CDB_RE_ROUTING_EDIT::source(CDB_RE_ROUTING& r, CDB_ATOM_OTERM* oterm)
+{
+    if (oterm == nullptr) MSG_INTERNAL_ERROR::report("oterm", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    int root = r.get_oterm_mapping(oterm);
+    if (root != -1) return {root, false};
+    int port = add_port(r, nullptr, oterm);
+    root = new_node(r, -1, port);
+    r.m_oterm_map[oterm] = root;
+    return {root, true};
+}
+
+int CDB_RE_ROUTING_EDIT::sink(CDB_RE_ROUTING& r, int parent, CDB_ATOM_ITERM* iterm)
+{
+    if (iterm == nullptr) MSG_INTERNAL_ERROR::report("iterm", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    check_node(r, parent);
+    auto it = r.m_iterm_map.find(iterm);
+    int port;
+    if (it == r.m_iterm_map.end()) {
+        port = add_port(r, iterm, nullptr);
+    } else {
+        // The terminal's record is now shared: its marked nodes keep their
+        // partners in the map, where one offset cannot serve them all.
+        port = r.m_forest.get_payload(it->second[0]);
+        std::vector<std::pair<int, int>> marked;
+        for (int n : it->second)
+            if (r.is_tepi_node(n)) marked.emplace_back(n, r.get_corresponding_tepi_id(n));
+        for (auto& m : marked) r.m_tepi_partners[m.first] = m.second;
+        if (!marked.empty()) r.m_atom_ports.port_info[port].partner_offset = CDB_RE_ROUTING_PARTNER_IN_MAP;
+    }
+    int id = new_node(r, parent, port);
+    r.m_iterm_map[iterm].push_back(id);
+    return id;
+}
+
+int CDB_RE_ROUTING_EDIT::wire_as_parent(CDB_RE_ROUTING& r, int node, uint32_t index)
+{
+    check_node(r, node);
+    check_index(index);
+    if (r.m_forest.get_parent(node) == -1 && !cdb_re_routing_is_virtual(r.m_forest.get_payload(node)))
+        MSG_INTERNAL_ERROR::report("a wire above a source root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    int w = r.m_forest.new_id();
+    unmark(r, w);
+    r.m_forest.set_payload(w, cdb_re_routing_payload_of(index));
+    r.m_forest.link_before(node, w);
+    r.m_forest.unlink(node);
+    r.m_forest.link_as_last_child(w, node);
+    return w;
+}
+
+void CDB_RE_ROUTING_EDIT::check_index(uint32_t index)
+{
+    // All ones is the virtual payload, not an element.
+    if ((index | CDB_RE_ROUTING_GID_BIT) == 0xFFFFFFFFu)
+        MSG_INTERNAL_ERROR::report("routing element index", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+}
+
+void CDB_RE_ROUTING_EDIT::unmark(CDB_RE_ROUTING& r, int id)
+{
+    if (id >= 0 && static_cast<std::size_t>(id) < r.m_tepi_marks.size()) r.m_tepi_marks[id] = false;
+    r.m_tepi_partners.erase(id);
+}
+
+void CDB_RE_ROUTING_EDIT::unmark_pair(CDB_RE_ROUTING& r, int id)
+{
+    if (!r.is_tepi_node(id)) return;
+    int partner = r.get_corresponding_tepi_id(id);
+    unmark(r, id);
+    if (partner != id && r.is_tepi_node(partner) && r.m_forest.is_valid_id(partner)) {
+        // Only the pair's own link goes: a partner shared by others keeps it.
+        int back = r.get_corresponding_tepi_id(partner);
+        if (back == id) unmark(r, partner);
+    }
+}
+
+void CDB_RE_ROUTING_EDIT::store_partner(CDB_RE_ROUTING& r, int id, int partner)
+{
+    int port = r.m_forest.get_payload(id);
+    CDB_RE_ROUTING_PORT_INFO& info = r.m_atom_ports.port_info[port];
+    bool shared = false;
+    if (CDB_ATOM_ITERM* iterm = r.m_atom_ports.ports[port].iterm) shared = r.get_iterm_mappings(iterm).size() > 1;
+    long offset = static_cast<long>(partner) - id;
+    if (!shared && offset > CDB_RE_ROUTING_PARTNER_IN_MAP && offset <= 32767) {
+        info.partner_offset = static_cast<int16_t>(offset);
+        r.m_tepi_partners.erase(id);
+    } else {
+        info.partner_offset = CDB_RE_ROUTING_PARTNER_IN_MAP;
+        r.m_tepi_partners[id] = partner;
+    }
+}
+
+void CDB_RE_ROUTING_EDIT::mark_pair(CDB_RE_ROUTING& r, int in_node, int out_node)
+{
+    check_node(r, in_node);
+    check_node(r, out_node);
+    const CDB_RE_ROUTING::FOREST& f = r.m_forest;
+    if (r.get_iterm(in_node) == nullptr || f.get_first_child(in_node) != -1 || f.get_parent(in_node) == -1)
+        MSG_INTERNAL_ERROR::report("tepi input must be an input-port leaf", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (r.get_oterm(out_node) == nullptr || f.get_parent(out_node) != -1)
+        MSG_INTERNAL_ERROR::report("tepi output must be an output-port root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (r.is_tepi_node(in_node) || r.is_tepi_node(out_node))
+        MSG_INTERNAL_ERROR::report("node is already a tepi node", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    std::size_t need = static_cast<std::size_t>(std::max(in_node, out_node)) + 1;
+    if (r.m_tepi_marks.size() < need) r.m_tepi_marks.resize(need, false);
+    store_partner(r, in_node, out_node);
+    store_partner(r, out_node, in_node);
+    r.m_tepi_marks[in_node] = true;
+    r.m_tepi_marks[out_node] = true;
+}
+
+void CDB_RE_ROUTING_EDIT::forget_node(CDB_RE_ROUTING& r, int id)
+{
+    unmark_pair(r, id);
+    unmark(r, id);
+    CDB_RE_ROUTING_PAYLOAD p = r.m_forest.get_payload(id);
+    if (p < 0) return;
+    const CDB_RE_ROUTING_TERM& term = r.m_atom_ports.ports[p];
+    if (term.oterm) {
+        auto it = r.m_oterm_map.find(term.oterm);
+        if (it != r.m_oterm_map.end() && it->second == id) r.m_oterm_map.erase(term.oterm);
+    } else if (term.iterm) {
+        auto it = r.m_iterm_map.find(term.iterm);
+        if (it == r.m_iterm_map.end()) return;
+        CDB_RE_ROUTING::ITERM_LIST kept;
+        for (int n : it->second)
+            kept.push_back(n);
+        if (kept.empty())
+            r.m_iterm_map.erase(term.iterm);
+        else
+            it->second = kept;
+    }
+}
+
+void CDB_RE_ROUTING_EDIT::erase_subtree(CDB_RE_ROUTING& r, int id)
+{
+    check_node(r, id);
+    for (int n : subtree_ids(r.m_forest, id)) forget_node(r, n);
+    r.m_forest.erase(id);
+}
+
+bool CDB_RE_ROUTING_EDIT::erase_and_prune(CDB_RE_ROUTING& r, int id)
+{
+    bool wires = false, ports = false;
+    subtree_kinds(r, id, wires, ports);
+    int parent = r.m_forest.get_parent(id);
+    erase_subtree(r, id);
+    // Wires and virtual nodes that now lead nowhere go too; a root, a port
+    // node or a node with other children stays.
+    while (parent != -1 && r.m_forest.get_first_child(parent) == -1 && r.m_forest.get_parent(parent) != -1 &&
+           r.m_forest.get_payload(parent) < 0) {
+        int up = r.m_forest.get_parent(parent);
+        wires = wires || cdb_re_routing_is_routing_element(r.m_forest.get_payload(parent));
+        erase_subtree(r, parent);
+        parent = up;
+    }
+    return wires;
+}
+
+void CDB_RE_ROUTING_EDIT::subtree_kinds(const CDB_RE_ROUTING& r, int id, bool& wires, bool& ports)
+{
+    for (int n : subtree_ids(r.m_forest, id)) {
+        CDB_RE_ROUTING_PAYLOAD p = r.m_forest.get_payload(n);
+        if (cdb_re_routing_is_routing_element(p)) wires = true;
+        if (cdb_re_routing_is_atom_port(p)) ports = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Public operations.
+
+std::pair<int, bool> CDB_RE_ROUTING::insert_source(CDB_ATOM_OTERM* oterm)
+{
+    if (oterm && get_oterm_mapping(oterm) != -1) return {get_oterm_mapping(oterm), false};
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::source(*this, oterm);
+}
+
+int CDB_RE_ROUTING::insert_virtual_source()
+{
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::new_node(*this, -1, CDB_RE_ROUTING_VIRTUAL);
+}
+
+int CDB_RE_ROUTING::insert_sink(int parent, CDB_ATOM_ITERM* iterm)
+{
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::sink(*this, parent, iterm);
+}
+
+int CDB_RE_ROUTING::insert_virtual_sink(int parent)
+{
+    CDB_RE_ROUTING_EDIT::check_node(*this, parent);
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::new_node(*this, parent, CDB_RE_ROUTING_VIRTUAL);
+}
+
+int CDB_RE_ROUTING::insert_wire_as_parent(int node, uint32_t index)
+{
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::wire_as_parent(*this, node, index);
+}
+
+int CDB_RE_ROUTING::append_child(int parent, uint32_t index)
+{
+    CDB_RE_ROUTING_EDIT::check_node(*this, parent);
+    CDB_RE_ROUTING_EDIT::check_index(index);
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    return CDB_RE_ROUTING_EDIT::new_node(*this, parent, cdb_re_routing_payload_of(index));
+}
+
+void CDB_RE_ROUTING::erase(int id)
+{
+    CDB_RE_ROUTING_EDIT::check_node(*this, id);
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    CDB_RE_ROUTING_EDIT::erase_subtree(*this, id);
+}
+
+void CDB_RE_ROUTING::clear()
+{
+    HOST::journal("CDB_RE_ROUTING::clear", m_forest.get_num_nodes());
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    m_forest.clear();
+    m_atom_ports.port_info.clear();
+    m_atom_ports.ports.clear();
+    m_oterm_map.clear(false, false);
+    m_iterm_map.clear(false, false);
+    m_strings.clear();
+    for (NETWORK& f : m_further_forests) f.clear();
+    m_flag = false;
+    m_tepi_marks.clear();
+    m_tepi_partners.clear();
+    m_further_set.clear(false, false);
+    ++m_modification_count;
+}
+
+void CDB_RE_ROUTING::attach_atom_netlist(CDB_ATOM_NETLIST* netlist)
+{
+    HOST::journal("CDB_RE_ROUTING::attach_atom_netlist", netlist ? "netlist" : "null");
+    m_atom_netlist = netlist;
+}
+
+void CDB_RE_ROUTING::set_tepi_partners(int in_node, int out_node)
+{
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    CDB_RE_ROUTING_EDIT::mark_pair(*this, in_node, out_node);
+}
+
+void CDB_RE_ROUTING::clear_tepi_partners(int node)
+{
+    CDB_RE_ROUTING_EDIT::check_node(*this, node);
+    if (!is_tepi_node(node)) return;
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+    CDB_RE_ROUTING_EDIT::unmark_pair(*this, node);
+}
+
+const DYGR_ROUTE_INFO* CDB_RE_ROUTING::get_dygr_route_info() const
+{
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_die_info() == nullptr) return nullptr;
+    return device->get_die_info()->get_route_info();
+}
+
+void CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& other, const std::function<unsigned(unsigned)>& id_map)
+{
+    HOST::journal("CDB_RE_ROUTING::merge_partition", other.get_num_nodes());
+    if (&other == this) MSG_INTERNAL_ERROR::report("&other != this", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (other.m_forest.empty()) return;
+    if (!other.m_atom_ports.port_info.empty() && m_atom_netlist == nullptr)
+        MSG_INTERNAL_ERROR::report("m_atom_netlist", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    CDB_RE_ROUTING_EDIT::record_undo(*this);
+
+    std::unordered_map<uint32_t, CDB_ATOM_NODE*> atoms;
+    if (m_atom_netlist) {
+        for (CDB_ATOM_NODE* a : m_atom_netlist->nodes(CDB_TRAVERSE::LOCAL)) atoms[a->get_id()] = a;
+        for (CDB_ATOM_NODE* a : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) atoms[a->get_id()] = a;
+    }
+    auto atom_of = [&](int port) {
+        unsigned id = id_map(other.m_atom_ports.port_info[port].node);
+        auto it = atoms.find(id);
+        if (it == atoms.end())
+            MSG_INTERNAL_ERROR::report("merged routing names an atom the netlist lacks", "HOST", CDB_RE_ROUTING_SOURCE,
+                                       __LINE__);
+        return it->second;
+    };
+
+    std::unordered_map<int, int> copied; // other's id -> this id
+    for (int root = other.m_forest.get_first_root(); root != -1; root = other.m_forest.get_next_sibling(root)) {
+        std::vector<std::pair<int, int>> todo{{root, -1}}; // (other node, parent here)
+        while (!todo.empty()) {
+            std::pair<int, int> item = todo.back();
+            todo.pop_back();
+            int n = item.first;
+            CDB_RE_ROUTING_PAYLOAD p = other.m_forest.get_payload(n);
+            int here;
+            if (p < 0) {
+                here = CDB_RE_ROUTING_EDIT::new_node(*this, item.second, p);
+            } else if (const CDB_ATOM_OTERM* o = other.m_atom_ports.ports[p].oterm) {
+                CDB_ATOM_OTERM* mine = atom_of(p)->get_output_term_by_type(o->get_port_type(), o->get_port_index());
+                if (mine == nullptr)
+                    MSG_INTERNAL_ERROR::report("merged routing names a missing output port", "HOST",
+                                               CDB_RE_ROUTING_SOURCE, __LINE__);
+                if (item.second != -1)
+                    MSG_INTERNAL_ERROR::report("an output port below a root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+                here = CDB_RE_ROUTING_EDIT::source(*this, mine).first;
+            } else {
+                const CDB_ATOM_ITERM* i = other.m_atom_ports.ports[p].iterm;
+                CDB_ATOM_ITERM* mine = atom_of(p)->get_input_term_by_type(i->get_port_type(), i->get_port_index());
+                if (mine == nullptr || item.second == -1)
+                    MSG_INTERNAL_ERROR::report("merged routing names a missing input port", "HOST",
+                                               CDB_RE_ROUTING_SOURCE, __LINE__);
+                here = CDB_RE_ROUTING_EDIT::sink(*this, item.second, mine);
+            }
+            copied[n] = here;
+            for (int c = other.m_forest.get_last_child(n); c != -1; c = other.m_forest.get_prev_sibling(c))
+                todo.emplace_back(c, here);
+        }
+    }
+    // Pipeline-register sites whose both nodes came over.
+    for (int n = 0; n < other.m_forest.get_num_node_slots(); ++n) {
+        if (other.m_forest.is_free_slot(n) || !other.is_tepi_node(n) || other.get_iterm(n) == nullptr) continue;
+        int partner = other.get_corresponding_tepi_id(n);
+        auto a = copied.find(n);
+        auto b = copied.find(partner);
+        if (a != copied.end() && b != copied.end() && !is_tepi_node(a->second) && !is_tepi_node(b->second) &&
+            m_forest.get_parent(b->second) == -1)
+            CDB_RE_ROUTING_EDIT::mark_pair(*this, a->second, b->second);
+    }
+    ++m_modification_count;
+}
+
+// ---------------------------------------------------------------------------
+// Dump: one line per node, indented by depth.
+
+namespace {
+
+void describe(const CDB_RE_ROUTING& r, int id, std::ostream& out)
+{
+    CDB_RE_ROUTING_PAYLOAD p = r.get_payload(id);
+    out << '#' << id << ' ';
+    if (cdb_re_routing_is_virtual(p)) {
+        out << "virtual";
+    } else if (cdb_re_routing_is_routing_element(p)) {
+        uint32_t gid = cdb_re_routing_gid(p);
+        const DYGR_ROUTE_INFO* info = r.get_dygr_route_info();
+        std::string name = info ? info->get_gid_name(gid) : std::string();
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08x", gid);
+        out << "wire " << (name.empty() ? std::string(hex) : name);
+    } else {
+        // From the port record and the netlist, never through the stored
+        // terminal pointer, so a dump still works after an atom went away.
+        const CDB_RE_ROUTING_PORT_INFO& info = r.get_atom_ports().port_info[p];
+        const CDB_ATOM_NODE* atom = r.get_atom_netlist() ? r.get_atom_netlist()->get_atom_by_id(info.node) : nullptr;
+        out << (r.get_atom_ports().is_input_atom_port(p) ? "iterm " : "oterm ");
+        if (atom)
+            out << atom->get_string_hpath();
+        else
+            out << "atom " << info.node;
+        out << ' ' << YSYM(info.type).cname() << '[' << info.index << ']';
+    }
+}
+
+template <class FIRST, class NEXT, class ROOTS>
+void dump_trees(const CDB_RE_ROUTING& r, std::ostream& out, const char* view, ROOTS roots, FIRST first, NEXT next,
+                bool show_marks)
+{
+    out << "routing (" << view << "): " << r.get_num_nodes() << " nodes, changes " << r.get_modification_count()
+        << '\n';
+    long budget = static_cast<long>(r.get_num_node_slots()) + 1;
+    for (int root : roots) {
+        std::vector<std::pair<int, int>> todo{{root, 0}};
+        while (!todo.empty() && budget-- > 0) {
+            std::pair<int, int> item = todo.back();
+            todo.pop_back();
+            out << std::string(2 * static_cast<std::size_t>(item.second), ' ');
+            describe(r, item.first, out);
+            if (show_marks && r.is_tepi_node(item.first))
+                out << " tepi partner #" << r.get_corresponding_tepi_id(item.first);
+            out << '\n';
+            std::vector<int> kids;
+            for (int c = first(item.first); c != -1; c = next(c)) kids.push_back(c);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.emplace_back(*it, item.second + 1);
+        }
+    }
+}
+
+} // namespace
+
+void CDB_RE_ROUTING::debug_dump(std::ostream& out, CDB_RE_ROUTING_TEPI_SKIP tag) const
+{
+    HOST::journal("CDB_RE_ROUTING::debug_dump", "tepi_skip");
+    dump_trees(
+        *this, out, "tepi skip", root_ids<CDB_RE_ROUTING_TEPI_SKIP>(),
+        [&](int id) { return get_first_child(id, tag); }, [&](int id) { return get_next_sibling(id, tag); }, false);
+}
+
+void CDB_RE_ROUTING::debug_dump(std::ostream& out) const
+{
+    HOST::journal("CDB_RE_ROUTING::debug_dump", "raw");
+    dump_trees(
+        *this, out, "raw", root_ids(), [&](int id) { return get_first_child(id); },
+        [&](int id) { return get_next_sibling(id); }, true);
+}

@@ -1,0 +1,271 @@
+// Design files: the yosys importer on the real designs, the host format's
+// lossless round trip, and clear errors that keep nothing of a bad file.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include "a2c_interface.h"
+#include "cdb/cdb_design_file.h"
+#include "cdb/cdb_netlist_check.h"
+#include "cdb/cdb_netlist_dump.h"
+#include "cdb/cdb_test_builder.h"
+#include "cga_interface.h"
+#include "support/test_support.h"
+
+namespace {
+
+using HOST::DESIGN_DATA;
+
+std::map<std::string, size_t> kind_counts(const CDB_ATOM_NETLIST& n)
+{
+    std::map<std::string, size_t> c;
+    for (const CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::FLATTEN)) ++c[CDB_ATOM_FACTORY::get_kind_name(a)];
+    return c;
+}
+
+std::string temp_path(const std::string& leaf) { return ::testing::TempDir() + leaf; }
+
+TEST(CdbYosysImport, RealDesignsLoadWithTheirCellCounts)
+{
+    SKIP_WITHOUT_DESIGNS();
+    struct CASE {
+        const char* file;
+        size_t luts, ffs, macs, port_bits_in, port_bits_out;
+    };
+    const CASE cases[] = {
+        {"crc32.json", 78, 32, 0, 8 + 1 + 1, 32},
+        {"sddac.json", 93, 44, 0, 0, 0},
+        {"cic5.json", 681, 312, 0, 0, 0},
+        {"mul2.json", 0, 96, 2, 0, 0},
+        {"picorv32.json", 2197, 1597, 0, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.file);
+        DESIGN_DATA d;
+        std::string error;
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path(c.file), d, error)) << error;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+#ifdef NDEBUG
+        EXPECT_LT(seconds, 0.5); // optimised builds only
+#else
+        (void)seconds;
+#endif
+        EXPECT_EQ(d.source_format, "yosys");
+        auto counts = kind_counts(*d.netlist);
+        EXPECT_EQ(counts["lcell_comb"], c.luts);
+        EXPECT_EQ(counts["ff"], c.ffs);
+        EXPECT_EQ(counts["mac"], c.macs);
+        EXPECT_EQ(counts["io_pad_in"], counts["io_ibuf"]);
+        EXPECT_EQ(counts["io_pad_out"], counts["io_obuf"]);
+        if (c.port_bits_in) {
+            EXPECT_EQ(counts["io_pad_in"], c.port_bits_in);
+            EXPECT_EQ(counts["io_pad_out"], c.port_bits_out);
+        }
+        std::string problems;
+        EXPECT_TRUE(HOST::cdb_check_netlist(*d.netlist, &problems)) << problems;
+        // Every register is clocked; every output buffer is fed or a don't-care.
+        for (const CDB_ATOM_NODE* a : d.netlist->nodes()) {
+            if (a->is_ff()) {
+                EXPECT_TRUE(a->get_input_term_by_type(DB_IPORT_CLK)->has_source()) << a->get_string_hpath();
+            }
+            if (a->is_io_obuf()) {
+                const CDB_ATOM_ITERM* i = a->get_input_term_by_type(DB_IPORT_I);
+                EXPECT_TRUE(i->is_connected() || i->may_stay_unconnected()) << a->get_string_hpath();
+            }
+        }
+    }
+}
+
+TEST(CdbYosysImport, CellsBecomeAtomsWithTheirFunction)
+{
+    // A 2-input LUT (a AND NOT b), a negative-edge register with an active-low
+    // enable, a register with an active-low synchronous reset to 1 under its
+    // enable, and an output tied to a constant.
+    const char* text = R"({"modules": {"top": {
+      "attributes": {"top": "00000000000000000000000000000001"},
+      "ports": {"a": {"direction": "input", "bits": [2]}, "b": {"direction": "input", "bits": [3]},
+                "clk": {"direction": "input", "bits": [4]},
+                "q": {"direction": "output", "bits": [6, "1"]}},
+      "cells": {
+        "and_nb": {"hide_name": 0, "type": "$lut", "parameters": {"LUT": "0010", "WIDTH": 2},
+                   "connections": {"A": [2, 3], "Y": [5]}},
+        "$r1": {"hide_name": 1, "type": "$_DFFE_NN_", "connections": {"C": [4], "D": [5], "E": [3], "Q": [7]}},
+        "r2": {"hide_name": 0, "type": "$_SDFFCE_PN1P_", "connections": {"C": [4], "D": [7], "R": [2], "E": [3], "Q": [6]}}
+      },
+      "netnames": {"r1_q": {"hide_name": 0, "bits": [7]}}}}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "t.json", d, error)) << error;
+    CDB_ATOM_NETLIST& n = *d.netlist;
+    auto* lut = static_cast<CDB_ATOM_LCELL_COMB*>(HOST::cdb_find_atom_by_name(n, "and_nb"));
+    ASSERT_NE(lut, nullptr);
+    for (unsigned in = 0; in < 64; ++in) {
+        bool a = in & 1, b = in & 2;
+        EXPECT_EQ(lut->get_lutmask().eval(in), a && !b) << in;
+    }
+    CDB_ATOM_NODE* r1 = HOST::cdb_find_atom_by_name(n, "r1_q"); // hidden cell: named after its net
+    ASSERT_NE(r1, nullptr);
+    EXPECT_TRUE(r1->get_input_term_by_type(DB_IPORT_CLK)->is_inverted());
+    EXPECT_TRUE(r1->get_input_term_by_type(DB_IPORT_ENA)->is_inverted());
+    EXPECT_EQ(r1->get_input_term_by_type(DB_IPORT_D)->get_source(), lut->get_output_term_by_type(DB_OPORT_COMBOUT));
+    CDB_ATOM_NODE* r2 = HOST::cdb_find_atom_by_name(n, "r2");
+    ASSERT_NE(r2, nullptr);
+    CDB_ATOM_ITERM* sclr = r2->get_input_term_by_type(DB_IPORT_SCLR);
+    EXPECT_TRUE(sclr->has_source());
+    EXPECT_TRUE(sclr->is_inverted());
+    bool value = false, needs_ena = false;
+    EXPECT_TRUE(cga_current_interface()->get_bool_data(r2, 100, &value));
+    EXPECT_TRUE(cga_current_interface()->get_bool_data(r2, 101, &needs_ena));
+    EXPECT_TRUE(value);
+    EXPECT_TRUE(needs_ena);
+    CDB_ATOM_NODE* q1 = HOST::cdb_find_atom_by_name(n, "q[1]~obuf");
+    ASSERT_NE(q1, nullptr);
+    EXPECT_TRUE(q1->get_input_term_by_type(DB_IPORT_I)->is_tied_to_vcc());
+    CDB_ATOM_NODE* q0 = HOST::cdb_find_atom_by_name(n, "q[0]~obuf");
+    EXPECT_EQ(q0->get_input_term_by_type(DB_IPORT_I)->get_source(), r2->get_output_term_by_type(DB_OPORT_Q));
+}
+
+TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
+{
+    const std::string ok_cell = R"("l": {"type": "$lut", "parameters": {"LUT": "10", "WIDTH": 1}, "connections": {"A": [2], "Y": [3]}})";
+    auto yosys = [](const std::string& cells) {
+        return R"({"modules": {"top": {"ports": {"a": {"direction": "input", "bits": [2]}}, "cells": {)" + cells + "}}}}";
+    };
+    struct CASE {
+        std::string text;
+        std::vector<std::string> expected; // pieces of the message
+    };
+    const CASE cases[] = {
+        {"{\"modules\": ", {"bad.json", "not valid JSON"}},
+        {yosys(R"("l": {"type": "$lut", "parameters": {"LUT": "10", "WIDTH": 1}, "connections": {"A": [9], "Y": [3]}})"),
+         {"bad.json", "cell 'l'", "net 9 has no driver"}},
+        {yosys(R"("m": {"type": "$_DLATCH_P_", "connections": {"E": [2], "D": [2], "Q": [3]}})"),
+         {"bad.json", "cell 'm'", "$_DLATCH_P_", "unknown cell type"}},
+        {yosys(ok_cell + R"(, "l2": {"type": "$lut", "parameters": {"LUT": "01", "WIDTH": 1}, "connections": {"A": [2], "Y": [3]}})"),
+         {"bad.json", "net 3 has two drivers", "'l'", "'l2'"}},
+        {yosys(R"("w": {"type": "$lut", "parameters": {"LUT": "0", "WIDTH": 7}, "connections": {"A": [2,2,2,2,2,2,2], "Y": [3]}})"),
+         {"bad.json", "cell 'w'", "6-input LUT"}},
+        {yosys(R"("d": {"type": "$_DFF_P_", "connections": {"C": [2], "Q": [3]}})"), {"bad.json", "cell 'd'", "port D"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "gizmo"}]}})",
+         {"bad.json", "atom 0", "unknown atom kind \"gizmo\""}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "ff"}, {"id": 1, "kind": "ff"}]}})",
+         {"bad.json", "atom 1", "id 1 is used twice"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [
+            {"id": 1, "kind": "ff", "inputs": [{"slot": 1, "type": 20, "index": 0}],
+             "outputs": [{"slot": 0, "type": 10, "index": 0, "fanout": [[1, 1], [1, 1]]}]}]}})",
+         {"bad.json", "has two drivers"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [
+            {"id": 1, "kind": "ff", "outputs": [{"slot": 0, "type": 10, "index": 0, "fanout": [[7, 0]]}]}]}})",
+         {"bad.json", "fanout to unknown atom 7"}},
+        {R"({"format": "orvane-design", "version": 2})", {"bad.json", "unsupported version"}},
+        {R"([1, 2])", {"bad.json", "not a design"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.text);
+        DESIGN_DATA d;
+        d.name = "previous";
+        uint32_t next_id = CDB_ATOM_NODE::s_next_id;
+        std::string error;
+        EXPECT_FALSE(HOST::read_design_text(c.text, "bad.json", d, error));
+        for (const std::string& piece : c.expected) EXPECT_NE(error.find(piece), std::string::npos) << error;
+        EXPECT_EQ(d.name, "previous");
+        EXPECT_EQ(d.netlist, nullptr);
+        EXPECT_EQ(CDB_ATOM_NODE::s_next_id, next_id);
+    }
+}
+
+TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
+{
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::from_table(0x6, 2), {b.out(a), b.out(a)});
+    CDB_ATOM_FF* r = b.reg("r", b.out(l), b.out(b.input("clk")));
+    r->get_input_term_by_type(DB_IPORT_CLK)->set_inverted(true);
+    r->get_input_term_by_type(DB_IPORT_CLK)->set_connection_kind(CDB_CONN_GCLK);
+    r->get_input_term_by_type(DB_IPORT_ENA)->set_vcc();
+    r->set_location(643, 0x80001234u);
+    r->set_prior_xy(3.25f, 7.5f);
+    r->set_bit(CDB_BIT_FITTER_CREATED);
+    cga_current_interface()->set_enum_data(r, CGA_ENUM_PHYS_IMPL, DEV_PHYS_IMPL_TEPI);
+    cga_current_interface()->set_string_data(r, 9, "text value");
+    cga_current_interface()->set_time_data(r, 414, -1500);
+    A2C_INTERFACE::get_or_create_instance()->set_atom_metadata(r, YSYM::use(A2C_METADATA_NAMESPACE, "P2C_TEPI"),
+                                                               YSYM::use(A2C_METADATA_NAMESPACE, "C2P"));
+    A2C_INTERFACE::get_or_create_instance()->set_atom_mapping(r->get_input_term_by_type(DB_IPORT_D), YSYM::use(BCM_NAMESPACE, "b0leout[1]"));
+    CDB_ATOM_BLACKBOX* box = b.box("sub", {"i"}, {"o"});
+    b.connect(b.out(r), HOST::NETLIST_BUILDER::box_in(box, "i"));
+    HOST::NETLIST_BUILDER in = b.child(box);
+    CDB_ATOM_LCELL_COMB* inner = in.lut("inv", CDB_LUTMASK::from_table(0x1, 1), {in.box_input("i")});
+    in.connect(in.out(inner), in.box_output("o"));
+    b.output("q", HOST::NETLIST_BUILDER::box_out(box, "o"));
+    b.box("hole", {}, {})->set_child_netlist(nullptr);
+    auto* ram = static_cast<CDB_ATOM_RAM*>(b.atom("lutram", "mem"));
+    ram->set_contents({1, 2, 0xFFFFFFFFFFFFFFFFull});
+    b.out(l)->set_instance_name(b.names().use(nullptr, "l_out"));
+
+    DESIGN_DATA d;
+    d.name = "top";
+    d.names = b.release_names();
+    d.netlist = b.release();
+    d.clocks.push_back({"clk", 4000, "clk~ibuf"});
+    d.assignments.push_back({"", "ENABLE_DESIGN_RULE_CHECKER", "ON"});
+    d.assignments.push_back({"r", "LCELL_AS_VIO", "OFF"});
+
+    std::string path = temp_path("cdb_round_trip.json"), error;
+    ASSERT_TRUE(HOST::write_design_file(path, d, error)) << error;
+    DESIGN_DATA back;
+    ASSERT_TRUE(HOST::read_design_file(path, back, error)) << error;
+    EXPECT_EQ(back.source_format, "orvane");
+    EXPECT_EQ(HOST::cdb_dump_netlist(*back.netlist), HOST::cdb_dump_netlist(*d.netlist));
+    EXPECT_EQ(back.name, "top");
+    ASSERT_EQ(back.clocks.size(), 1u);
+    EXPECT_EQ(back.clocks[0].period_ps, 4000);
+    ASSERT_EQ(back.assignments.size(), 2u);
+    EXPECT_EQ(back.assignments[1].instance, "r");
+    // And the text written again is the same text.
+    EXPECT_EQ(HOST::design_to_json(back).dump(), HOST::design_to_json(d).dump());
+    std::remove(path.c_str());
+}
+
+TEST(CdbDesignFile, RealDesignSurvivesARoundTrip)
+{
+    SKIP_WITHOUT_DESIGNS();
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(TEST::design_path("crc32.json"), d, error)) << error;
+    DESIGN_DATA back;
+    ASSERT_TRUE(HOST::read_design_text(HOST::design_to_json(d).dump(), "copy", back, error)) << error;
+    EXPECT_EQ(HOST::cdb_dump_netlist(*back.netlist), HOST::cdb_dump_netlist(*d.netlist));
+}
+
+TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
+{
+    HOST::clear_current_design();
+    std::string good = temp_path("cdb_good.json"), bad = temp_path("cdb_bad.json"), error;
+    {
+        std::ofstream(good) << R"({"format": "orvane-design", "version": 1, "name": "g",
+            "netlist": {"atoms": [{"id": 5, "kind": "ff", "name": "r"}]}})";
+        std::ofstream(bad) << R"({"format": "orvane-design", "version": 1, "name": "b",
+            "netlist": {"atoms": [{"id": 5, "kind": "ff"}]}, "assignments": [{"name": "NO_SUCH_VARIABLE", "value": "1"}]})";
+    }
+    ASSERT_TRUE(HOST::load_design(good, error)) << error;
+    ASSERT_NE(HOST::current_design(), nullptr);
+    EXPECT_FALSE(HOST::load_design(bad, error));
+    EXPECT_NE(error.find("cdb_bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("NO_SUCH_VARIABLE"), std::string::npos) << error;
+    EXPECT_FALSE(HOST::load_design(temp_path("cdb_missing.json"), error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    EXPECT_EQ(HOST::current_design()->name, "g");
+    std::string saved = temp_path("cdb_saved.json");
+    ASSERT_TRUE(HOST::save_design(saved, error)) << error;
+    DESIGN_DATA again;
+    ASSERT_TRUE(HOST::read_design_file(saved, again, error)) << error;
+    EXPECT_EQ(HOST::cdb_dump_netlist(*again.netlist), HOST::cdb_dump_netlist(*HOST::current_design()->netlist));
+    for (const std::string& p : {good, bad, saved}) std::remove(p.c_str());
+    HOST::clear_current_design();
+}
+
+} // namespace
