@@ -3,6 +3,7 @@
 #include "app_session.h"
 
 #include "cfg/cfg_host.h"
+#include "dygr/dygr_host.h"
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -130,7 +132,9 @@ int run(int argc, char** argv, const OPTIONS& o)
         status = HOST::ktcl_run_shell() == 0 ? 0 : 1;
         break;
     case MODE::LIST_PARTS:
-        std::printf("%-16s %-14s %-6s %-9s %s\n", "part", "family", "size", "grid", "capacities");
+        std::fflush(stdout);
+        HOST::list_parts(std::cout);
+        std::cout.flush();
         break;
     case MODE::FIT:
         std::fprintf(stderr, "orvane_fit: fitting a design is not available in this build yet (%s)\n", o.design.c_str());

@@ -249,13 +249,13 @@ private:
     HDB_INSTANCE_NAME* m_name = nullptr;
 };
 
-template <bool CONST>
-inline typename CDB_ATOM_FANOUT_ITERATOR<CONST>::ITERM_T* CDB_ATOM_FANOUT_ITERATOR<CONST>::first_fanout(OTERM_T* o)
+template <bool IS_CONST>
+inline typename CDB_ATOM_FANOUT_ITERATOR<IS_CONST>::ITERM_T* CDB_ATOM_FANOUT_ITERATOR<IS_CONST>::first_fanout(OTERM_T* o)
 {
     return o->get_first_fanout(CDB_TRAVERSE::LOCAL);
 }
-template <bool CONST>
-inline typename CDB_ATOM_FANOUT_ITERATOR<CONST>::ITERM_T* CDB_ATOM_FANOUT_ITERATOR<CONST>::next_fanout(ITERM_T* i)
+template <bool IS_CONST>
+inline typename CDB_ATOM_FANOUT_ITERATOR<IS_CONST>::ITERM_T* CDB_ATOM_FANOUT_ITERATOR<IS_CONST>::next_fanout(ITERM_T* i)
 {
     return i->get_next_fanout(CDB_TRAVERSE::LOCAL);
 }
@@ -669,7 +669,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-template <bool CONST>
+template <bool IS_CONST>
 class CDB_ATOM_ITERATOR;
 
 class HOST_API CDB_ATOM_NETLIST {
@@ -780,11 +780,11 @@ inline CDB_ATOM_NETLIST::ATOM_LIST::const_iterator get_atom_iterator_end(const C
 // The atom iterator. Each RANGE is one level of the walk; m_stack holds the
 // positions of the black boxes the iterator is inside, outermost first.
 
-template <bool CONST>
+template <bool IS_CONST>
 class CDB_ATOM_ITERATOR {
 public:
-    using NODE_T = std::conditional_t<CONST, const CDB_ATOM_NODE, CDB_ATOM_NODE>;
-    using NETLIST_T = std::conditional_t<CONST, const CDB_ATOM_NETLIST, CDB_ATOM_NETLIST>;
+    using NODE_T = std::conditional_t<IS_CONST, const CDB_ATOM_NODE, CDB_ATOM_NODE>;
+    using NETLIST_T = std::conditional_t<IS_CONST, const CDB_ATOM_NETLIST, CDB_ATOM_NETLIST>;
     using LIST_IT = CDB_ATOM_NETLIST::ATOM_LIST::const_iterator;
 
     using iterator_category = std::forward_iterator_tag;
@@ -846,16 +846,16 @@ private:
     bool m_view;
 };
 
-template <bool CONST>
-inline typename CDB_ATOM_ITERATOR<CONST>::NETLIST_T* CDB_ATOM_ITERATOR<CONST>::child_of(NODE_T* atom)
+template <bool IS_CONST>
+inline typename CDB_ATOM_ITERATOR<IS_CONST>::NETLIST_T* CDB_ATOM_ITERATOR<IS_CONST>::child_of(NODE_T* atom)
 {
     if (atom->get_basic_type() != CDB_BASIC_BLACKBOX) return nullptr;
-    return static_cast<std::conditional_t<CONST, const CDB_ATOM_BLACKBOX, CDB_ATOM_BLACKBOX>*>(atom)
+    return static_cast<std::conditional_t<IS_CONST, const CDB_ATOM_BLACKBOX, CDB_ATOM_BLACKBOX>*>(atom)
         ->get_child_netlist();
 }
 
-template <bool CONST>
-inline void CDB_ATOM_ITERATOR<CONST>::descend()
+template <bool IS_CONST>
+inline void CDB_ATOM_ITERATOR<IS_CONST>::descend()
 {
     for (;;) {
         NETLIST_T* child = child_of(*m_current.it);
@@ -866,8 +866,8 @@ inline void CDB_ATOM_ITERATOR<CONST>::descend()
     }
 }
 
-template <bool CONST>
-inline void CDB_ATOM_ITERATOR<CONST>::pop()
+template <bool IS_CONST>
+inline void CDB_ATOM_ITERATOR<IS_CONST>::pop()
 {
     CDB_NETLIST_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist));
     CDB_NETLIST_CHECK(!m_stack.empty());
@@ -879,8 +879,8 @@ inline void CDB_ATOM_ITERATOR<CONST>::pop()
 // Mode 2 is the post-order walk: descend before yielding; after a child
 // list ends the pop leaves the iterator on its black box. Mode 1 skips
 // entered boxes and the boundary atoms inside children.
-template <bool CONST>
-inline void CDB_ATOM_ITERATOR<CONST>::validate()
+template <bool IS_CONST>
+inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
 {
     if (m_mode == CDB_TRAVERSE::LOCAL) return;
     if (m_current.it != get_atom_iterator_end(m_current.netlist)) {

@@ -30,11 +30,11 @@ HOST_API CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM* ote
         if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/cdb_atom_oterm_sys", __LINE__);  \
     } while (0)
 
-template <bool CONST>
+template <bool IS_CONST>
 class CDB_ATOM_FANOUT_ITERATOR {
 public:
-    using ITERM_T = std::conditional_t<CONST, const CDB_ATOM_ITERM, CDB_ATOM_ITERM>;
-    using OTERM_T = std::conditional_t<CONST, const CDB_ATOM_OTERM, CDB_ATOM_OTERM>;
+    using ITERM_T = std::conditional_t<IS_CONST, const CDB_ATOM_ITERM, CDB_ATOM_ITERM>;
+    using OTERM_T = std::conditional_t<IS_CONST, const CDB_ATOM_OTERM, CDB_ATOM_OTERM>;
 
     using iterator_category = std::forward_iterator_tag;
     using value_type = ITERM_T*;

@@ -50,20 +50,20 @@ class TABLE {
 public:
     // An iterator holds the slot index and the container; the end iterator's
     // index is the capacity. Rebuilds invalidate every iterator.
-    template <bool CONST>
+    template <bool IS_CONST>
     class ITERATOR {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Slot;
         using difference_type = std::ptrdiff_t;
-        using reference = std::conditional_t<CONST, const Slot&, Slot&>;
-        using pointer = std::conditional_t<CONST, const Slot*, Slot*>;
-        using TABLE_PTR = std::conditional_t<CONST, const TABLE*, TABLE*>;
+        using reference = std::conditional_t<IS_CONST, const Slot&, Slot&>;
+        using pointer = std::conditional_t<IS_CONST, const Slot*, Slot*>;
+        using TABLE_PTR = std::conditional_t<IS_CONST, const TABLE*, TABLE*>;
 
         ITERATOR() = default;
         ITERATOR(uint32_t index, TABLE_PTR table) : m_index(index), m_table(table) {}
         // A mutable iterator converts to a const one.
-        template <bool OTHER, class = std::enable_if_t<CONST && !OTHER>>
+        template <bool OTHER, class = std::enable_if_t<IS_CONST && !OTHER>>
         ITERATOR(const ITERATOR<OTHER>& other) : m_index(other.m_index), m_table(other.m_table) {}
 
         reference operator*() const

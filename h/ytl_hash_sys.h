@@ -60,21 +60,21 @@ public:
     // An iterator holds the container, the bucket index, the bucket count at
     // its making and the node (null at the end, or after a failed lookup,
     // which still carries the key's bucket).
-    template <bool CONST>
+    template <bool IS_CONST>
     class ITERATOR {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Element;
         using difference_type = std::ptrdiff_t;
-        using reference = std::conditional_t<CONST, const Element&, Element&>;
-        using pointer = std::conditional_t<CONST, const Element*, Element*>;
+        using reference = std::conditional_t<IS_CONST, const Element&, Element&>;
+        using pointer = std::conditional_t<IS_CONST, const Element*, Element*>;
 
         ITERATOR() = default;
         ITERATOR(const CHAINS* table, uint32_t bucket, uint32_t bucket_cnt, NODE* node)
             : m_hash(table), m_bucket(bucket), m_bucket_cnt(bucket_cnt), m_node(node)
         {
         }
-        template <bool OTHER, class = std::enable_if_t<CONST && !OTHER>>
+        template <bool OTHER, class = std::enable_if_t<IS_CONST && !OTHER>>
         ITERATOR(const ITERATOR<OTHER>& other)
             : m_hash(other.m_hash), m_bucket(other.m_bucket), m_bucket_cnt(other.m_bucket_cnt), m_node(other.m_node)
         {

@@ -9,7 +9,8 @@ while IFS= read -r f; do
     name=$(sed -E 's/.*#include[[:space:]]*"([^"]+)".*/\1/' <<<"$inc")
     dir=$(dirname "$f")
     case "$name" in *..*|host/*) echo "boundary: $f includes \"$name\""; bad=1; continue;; esac
-    if [ -e "h/$name" ] || [ -e "fitter/h/$name" ] || [ -e "$dir/$name" ] || [ -e "$dir/h/$name" ]; then
+    lib=$(cut -d/ -f1-2 <<<"$f")   # fitter/<library>
+    if [ -e "h/$name" ] || [ -e "fitter/h/$name" ] || [ -e "$dir/$name" ] || [ -e "$lib/$name" ]; then
       continue
     fi
     echo "boundary: $f includes \"$name\", which is not under h/ or fitter/h/"

@@ -38,7 +38,11 @@ public:
             if (second == std::string::npos) continue;
             std::string row = name.substr(0, second);
             std::string column = name.substr(second + 1);
-            double ns = run.real_accumulated_time * 1e9 / double(run.iterations) / double(m_keys);
+            // The fastest pass when the benchmark timed its passes, else the mean.
+            auto best = run.counters.find("best_pass_ms");
+            double ns = best != run.counters.end()
+                            ? best->second.value * 1e6 / double(m_keys)
+                            : run.real_accumulated_time * 1e9 / double(run.iterations) / double(m_keys);
             if (!m_rows.count(row)) m_row_order.push_back(row);
             m_rows[row][column] = ns;
             std::string group = row.substr(0, row.find('/'));
@@ -54,7 +58,7 @@ public:
     {
         for (const std::string& group : m_groups) {
             const std::vector<std::string>& columns = m_columns.at(group);
-            out << "\nTime per operation, " << m_keys << " keys: " << columns[0]
+            out << "\nTime per operation (fastest pass), " << m_keys << " keys: " << columns[0]
                 << " in ns, the others as a multiple of it (below 1.00 is faster)\n";
             const int first_width = 20;
             out << std::left << std::setw(first_width) << "operation";

@@ -4,7 +4,7 @@
 //
 // Keys are made once, before any timing, from fixed seeds: distinct random
 // 32-bit integers, and distinct random names of 8 to 24 characters (about
-// two thirds of them too long for the short-string buffer). The miss keys
+// half of them too long for the short-string buffer). The miss keys
 // are of the same kind and disjoint from the hit keys. Lookups and erasure
 // walk a shuffled order, so a container whose nodes sit in insertion order
 // in memory gets no free locality.
@@ -196,14 +196,17 @@ const typename P::MAP& built_map(const KEY_SET<K>& keys)
 template <class P, class K>
 void bm_insert(benchmark::State& state, const KEY_SET<K>* keys)
 {
+    PASS_CLOCK clock(state);
     for (auto _ : state) {
         state.PauseTiming();
         kept_map<P>().reset();
         settle_heap();
         auto m = std::make_unique<typename P::MAP>();
         state.ResumeTiming();
+        clock.start();
         for (std::size_t i = 0; i < keys->hits.size(); ++i) P::insert(*m, keys->hits[i], static_cast<VALUE>(i));
         benchmark::DoNotOptimize(m->size());
+        clock.stop();
         state.PauseTiming();
         if (m->size() != keys->hits.size()) state.SkipWithError("wrong size after insertion");
         kept_map<P>() = std::move(m);
@@ -217,10 +220,13 @@ void bm_find(benchmark::State& state, const KEY_SET<K>* keys, bool hit)
     const typename P::MAP& map = built_map<P>(*keys);
     const std::vector<K>& probe = hit ? keys->lookup : keys->misses;
     const std::size_t expected = hit ? probe.size() : 0;
+    PASS_CLOCK clock(state);
     for (auto _ : state) {
         uint64_t sum = 0;
+        clock.start();
         std::size_t found = find_all(map, probe, sum);
         benchmark::DoNotOptimize(sum);
+        clock.stop();
         if (found != expected) {
             state.SkipWithError("wrong number of keys found");
             break;
@@ -232,14 +238,17 @@ template <class P, class K>
 void bm_erase(benchmark::State& state, const KEY_SET<K>* keys)
 {
     if constexpr (P::can_erase) {
+        PASS_CLOCK clock(state);
         for (auto _ : state) {
             state.PauseTiming();
             std::unique_ptr<typename P::MAP> m = std::move(kept_map<P>());
             if (!m) m = filled<P>(keys->hits);
             state.ResumeTiming();
+            clock.start();
             std::size_t erased = 0;
             for (const K& k : keys->lookup) erased += m->erase(k);
             benchmark::DoNotOptimize(erased);
+            clock.stop();
             state.PauseTiming();
             if (erased != keys->lookup.size() || !m->empty()) state.SkipWithError("erase lost or kept keys");
             m.reset();
@@ -255,14 +264,17 @@ template <class P, class K>
 void bm_iterate(benchmark::State& state, const KEY_SET<K>* keys)
 {
     const typename P::MAP& map = built_map<P>(*keys);
+    PASS_CLOCK clock(state);
     for (auto _ : state) {
         uint64_t sum = 0;
         std::size_t seen = 0;
+        clock.start();
         for (const auto& e : map) {
             sum += weight(e.first) + e.second;
             ++seen;
         }
         benchmark::DoNotOptimize(sum);
+        clock.stop();
         if (seen != keys->hits.size()) {
             state.SkipWithError("iteration missed elements");
             break;

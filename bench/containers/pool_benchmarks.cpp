@@ -20,7 +20,9 @@ namespace {
 void bm_new_delete(benchmark::State& state, std::size_t count, uint32_t bytes)
 {
     std::vector<void*> ptrs(count);
+    PASS_CLOCK clock(state);
     for (auto _ : state) {
+        clock.start();
         for (std::size_t i = 0; i < count; ++i) {
             ptrs[i] = ::operator new(bytes);
             std::memset(ptrs[i], 0, sizeof(uint64_t));
@@ -28,6 +30,7 @@ void bm_new_delete(benchmark::State& state, std::size_t count, uint32_t bytes)
         benchmark::DoNotOptimize(ptrs.data());
         benchmark::ClobberMemory();
         for (std::size_t i = 0; i < count; ++i) ::operator delete(ptrs[i]);
+        clock.stop();
     }
 }
 
@@ -35,15 +38,20 @@ void bm_new_delete(benchmark::State& state, std::size_t count, uint32_t bytes)
 // 512 and 4096 for these node sizes.
 void bm_pool(benchmark::State& state, std::size_t count, uint32_t bytes, uint32_t first_block, uint32_t max_block)
 {
+    PASS_CLOCK clock(state);
     for (auto _ : state) {
-        YTL_MEM_POOL pool(first_block, max_block, 4, 7);
-        void* last = nullptr;
-        for (std::size_t i = 0; i < count; ++i) {
-            last = pool.allocate(bytes);
-            std::memset(last, 1, sizeof(uint64_t));
+        clock.start();
+        {
+            YTL_MEM_POOL pool(first_block, max_block, 4, 7);
+            void* last = nullptr;
+            for (std::size_t i = 0; i < count; ++i) {
+                last = pool.allocate(bytes);
+                std::memset(last, 1, sizeof(uint64_t));
+            }
+            benchmark::DoNotOptimize(last);
+            benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(last);
-        benchmark::ClobberMemory();
+        clock.stop();
     }
 }
 

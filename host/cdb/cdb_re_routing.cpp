@@ -203,7 +203,7 @@ void CDB_RE_ROUTING_EDIT::forget_node(CDB_RE_ROUTING& r, int id)
         if (it == r.m_iterm_map.end()) return;
         CDB_RE_ROUTING::ITERM_LIST kept;
         for (int n : it->second)
-            kept.push_back(n);
+            if (n != id) kept.push_back(n);
         if (kept.empty())
             r.m_iterm_map.erase(term.iterm);
         else

@@ -86,6 +86,8 @@ struct EDIT_CASE {
     bool wires, ports;
 };
 
+void PrintTo(const EDIT_CASE& c, std::ostream* os) { *os << c.name; }
+
 class ModifierEdit : public ::testing::TestWithParam<EDIT_CASE> {};
 
 TEST_P(ModifierEdit, KeepsTheRoutingConsistent)

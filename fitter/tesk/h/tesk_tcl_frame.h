@@ -7,9 +7,8 @@
 // false, the parse entry; the handler goes on only when the parse gave
 // TCL_OK and left the flag false (help answered by the parser sets it),
 // otherwise it returns the parse status as its own.
-#include <tcl.h>
-#include <string>
 #include "h/tesk_tcl_args_auto.h"
+#include <string>
 
 // TCL_ERROR with "<command>: not available in this build", naming the
 // command word of the definition (not the qualified name it was called by).

@@ -1,0 +1,88 @@
+// The Tcl handlers of ::orvane::eco (the user-level ECO commands) and of
+// ::orvane::eco_advanced (the `eco` command, the one entry of ECO mode).
+//
+// Every handler parses its words first; the ECO work behind the commands
+// arrives with the ECO engine, so until then a parsed call answers
+// "<command>: not available in this build". The exception is the tap flow
+// that the fitter's finalize stage runs, `eco vistrel_fitter_flow`, which
+// already answers the way the finalize stage expects.
+#include <cstring>
+#include "h/tesk_tcl_frame.h"
+#include "mem_manager.h"
+
+namespace {
+
+const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
+
+// The forwarding commands build their command object through the manager
+// and run the host parser themselves (the two steps of a parse entry).
+int parse_forwarded(TESK_AUTO_SLOT slot, const KTCL_CMD_DEFINITION& definition, KTCL_ARGS* args, bool* stop,
+                    int objc, Tcl_Obj* const objv[])
+{
+    KTCL_CMD* cmd = TESK_AUTO_MANAGER::get_instance().register_command(slot, &definition);
+    return args->process_tcl_command_arguments(cmd, stop, objc, objv);
+}
+
+#define TESK_FORWARDING_HANDLER(handler, definition, slot)                                         \
+    int handler(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])                   \
+    {                                                                                              \
+        KTCL_ARGS args;                                                                            \
+        bool stop = false;                                                                         \
+        const int status = parse_forwarded(slot, tesk_auto_##definition##_cmd_def, &args, &stop, objc, objv); \
+        if (status != TCL_OK || stop) return status;                                               \
+        return tesk_not_available(interp, tesk_auto_##definition##_cmd_def);                       \
+    }
+
+// The post-fit tap flow of the finalize stage. Its verdict is the integer
+// result; the status is always TCL_OK.
+int vistrel_fitter_flow(Tcl_Interp* interp)
+{
+    // TODO(tap flow): the need test, the design initialisation, "eco
+    // process_vsr", "eco report_vsr" and the unload of a design this flow
+    // loaded itself arrive with the tap flow. Until then the flow reports
+    // the verdict 0 (no taps were made).
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+    return TCL_OK;
+}
+
+} // namespace
+
+// ---- ::orvane::eco ----------------------------------------------------------
+
+TESK_FORWARDING_HANDLER(tesk_eco_load_design, eco_load_design, TESK_AUTO_SLOT_ECO_LOAD_DESIGN)
+TESK_FORWARDING_HANDLER(tesk_eco_commit_design, eco_commit_design, TESK_AUTO_SLOT_ECO_COMMIT_DESIGN)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_connect, eco_connect)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_disconnect, eco_disconnect)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_modify_lutmask, eco_modify_lutmask)
+TESK_FORWARDING_HANDLER(tesk_eco_adjust_pll, eco_adjust_pll, TESK_AUTO_SLOT_ECO_ADJUST_PLL)
+TESK_FORWARDING_HANDLER(tesk_eco_modify_pll_mcnt, eco_modify_pll_mcnt, TESK_AUTO_SLOT_ECO_MODIFY_PLL_MCNT)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_modify_io_slew_rate, eco_modify_io_slew_rate)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_modify_io_current_strength, eco_modify_io_current_strength)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_modify_io_delay_chain, eco_modify_io_delay_chain)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_create_node, eco_create_node)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_create_wirelut, eco_create_wirelut)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_place_node, eco_place_node)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_report_legal_locations, eco_report_legal_locations)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_update_mif_files, eco_update_mif_files)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_physical_synthesis, eco_physical_synthesis)
+TESK_UNAVAILABLE_HANDLER(tesk_print_tappable_registers, print_tappable_registers)
+TESK_UNAVAILABLE_HANDLER(tesk_print_tappable_iterms, print_tappable_iterms)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_report_ports, eco_report_ports)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_remove_node, eco_remove_node)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_unplace_node, eco_unplace_node)
+TESK_UNAVAILABLE_HANDLER(tesk_eco_report_unplaced_nodes, eco_report_unplaced_nodes)
+
+// ---- ::orvane::eco_advanced ---------------------------------------------------
+
+int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    KTCL_ARGS args;
+    bool stop = false;
+    const int status = tesk_init_eco_command(&args, &stop, objc, objv);
+    if (status != TCL_OK || stop) return status;
+    const char* command = args.get_one_arg_pos_option(TESK_AUTO_ARGUMENT_COMMAND);
+    // ECO-mode sub-commands are recognised here, in their fixed order, as
+    // the engine lands; every other word will go to the dispatcher.
+    if (std::strcmp(command, "vistrel_fitter_flow") == 0) return vistrel_fitter_flow(interp);
+    return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+}
