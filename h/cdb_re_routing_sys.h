@@ -88,6 +88,9 @@ struct CDB_RE_ROUTING_PORT_INFO {
     bool is_output_atom_port() const { return YSYM(type).get_namespace().get_id() == DB_OUTPUT_PORT_TYPE_NAMESPACE; }
 };
 
+// The offset sits in what would be the record's padding: 12 bytes a port.
+static_assert(sizeof(CDB_RE_ROUTING_PORT_INFO) == 12, "port record layout");
+
 // The terminal of a port: one of the two is set.
 struct CDB_RE_ROUTING_TERM {
     CDB_ATOM_ITERM* iterm = nullptr;
@@ -274,6 +277,9 @@ public:
     CDB_RE_ROUTING(const CDB_RE_ROUTING& other) : CDB_RE_ROUTING() { *this = other; }
     ~CDB_RE_ROUTING() = default;
     CDB_RE_ROUTING& operator=(const CDB_RE_ROUTING& other);
+    // Exchanges the contents of two routings (the mutexes stay), so a held
+    // state can be switched in without copying.
+    void swap(CDB_RE_ROUTING& other);
 
     // ---- raw view
     const FOREST& get_forest() const { return m_forest; }
@@ -516,6 +522,24 @@ inline CDB_RE_ROUTING& CDB_RE_ROUTING::operator=(const CDB_RE_ROUTING& other)
     m_empty_iterm_list = other.m_empty_iterm_list;
     m_further_set = other.m_further_set;
     return *this;
+}
+
+inline void CDB_RE_ROUTING::swap(CDB_RE_ROUTING& other)
+{
+    if (this == &other) return;
+    std::swap(m_forest, other.m_forest);
+    std::swap(m_atom_ports, other.m_atom_ports);
+    std::swap(m_modification_count, other.m_modification_count);
+    std::swap(m_oterm_map, other.m_oterm_map);
+    std::swap(m_iterm_map, other.m_iterm_map);
+    std::swap(m_strings, other.m_strings);
+    for (int i = 0; i < NUM_FURTHER_FORESTS; ++i) std::swap(m_further_forests[i], other.m_further_forests[i]);
+    std::swap(m_flag, other.m_flag);
+    std::swap(m_atom_netlist, other.m_atom_netlist);
+    std::swap(m_tepi_marks, other.m_tepi_marks);
+    std::swap(m_tepi_partners, other.m_tepi_partners);
+    std::swap(m_empty_iterm_list, other.m_empty_iterm_list);
+    std::swap(m_further_set, other.m_further_set);
 }
 
 inline int CDB_RE_ROUTING::get_next_sibling(int id, CDB_RE_ROUTING_TEPI_SKIP) const

@@ -224,7 +224,7 @@ TEST_F(SkipView, MissingPartnerThrowsKeyNotFoundAndChangesNothing)
 
 // ---------------------------------------------------------------------------
 
-TEST_F(SkipView, IntermMappingsFilterByMarkAndPort)
+TEST_F(SkipView, ItermMappingsFilterByMarkAndPort)
 {
     const CDB_RE_ROUTING::ITERM_LIST& none = r.get_iterm_mappings(n.in(n.lf), CDB_ATOM_LOGICAL_PORT(n.in(n.lf)), SKIP);
     EXPECT_TRUE(none.empty());
@@ -253,7 +253,7 @@ TEST_F(SkipView, IntermMappingsFilterByMarkAndPort)
     EXPECT_EQ(r.get_iterm_mappings(n.t_in()).size(), 1u);
 }
 
-TEST(IntermMappings, WithoutNetlistIsAnInternalError)
+TEST(ItermMappings, WithoutNetlistIsAnInternalError)
 {
     NETLIST n;
     CDB_RE_ROUTING r;
@@ -339,6 +339,20 @@ TEST_F(SkipView, CopyIsDeepAndSharesTheNetlist)
     r = self;
     EXPECT_EQ(children(r, W), (std::vector<int>{Bn, D, E, C}));
     EXPECT_ROUTING_CONSISTENT(r);
+
+    // Swapping twice gives each routing back its own contents.
+    r.swap(copy);
+    EXPECT_TRUE(r.get_iterm_mappings(n.in(n.lb)).empty());
+    EXPECT_EQ(children(copy, W), (std::vector<int>{Bn, D, E, C}));
+    EXPECT_EQ(copy.get_corresponding_tepi_id(RO), RI);
+    copy.swap(r);
+    EXPECT_EQ(children(r, W), (std::vector<int>{Bn, D, E, C}));
+    EXPECT_ROUTING_CONSISTENT(r);
+    EXPECT_ROUTING_CONSISTENT(copy);
+    int x = r.insert_virtual_sink(S); // the swapped-in maps still take insertions
+    EXPECT_TRUE(r.is_valid_id(x));
+    copy.insert_sink(copy.get_first_root(), n.in(n.lf));
+    EXPECT_ROUTING_CONSISTENT(copy);
 }
 
 TEST_F(SkipView, DumpToFileShowsTheSkipView)

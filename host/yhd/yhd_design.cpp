@@ -1,0 +1,494 @@
+// The design database: models, partition states, partitions, the design
+// and its root. Start at YHD_DESIGN's constructor (how partitions come
+// from the netlist's black boxes) and link_partitions_to_boxes (how a
+// state switch reaches the netlist hierarchy).
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include "yhd_design_sys.h"
+#include "cdb/cdb_design_file.h"
+#include "cfg/cfg_host.h"
+#include "gen/host_journal.h"
+#include "yhd/yhd_host.h"
+
+namespace {
+const char* const SOURCE = "yhd_design";
+[[noreturn]] void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", SOURCE, line); }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Models
+
+const char* const CDB_ATOM_YDB_MODEL::s_model_type_string = "atom";
+const char* const CDB_ATOM_YDB_MODEL::s_model_name = "netlist";
+const char* const YHD_ROUTING_MODEL::s_model_name = "routing";
+
+CDB_ATOM_YDB_MODEL::CDB_ATOM_YDB_MODEL(CDB_ATOM_NETLIST* linked) : m_netlist(linked)
+{
+    get_header().set_type(s_model_type_string);
+}
+
+CDB_ATOM_YDB_MODEL::CDB_ATOM_YDB_MODEL(std::unique_ptr<CDB_ATOM_NETLIST> owned)
+    : m_netlist(owned.get()), m_owned(std::move(owned))
+{
+    get_header().set_type(s_model_type_string);
+}
+
+CDB_ATOM_YDB_MODEL::~CDB_ATOM_YDB_MODEL() = default;
+
+void CDB_ATOM_YDB_MODEL::take_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
+{
+    if (!netlist) return;
+    if (netlist.get() != m_netlist) fail("netlist.get() == m_netlist", __LINE__);
+    m_owned = std::move(netlist);
+}
+
+// A separate netlist with the same ids, names and contents.
+YDB_MODEL* CDB_ATOM_YDB_MODEL::clone_model() const
+{
+    if (!m_netlist) return nullptr;
+    CDB_ATOM_YDB_MODEL* copy = new CDB_ATOM_YDB_MODEL(m_netlist->clone());
+    copy->get_header() = get_header();
+    return copy;
+}
+
+YHD_ROUTING_MODEL_NETWORKS::YHD_ROUTING_MODEL_NETWORKS()
+{
+    for (auto& n : m_owned) n.reset(new CDB_ROUTING_MODEL::NETWORK());
+}
+
+std::vector<CDB_ROUTING_MODEL::NETWORK*> YHD_ROUTING_MODEL_NETWORKS::network_pointers()
+{
+    std::vector<CDB_ROUTING_MODEL::NETWORK*> v;
+    for (auto& n : m_owned) v.push_back(n.get());
+    return v;
+}
+
+YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : YHD_ROUTING_MODEL_NETWORKS(), CDB_ROUTING_MODEL(network_pointers()) {}
+YHD_ROUTING_MODEL::~YHD_ROUTING_MODEL() = default;
+
+// The copy's routing still names the terminals of the same netlist.
+YDB_MODEL* YHD_ROUTING_MODEL::clone_model() const
+{
+    YHD_ROUTING_MODEL* copy = new YHD_ROUTING_MODEL();
+    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) *copy->m_owned[i] = *m_owned[i];
+    copy->get_routing() = get_routing();
+    copy->get_header() = get_header();
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// States
+
+YHD_STATE::YHD_STATE(YHD_PARTITION* partition, int kind) : m_partition(partition), m_kind(kind) {}
+YHD_STATE::~YHD_STATE() = default;
+
+CDB_ATOM_YDB_MODEL* YHD_STATE::get_netlist_model() const
+{
+    YDB_MODEL* m = m_ydb.find_model(CDB_ATOM_YDB_MODEL::s_model_name);
+    if (!m || m->get_type() != CDB_ATOM_YDB_MODEL::s_model_type_string) return nullptr;
+    return static_cast<CDB_ATOM_YDB_MODEL*>(m);
+}
+
+bool YHD_STATE::has_atom_netlist() const
+{
+    CDB_ATOM_YDB_MODEL* m = get_netlist_model();
+    return m && m->get_netlist();
+}
+
+CDB_ATOM_NETLIST* YHD_STATE::get_atom_netlist() const
+{
+    CDB_ATOM_YDB_MODEL* m = get_netlist_model();
+    return m ? m->get_netlist() : nullptr;
+}
+
+CDB_ROUTING_MODEL* YHD_STATE::get_routing_model() const
+{
+    YDB_MODEL* m = m_ydb.find_model(YHD_ROUTING_MODEL::s_model_name);
+    if (!m || m->get_type() != CDB_ROUTING_MODEL::s_model_type_string) return nullptr;
+    return static_cast<CDB_ROUTING_MODEL*>(m);
+}
+
+CDB_RE_ROUTING* YHD_STATE::get_routing() const
+{
+    CDB_ROUTING_MODEL* m = get_routing_model();
+    return m ? &m->get_routing() : nullptr;
+}
+
+bool YHD_STATE::has_routing() const
+{
+    const CDB_RE_ROUTING* r = get_routing();
+    return r && !r->empty();
+}
+
+std::vector<int> YHD_STATE::get_routing_element_ids() const
+{
+    std::vector<int> ids;
+    const CDB_RE_ROUTING* r = get_routing();
+    if (!r) return ids;
+    std::unordered_set<int> seen;
+    for (int n : r->node_ids()) {
+        CDB_RE_ROUTING_PAYLOAD p = r->get_payload(n);
+        if (!cdb_re_routing_is_routing_element(p)) continue;
+        int index = static_cast<int>(cdb_re_routing_gid(p) & ~CDB_RE_ROUTING_GID_BIT);
+        if (seen.insert(index).second) ids.push_back(index);
+    }
+    return ids;
+}
+
+// ---------------------------------------------------------------------------
+// Partitions
+
+const YHD_PARTITION::UNSPECIFIED YHD_PARTITION::s_unspecified{};
+
+const char* YHD_PARTITION::state_name(STATE_ENUM kind)
+{
+    return kind == STATE_ENUM::DEFAULT ? "default" : "bbic_depopulated";
+}
+
+YHD_PARTITION::YHD_PARTITION(YHD_DESIGN* design, int id, std::string name, HDB_INSTANCE_NAME* instance,
+                             YHD_PARTITION* parent)
+    : m_design(design), m_id(id), m_name(std::move(name)), m_instance(instance), m_parent(parent)
+{
+}
+
+YHD_PARTITION::~YHD_PARTITION() = default;
+
+HDB_NAMESPACE* YHD_PARTITION::get_namespace() const
+{
+    if (m_instance) return m_instance->get_namespace();
+    YHD_STATE* s = has_state(STATE_ENUM::DEFAULT) ? get_state(STATE_ENUM::DEFAULT) : nullptr;
+    return s && s->get_atom_netlist() ? s->get_atom_netlist()->find_namespace() : nullptr;
+}
+
+YHD_PARTITION* YHD_PARTITION::get_next_sibling() const
+{
+    if (!m_parent) return nullptr;
+    const std::vector<YHD_PARTITION*>& c = m_parent->m_children;
+    auto it = std::find(c.begin(), c.end(), this);
+    return (it == c.end() || it + 1 == c.end()) ? nullptr : *(it + 1);
+}
+
+YDB_PATH YHD_PARTITION::make_model_path(STATE_ENUM kind, const std::string& model) const
+{
+    return YDB_PATH::make("orvane", m_design->get_name(), m_name, state_name(kind), m_design->get_snapshot_name(), "0",
+                          model);
+}
+
+YHD_STATE* YHD_PARTITION::create_state(STATE_ENUM kind)
+{
+    HOST::journal("YHD_PARTITION::create_state", m_name, state_name(kind));
+    std::unique_ptr<YHD_STATE>& s = m_states[static_cast<int>(kind)];
+    if (!s) {
+        s.reset(new YHD_STATE(this, static_cast<int>(kind)));
+        YDB_PATH path = make_model_path(kind, "");
+        s->get_ydb_state().set_path(path);
+        s->get_ydb_state().set_snapshot_name(m_design->get_snapshot_name());
+    }
+    return s.get();
+}
+
+void YHD_PARTITION::delete_state(STATE_ENUM kind)
+{
+    HOST::journal("YHD_PARTITION::delete_state", m_name, state_name(kind));
+    std::unique_ptr<YHD_STATE>& s = m_states[static_cast<int>(kind)];
+    if (!s) return;
+    // A netlist linked into the design must not go with the state.
+    CDB_ATOM_YDB_MODEL* nm = s->get_netlist_model();
+    if (nm && !nm->owns_netlist() && nm->get_netlist()) {
+        YHD_STATE* active = m_active ? get_state(*m_active) : nullptr;
+        if (active == s.get()) fail("the active netlist is linked into the design", __LINE__);
+    }
+    if (m_active && *m_active == kind) m_active = boost::none;
+    s.reset();
+}
+
+int YHD_PARTITION::get_num_states() const
+{
+    int n = 0;
+    for (const auto& s : m_states) n += s != nullptr;
+    return n;
+}
+
+YHD_STATE* YHD_PARTITION::get_state(UNSPECIFIED) const
+{
+    if (!m_active) fail("get_active_state()", __LINE__);
+    return get_state(*m_active);
+}
+
+void YHD_PARTITION::set_active_state(ACTIVE_STATE kind)
+{
+    HOST::journal("YHD_PARTITION::set_active_state", m_name, kind ? state_name(*kind) : "none");
+    if (kind && !has_state(*kind)) fail("has_state(kind)", __LINE__);
+    m_active = kind;
+}
+
+// ---------------------------------------------------------------------------
+// The design
+
+HDB_OPTION_INTERFACE* YHD_DESIGN_STATE::get_option_interface() const { return HOST::assignment_options(); }
+
+YHD_DESIGN::YHD_DESIGN(std::string name, CDB_ATOM_NETLIST* top, const std::string& snapshot)
+    : m_name(std::move(name)), m_database(new YDB_DATABASE(this))
+{
+    HOST::journal("YHD_DESIGN::create", m_name, snapshot);
+    m_state.get_ydb_state().set_snapshot_name(snapshot);
+    m_state.get_ydb_state().set_path(YDB_PATH::make("orvane", m_name, "", "design", snapshot, "0", ""));
+    if (!top) return;
+    YHD_PARTITION* root = add_partition("|", nullptr, nullptr, top, snapshot);
+    build_partitions(root, top, snapshot);
+    m_state.get_chip_db_entry()->set_atom_netlist(top);
+}
+
+YHD_DESIGN::~YHD_DESIGN()
+{
+    // Netlists linked into boxes belong to the boxes; models own the rest.
+    m_partitions.clear();
+}
+
+YHD_PARTITION* YHD_DESIGN::add_partition(const std::string& name, HDB_INSTANCE_NAME* instance, YHD_PARTITION* parent,
+                                         CDB_ATOM_NETLIST* netlist, const std::string& snapshot)
+{
+    int id = static_cast<int>(m_partitions.size());
+    m_partitions.emplace_back(new YHD_PARTITION(this, id, name, instance, parent));
+    YHD_PARTITION* p = m_partitions.back().get();
+    if (parent) parent->m_children.push_back(p);
+    YHD_STATE* s = p->create_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    CDB_ATOM_YDB_MODEL* model = new CDB_ATOM_YDB_MODEL(netlist);
+    model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::DEFAULT, CDB_ATOM_YDB_MODEL::s_model_name));
+    s->get_ydb_state().add_model(model);
+    // A partition that arrives unmodifiable was preserved from a final fit.
+    if (!netlist->is_modifiable()) {
+        s->get_ydb_state().set_snapshot_name("final");
+        s->get_ydb_state().set_imported(true);
+        s->get_ydb_state().set_read_only_flag(true);
+    } else {
+        s->get_ydb_state().set_snapshot_name(snapshot);
+    }
+    p->set_active_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    return p;
+}
+
+void YHD_DESIGN::build_partitions(YHD_PARTITION* parent, CDB_ATOM_NETLIST* netlist, const std::string& snapshot)
+{
+    for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::LOCAL)) {
+        if (!a->is_box()) continue;
+        auto* box = static_cast<CDB_ATOM_BLACKBOX*>(a);
+        CDB_ATOM_NETLIST* child = box->get_child_netlist();
+        if (!child || !box->get_instance_name()) continue;
+        YHD_PARTITION* p = add_partition(box->get_instance_name()->get_short_hpath(HDB_HPATH_SHORT),
+                                         box->get_instance_name(), parent, child, snapshot);
+        build_partitions(p, child, snapshot);
+    }
+}
+
+YHD_PARTITION* YHD_DESIGN::get_partition(const std::string& name) const
+{
+    for (const auto& p : m_partitions)
+        if (p->get_name() == name) return p.get();
+    return nullptr;
+}
+
+YHD_PARTITION* YHD_DESIGN::get_partition_by_id(int id) const
+{
+    return id >= 0 && static_cast<std::size_t>(id) < m_partitions.size() ? m_partitions[id].get() : nullptr;
+}
+
+YHD_PARTITION* YHD_DESIGN::get_partition_of_instance(const HDB_INSTANCE_NAME* instance) const
+{
+    if (!instance) return nullptr;
+    for (const auto& p : m_partitions)
+        if (p->get_instance_name() == instance) return p.get();
+    return nullptr;
+}
+
+YHD_PARTITION* YHD_DESIGN::get_partition_of_netlist(const CDB_ATOM_NETLIST* netlist) const
+{
+    for (const auto& p : m_partitions) {
+        if (!p->get_active_state()) continue;
+        if (p->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist() == netlist) return p.get();
+    }
+    return nullptr;
+}
+
+void YHD_DESIGN::set_snapshot_name(const std::string& name)
+{
+    YHD_SNAPSHOT_ENUM check(name); // an unknown name is an internal error
+    (void)check;
+    m_state.get_ydb_state().set_snapshot_name(name);
+    for (const auto& p : m_partitions)
+        for (int k = 0; k < YHD_PARTITION::NUM_STATES; ++k) {
+            YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
+            if (!s) continue;
+            // Preserved contents keep the snapshot they were preserved at.
+            if (s->get_ydb_state().get_imported() && s->get_ydb_state().is_read_only()) continue;
+            s->get_ydb_state().set_snapshot_name(name);
+        }
+}
+
+void YHD_DESIGN::link_partitions_to_boxes()
+{
+    HOST::journal("YHD_DESIGN::link_partitions_to_boxes", m_name);
+    for (const auto& p : m_partitions)
+        if (!p->get_active_state() || !p->get_state(YHD_PARTITION::s_unspecified)->has_atom_netlist())
+            fail("netlist", __LINE__);
+    // Boxes by instance name, over every netlist a partition state holds, so
+    // a box inside a reduced copy is found as well as one in the full netlist.
+    std::unordered_map<const HDB_INSTANCE_NAME*, CDB_ATOM_BLACKBOX*> boxes;
+    for (const auto& p : m_partitions) {
+        CDB_ATOM_NETLIST* n = p->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
+        for (CDB_ATOM_NODE* a : n->nodes(CDB_TRAVERSE::LOCAL))
+            if (a->is_box() && a->get_instance_name()) boxes.emplace(a->get_instance_name(), static_cast<CDB_ATOM_BLACKBOX*>(a));
+    }
+    for (const auto& p : m_partitions) {
+        YHD_STATE* active = p->get_state(YHD_PARTITION::s_unspecified);
+        CDB_ATOM_YDB_MODEL* model = active->get_netlist_model();
+        if (p->is_top()) {
+            m_state.get_chip_db_entry()->set_atom_netlist(model->get_netlist());
+            continue;
+        }
+        auto it = boxes.find(p->get_instance_name());
+        if (it == boxes.end()) fail("box", __LINE__);
+        CDB_ATOM_BLACKBOX* box = it->second;
+        if (box->get_child_netlist() == model->get_netlist()) continue;
+        if (!model->owns_netlist()) fail("model->owns_netlist()", __LINE__);
+        std::unique_ptr<CDB_ATOM_NETLIST> old = box->set_child_netlist(model->release_netlist());
+        if (!old) continue;
+        // The netlist that came out goes back to the state model that names it.
+        bool taken = false;
+        for (int k = 0; k < YHD_PARTITION::NUM_STATES && !taken; ++k) {
+            YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
+            if (s && s->get_netlist_model() && s->get_netlist_model()->get_netlist() == old.get()) {
+                s->get_netlist_model()->take_netlist(std::move(old));
+                taken = true;
+            }
+        }
+        if (!taken) m_loose.push_back(std::move(old));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+namespace {
+
+struct ROOT_DATA {
+    std::unique_ptr<YHD_DESIGN> design;
+    const void* built_from = nullptr; // the loaded design it was built for
+    const void* built_netlist = nullptr;
+};
+
+ROOT_DATA& root_data()
+{
+    static ROOT_DATA d;
+    return d;
+}
+
+} // namespace
+
+YHD_ROOT* YHD_ROOT::get()
+{
+    static YHD_ROOT root;
+    return &root;
+}
+
+YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
+{
+    ROOT_DATA& d = root_data();
+    HOST::DESIGN_DATA* loaded = HOST::current_design();
+    if (d.design && (d.built_from != loaded || (loaded && d.built_netlist != loaded->netlist.get()))) {
+        // A newly loaded design replaces the old one, whose netlists are gone.
+        HOST::yhd_reset();
+    }
+    if (!d.design && loaded && loaded->netlist) {
+        d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
+        d.built_from = loaded;
+        d.built_netlist = loaded->netlist.get();
+    }
+    if (!d.design) return nullptr;
+    if (!name.empty() && name != d.design->get_name()) return nullptr;
+    return d.design.get();
+}
+
+bool YHD_ROOT::has_design() { return get_design("") != nullptr; }
+
+std::string YHD_ROOT::get_name()
+{
+    YHD_DESIGN* d = get_design("");
+    return d ? d->get_name() : std::string();
+}
+
+bool YHD_ROOT::is_project_open() const { return HOST::current_design() != nullptr; }
+
+namespace HOST {
+
+void yhd_reset()
+{
+    ROOT_DATA& d = root_data();
+    if (d.design) {
+        // Give every box its full netlist back before the design goes, so
+        // nothing linked is freed twice and nothing reduced stays behind.
+        HOST::DESIGN_DATA* loaded = HOST::current_design();
+        if (loaded == d.built_from && loaded && loaded->netlist.get() == d.built_netlist) {
+            bool all_default = true;
+            for (YHD_PARTITION& p : d.design->partitions()) {
+                if (!p.has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) {
+                    all_default = false;
+                    continue;
+                }
+                p.set_active_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+            }
+            if (all_default) d.design->link_partitions_to_boxes();
+        }
+        // Otherwise the linked netlists went with the loaded design; the
+        // models own only netlists that are linked nowhere.
+    }
+    d.design.reset();
+    d.built_from = nullptr;
+    d.built_netlist = nullptr;
+}
+
+YHD_DESIGN* yhd_design() { return YHD_ROOT::get()->get_design(""); }
+
+} // namespace HOST
+
+// ---------------------------------------------------------------------------
+// Utilities
+
+void YHD_UTILS::set_read_only_status(YDB_STATE& state, bool read_only)
+{
+    HOST::journal("YHD_UTILS::set_read_only_status", state.get_path().as_string(), read_only);
+    state.set_read_only_flag(read_only);
+    for (YDB_MODEL* m : state.get_models())
+        if (m->get_type() == CDB_ATOM_YDB_MODEL::s_model_type_string) {
+            CDB_ATOM_NETLIST* n = static_cast<CDB_ATOM_YDB_MODEL*>(m)->get_netlist();
+            if (n && n->is_modifiable() == read_only) n->set_modifiable(!read_only);
+        }
+}
+
+const ACF_ASSIGNMENT* YHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_ENUM variable,
+                                                             const HDB_INSTANCE_NAME* instance)
+{
+    HOST::journal("YHD_UTILS::get_acf_instance_assignment", static_cast<int>(variable),
+                  instance ? instance->get_short_hpath(HDB_HPATH_SHORT) : std::string("null"));
+    if (!instance) return nullptr;
+    const HDB_OPTION* o = HDB_OPTION::get_option(instance, variable, false);
+    return o ? o->get_assignment() : nullptr;
+}
+
+const ACF_ASSIGNMENT* YHD_UTILS::get_acf_global_assignment(ACF_VARIABLE_TYPE_ENUM variable)
+{
+    HOST::journal("YHD_UTILS::get_acf_global_assignment", static_cast<int>(variable));
+    const HDB_OPTION* o = HDB_OPTION::get_option(static_cast<const HDB_SECTION*>(HOST::assignment_options()), variable, false);
+    return o ? o->get_assignment() : nullptr;
+}
+
+YHD_PARTITION* YHD_UTILS::get_lowest_common_ancestor_partition(YHD_PARTITION* a, YHD_PARTITION* b)
+{
+    if (!a || !b) return nullptr;
+    std::unordered_set<YHD_PARTITION*> up;
+    for (YHD_PARTITION* p = a; p; p = p->get_parent()) up.insert(p);
+    for (YHD_PARTITION* p = b; p; p = p->get_parent())
+        if (up.count(p)) return p;
+    return nullptr;
+}
