@@ -142,11 +142,9 @@ def header(cmds):
       "// The package registration (init, unload, register and unregister\n"
       "// functions, the callback tables and their static registrars) lives here\n"
       "// too; the handlers are declared here and defined in tesk_eco_tcl,\n"
-      "// tesk_netlist_utils_tcl and tesk_dev_utils_tcl.\n")
-    w("// The map header comes before tcl.h, whose CONST macro would break its\n"
-      "// template parameter of that name.\n"
-      "#include \"ytl_hash_sys.h\"\n#include <tcl.h>\n#include <cstdint>\n#include \"host_api.h\"\n"
-      "#include \"ktcl.h\"\n\n")
+      "// tesk_netlist_utils_tcl and tesk_dev_utils_tcl.\n\n")
+    w("#include <tcl.h>\n#include <cstddef>\n#include <cstdint>\n#include \"host_api.h\"\n#include \"ktcl.h\"\n"
+      "#include \"ytl_hash_sys.h\"\n\n")
 
     w("// Option ids, one id space for every command; 0 no match, 89 none (the\n"
       "// word was null or empty).\n")

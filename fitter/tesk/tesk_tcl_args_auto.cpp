@@ -2638,7 +2638,7 @@ TESK_AUTO_ECO_TCL_INIT::~TESK_AUTO_ECO_TCL_INIT()
 {
     // The host deletes its interpreter before exit: with none left there
     // is nothing to unregister from.
-    if (gen_get_is_qt()) Eco_Unload(nullptr);
+    if (gen_get_is_qt() && ktcl_get_interpreter() != nullptr) Eco_Unload(nullptr);
 }
 
 TESK_AUTO_ECO_ADVANCED_TCL_INIT::TESK_AUTO_ECO_ADVANCED_TCL_INIT()

@@ -15,13 +15,13 @@
 // functions, the callback tables and their static registrars) lives here
 // too; the handlers are declared here and defined in tesk_eco_tcl,
 // tesk_netlist_utils_tcl and tesk_dev_utils_tcl.
-// The map header comes before tcl.h, whose CONST macro would break its
-// template parameter of that name.
-#include "ytl_hash_sys.h"
+
 #include <tcl.h>
+#include <cstddef>
 #include <cstdint>
 #include "host_api.h"
 #include "ktcl.h"
+#include "ytl_hash_sys.h"
 
 // Option ids, one id space for every command; 0 no match, 89 none (the
 // word was null or empty).
