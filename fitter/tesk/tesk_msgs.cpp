@@ -1,53 +1,20 @@
 // The message table of the ECO library and its registration at load.
 #include "h/tesk_msgs.h"
 #include "mem_manager.h"
+#include "msg_table.h"
 
 #include <cstdarg>
 #include <memory>
 
 namespace {
-
-template <class... A>
-MSG_POST* make_error(uint32_t id, const char* text, A... args)
-{
-    std::unique_ptr<MSG_E> msg(new MSG_E(nullptr));
-    msg->fill_args(text, args...);
-    msg->set_id(id);
-    return msg.release();
-}
-
-template <class... A>
-MSG_POST* make_info(uint32_t id, const char* text, A... args)
-{
-    if (MSG_INDEX::get_default_index()->is_suppressed(id)) return new MSG_I_NULL;
-    std::unique_ptr<MSG_I> msg(new MSG_I(nullptr));
-    msg->fill_args(text, args...);
-    msg->set_id(id);
-    return msg.release();
-}
-
-template <class... A>
-MSG_POST* make_warning(uint32_t id, const char* text, A... args)
-{
-    if (MSG_INDEX::get_default_index()->is_suppressed(id)) return new MSG_W_NULL;
-    std::unique_ptr<MSG_W> msg(new MSG_W(nullptr));
-    msg->fill_args(text, args...);
-    msg->set_id(id);
-    return msg.release();
-}
-
-MSG_D* make_debug(MSG_D_LEVEL level, const char* format, va_list args)
-{
-    std::unique_ptr<MSG_D> msg(new MSG_D(nullptr));
-    msg->fill_args(format, args);
-    msg->set_module_and_level(FITTER_MODULE_TAG, level);
-    return msg.release();
-}
+using MSG_TABLE::make_debug;
+using MSG_TABLE::make_error;
+using MSG_TABLE::make_info;
+using MSG_TABLE::make_warning;
 
 constexpr MSG_POST_TYPE ERR = MSG_POST_TYPE_ERROR;
 constexpr MSG_POST_TYPE INF = MSG_POST_TYPE_INFO;
 constexpr MSG_POST_TYPE WRN = MSG_POST_TYPE_WARNING;
-
 } // namespace
 
 const uint32_t tesk_msg_ids[TESK_MSG_COUNT] = {
@@ -261,44 +228,44 @@ namespace W {
 
 MSG_POST* ECO_NO_MIFS_PROCESSED()
 {
-    return make_warning(20885, "Cannot find a valid Memory Initialization File to process./WTESK_ECO_NO_MIFS_PROCESSED");
+    return make_warning(20885, MSG_TABLE::LEVEL_KEPT, "Cannot find a valid Memory Initialization File to process./WTESK_ECO_NO_MIFS_PROCESSED");
 }
 
 MSG_POST* ECO_MIF_NOT_FOUND(const std::string& s1)
 {
-    return make_warning(20886, "Cannot find the Memory Initialization File %1!s!. Skipped updates for this "
+    return make_warning(20886, MSG_TABLE::LEVEL_KEPT, "Cannot find the Memory Initialization File %1!s!. Skipped updates for this "
         "file./WTESK_ECO_MIF_NOT_FOUND", s1.c_str());
 }
 
 MSG_POST* ECO_COMMAND_FAILED(const std::string& s1)
 {
-    return make_warning(20810, "ECO command failed: %1!s!/WTESK_ECO_COMMAND_FAILED", s1.c_str());
+    return make_warning(20810, MSG_TABLE::LEVEL_KEPT, "ECO command failed: %1!s!/WTESK_ECO_COMMAND_FAILED", s1.c_str());
 }
 
 MSG_POST* ECO_MODIFIED_NODE_UNCONNECTED(const std::string& s1)
 {
-    return make_warning(21763, "Detected unconnected ECO-modified node: %1!s!/WTESK_ECO_MODIFIED_NODE_UNCONNECTED", s1.c_str());
+    return make_warning(21763, MSG_TABLE::LEVEL_KEPT, "Detected unconnected ECO-modified node: %1!s!/WTESK_ECO_MODIFIED_NODE_UNCONNECTED", s1.c_str());
 }
 
 MSG_POST* ECO_FAILED_PLACEMENT_TOP(const std::string& s1, const std::string& s2)
 {
-    return make_warning(21934, "ECO: Failed to find a valid location for node %1!s! "
+    return make_warning(21934, MSG_TABLE::LEVEL_KEPT, "ECO: Failed to find a valid location for node %1!s! "
         "%2!s!./WTESK_ECO_FAILED_PLACEMENT_TOP", s1.c_str(), s2.c_str());
 }
 
 MSG_POST* ECO_FAILED_PLACEMENT_SUB(int i1, const std::string& s2)
 {
-    return make_warning(21935, "%1!d!% of the locations failed due to %2!s!./WTESK_ECO_FAILED_PLACEMENT_SUB", i1, s2.c_str());
+    return make_warning(21935, MSG_TABLE::LEVEL_KEPT, "%1!d!% of the locations failed due to %2!s!./WTESK_ECO_FAILED_PLACEMENT_SUB", i1, s2.c_str());
 }
 
 MSG_POST* ECO_CLOCK_FAILURE_SUB(int i1, const std::string& s2)
 {
-    return make_warning(21959, "%1!d!% of the clock legality failures are due to %2!s!./WTESK_ECO_CLOCK_FAILURE_SUB", i1, s2.c_str());
+    return make_warning(21959, MSG_TABLE::LEVEL_KEPT, "%1!d!% of the clock legality failures are due to %2!s!./WTESK_ECO_CLOCK_FAILURE_SUB", i1, s2.c_str());
 }
 
 MSG_POST* ECO_FAILED_PLACEMENT(const std::string& s1, const std::string& s2)
 {
-    return make_warning(21943, "Failed to place node %1!s! due to %2!s!./WTESK_ECO_FAILED_PLACEMENT", s1.c_str(), s2.c_str());
+    return make_warning(21943, MSG_TABLE::LEVEL_KEPT, "Failed to place node %1!s! due to %2!s!./WTESK_ECO_FAILED_PLACEMENT", s1.c_str(), s2.c_str());
 }
 
 } // namespace W
