@@ -1,7 +1,6 @@
 // Design files: the yosys importer on the real designs, the host format's
 // lossless round trip, and clear errors that keep nothing of a bad file.
 #include <gtest/gtest.h>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -45,14 +44,8 @@ TEST(CdbYosysImport, RealDesignsLoadWithTheirCellCounts)
         SCOPED_TRACE(c.file);
         DESIGN_DATA d;
         std::string error;
-        auto start = std::chrono::steady_clock::now();
+        // Loading time is measured by bench/design, not asserted here.
         ASSERT_TRUE(HOST::read_design_file(TEST::design_path(c.file), d, error)) << error;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-#ifdef NDEBUG
-        EXPECT_LT(seconds, 0.5); // optimised builds only
-#else
-        (void)seconds;
-#endif
         EXPECT_EQ(d.source_format, "yosys");
         auto counts = kind_counts(*d.netlist);
         EXPECT_EQ(counts["lcell_comb"], c.luts);

@@ -4,7 +4,6 @@
 // sites only where the family has them).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -27,14 +26,11 @@ class EveryPart : public testing::TestWithParam<DEV_PART_ENUM> {};
 
 TEST_P(EveryPart, ModelPassesItsSelfCheck)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    // Generation time is measured by bench/device, not asserted here.
     ASSERT_TRUE(DMGR_UTILITY::create_device(GetParam()));
-    const double build_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const DEV_DEVICE* dev = DMGR_UTILITY::get_current_device();
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(dev->get_basic_info()->get_part_enum(), GetParam());
-    // Generation of even the largest part stays well under a few seconds.
-    EXPECT_LT(build_s, 4.0) << "building " << dstr_get_user_string(GetParam());
 
     const auto failures = HOST::dygr_check_device(*dev);
     for (const auto& f : failures) ADD_FAILURE() << f;
