@@ -299,6 +299,27 @@ public:
     static YHD_PARTITION* get_lowest_common_ancestor_partition(YHD_PARTITION* a, YHD_PARTITION* b);
 };
 
+class HOST_API YHD_ROUTING_SPLITTER {
+public:
+    // The share of the design routing that a partition's netlist drives:
+    // every tree whose source is an output of an atom of `netlist` (its own
+    // level), copied into `out`, which is emptied first and attached to the
+    // netlist. Sinks on atoms of other netlists become virtual sinks, so the
+    // share names only the partition's own ports.
+    static void get_routing_for_partition(const CDB_RE_ROUTING& design, CDB_ATOM_NETLIST* netlist, CDB_RE_ROUTING& out);
+    // Tile settings of the routing per partition; the stand-in's routing
+    // models carry none, so it only records the call.
+    static void split_hslp_tiles(CDB_ROUTING_MODEL* model, YHD_PARTITION* partition, CDB_ATOM_NETLIST* netlist,
+                                 CDB_CHIP_DB_ENTRY* entry, const std::string& snapshot);
+};
+
+class HOST_API YHD_DEBUG {
+public:
+    // One line per partition (active state, states, atoms, snapshot,
+    // read-only), written to the debug channel; answers the text.
+    static std::string dump_design_partition_stat(const YHD_DESIGN& design);
+};
+
 class HOST_API YHD_DATABASE_UTILS {
 public:
     explicit YHD_DATABASE_UTILS(YHD_DESIGN* design = nullptr);
@@ -313,8 +334,8 @@ public:
     bool set_current_snapshot(YHD_SNAPSHOT_ENUM snapshot, bool load_from_disk, bool move_models);
     // Writes the current snapshot into the project output folder
     // (snapshots/<snapshot>/); `with_models` also stores the design state's
-    // models in the database. False, with an error message posted, when
-    // writing fails.
+    // models in the database. False when writing fails (the host keeps the
+    // reason for the program to report).
     bool commit_design(bool with_models);
     // Readies a partition's models for a write of the current snapshot.
     // Operation 5 loads every model of the active state; the stand-in keeps

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include "yhd_design_sys.h"
 #include "cdb/cdb_design_file.h"
+#include "cdb_atom_factory.h"
+#include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
 #include "yhd/yhd_host.h"
@@ -43,11 +45,58 @@ void CDB_ATOM_YDB_MODEL::take_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
     m_owned = std::move(netlist);
 }
 
+namespace {
+
+// A copy of a partition's netlist. A netlist with boundary ports can only be
+// copied inside a box, so it is lent for the copy to a stand-in box (with
+// ports of the same indices and directions) in a scratch netlist, copied
+// with it, and given back to where it was; the copy's boundary ports bind
+// to the real box when the copy is linked in.
+std::unique_ptr<CDB_ATOM_NETLIST> copy_partition_netlist(CDB_ATOM_NETLIST* n, std::unique_ptr<CDB_ATOM_NETLIST>& owned)
+{
+    std::vector<int> dirs; // per box port: 1 input, 0 output, -1 unknown
+    for (const CDB_ATOM_NODE* a : n->get_atom_list())
+        if (a && a->is_hier_port()) {
+            auto* hp = static_cast<const CDB_ATOM_HIER_PORT*>(a);
+            if (hp->get_box_port_index() >= dirs.size()) dirs.resize(hp->get_box_port_index() + 1, -1);
+            dirs[hp->get_box_port_index()] = hp->is_box_input() ? 1 : 0;
+        }
+    if (dirs.empty()) return n->clone();
+
+    CDB_UNDO_SCOPE no_undo(nullptr);
+    uint32_t next_id = CDB_ATOM_NODE::s_next_id;
+    CDB_ATOM_NETLIST scratch(n->find_namespace());
+    auto* stand_in = static_cast<CDB_ATOM_BLACKBOX*>(CDB_ATOM_FACTORY::create_node("blackbox", false));
+    CDB_ATOM_MUTATOR::add_atom(&scratch, stand_in);
+    for (std::size_t i = 0; i < dirs.size(); ++i)
+        CDB_ATOM_MUTATOR::add_box_port(stand_in, YSYM::use(CDB_BLACKBOX_PORT_NAMESPACE, "p" + std::to_string(i)),
+                                       dirs[i] != 0);
+    CDB_ATOM_BLACKBOX* holder = n->get_owner();
+    std::unique_ptr<CDB_ATOM_NETLIST> lent = holder ? holder->set_child_netlist(nullptr) : std::move(owned);
+    if (lent.get() != n) fail("the netlist has no owner to lend it", __LINE__);
+    (void)stand_in->set_child_netlist(std::move(lent));
+    std::unique_ptr<CDB_ATOM_NETLIST> whole = scratch.clone();
+    lent = stand_in->set_child_netlist(nullptr);
+    if (holder) (void)holder->set_child_netlist(std::move(lent));
+    else owned = std::move(lent);
+    std::unique_ptr<CDB_ATOM_NETLIST> copy;
+    for (CDB_ATOM_NODE* a : whole->nodes(CDB_TRAVERSE::LOCAL))
+        if (a->is_box()) copy = static_cast<CDB_ATOM_BLACKBOX*>(a)->set_child_netlist(nullptr);
+    whole.reset();
+    CDB_ATOM_NODE::s_next_id = next_id;
+    if (!copy) fail("copy", __LINE__);
+    copy->set_namespace(n->find_namespace());
+    return copy;
+}
+
+} // namespace
+
 // A separate netlist with the same ids, names and contents.
 YDB_MODEL* CDB_ATOM_YDB_MODEL::clone_model() const
 {
     if (!m_netlist) return nullptr;
-    CDB_ATOM_YDB_MODEL* copy = new CDB_ATOM_YDB_MODEL(m_netlist->clone());
+    auto* self = const_cast<CDB_ATOM_YDB_MODEL*>(this); // the netlist is lent out and back
+    CDB_ATOM_YDB_MODEL* copy = new CDB_ATOM_YDB_MODEL(copy_partition_netlist(m_netlist, self->m_owned));
     copy->get_header() = get_header();
     return copy;
 }
@@ -315,14 +364,22 @@ void YHD_DESIGN::set_snapshot_name(const std::string& name)
 {
     YHD_SNAPSHOT_ENUM check(name); // an unknown name is an internal error
     (void)check;
-    m_state.get_ydb_state().set_snapshot_name(name);
+    auto follow = [&](YDB_STATE& s) {
+        s.set_snapshot_name(name);
+        YDB_PATH path = s.get_path();
+        if (path.size() > YDB_PATH::SNAPSHOT) {
+            path.set(YDB_PATH::SNAPSHOT, name);
+            s.set_path(path);
+        }
+    };
+    follow(m_state.get_ydb_state());
     for (const auto& p : m_partitions)
         for (int k = 0; k < YHD_PARTITION::NUM_STATES; ++k) {
             YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
             if (!s) continue;
             // Preserved contents keep the snapshot they were preserved at.
             if (s->get_ydb_state().get_imported() && s->get_ydb_state().is_read_only()) continue;
-            s->get_ydb_state().set_snapshot_name(name);
+            follow(s->get_ydb_state());
         }
 }
 
@@ -350,11 +407,17 @@ void YHD_DESIGN::link_partitions_to_boxes()
         auto it = boxes.find(p->get_instance_name());
         if (it == boxes.end()) fail("box", __LINE__);
         CDB_ATOM_BLACKBOX* box = it->second;
-        if (box->get_child_netlist() == model->get_netlist()) continue;
-        if (!model->owns_netlist()) fail("model->owns_netlist()", __LINE__);
-        std::unique_ptr<CDB_ATOM_NETLIST> old = box->set_child_netlist(model->release_netlist());
+        CDB_ATOM_NETLIST* netlist = model->get_netlist();
+        if (box->get_child_netlist() == netlist) continue;
+        // Take the netlist from where it is now: another box (the same
+        // partition's box inside another copy of its parent), or its model.
+        CDB_ATOM_BLACKBOX* holder = netlist->get_owner();
+        std::unique_ptr<CDB_ATOM_NETLIST> moving = holder ? holder->set_child_netlist(nullptr) : model->release_netlist();
+        if (moving.get() != netlist) fail("the netlist has no owner to take it from", __LINE__);
+        std::unique_ptr<CDB_ATOM_NETLIST> old = box->set_child_netlist(std::move(moving));
         if (!old) continue;
-        // The netlist that came out goes back to the state model that names it.
+        // What came out goes to the state model that names it; a netlist no
+        // state names (a copy's own child) takes the place left empty.
         bool taken = false;
         for (int k = 0; k < YHD_PARTITION::NUM_STATES && !taken; ++k) {
             YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
@@ -363,7 +426,9 @@ void YHD_DESIGN::link_partitions_to_boxes()
                 taken = true;
             }
         }
-        if (!taken) m_loose.push_back(std::move(old));
+        if (taken) continue;
+        if (holder) holder->set_child_netlist(std::move(old));
+        else m_loose.push_back(std::move(old));
     }
 }
 

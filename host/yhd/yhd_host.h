@@ -21,6 +21,8 @@ std::string yhd_snapshot_folder(const std::string& snapshot);
 // and the database takes the snapshot's partition states and routing. On
 // failure: false, `error` says why, and the loaded design stays.
 bool yhd_load_snapshot(const std::string& snapshot, std::string& error);
+// Why the last commit or snapshot change failed.
+std::string yhd_last_error();
 // The database part of a commit as JSON text (partitions, states, routing),
 // as it would be written now; tests compare two of them.
 std::string yhd_database_json();

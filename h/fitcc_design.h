@@ -1,0 +1,102 @@
+#pragma once
+// The design side of the fitter environment: the netlist cookie, atoms by
+// id, and the atoms' location constraints, read from the design's
+// NODE_LOCATION assignments (a device location name such as
+// "FF_X3_Y4_N2", which locks the atom to that exact site).
+//
+// Calls are journaled under "FITCC_DESIGN::<operation>"; operations with a
+// verdict fail by name.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "host_api.h"
+
+class CDB_ATOM_NODE;
+class FITCC_ENV;
+
+// A locked location: where a constraint holds an atom.
+class HOST_API FMAIN_LOCKED_CONSTRAINT {
+public:
+    FMAIN_LOCKED_CONSTRAINT() = default;
+    FMAIN_LOCKED_CONSTRAINT(int element, int x, int y, int sub_location, uint32_t gid)
+        : m_element(element), m_x(x), m_y(y), m_sub(sub_location), m_gid(gid) {}
+    // Specified down to the sub-location (every constraint read from a
+    // device location name is).
+    bool is_exact() const { return true; }
+    int get_element() const { return m_element; }
+    int get_x() const { return m_x; }
+    int get_y() const { return m_y; }
+    int get_sub_location() const { return m_sub; }
+    uint32_t get_gid() const { return m_gid; }
+
+private:
+    int m_element = 0, m_x = -1, m_y = -1, m_sub = -1;
+    uint32_t m_gid = 0xFFFFFFFFu;
+};
+
+// What constrains one atom's location.
+class HOST_API FMAIN_LOCATION_CONSTRAINT {
+public:
+    // The constraint's source: the user's assignments.
+    static constexpr int SOURCE_USER = 128;
+    bool has_locked_constraint() const { return m_locked; }
+    // The locked constraint from `source` (null when none).
+    const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(int source = SOURCE_USER) const
+    {
+        return m_locked && source == SOURCE_USER ? &m_constraint : nullptr;
+    }
+    void set_locked(const FMAIN_LOCKED_CONSTRAINT& c)
+    {
+        m_constraint = c;
+        m_locked = true;
+    }
+    void clear() { m_locked = false; }
+
+private:
+    bool m_locked = false;
+    FMAIN_LOCKED_CONSTRAINT m_constraint;
+};
+
+class HOST_API FITCC_DESIGN {
+public:
+    explicit FITCC_DESIGN(FITCC_ENV* env);
+    ~FITCC_DESIGN();
+    FITCC_DESIGN(const FITCC_DESIGN&) = delete;
+    FITCC_DESIGN& operator=(const FITCC_DESIGN&) = delete;
+
+    // The netlist's cookie: it changes with every edit of the netlist.
+    uint64_t get_cookie() const;
+    // The largest atom id of the netlist and everything below it (0 when
+    // empty). The flag is the host's and changes nothing here.
+    uint32_t get_max_atom_id(bool flag = false) const;
+    // The atom of an id anywhere in the netlist, or null.
+    CDB_ATOM_NODE* get_cdb_atom_node(uint32_t id) const;
+
+    // Location constraints. They are read from the assignments on first
+    // use and again by load_atom_information_which_requires_basic_information_load,
+    // which answers false (with the reasons in get_constraint_errors) when an
+    // atom's NODE_LOCATION does not name a site of the device.
+    bool clear_existing_location_constraints();
+    bool load_atom_information_which_requires_basic_information_load();
+    // The atom's constraint (false, and `out` cleared, when it has none).
+    bool get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out);
+    // Gives `to` the constraint of `from` (true when `from` had one).
+    // The two flags are the host's and change nothing here.
+    bool copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2);
+    const std::vector<std::string>& get_constraint_errors() const { return m_errors; }
+
+private:
+    void index_atoms() const;
+    bool read_constraints();
+
+    FITCC_ENV* m_env;
+    mutable uint64_t m_indexed_cookie = ~0ull;
+    mutable const void* m_indexed_netlist = nullptr;
+    mutable std::unordered_map<uint32_t, CDB_ATOM_NODE*> m_by_id;
+    mutable uint32_t m_max_id = 0;
+    bool m_constraints_read = false;
+    std::map<uint32_t, FMAIN_LOCKED_CONSTRAINT> m_constraints;
+    std::vector<std::string> m_errors;
+};

@@ -1,0 +1,211 @@
+#pragma once
+// The fitter environment of one fitter run: the design, its atom netlist
+// and chip database entry, the device, the base family code, the timing
+// utility, the ECO state, and the slots of the utilities the environment
+// holds itself (the others sit in the registry FMAIN_ENV). The host
+// publishes the live one as FITCC_ENV::s_env.
+//
+// Start here: construct it with the compiler facade, 0 and
+// fsac_device_factory_fn on a loaded design; the design database's chip
+// database entry is the one the environment works on (borrowed, and asked
+// for again on every use, so the netlist and routing stay with the design).
+//
+// Journal and fault injection: operations and boolean queries journal one
+// line each; operations with a verdict fail by name (HOST::verdict) and
+// boolean queries flip by name (HOST::answer), under the names
+// "FITCC_ENV::<operation>", "FITCC_ECO::<query>".
+// Plain accessors (get_cmp, get_atom_netlist, ...) are not journaled.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "cdb_chip_db_entry.h"
+#include "host_api.h"
+#include "tdb_timing_model.h"
+
+class CMP_FACADE;
+class CDB_ATOM_NETLIST;
+class DEV_DEVICE;
+class DEV_BASIC_INFO;
+class DYGR_DIE_INFO;
+class AMM_ATOM_MOD_UTILITY;
+class FITCC_ENV;
+class FITCC_DESIGN;
+class FITCC_ATOM_DUP_UTILITY;
+class FSAC_LUT_RAM_CONVERSION_UTIL;
+class FITCC_REGISTER_PACKING_HINTS_FOR_TRZ;
+class FMAIN_INTERFACE_OBJECT;
+class FITCC_RDB_TABLE;
+class FITCC_NETLIST_REUSE_UTILITY;
+class RTM_ENV;
+class YHD_DESIGN;
+
+// The device as the fitter sees it: the current device's grid and die.
+class HOST_API FITCC_DEVICE {
+public:
+    explicit FITCC_DEVICE(const DEV_DEVICE* device);
+    const DEV_DEVICE* get_dev_device() const { return m_device; }
+    const DEV_BASIC_INFO* get_basic_info() const;
+    const DYGR_DIE_INFO* get_die_info() const;
+    DEV_PART_ENUM get_part() const;
+    int get_nx() const;
+    int get_ny() const;
+
+private:
+    const DEV_DEVICE* m_device;
+};
+
+// Makes the environment's device; null when there is none to make.
+using FITCC_DEVICE_FACTORY_FN = FITCC_DEVICE* (*)(FITCC_ENV* env);
+// The host's factory: a FITCC_DEVICE of the current device (null without one).
+HOST_API FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV* env);
+
+// The ECO state of the compile. The stand-in compile is never an ECO
+// compile; both queries can be flipped.
+class HOST_API FITCC_ECO {
+public:
+    bool is_eco_compile() const;
+    bool eco_skip_trz() const;
+};
+
+// The environment's timing utility: made by a timing-utility request,
+// it remembers the request that built it and the netlist cookie it was
+// built on.
+class HOST_API FITCC_TDC_UTILITY {
+public:
+    FITCC_TDC_UTILITY(FITCC_ENV* env, std::string request, uint64_t cookie);
+    FITCC_ENV* get_env() const { return m_env; }
+    // The journal form of the request that built it.
+    const std::string& get_request() const { return m_request; }
+    uint64_t get_cookie() const { return m_cookie; }
+    // The number of times the environment (re)built this utility.
+    int get_build_count() const { return m_builds; }
+
+private:
+    friend class FITCC_ENV;
+    FITCC_ENV* m_env;
+    std::string m_request;
+    uint64_t m_cookie;
+    int m_builds = 1;
+};
+
+class HOST_API FITCC_ENV {
+public:
+    // Progress stages of report_fitter_status.
+    enum FITTER_STAGE : int { FITTER_PREPARATION = 0, FITTER_PLACE_AND_ROUTE = 1, FITTER_POST_ROUTE = 2 };
+    // The default timing-model set of a timing-utility request.
+    static constexpr int TIMING_MODELS_DEFAULT_SET = 5;
+    using FOREST = CDB_CHIP_DB_ENTRY::NETWORK;
+
+    // The live environment, or null.
+    static FITCC_ENV* s_env;
+    static FITCC_ENV* get_env() { return s_env; }
+
+    // A new environment on the current design, published as s_env. The
+    // integer is the host's reserved argument and must be 0. Another live
+    // environment is an internal error.
+    FITCC_ENV(CMP_FACADE* cmp, int reserved, FITCC_DEVICE_FACTORY_FN device_factory);
+    virtual ~FITCC_ENV();
+    FITCC_ENV(const FITCC_ENV&) = delete;
+    FITCC_ENV& operator=(const FITCC_ENV&) = delete;
+
+    CMP_FACADE* get_cmp() const { return m_cmp; }
+    // Null when no design was loaded when the environment was made.
+    FITCC_DESIGN* get_design() const { return m_design.get(); }
+    // The design database's current design (null without one).
+    YHD_DESIGN* get_yhd_design() const;
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;
+    CDB_ATOM_NETLIST* get_atom_netlist() const;
+    // The base family code (one code space: also the internal code).
+    int get_base_family_code() const;
+    int get_internal_family_code() const { return get_base_family_code(); }
+    // Made by the device factory on first request; null when the factory
+    // is cleared or makes none.
+    FITCC_DEVICE* get_device();
+    FITCC_ECO* get_eco() { return &m_eco; }
+    // Not modelled by the stand-in: none.
+    FITCC_NETLIST_REUSE_UTILITY* get_netlist_reuse_utility() const { return nullptr; }
+    // No retimer environment of the host's own.
+    RTM_ENV* get_rtm_env() const { return nullptr; }
+
+    // Slots of the utilities the environment holds (not owned).
+    void set_atom_dup_util(FITCC_ATOM_DUP_UTILITY* util);
+    FITCC_ATOM_DUP_UTILITY* get_atom_dup_util() const { return m_atom_dup; }
+    void set_lut_ram_conversion_util(FSAC_LUT_RAM_CONVERSION_UTIL* util);
+    FSAC_LUT_RAM_CONVERSION_UTIL* get_lut_ram_conversion_util() const { return m_lut_ram_conversion; }
+    void set_fitcc_device_factory_fn(FITCC_DEVICE_FACTORY_FN fn);
+    FITCC_DEVICE_FACTORY_FN get_fitcc_device_factory_fn() const { return m_device_factory; }
+    // The placer's register-packing hints; the environment owns them once
+    // set and frees them with free_register_packing_hints_for_trz or when
+    // it is destroyed.
+    void set_register_packing_hints_for_trz(FITCC_REGISTER_PACKING_HINTS_FOR_TRZ* hints);
+    FITCC_REGISTER_PACKING_HINTS_FOR_TRZ* get_register_packing_hints_for_trz() const { return m_hints; }
+    void free_register_packing_hints_for_trz();
+    // Clears a slot that names `object` (called as the object is destroyed).
+    void forget_interface_object(const FMAIN_INTERFACE_OBJECT* object);
+
+    // Reloads the periphery location constraints (verdict).
+    bool clear_and_reload_perimark_constraints();
+
+    // Timing. Whether timing analysis is on for this compile (query).
+    bool tdc_is_on() const;
+    // The timing utility for a request: request type, invoke mode, the
+    // timing models (a model set, or a list), four flags, a forest and two
+    // more flags, journaled with every argument. A request with invoke
+    // mode 2 reuses a utility that reflects the netlist exactly; every
+    // other request rebuilds it. Null when the request fails (injected, no
+    // netlist, or timing off).
+    FITCC_TDC_UTILITY* get_tdc_utility_or_create_if_necessary(int request_type, int invoke_mode, int timing_models,
+                                                              bool b1, bool b2, bool b3, bool b4,
+                                                              const FOREST* forest, bool b5, bool b6);
+    FITCC_TDC_UTILITY* get_tdc_utility_or_create_if_necessary(int request_type, int invoke_mode,
+                                                              const std::vector<TDB_TIMING_MODEL>& models,
+                                                              bool b1, bool b2, bool b3, bool b4,
+                                                              const FOREST* forest, bool b5, bool b6);
+    FITCC_TDC_UTILITY* get_tdc_utility_ptr() const { return m_tdc.get(); }
+    // True when a utility exists and nothing changed the netlist since it
+    // was built.
+    bool tdc_utility_reflects_atom_netlist_exactly() const;
+    void delete_tdc_utility_completely();
+    // Set by the flow before it asks for timing on a device with
+    // pipeline-register sites, cleared by it afterwards.
+    bool m_use_pipeline_register_timing = false;
+
+    // The flow tells the environment of netlist changes: the whole netlist,
+    // or one atom by id.
+    void indicate_that_atom_netlist_is_modified();
+    void indicate_that_atom_netlist_is_modified(uint32_t atom_id, bool b1, bool b2);
+    // Atom ids told modified since the timing utility was last built.
+    const std::vector<uint32_t>& get_modified_atom_ids() const { return m_modified_ids; }
+
+    // Progress of the fit: a percentage and a stage.
+    void report_fitter_status(int percent, FITTER_STAGE stage);
+    int get_last_fitter_status_percent() const { return m_status_percent; }
+    int get_last_fitter_status_stage() const { return m_status_stage; }
+
+    // A new atom-modification utility on the environment's netlist for an
+    // algorithm; the caller owns it. Null without a netlist.
+    AMM_ATOM_MOD_UTILITY* create_atom_mod_utility_for_algorithm(int algorithm, FITCC_RDB_TABLE* table);
+
+private:
+    FITCC_TDC_UTILITY* request_tdc(const std::string& journal_line, int invoke_mode);
+
+    CMP_FACADE* m_cmp;
+    int m_family = 0;
+    FITCC_DEVICE_FACTORY_FN m_device_factory;
+    std::unique_ptr<FITCC_DESIGN> m_design;
+    std::unique_ptr<FITCC_DEVICE> m_device;
+    FITCC_ECO m_eco;
+    FITCC_ATOM_DUP_UTILITY* m_atom_dup = nullptr;
+    FSAC_LUT_RAM_CONVERSION_UTIL* m_lut_ram_conversion = nullptr;
+    FITCC_REGISTER_PACKING_HINTS_FOR_TRZ* m_hints = nullptr;
+    // The slots' objects as installed, to recognise them as they are destroyed.
+    const FMAIN_INTERFACE_OBJECT* m_atom_dup_base = nullptr;
+    const FMAIN_INTERFACE_OBJECT* m_lut_ram_conversion_base = nullptr;
+    const FMAIN_INTERFACE_OBJECT* m_hints_base = nullptr;
+    std::unique_ptr<FITCC_TDC_UTILITY> m_tdc;
+    bool m_tdc_stale = false;
+    std::vector<uint32_t> m_modified_ids;
+    int m_status_percent = -1;
+    int m_status_stage = -1;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The fast incremental recompile's queries. The stand-in never runs in
+// that flow, so each answers "not in that flow" (false); each is journaled
+// and can be flipped by fault injection under its journal name.
+#include "host_api.h"
+
+class HOST_API FITCC_VELL_RECOMPILE_UTILITY {
+public:
+    static bool all_partitions_can_skip_fitter();
+};
+
+class HOST_API VELL_RECOMPILE_OP {
+public:
+    static bool is_user_vell_recompile_flow();
+    // The snapshot is a YHD_SNAPSHOT_BASE index.
+    static bool can_skip_fitter_stage_for_all_partitions(int snapshot);
+    static bool is_recompile_place_fixup_flow();
+    static bool is_recompile_place_fixup_bsyn();
+    static bool is_recompile_hold_fixup_flow();
+    static bool enable_post_spar_incremental_dat();
+    static bool did_spar_give_up();
+};
+
+class HOST_API YTK_VR_STATE_MANAGER {
+public:
+    static bool is_vell_recompile_enabled();
+};

@@ -1,0 +1,174 @@
+#pragma once
+// The utilities installed into the host at start-up, and the bases of the
+// ones a library implements. Each is an interface object (fmain_env.h):
+// it counts as live until deleted, and a slot that still names it is
+// cleared when it goes.
+//
+// The stand-in does not model what the host's own utilities do during its
+// stages; each keeps what it was built with and records its calls, which
+// is enough for the flow's start-up and shutdown to be checked for real.
+#include <string>
+#include <utility>
+#include "dev_enums.h"
+#include "fmain_env.h"
+#include "host_api.h"
+
+class FITCC_ENV;
+
+// Duplicates atoms for the user's logic-duplication assignments. Released
+// (not deleted) by its owner: release() destroys it.
+class HOST_API FITCC_ATOM_DUP_UTILITY : public FMAIN_INTERFACE_OBJECT {
+public:
+    virtual void release();
+
+protected:
+    explicit FITCC_ATOM_DUP_UTILITY(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+    ~FITCC_ATOM_DUP_UTILITY() override;
+};
+
+class HOST_API FSAC_ATOM_DUP_UTILITY : public FITCC_ATOM_DUP_UTILITY {
+public:
+    FSAC_ATOM_DUP_UTILITY();
+};
+
+// The installed host utilities made with the environment.
+class HOST_API FSAC_ENV_UTILITY : public FMAIN_INTERFACE_OBJECT {
+public:
+    FITCC_ENV* get_env() const { return m_env; }
+
+protected:
+    FSAC_ENV_UTILITY(std::string kind, FITCC_ENV* env);
+
+private:
+    FITCC_ENV* m_env;
+};
+
+class HOST_API FSAC_LUT_RAM_CONVERSION_UTIL : public FSAC_ENV_UTILITY {
+public:
+    explicit FSAC_LUT_RAM_CONVERSION_UTIL(FITCC_ENV* env);
+};
+
+class HOST_API FSAC_DELAY_CHAIN_UTIL_BODY : public FMAIN_INTERFACE_OBJECT {
+public:
+    explicit FSAC_DELAY_CHAIN_UTIL_BODY(DEV_FAMILY_ENUM family);
+    DEV_FAMILY_ENUM get_family() const { return m_family; }
+
+private:
+    DEV_FAMILY_ENUM m_family;
+};
+
+class HOST_API FSAC_RAM_PACKING_CHECK_BODY : public FSAC_ENV_UTILITY {
+public:
+    explicit FSAC_RAM_PACKING_CHECK_BODY(FITCC_ENV* env);
+};
+
+class HOST_API FSAC_KF_MERGE_RAM_OP_BODY : public FSAC_ENV_UTILITY {
+public:
+    FSAC_KF_MERGE_RAM_OP_BODY(FITCC_ENV* env, bool enabled);
+    bool is_enabled() const { return m_enabled; }
+
+private:
+    bool m_enabled;
+};
+
+class HOST_API FSAC_CLKBUF_FIX_ATOM_NETLIST : public FSAC_ENV_UTILITY {
+public:
+    explicit FSAC_CLKBUF_FIX_ATOM_NETLIST(FITCC_ENV* env);
+};
+
+class HOST_API FSAC_GND_LCELL_MANAGER : public FSAC_ENV_UTILITY {
+public:
+    explicit FSAC_GND_LCELL_MANAGER(FITCC_ENV* env);
+};
+
+class HOST_API FSAC_DEVICE_MIGRATION_CONSTRAINTS_BODY : public FSAC_ENV_UTILITY {
+public:
+    explicit FSAC_DEVICE_MIGRATION_CONSTRAINTS_BODY(FITCC_ENV* env);
+};
+
+// The clock-gate fanout rewirer the host calls during its stages; a
+// library derives its own.
+class HOST_API FMAIN_CLKGATE_FANOUT_REWIRER : public FMAIN_INTERFACE_OBJECT {
+protected:
+    explicit FMAIN_CLKGATE_FANOUT_REWIRER(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+};
+
+// The LUTRAM utility: one per process, kept by the host in its registry
+// slot. Modes are the host's: 0 full opportunistic output-register
+// packing, 6 the default.
+class HOST_API FITCC_LUT_RAM_UTILITY : public FMAIN_INTERFACE_OBJECT {
+public:
+    // Creates the utility and installs it; a second creation while one
+    // lives is an internal error.
+    static FITCC_LUT_RAM_UTILITY* create_utility(int mode);
+    static FITCC_LUT_RAM_UTILITY* get_utility();
+    // Deletes the installed utility (nothing when none).
+    static void destroy_utility();
+    int get_mode() const { return m_mode; }
+    void flush_reports();
+
+private:
+    explicit FITCC_LUT_RAM_UTILITY(int mode);
+    int m_mode;
+};
+
+// The RAM enable conversion utility. A library derives its own and
+// installs it (install_utility); the host keeps it in its registry slot.
+class HOST_API FSAC_RAM_ENABLE_CONVERSION_UTIL : public FMAIN_INTERFACE_OBJECT {
+public:
+    static FSAC_RAM_ENABLE_CONVERSION_UTIL* get_utility();
+    // Deletes the installed utility (nothing when none).
+    static void destroy_utility();
+
+protected:
+    explicit FSAC_RAM_ENABLE_CONVERSION_UTIL(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+    // Installs `util`; an internal error while another one is installed.
+    static void install_utility(FSAC_RAM_ENABLE_CONVERSION_UTIL* util);
+};
+
+// The physical-design-constraint utility; its effort level grows by one
+// for each extra-effort step.
+class HOST_API FITCC_PDC_UTILITY : public FMAIN_INTERFACE_OBJECT {
+public:
+    FITCC_PDC_UTILITY();
+    int get_effort() const { return m_effort; }
+    bool run_extra_effort_step();
+
+private:
+    int m_effort = 0;
+};
+
+// The placer's register-packing hints, held by the environment.
+class HOST_API FITCC_REGISTER_PACKING_HINTS_FOR_TRZ : public FMAIN_INTERFACE_OBJECT {
+public:
+    FITCC_REGISTER_PACKING_HINTS_FOR_TRZ();
+};
+
+// The register packer's operation interface, implemented by a library and
+// set on the host's register-packing operation.
+class HOST_API FSAC_FF_REGISTER_PACKER_OP_INTERFACE : public FMAIN_INTERFACE_OBJECT {
+protected:
+    explicit FSAC_FF_REGISTER_PACKER_OP_INTERFACE(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+};
+
+class HOST_API FSAC_FF_REGISTER_PACKER_OP {
+public:
+    // Null clears it. The host does not own the interface.
+    static void set_op_interface(FSAC_FF_REGISTER_PACKER_OP_INTERFACE* iface);
+    static FSAC_FF_REGISTER_PACKER_OP_INTERFACE* get_op_interface();
+};
+
+// The periphery placement flow's utility, implemented by a library.
+class HOST_API FITCC_PERIPHERY_FLOW : public FMAIN_INTERFACE_OBJECT {
+public:
+    // Flushes the utility's netlist-modification report; the default
+    // records the call (the stand-in keeps no report of its own here).
+    virtual void flush_atom_mod_report();
+
+protected:
+    explicit FITCC_PERIPHERY_FLOW(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+};
+
+// The environment that the host's profile bins report against (null clears).
+HOST_API void fsac_bin_set_env(FITCC_ENV* env);
+HOST_API FITCC_ENV* fsac_bin_get_env();

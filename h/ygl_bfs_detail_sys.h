@@ -1,0 +1,215 @@
+#pragma once
+// Breadth-first search over the route graph, in the direction of a
+// wavefront policy: fanouts (BFS_FANOUT_WAVEFRONT) or fanins
+// (BFS_FANIN_WAVEFRONT). The engine keeps the visited map (vertex ->
+// predecessor) and the FIFO wavefront; the search loop is the caller's:
+//
+//   BFS_ENGINE<DYGR_ROUTE_GRAPH, BFS_FANOUT_WAVEFRONT> bfs(graph);
+//   bfs.seed(start);                              // neighbours of start
+//   while (!bfs.get_wavefront().empty() && !is_target(bfs.get_wavefront().front())) {
+//       int v = bfs.get_wavefront().front();
+//       bfs.get_wavefront().pop_front();
+//       bfs.add_valid_neighbors_to_wavefront(v);
+//   }
+//   bfs.write_result_to_output_itr(std::back_inserter(path)); // target .. start
+//
+// The start vertex has no visited entry of its own, so on a cycle back to
+// it the start gains a predecessor; the write-back therefore ends at the
+// start vertex (when seeded through seed) and never takes more steps than
+// the visited map has entries.
+#include <cstdint>
+#include <limits>
+#include <vector>
+#include "dygr_route_graph_sys.h"
+#include "module_tag.h"
+#include "msg_internal_error.h"
+#include "ytl_hash_lite_sys.h"
+#include "ytl_sl_list_sys.h"
+
+namespace YGL {
+namespace DETAIL {
+
+// The fanin neighbours of a vertex under the active route-info mode. In the
+// built-in mode the count comes from the element type's fanin list, which
+// must stay below 65535 entries; when the fanin at the start position has
+// only virtual edges the walk begins one further.
+class DYGR_FANIN_WALK {
+public:
+    DYGR_FANIN_WALK(const DYGR_ROUTE_GRAPH& graph, uint32_t vertex, int start, bool at_end)
+        : m_it(&graph, vertex, start, at_end)
+    {
+        if (at_end) {
+            m_count = start;
+            m_pos = start;
+            return;
+        }
+        const DYGR_ROUTE_ELEMENT* e = graph.get_dygr_route_element(vertex);
+        if (!e) MSG_INTERNAL_ERROR::report("id < number of route elements", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
+        int fanin_size = e->get_fanin_size();
+        if (DYGR_DETAIL::active_mode() == DYGR_MODE_INTERNAL &&
+            !(fanin_size < static_cast<int>(std::numeric_limits<uint16_t>::max())))
+            MSG_INTERNAL_ERROR::report("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG,
+                                       "dygr_route_graph_sys", __LINE__);
+        m_count = fanin_size;
+        m_pos = start;
+        if (m_pos < m_count) {
+            const DYGR_ROUTE_ELEMENT* in = graph.get_dygr_route_element((*m_it).src);
+            if (in && in->has_only_virtual_edge()) advance();
+        }
+    }
+
+    bool at_end() const { return m_pos >= m_count; }
+    int get_position() const { return m_pos; }
+    int get_count() const { return m_count; }
+    // The fanin vertex id at the position.
+    uint32_t operator*() const { return (*m_it).src; }
+    DYGR_FANIN_WALK& operator++()
+    {
+        advance();
+        return *this;
+    }
+
+private:
+    void advance()
+    {
+        if (m_pos < m_count) {
+            ++m_pos;
+            ++m_it;
+        }
+    }
+
+    DYGR_ROUTE_GRAPH::const_fanin_iterator m_it;
+    int m_count = 0;
+    int m_pos = 0;
+};
+
+struct BFS_FANOUT_WAVEFRONT {
+    static uint32_t vertex_count(const DYGR_ROUTE_GRAPH& g) { return g.get_num_elements(); }
+    template <class F>
+    static void for_each_neighbor(const DYGR_ROUTE_GRAPH& g, uint32_t v, F f)
+    {
+        for (auto it = g.begin_fanout(v), end = g.end_fanout(v); it != end; ++it) f((*it).dst);
+    }
+};
+
+struct BFS_FANIN_WAVEFRONT {
+    static uint32_t vertex_count(const DYGR_ROUTE_GRAPH& g) { return g.get_num_elements(); }
+    template <class F>
+    static void for_each_neighbor(const DYGR_ROUTE_GRAPH& g, uint32_t v, F f)
+    {
+        for (DYGR_FANIN_WALK w(g, v, 0, false); !w.at_end(); ++w) f(*w);
+    }
+};
+
+template <class GRAPH, class W>
+class BFS_ENGINE;
+
+template <class W>
+class BFS_ENGINE<DYGR_ROUTE_GRAPH, W> {
+public:
+    using VISITED = YTL_HASH_LITE<int, int>;
+
+    explicit BFS_ENGINE(const DYGR_ROUTE_GRAPH& graph, W policy = W())
+        : m_graph(&graph), m_policy(policy), m_fresh_start(true), m_vertex_bound(W::vertex_count(graph))
+    {
+    }
+    BFS_ENGINE(const BFS_ENGINE&) = delete;
+    BFS_ENGINE& operator=(const BFS_ENGINE&) = delete;
+    ~BFS_ENGINE()
+    {
+        m_visited.clear(false, false);
+        m_wavefront.clear(false);
+    }
+
+    const DYGR_ROUTE_GRAPH& get_graph() const { return *m_graph; }
+    bool is_fresh_start() const { return m_fresh_start; }
+    uint32_t get_vertex_bound() const { return m_vertex_bound; }
+    const VISITED& get_visited() const { return m_visited; }
+    YTL_SL_LIST<int>& get_wavefront() { return m_wavefront; }
+    const YTL_SL_LIST<int>& get_wavefront() const { return m_wavefront; }
+    int get_start_vertex() const { return m_start; }
+
+    // A smaller bound drops the visited entries at or above it.
+    void set_vertex_bound(uint32_t bound)
+    {
+        if (bound < m_vertex_bound) {
+            std::vector<int> drop;
+            for (const auto& e : m_visited)
+                if (e.first >= 0 && static_cast<uint32_t>(e.first) >= bound) drop.push_back(e.first);
+            for (int v : drop) m_visited.erase(v);
+        }
+        m_vertex_bound = bound;
+    }
+
+    // Forgets the last search; the buckets and both pools stay for the next.
+    void reset()
+    {
+        m_visited.clear(true, true);
+        m_wavefront.clear(true);
+        m_start = -1;
+        m_fresh_start = true;
+    }
+
+    // Starts a search: empties the engine, remembers the start vertex and
+    // puts its neighbours on the wavefront.
+    void seed(int start)
+    {
+        reset();
+        m_start = start;
+        add_valid_neighbors_to_wavefront(start);
+    }
+
+    // Appends each neighbour u of v that has no predecessor yet, recording
+    // v as u's predecessor.
+    void add_valid_neighbors_to_wavefront(int v)
+    {
+        if (v < 0 || static_cast<uint32_t>(v) >= m_vertex_bound)
+            MSG_INTERNAL_ERROR::report("v >= 0 && v < vertex bound", FITTER_MODULE_TAG, "ygl_bfs_detail_sys", __LINE__);
+        m_fresh_start = false;
+        W::for_each_neighbor(*m_graph, static_cast<uint32_t>(v), [&](uint32_t n) {
+            int u = static_cast<int>(n);
+            auto it = m_visited.find(u);
+            if (it != m_visited.end() && it->second != -1) return;
+            if (it != m_visited.end())
+                it->second = v;
+            else
+                m_visited.insert(u, v);
+            m_wavefront.push_back(u);
+        });
+    }
+
+    // Writes the head vertex of the wavefront and then its predecessors:
+    // the path from the found vertex back to the start. Stops after the
+    // start vertex, at a vertex without a predecessor, on a return to the
+    // head, and after as many steps as there are visited entries, so a
+    // cycle through the start cannot loop.
+    template <class OUT>
+    OUT write_result_to_output_itr(OUT out) const
+    {
+        if (m_wavefront.empty()) return out;
+        const int head = m_wavefront.front();
+        int v = head;
+        *out++ = v;
+        for (uint32_t steps = 0; steps < m_visited.size(); ++steps) {
+            if (v == m_start) break;
+            auto it = m_visited.find(v);
+            if (it == m_visited.end() || it->second == -1) break;
+            v = it->second;
+            if (v == head) break;
+            *out++ = v;
+        }
+        return out;
+    }
+
+private:
+    const DYGR_ROUTE_GRAPH* m_graph;
+    W m_policy;
+    bool m_fresh_start;
+    uint32_t m_vertex_bound;
+    VISITED m_visited; // default size: 60 requested, 61 buckets
+    YTL_SL_LIST<int> m_wavefront;
+    int m_start = -1;
+};
+
+} // namespace DETAIL
+} // namespace YGL

@@ -1,0 +1,94 @@
+#pragma once
+// The project's one seeded random helper: the same seed gives the same
+// numbers on every machine and with every standard library, so randomised
+// searches repeat exactly.
+//
+// YTL_RANDOM is xoshiro256** seeded through splitmix64. Draws never go
+// through the standard distributions (their results differ between
+// libraries): `below(n)` is an exact bounded draw by multiply-and-reject,
+// `unit()` takes the top 53 bits, and `shuffle` is Fisher-Yates on `below`.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+class YTL_RANDOM {
+public:
+    explicit YTL_RANDOM(uint64_t seed = 0) { reseed(seed); }
+
+    void reseed(uint64_t seed)
+    {
+        uint64_t s = seed;
+        for (uint64_t& word : m_state) word = splitmix64(s);
+    }
+
+    // Sets the generator's state directly (all zero is not a state).
+    void set_state(const uint64_t state[4])
+    {
+        for (int k = 0; k < 4; ++k) m_state[k] = state[k];
+    }
+
+    // The next 64 random bits.
+    uint64_t next()
+    {
+        const uint64_t result = rotl(m_state[1] * 5, 7) * 9;
+        const uint64_t t = m_state[1] << 17;
+        m_state[2] ^= m_state[0];
+        m_state[3] ^= m_state[1];
+        m_state[1] ^= m_state[2];
+        m_state[0] ^= m_state[3];
+        m_state[2] ^= t;
+        m_state[3] = rotl(m_state[3], 45);
+        return result;
+    }
+
+    // Uniform in [0, n) with no bias; 0 when n is 0.
+    uint64_t below(uint64_t n)
+    {
+        if (n == 0) return 0;
+        // Multiply-high with rejection of the short first interval.
+        const uint64_t threshold = (0 - n) % n;
+        for (;;) {
+            const uint64_t x = next();
+            const unsigned __int128 m = static_cast<unsigned __int128>(x) * n;
+            if (static_cast<uint64_t>(m) >= threshold) return static_cast<uint64_t>(m >> 64);
+        }
+    }
+
+    // Uniform in [lo, hi] (inclusive); lo when hi < lo.
+    int64_t between(int64_t lo, int64_t hi)
+    {
+        if (hi <= lo) return lo;
+        return lo + static_cast<int64_t>(below(static_cast<uint64_t>(hi - lo) + 1));
+    }
+
+    // Uniform in [0, 1), 53 bits of precision.
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+
+    // Fisher-Yates over [first, first + n).
+    template <class IT>
+    void shuffle(IT first, std::size_t n)
+    {
+        for (std::size_t i = n; i > 1; --i) {
+            const std::size_t j = static_cast<std::size_t>(below(i));
+            using std::swap;
+            swap(first[i - 1], first[j]);
+        }
+    }
+    template <class C>
+    void shuffle(C& container)
+    {
+        shuffle(container.begin(), container.size());
+    }
+
+    static uint64_t splitmix64(uint64_t& s)
+    {
+        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+private:
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t m_state[4];
+};

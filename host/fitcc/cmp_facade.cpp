@@ -1,0 +1,73 @@
+// The compiler facade of the stand-in compile: the part it was made for,
+// the loaded design and the project assignments.
+#include "cmp_facade.h"
+#include "cdb/cdb_design_file.h"
+#include "cfg/cfg_host.h"
+#include "dev_device.h"
+#include "gen/host_journal.h"
+#include "msg_internal_error.h"
+
+CMP_FACADE::CMP_FACADE(DEV_PART_ENUM part) : m_part(part)
+{
+    if (!dstr_is_valid_dev_part_enum(part))
+        MSG_INTERNAL_ERROR::report("dstr_is_valid_dev_part_enum(part)", "HOST", "host/fitcc/cmp_facade", __LINE__);
+}
+
+CMP_FACADE::~CMP_FACADE() = default;
+
+DEV_PART_ENUM CMP_FACADE::get_part() const
+{
+    HOST::journal("CMP_FACADE::get_part");
+    return m_part;
+}
+
+DEV_FAMILY_ENUM CMP_FACADE::get_device_family() const
+{
+    HOST::journal("CMP_FACADE::get_device_family");
+    return DEV_PART_MANAGER::get_family_of(m_part);
+}
+
+std::string CMP_FACADE::get_design_name() const
+{
+    HOST::journal("CMP_FACADE::get_design_name");
+    const HOST::DESIGN_DATA* d = HOST::current_design();
+    return d ? d->name : std::string();
+}
+
+HDB_NAMESPACE* CMP_FACADE::get_design_namespace() const
+{
+    HOST::journal("CMP_FACADE::get_design_namespace");
+    const HOST::DESIGN_DATA* d = HOST::current_design();
+    return d ? d->names.get() : nullptr;
+}
+
+HDB_OPTION_INTERFACE* CMP_FACADE::get_option_interface() const
+{
+    HOST::journal("CMP_FACADE::get_option_interface");
+    return HOST::assignment_options();
+}
+
+std::string CMP_FACADE::get_revision_name() const
+{
+    HOST::journal("CMP_FACADE::get_revision_name");
+    const HOST::DESIGN_DATA* d = HOST::current_design();
+    return d ? d->name : std::string();
+}
+
+void CMP_FACADE::set_fit_failed(bool failed)
+{
+    HOST::journal("CMP_FACADE::set_fit_failed", failed);
+    m_fit_failed = failed;
+}
+
+void CMP_FACADE::set_timing_netlist_rebuilt(bool rebuilt)
+{
+    HOST::journal("CMP_FACADE::set_timing_netlist_rebuilt", rebuilt);
+    m_timing_rebuilt = rebuilt;
+}
+
+bool CMP_FACADE::get_timing_request_flag() const
+{
+    HOST::journal("CMP_FACADE::get_timing_request_flag");
+    return HOST::answer("CMP_FACADE::get_timing_request_flag", false);
+}

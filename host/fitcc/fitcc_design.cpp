@@ -1,0 +1,123 @@
+// The design side of the fitter environment: atoms by id (indexed again
+// whenever the netlist's cookie moves) and location constraints from the
+// NODE_LOCATION assignments.
+#include "fitcc_design.h"
+#include "cdb_atom_netlist_sys.h"
+#include "dev_device.h"
+#include "dev_location.h"
+#include "dygr_die_info.h"
+#include "fitcc_env.h"
+#include "gen/host_journal.h"
+#include "hdb_option.h"
+
+FITCC_DESIGN::FITCC_DESIGN(FITCC_ENV* env) : m_env(env) {}
+FITCC_DESIGN::~FITCC_DESIGN() = default;
+
+void FITCC_DESIGN::index_atoms() const
+{
+    CDB_ATOM_NETLIST* n = m_env->get_atom_netlist();
+    const uint64_t cookie = n ? n->get_cookie() : 0;
+    if (n == m_indexed_netlist && cookie == m_indexed_cookie) return;
+    m_by_id.clear();
+    m_max_id = 0;
+    if (n) {
+        for (CDB_ATOM_NODE* a : n->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+            m_by_id[a->get_id()] = a;
+            if (a->get_id() > m_max_id) m_max_id = a->get_id();
+        }
+    }
+    m_indexed_netlist = n;
+    m_indexed_cookie = cookie;
+}
+
+uint64_t FITCC_DESIGN::get_cookie() const
+{
+    HOST::journal("FITCC_DESIGN::get_cookie");
+    CDB_ATOM_NETLIST* n = m_env->get_atom_netlist();
+    return n ? n->get_cookie() : 0;
+}
+
+uint32_t FITCC_DESIGN::get_max_atom_id(bool flag) const
+{
+    HOST::journal("FITCC_DESIGN::get_max_atom_id", flag);
+    index_atoms();
+    return m_max_id;
+}
+
+CDB_ATOM_NODE* FITCC_DESIGN::get_cdb_atom_node(uint32_t id) const
+{
+    HOST::journal("FITCC_DESIGN::get_cdb_atom_node", id);
+    index_atoms();
+    auto it = m_by_id.find(id);
+    return it == m_by_id.end() ? nullptr : it->second;
+}
+
+// ---- location constraints ---------------------------------------------------------------
+
+bool FITCC_DESIGN::read_constraints()
+{
+    m_constraints.clear();
+    m_errors.clear();
+    m_constraints_read = true;
+    CDB_ATOM_NETLIST* n = m_env->get_atom_netlist();
+    if (!n) return true;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    for (CDB_ATOM_NODE* a : n->nodes(CDB_TRAVERSE::FLATTEN)) {
+        const HDB_OPTION* o = HDB_LOCATION_OPTION::get_option(a->get_string_hpath(), true);
+        if (!o) continue;
+        const std::string& text = o->get_value_str();
+        DEV_LOCATION loc;
+        const DEV_ELEMENT_ENUM e = die ? die->parse_location(text, loc) : DEV_ELEMENT_INVALID;
+        const uint32_t gid = e != DEV_ELEMENT_INVALID ? die->get_gid(loc) : DEV_ILLEGAL_GLOBAL_ID;
+        if (gid == DEV_ILLEGAL_GLOBAL_ID || dev_is_routing_gid(gid)) {
+            m_errors.push_back("NODE_LOCATION of " + a->get_string_hpath() + ": '" + text +
+                               (die ? "' names no placement site of the device" : "' cannot be read without a device"));
+            continue;
+        }
+        m_constraints[a->get_id()] = FMAIN_LOCKED_CONSTRAINT(e, loc[DEV_LOCATION_X], loc[DEV_LOCATION_Y],
+                                                             loc[DEV_LOCATION_SUBLOC], gid);
+    }
+    return m_errors.empty();
+}
+
+bool FITCC_DESIGN::clear_existing_location_constraints()
+{
+    HOST::journal("FITCC_DESIGN::clear_existing_location_constraints");
+    if (!HOST::verdict("FITCC_DESIGN::clear_existing_location_constraints", true)) return false;
+    m_constraints.clear();
+    m_errors.clear();
+    m_constraints_read = true;
+    return true;
+}
+
+bool FITCC_DESIGN::load_atom_information_which_requires_basic_information_load()
+{
+    HOST::journal("FITCC_DESIGN::load_atom_information_which_requires_basic_information_load");
+    if (!HOST::verdict("FITCC_DESIGN::load_atom_information_which_requires_basic_information_load", true))
+        return false;
+    return read_constraints();
+}
+
+bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out)
+{
+    HOST::journal("FITCC_DESIGN::get_atom_location_constraint", id);
+    if (!m_constraints_read) read_constraints();
+    out.clear();
+    auto it = m_constraints.find(id);
+    if (it == m_constraints.end()) return false;
+    out.set_locked(it->second);
+    return true;
+}
+
+bool FITCC_DESIGN::copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2)
+{
+    HOST::journal("FITCC_DESIGN::copy_atom_location_constraints", from ? from->get_id() : 0u, to ? to->get_id() : 0u,
+                  b1, b2);
+    if (!from || !to) return false;
+    if (!m_constraints_read) read_constraints();
+    auto it = m_constraints.find(from->get_id());
+    if (it == m_constraints.end()) return false;
+    m_constraints[to->get_id()] = it->second;
+    return true;
+}

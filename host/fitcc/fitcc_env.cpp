@@ -1,0 +1,278 @@
+// The fitter environment of one fitter run.
+//
+// The environment borrows the design database's chip database entry, so
+// the netlist and routing it works on stay with the design when the
+// environment goes. The timing utility is modelled as a record of the
+// request that built it and of the netlist it reflects.
+#include "fitcc_env.h"
+#include "amm_atom_mod_utility.h"
+#include "cmp_facade.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "fitcc_design.h"
+#include "fsac_utilities.h"
+#include "gen/host_journal.h"
+#include "msg_internal_error.h"
+#include "yhd_design_sys.h"
+
+#include <sstream>
+
+FITCC_ENV* FITCC_ENV::s_env = nullptr;
+
+namespace {
+
+[[noreturn]] void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/fitcc/fitcc_env", line); }
+
+const char* text_of(bool b) { return b ? "true" : "false"; }
+
+// "name(a, b, ...)" with the forest named, never its address.
+std::string request_line(int request_type, int invoke_mode, const std::string& models, bool b1, bool b2, bool b3,
+                         bool b4, const FITCC_ENV::FOREST* forest, bool b5, bool b6)
+{
+    std::ostringstream os;
+    os << "FITCC_ENV::get_tdc_utility_or_create_if_necessary(" << request_type << ", " << invoke_mode << ", " << models
+       << ", " << text_of(b1) << ", " << text_of(b2) << ", " << text_of(b3) << ", " << text_of(b4) << ", "
+       << (forest ? "forest" : "null") << ", " << text_of(b5) << ", " << text_of(b6) << ")";
+    return os.str();
+}
+
+} // namespace
+
+// ---- device ----------------------------------------------------------------------
+
+FITCC_DEVICE::FITCC_DEVICE(const DEV_DEVICE* device) : m_device(device)
+{
+    if (!device) fail("device != NULL", __LINE__);
+}
+const DEV_BASIC_INFO* FITCC_DEVICE::get_basic_info() const { return m_device->get_basic_info(); }
+const DYGR_DIE_INFO* FITCC_DEVICE::get_die_info() const { return m_device->get_die_info(); }
+DEV_PART_ENUM FITCC_DEVICE::get_part() const { return m_device->get_basic_info()->get_part_enum(); }
+int FITCC_DEVICE::get_nx() const { return m_device->get_die_info()->get_place_info()->get_nx(); }
+int FITCC_DEVICE::get_ny() const { return m_device->get_die_info()->get_place_info()->get_ny(); }
+
+FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV*)
+{
+    HOST::journal("fsac_device_factory_fn");
+    const DEV_DEVICE* d = DMGR_UTILITY::get_current_device();
+    return d ? new FITCC_DEVICE(d) : nullptr;
+}
+
+// ---- ECO state ---------------------------------------------------------------------
+
+bool FITCC_ECO::is_eco_compile() const
+{
+    HOST::journal("FITCC_ECO::is_eco_compile");
+    return HOST::answer("FITCC_ECO::is_eco_compile", false);
+}
+
+bool FITCC_ECO::eco_skip_trz() const
+{
+    HOST::journal("FITCC_ECO::eco_skip_trz");
+    return HOST::answer("FITCC_ECO::eco_skip_trz", false);
+}
+
+// ---- timing utility ------------------------------------------------------------------
+
+FITCC_TDC_UTILITY::FITCC_TDC_UTILITY(FITCC_ENV* env, std::string request, uint64_t cookie)
+    : m_env(env), m_request(std::move(request)), m_cookie(cookie)
+{
+}
+
+// ---- environment ---------------------------------------------------------------------
+
+FITCC_ENV::FITCC_ENV(CMP_FACADE* cmp, int reserved, FITCC_DEVICE_FACTORY_FN device_factory)
+    : m_cmp(cmp), m_device_factory(device_factory)
+{
+    HOST::journal("FITCC_ENV::FITCC_ENV", cmp ? "CMP_FACADE" : "null", reserved,
+                  device_factory ? "device_factory" : "null");
+    if (s_env) fail("FITCC_ENV::s_env == NULL", __LINE__);
+    if (reserved != 0) fail("reserved == 0", __LINE__);
+    m_family = cmp ? static_cast<int>(cmp->get_device_family()) : 0;
+    if (YHD_ROOT::get()->get_design("")) m_design.reset(new FITCC_DESIGN(this));
+    s_env = this;
+}
+
+FITCC_ENV::~FITCC_ENV()
+{
+    HOST::journal("FITCC_ENV::~FITCC_ENV");
+    if (s_env == this) s_env = nullptr;
+    if (fsac_bin_get_env() == this) fsac_bin_set_env(nullptr);
+    // Hints still held are the environment's own; other slots are borrowed.
+    delete m_hints;
+    m_hints = nullptr;
+    m_hints_base = nullptr;
+}
+
+YHD_DESIGN* FITCC_ENV::get_yhd_design() const { return YHD_ROOT::get()->get_design(""); }
+
+CDB_CHIP_DB_ENTRY* FITCC_ENV::get_chip_db_entry() const
+{
+    // Asked each time, so the environment never holds on to a design the
+    // host has replaced.
+    YHD_DESIGN* d = m_design ? get_yhd_design() : nullptr;
+    return d ? d->get_state().get_chip_db_entry() : nullptr;
+}
+
+CDB_ATOM_NETLIST* FITCC_ENV::get_atom_netlist() const
+{
+    CDB_CHIP_DB_ENTRY* e = get_chip_db_entry();
+    return e ? e->get_atom_netlist() : nullptr;
+}
+
+int FITCC_ENV::get_base_family_code() const
+{
+    if (m_family != 0) return m_family;
+    const DEV_DEVICE* d = DMGR_UTILITY::get_current_device();
+    return d ? static_cast<int>(d->get_basic_info()->get_family_enum()) : 0;
+}
+
+FITCC_DEVICE* FITCC_ENV::get_device()
+{
+    if (!m_device && m_device_factory) m_device.reset(m_device_factory(this));
+    return m_device.get();
+}
+
+// ---- slots -----------------------------------------------------------------------------
+
+void FITCC_ENV::set_atom_dup_util(FITCC_ATOM_DUP_UTILITY* util)
+{
+    HOST::journal("FITCC_ENV::set_atom_dup_util", util ? util->get_interface_kind() : std::string("null"));
+    m_atom_dup = util;
+    m_atom_dup_base = util;
+}
+
+void FITCC_ENV::set_lut_ram_conversion_util(FSAC_LUT_RAM_CONVERSION_UTIL* util)
+{
+    HOST::journal("FITCC_ENV::set_lut_ram_conversion_util", util ? util->get_interface_kind() : std::string("null"));
+    m_lut_ram_conversion = util;
+    m_lut_ram_conversion_base = util;
+}
+
+void FITCC_ENV::set_fitcc_device_factory_fn(FITCC_DEVICE_FACTORY_FN fn)
+{
+    HOST::journal("FITCC_ENV::set_fitcc_device_factory_fn", fn ? "device_factory" : "null");
+    m_device_factory = fn;
+}
+
+void FITCC_ENV::set_register_packing_hints_for_trz(FITCC_REGISTER_PACKING_HINTS_FOR_TRZ* hints)
+{
+    HOST::journal("FITCC_ENV::set_register_packing_hints_for_trz", hints ? "FITCC_REGISTER_PACKING_HINTS_FOR_TRZ" : "null");
+    if (m_hints && m_hints != hints) free_register_packing_hints_for_trz();
+    m_hints = hints;
+    m_hints_base = hints;
+}
+
+void FITCC_ENV::free_register_packing_hints_for_trz()
+{
+    HOST::journal("FITCC_ENV::free_register_packing_hints_for_trz");
+    FITCC_REGISTER_PACKING_HINTS_FOR_TRZ* h = m_hints;
+    m_hints = nullptr;
+    m_hints_base = nullptr;
+    delete h;
+}
+
+void FITCC_ENV::forget_interface_object(const FMAIN_INTERFACE_OBJECT* object)
+{
+    if (!object) return;
+    if (m_atom_dup_base == object) m_atom_dup = nullptr, m_atom_dup_base = nullptr;
+    if (m_lut_ram_conversion_base == object) m_lut_ram_conversion = nullptr, m_lut_ram_conversion_base = nullptr;
+    if (m_hints_base == object) m_hints = nullptr, m_hints_base = nullptr;
+}
+
+bool FITCC_ENV::clear_and_reload_perimark_constraints()
+{
+    HOST::journal("FITCC_ENV::clear_and_reload_perimark_constraints");
+    return HOST::verdict("FITCC_ENV::clear_and_reload_perimark_constraints", true);
+}
+
+// ---- timing -----------------------------------------------------------------------------
+
+bool FITCC_ENV::tdc_is_on() const
+{
+    HOST::journal("FITCC_ENV::tdc_is_on");
+    return HOST::answer("FITCC_ENV::tdc_is_on", true);
+}
+
+FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request_type, int invoke_mode,
+                                                                      int timing_models, bool b1, bool b2, bool b3,
+                                                                      bool b4, const FOREST* forest, bool b5, bool b6)
+{
+    return request_tdc(request_line(request_type, invoke_mode, std::to_string(timing_models), b1, b2, b3, b4, forest,
+                                    b5, b6),
+                       invoke_mode);
+}
+
+FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request_type, int invoke_mode,
+                                                                      const std::vector<TDB_TIMING_MODEL>& models,
+                                                                      bool b1, bool b2, bool b3, bool b4,
+                                                                      const FOREST* forest, bool b5, bool b6)
+{
+    std::string list = "[";
+    for (size_t i = 0; i < models.size(); ++i) list += (i ? " " : "") + models[i].get_debug_string();
+    list += "]";
+    return request_tdc(request_line(request_type, invoke_mode, list, b1, b2, b3, b4, forest, b5, b6), invoke_mode);
+}
+
+FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mode)
+{
+    HOST::journal_line(line);
+    if (!HOST::verdict("FITCC_ENV::get_tdc_utility_or_create_if_necessary", true)) return nullptr;
+    if (!HOST::answer("FITCC_ENV::tdc_is_on", true)) return nullptr;
+    CDB_ATOM_NETLIST* netlist = get_atom_netlist();
+    if (!netlist) return nullptr;
+    if (invoke_mode == 2 && tdc_utility_reflects_atom_netlist_exactly()) return m_tdc.get();
+    if (m_tdc) {
+        m_tdc->m_request = line;
+        m_tdc->m_cookie = netlist->get_cookie();
+        ++m_tdc->m_builds;
+    } else {
+        m_tdc.reset(new FITCC_TDC_UTILITY(this, line, netlist->get_cookie()));
+    }
+    m_tdc_stale = false;
+    m_modified_ids.clear();
+    return m_tdc.get();
+}
+
+bool FITCC_ENV::tdc_utility_reflects_atom_netlist_exactly() const
+{
+    if (!m_tdc || m_tdc_stale) return false;
+    CDB_ATOM_NETLIST* netlist = get_atom_netlist();
+    return netlist && netlist->get_cookie() == m_tdc->get_cookie();
+}
+
+void FITCC_ENV::delete_tdc_utility_completely()
+{
+    HOST::journal("FITCC_ENV::delete_tdc_utility_completely");
+    m_tdc.reset();
+    m_tdc_stale = false;
+}
+
+// ---- netlist changes and progress --------------------------------------------------------
+
+void FITCC_ENV::indicate_that_atom_netlist_is_modified()
+{
+    HOST::journal("FITCC_ENV::indicate_that_atom_netlist_is_modified");
+    m_tdc_stale = true;
+}
+
+void FITCC_ENV::indicate_that_atom_netlist_is_modified(uint32_t atom_id, bool b1, bool b2)
+{
+    HOST::journal("FITCC_ENV::indicate_that_atom_netlist_is_modified", atom_id, b1, b2);
+    m_tdc_stale = true;
+    m_modified_ids.push_back(atom_id);
+}
+
+void FITCC_ENV::report_fitter_status(int percent, FITTER_STAGE stage)
+{
+    HOST::journal("FITCC_ENV::report_fitter_status", percent, static_cast<int>(stage));
+    m_status_percent = percent;
+    m_status_stage = static_cast<int>(stage);
+}
+
+AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algorithm, FITCC_RDB_TABLE* table)
+{
+    HOST::journal("FITCC_ENV::create_atom_mod_utility_for_algorithm", algorithm, table ? "table" : "null");
+    if (!HOST::verdict("FITCC_ENV::create_atom_mod_utility_for_algorithm", true)) return nullptr;
+    CDB_ATOM_NETLIST* netlist = get_atom_netlist();
+    return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm) : nullptr;
+}

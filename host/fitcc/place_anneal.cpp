@@ -1,0 +1,236 @@
+// Simulated annealing on half-perimeter wire length.
+//
+//   1. the starting temperature is the spread of the cost change of
+//      random moves, which are tried and taken back;
+//   2. at each temperature, effort x (movable units) moves: a unit goes to
+//      a random site of its class within the range limit, swapping with
+//      the unit there; a move that breaks a rule is not made; the others
+//      are kept by the Metropolis test;
+//   3. the temperature falls faster when most moves pass or few do, and
+//      the range limit follows the acceptance rate;
+//   4. the schedule ends when the temperature is small against the cost
+//      per net, or after a bounded number of temperatures, with a final
+//      greedy round; the best placement seen is the one kept.
+// All draws come from one seeded generator, so a run repeats exactly.
+#include <algorithm>
+#include <cmath>
+
+#include "fitcc/place_initial.h"
+#include "ytl_random.h"
+
+namespace HOST {
+
+namespace {
+
+class ANNEALER {
+public:
+    ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed), stamp(m.net_atoms.size(), 0)
+    {
+        for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
+            if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
+        net_cost.resize(m.net_atoms.size());
+        for (size_t k = 0; k < net_cost.size(); ++k) net_cost[k] = m.net_cost(static_cast<int>(k));
+        rlim = std::max(m.nx, m.ny);
+    }
+
+    ANNEAL_STATS work()
+    {
+        ANNEAL_STATS st;
+        if (movable.empty() || s.effort <= 0) return st;
+        double t = starting_temperature();
+        const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
+        const double nets = std::max<size_t>(1, m.net_atoms.size());
+        std::vector<int> best = m.atom_site;
+        long long best_cost = cost();
+        for (int k = 0; k < s.max_temperatures; ++k) {
+            size_t ok = 0, legal = 0;
+            for (size_t i = 0; i < per_t; ++i) {
+                const int r = try_move(t);
+                legal += r >= 0;
+                ok += r > 0;
+            }
+            st.moves += legal;
+            st.accepted += ok;
+            ++st.temperatures;
+            const double rate = legal ? static_cast<double>(ok) / static_cast<double>(legal) : 0.0;
+            t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.9 : rate > 0.15 ? 0.95 : 0.8;
+            rlim = std::clamp(rlim * (1.0 - 0.44 + rate), 1.0, static_cast<double>(std::max(m.nx, m.ny)));
+            if (cost() < best_cost) {
+                best_cost = cost();
+                best = m.atom_site;
+            }
+            if (t < 0.005 * static_cast<double>(cost()) / nets) break;
+        }
+        for (size_t i = 0; i < per_t; ++i) {
+            const int r = try_move(0.0);
+            st.moves += r >= 0;
+            st.accepted += r > 0;
+        }
+        if (cost() > best_cost) restore(best);
+        return st;
+    }
+
+private:
+    long long cost() const
+    {
+        long long c = 0;
+        for (long long v : net_cost) c += v;
+        return c;
+    }
+
+    double starting_temperature()
+    {
+        // Measured on short moves: long ones say how bad a random move is,
+        // not how much a good start can bear.
+        const double keep = rlim;
+        rlim = std::min(rlim, 3.0);
+        const size_t n = std::min<size_t>(1000, 4 * movable.size());
+        double sum = 0, sq = 0;
+        size_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            long long delta = 0;
+            if (!propose(delta)) continue;
+            undo();
+            sum += static_cast<double>(delta);
+            sq += static_cast<double>(delta) * static_cast<double>(delta);
+            ++count;
+        }
+        rlim = keep;
+        if (count < 2) return 1.0;
+        const double mean = sum / static_cast<double>(count);
+        const double var = std::max(0.0, sq / static_cast<double>(count) - mean * mean);
+        // The initial placement is built, not random: starting as hot as
+        // for a random one would only undo it.
+        return std::max(1.0, std::sqrt(var));
+    }
+
+    // 1 kept, 0 taken back, -1 no legal move drawn.
+    int try_move(double t)
+    {
+        long long delta = 0;
+        if (!propose(delta)) return -1;
+        if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-static_cast<double>(delta) / t))) {
+            for (size_t k = 0; k < touched.size(); ++k) net_cost[touched[k]] = new_cost[k];
+            return 1;
+        }
+        undo();
+        return 0;
+    }
+
+    // Goes back to a saved assignment (the best seen).
+    void restore(const std::vector<int>& sites)
+    {
+        for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
+        for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
+        for (size_t k = 0; k < net_cost.size(); ++k) net_cost[k] = m.net_cost(static_cast<int>(k));
+    }
+
+    // A random legal move, made; `delta` is its change of cost. False when
+    // the draw gives no legal move (nothing changed).
+    bool propose(long long& delta)
+    {
+        const int a = movable[rng.below(movable.size())];
+        const int c = static_cast<int>(m.cls[a]);
+        const int from = m.atom_site[a];
+        const int r = static_cast<int>(rlim);
+        const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+        const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+        const auto& tile = m.class_tile_sites[c][y * m.nx + x];
+        if (tile.empty()) return false;
+        const int to = tile[rng.below(tile.size())];
+        if (to == from) return false;
+        const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
+        if (b >= 0 && (b == a || m.locked[b])) return false;
+        if (!legal_swap(a, from, b, to)) return false;
+        make_swap(a, from, b, to);
+        delta = evaluate();
+        return true;
+    }
+
+    // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back.
+    bool legal_swap(int a, int from, int b, int to)
+    {
+        const auto& place = *m.place;
+        if (b >= 0) {
+            if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
+            if (!LBLK_LAB::accepts(m.cls[b], *place.get_place_block(m.site_gid[from]))) return false;
+        }
+        // Pad units trade blocks whole, buffers and registers with them.
+        std::vector<int> fs;
+        if (!m.follower_sites(a, to, b, fs)) return false;
+        if (b >= 0 && !m.follower_sites(b, from, a, fs)) return false;
+        // The LAB rule on both sides.
+        const int la = m.site_lab[from], lb = m.site_lab[to];
+        if (la != lb) {
+            if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
+            if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
+        }
+        return true;
+    }
+
+    void make_swap(int a, int from, int b, int to)
+    {
+        saved.clear();
+        auto save_unit = [&](int u) {
+            saved.emplace_back(u, m.atom_site[u]);
+            for (int f : m.followers[u]) saved.emplace_back(f, m.atom_site[f]);
+        };
+        save_unit(a);
+        if (b >= 0) save_unit(b);
+        for (const auto& p : saved) m.lift(p.first);
+        place_unit(a, to);
+        if (b >= 0) place_unit(b, from);
+    }
+
+    void place_unit(int u, int site)
+    {
+        m.put(u, site);
+        if (m.followers[u].empty()) return;
+        std::vector<int> fs;
+        m.follower_sites(u, site, -1, fs);
+        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[u][k], fs[k]);
+    }
+
+    void undo()
+    {
+        for (const auto& p : saved) m.lift(p.first);
+        for (const auto& p : saved) m.put(p.first, p.second);
+    }
+
+    long long evaluate()
+    {
+        ++epoch;
+        touched.clear();
+        new_cost.clear();
+        long long delta = 0;
+        for (const auto& p : saved)
+            for (int net : m.atom_nets[p.first]) {
+                if (stamp[net] == epoch) continue;
+                stamp[net] = epoch;
+                touched.push_back(net);
+                new_cost.push_back(m.net_cost(net));
+                delta += new_cost.back() - net_cost[net];
+            }
+        return delta;
+    }
+
+    PLACE_MODEL& m;
+    const ANNEAL_SETTINGS& s;
+    YTL_RANDOM rng;
+    std::vector<int> movable;
+    std::vector<long long> net_cost, new_cost;
+    std::vector<int> touched;
+    std::vector<uint64_t> stamp;
+    uint64_t epoch = 0;
+    std::vector<std::pair<int, int>> saved;
+    double rlim = 1;
+};
+
+} // namespace
+
+ANNEAL_STATS place_anneal(PLACE_MODEL& model, const ANNEAL_SETTINGS& settings)
+{
+    return ANNEALER(model, settings).work();
+}
+
+} // namespace HOST

@@ -1,0 +1,98 @@
+// The placer's outline: build the tables, check that the design fits,
+// place legally, anneal, and only then write every location through the
+// mutator.
+#include <algorithm>
+
+#include "cdb_atom_mutator.h"
+#include "cfg.h"
+#include "dev_device.h"
+#include "fitcc/place.h"
+#include "fitcc/place_initial.h"
+#include "gen/host_journal.h"
+
+namespace HOST {
+
+namespace {
+
+std::string part_name(const DYGR_DIE_INFO& die)
+{
+    const DEV_BASIC_INFO* basic = die.get_basic_info();
+    const char* name = basic ? dstr_get_user_string(basic->get_part_enum()) : "";
+    return name && *name ? name : "(unnamed)";
+}
+
+// Atoms per class against the sites the part offers; an MLAB's LUT sites
+// serve both LUTs and LUTRAMs, so those two are counted together too.
+bool check_capacity(const PLACE_MODEL& m, const std::string& part, std::string& error)
+{
+    const int nclass = static_cast<int>(LBLK_SITE_CLASS::COUNT);
+    std::vector<size_t> need(nclass, 0);
+    for (LBLK_SITE_CLASS c : m.cls) ++need[static_cast<int>(c)];
+    need[static_cast<int>(LBLK_SITE_CLASS::LUT)] += need[static_cast<int>(LBLK_SITE_CLASS::LUTRAM)];
+    for (int c = 1; c < nclass; ++c) {
+        const size_t have = m.class_sites[c].size();
+        if (need[c] > have) {
+            error = "design needs " + std::to_string(need[c]) + " " + LBLK_LAB::class_name(static_cast<LBLK_SITE_CLASS>(c)) +
+                    " sites, part " + part + " has " + std::to_string(have);
+            return false;
+        }
+    }
+    return true;
+}
+
+void write_locations(const PLACE_MODEL& m)
+{
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        const uint32_t gid = m.site_gid[m.atom_site[i]];
+        const auto element = static_cast<uint16_t>(m.place->get_place_block(gid)->get_element_enum());
+        if (m.atoms[i]->get_location_index() != gid || m.atoms[i]->get_location_element() != element)
+            CDB_ATOM_MUTATOR::set_location(m.atoms[i], element, gid);
+    }
+}
+
+} // namespace
+
+PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const PLACER_OPTIONS& options)
+{
+    const std::string part = part_name(die);
+    journal("HOST::place_design", part, options.seed);
+    PLACER_RESULT r;
+    PLACE_MODEL m;
+    if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error) || !place_initial(m, part, r.error))
+        return r;
+    r.initial_wirelength = m.total_cost();
+
+    ANNEAL_SETTINGS s;
+    s.seed = options.seed;
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 15);
+    s.effort = std::clamp(s.effort, 0, 1000);
+    const ANNEAL_STATS st = place_anneal(m, s);
+    r.final_wirelength = m.total_cost();
+    r.moves = st.moves;
+    r.accepted = st.accepted;
+    r.temperatures = st.temperatures;
+
+    write_locations(m);
+    r.placed = m.atoms.size();
+    for (size_t i = 0; i < m.atoms.size(); ++i) r.locked += m.has_constraint[i] ? 1 : 0;
+    r.ok = true;
+    return r;
+}
+
+long long placement_wirelength(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+{
+    PLACE_MODEL m;
+    std::string error;
+    m.build(netlist, die, error);
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        const CDB_ATOM_NODE* a = m.atoms[i];
+        const int s = a->is_placed() ? m.site_of_gid(a->get_location_index()) : -1;
+        if (s >= 0) {
+            m.atom_site[i] = s;
+            m.atom_xy[i] = PLACE_MODEL::XY{m.site_x[s], m.site_y[s]};
+        }
+    }
+    return m.total_cost();
+}
+
+} // namespace HOST

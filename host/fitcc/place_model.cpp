@@ -1,0 +1,280 @@
+// Builds the placer's tables from the netlist and the die.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "fitcc/place_model.h"
+
+namespace HOST {
+
+int PLACE_MODEL::site_of_gid(uint32_t gid) const
+{
+    return gid < gid_site_index.size() ? gid_site_index[gid] : -1;
+}
+
+bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d, std::string& error)
+{
+    die = &d;
+    place = d.get_place_info();
+    nx = place->get_nx();
+    ny = place->get_ny();
+    const int nclass = static_cast<int>(LBLK_SITE_CLASS::COUNT);
+
+    // Sites: every placement element that some class accepts, and the
+    // blocks around them.
+    const uint32_t nelem = place->get_num_elements();
+    gid_site_index.assign(nelem + 1, -1);
+    class_sites.assign(nclass, {});
+    class_tile_sites.assign(nclass, std::vector<std::vector<int>>(static_cast<size_t>(nx * ny)));
+    std::map<uint32_t, int> lab_index;
+    auto add_site = [&](uint32_t gid) {
+        if (gid_site_index[gid] >= 0) return gid_site_index[gid];
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(gid);
+        const int s = static_cast<int>(site_gid.size());
+        gid_site_index[gid] = s;
+        site_gid.push_back(gid);
+        site_x.push_back(b->get_x());
+        site_y.push_back(b->get_y());
+        site_lab.push_back(-1);
+        site_parent.push_back(-1);
+        site_children.emplace_back();
+        return s;
+    };
+    for (uint32_t gid = 1; gid <= nelem; ++gid) {
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(gid);
+        if (!b) continue;
+        bool any = false;
+        for (int c = 1; c < nclass; ++c)
+            if (LBLK_LAB::accepts(static_cast<LBLK_SITE_CLASS>(c), *b)) any = true;
+        if (!any) continue;
+        const int s = add_site(gid);
+        for (int c = 1; c < nclass; ++c)
+            if (LBLK_LAB::accepts(static_cast<LBLK_SITE_CLASS>(c), *b)) {
+                class_sites[c].push_back(s);
+                class_tile_sites[c][b->get_y() * nx + b->get_x()].push_back(s);
+            }
+        if (!b->is_top_level()) {
+            const int p = add_site(b->get_parent_gid());
+            site_parent[s] = p;
+            site_children[p].push_back(s);
+            const uint32_t lab = LBLK_LAB::lab_of(*place, gid);
+            if (lab != DEV_ILLEGAL_GLOBAL_ID) {
+                auto ins = lab_index.emplace(lab, static_cast<int>(lab_index.size()));
+                site_lab[s] = ins.first->second;
+            }
+        }
+    }
+    num_labs = static_cast<int>(lab_index.size());
+    lab_sets.assign(num_labs, {});
+    lab_in.assign(num_labs, {});
+    lab_out.assign(num_labs, 0);
+    site_atom.assign(site_gid.size(), -1);
+
+    // Atoms, with control sets numbered by first appearance (never by
+    // address, so the order repeats).
+    std::unordered_map<const CDB_ATOM_NODE*, int> index;
+    std::map<LBLK_CONTROL_SET, int> csets;
+    for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        const LBLK_SITE_CLASS c = LBLK_LAB::site_class(a);
+        if (c == LBLK_SITE_CLASS::NONE) continue;
+        index[a] = static_cast<int>(atoms.size());
+        atoms.push_back(const_cast<CDB_ATOM_NODE*>(a));
+        cls.push_back(c);
+        int id = -1;
+        if (c == LBLK_SITE_CLASS::FF) id = csets.emplace(LBLK_LAB::control_set(a), static_cast<int>(csets.size())).first->second;
+        cset.push_back(id);
+    }
+    num_csets = static_cast<int>(csets.size());
+    const int n = static_cast<int>(atoms.size());
+    std::unordered_map<const CDB_ATOM_OTERM*, int> signal;
+    in_signals.assign(n, {});
+    out_used.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        for (const CDB_ATOM_OTERM* o : LBLK_LAB::input_signals(atoms[i]))
+            in_signals[i].push_back(signal.emplace(o, static_cast<int>(signal.size())).first->second);
+        std::sort(in_signals[i].begin(), in_signals[i].end());
+        out_used[i] = LBLK_LAB::used_outputs(atoms[i]);
+    }
+    leader.resize(n);
+    followers.assign(n, {});
+    for (int i = 0; i < n; ++i) {
+        leader[i] = i;
+        const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atoms[i]);
+        auto it = pad ? index.find(pad) : index.end();
+        if (it != index.end()) {
+            leader[i] = it->second;
+            followers[it->second].push_back(i);
+        }
+    }
+
+    // Nets: each driver with its placeable sinks; clock inputs are left
+    // to the clock network.
+    atom_nets.assign(n, {});
+    std::vector<int> stamp(n, -1);
+    for (int i = 0; i < n; ++i) {
+        for (const CDB_ATOM_OTERM* o : atoms[i]->coterms()) {
+            std::vector<int> net{i};
+            stamp[i] = static_cast<int>(net_atoms.size());
+            for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
+                if (t->get_port_type() == DB_IPORT_CLK) continue;
+                auto it = index.find(t->get_my_node());
+                if (it == index.end() || stamp[it->second] == stamp[i]) continue;
+                stamp[it->second] = stamp[i];
+                net.push_back(it->second);
+            }
+            if (net.size() < 2) {
+                stamp[i] = -1;
+                for (int k : net) stamp[k] = -1;
+                continue;
+            }
+            const int id = static_cast<int>(net_atoms.size());
+            for (int k : net) atom_nets[k].push_back(id);
+            net_atoms.push_back(std::move(net));
+        }
+    }
+    atom_site.assign(n, -1);
+    atom_xy.assign(n, XY());
+    // Location constraints; a constrained member holds its whole unit.
+    has_constraint.assign(n, 0);
+    constraint.assign(n, LOCATION_CONSTRAINT());
+    locked.assign(n, 0);
+    for (int i = 0; i < n; ++i) {
+        std::string e;
+        if (!location_constraint_of(atoms[i], d, constraint[i], e)) continue;
+        if (!e.empty()) {
+            error = e;
+            return false;
+        }
+        has_constraint[i] = 1;
+        locked[leader[i]] = 1;
+    }
+
+    return true;
+}
+
+void PLACE_MODEL::put(int atom, int site)
+{
+    atom_site[atom] = site;
+    site_atom[site] = atom;
+    atom_xy[atom] = XY{site_x[site], site_y[site]};
+    const int lab = site_lab[site];
+    if (lab < 0) return;
+    for (int s : in_signals[atom]) {
+        auto& v = lab_in[lab];
+        auto it = std::find_if(v.begin(), v.end(), [s](const std::pair<int, int>& p) { return p.first == s; });
+        if (it == v.end())
+            v.emplace_back(s, 1);
+        else
+            ++it->second;
+    }
+    lab_out[lab] += out_used[atom];
+    if (cset[atom] < 0) return;
+    auto& sets = lab_sets[lab];
+    for (auto& p : sets)
+        if (p.first == cset[atom]) {
+            ++p.second;
+            return;
+        }
+    sets.emplace_back(cset[atom], 1);
+}
+
+void PLACE_MODEL::lift(int atom)
+{
+    const int site = atom_site[atom];
+    if (site < 0) return;
+    site_atom[site] = -1;
+    atom_site[atom] = -1;
+    atom_xy[atom] = XY();
+    const int lab = site_lab[site];
+    if (lab < 0) return;
+    for (int s : in_signals[atom]) {
+        auto& v = lab_in[lab];
+        auto it = std::find_if(v.begin(), v.end(), [s](const std::pair<int, int>& p) { return p.first == s; });
+        if (--it->second == 0) {
+            *it = v.back();
+            v.pop_back();
+        }
+    }
+    lab_out[lab] -= out_used[atom];
+    if (cset[atom] < 0) return;
+    auto& sets = lab_sets[lab];
+    for (size_t k = 0; k < sets.size(); ++k)
+        if (sets[k].first == cset[atom]) {
+            if (--sets[k].second == 0) sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+}
+
+bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
+{
+    if (added < 0) return true; // leaving never breaks the rule
+    if (lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added] > LBLK_LAB::max_outputs) return false;
+
+    // Input pins: signals only `removed` reads go, new ones of `added` come.
+    auto reads = [this](int atom, int s) {
+        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
+    };
+    int distinct = static_cast<int>(lab_in[lab].size());
+    if (removed >= 0)
+        for (int s : in_signals[removed])
+            if (lab_readers(lab, s) == 1 && !reads(added, s)) --distinct;
+    for (int s : in_signals[added])
+        if (lab_readers(lab, s) == 0) ++distinct;
+    if (distinct > LBLK_LAB::max_inputs) return false;
+
+    // Control sets.
+    const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
+    if (ac < 0 || ac == rc) return true;
+    int sets = 0;
+    bool has_added = false;
+    for (const auto& p : lab_sets[lab]) {
+        const int count = p.second - (p.first == rc ? 1 : 0);
+        if (count <= 0) continue;
+        ++sets;
+        if (p.first == ac) has_added = true;
+    }
+    return has_added || sets < LBLK_LAB::max_control_sets;
+}
+
+bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const
+{
+    out.clear();
+    for (int f : followers[lead]) {
+        int chosen = -1;
+        for (int s : site_children[block_site]) {
+            const int occ = site_atom[s];
+            if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
+            if (!LBLK_LAB::accepts(cls[f], *place->get_place_block(site_gid[s]))) continue;
+            if (std::find(out.begin(), out.end(), s) != out.end()) continue;
+            if (has_constraint[f] && !constraint[f].allows(*place, site_gid[s])) continue;
+            chosen = s;
+            break;
+        }
+        if (chosen < 0) return false;
+        out.push_back(chosen);
+    }
+    return true;
+}
+
+long long PLACE_MODEL::net_cost(int net) const
+{
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    for (int a : net_atoms[net]) {
+        const XY p = atom_xy[a];
+        if (p.x < 0) continue;
+        x0 = std::min<int>(x0, p.x);
+        x1 = std::max<int>(x1, p.x);
+        y0 = std::min<int>(y0, p.y);
+        y1 = std::max<int>(y1, p.y);
+    }
+    return x1 < 0 ? 0 : static_cast<long long>(x1 - x0) + (y1 - y0);
+}
+
+long long PLACE_MODEL::total_cost() const
+{
+    long long sum = 0;
+    for (int k = 0; k < static_cast<int>(net_atoms.size()); ++k) sum += net_cost(k);
+    return sum;
+}
+
+} // namespace HOST

@@ -1,0 +1,84 @@
+#pragma once
+// The placer's working tables: placeable atoms grouped into units (an IO
+// pad with the buffers and registers that sit in its block; every other
+// atom alone), the sites each class may take, the nets by atom index, and
+// the current assignment with each LAB's control sets.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "lblk/lblk_lab.h"
+
+namespace HOST {
+
+struct PLACE_MODEL {
+    const DYGR_DIE_INFO* die = nullptr;
+    const DYGR_PLACE_INFO* place = nullptr;
+    int nx = 0, ny = 0;
+
+    // Atoms.
+    std::vector<CDB_ATOM_NODE*> atoms;
+    std::vector<LBLK_SITE_CLASS> cls;
+    std::vector<int> cset;                 // control set id of a LAB register, else -1
+    std::vector<std::vector<int>> in_signals; // sorted signal ids read through LAB input pins
+    std::vector<int> out_used;             // outputs that drive something
+    int num_csets = 0;
+    std::vector<int> leader;               // the unit an atom moves with (itself for a leader)
+    std::vector<std::vector<int>> followers;
+    std::vector<char> has_constraint;
+    std::vector<LOCATION_CONSTRAINT> constraint;
+    std::vector<char> locked;              // of a leader: its unit never moves
+
+    // Sites.
+    std::vector<uint32_t> site_gid;
+    std::vector<int16_t> site_x, site_y;
+    std::vector<int> site_lab;             // LAB index of a LAB site, else -1
+    std::vector<int> site_parent;          // site index of the block a site belongs to, else -1
+    std::vector<std::vector<int>> site_children;
+    std::vector<std::vector<int>> class_sites;                 // by class
+    std::vector<std::vector<std::vector<int>>> class_tile_sites; // by class, then tile y * nx + x
+    int num_labs = 0;
+
+    // Nets: distinct atoms, at least two.
+    std::vector<std::vector<int>> net_atoms;
+    std::vector<std::vector<int>> atom_nets;
+
+    // State.
+    std::vector<int> atom_site, site_atom;
+    struct XY {
+        int16_t x = -1, y = -1;
+    };
+    std::vector<XY> atom_xy; // the site's position, kept beside atom_site for the cost
+    std::vector<std::vector<std::pair<int, int>>> lab_sets; // (control set, registers) per LAB
+    std::vector<std::vector<std::pair<int, int>>> lab_in;    // (signal, atoms reading it) per LAB, unordered
+    // Atoms of LAB `lab` that read signal `s`.
+    int lab_readers(int lab, int s) const
+    {
+        for (const auto& p : lab_in[lab])
+            if (p.first == s) return p.second;
+        return 0;
+    }
+    std::vector<int> lab_out;                                // used outputs per LAB
+
+    int site_of_gid(uint32_t gid) const;
+    std::vector<int> gid_site_index; // by gid, -1 for none
+
+    // Builds the tables; false with `error` when a constraint is bad.
+    bool build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, std::string& error);
+
+    // Assignment with the LAB bookkeeping.
+    void put(int atom, int site);
+    void lift(int atom);
+    // Whether LAB `lab` keeps its rule (control sets, input and output
+    // pins) after atom `removed` leaves it and atom `added` joins (-1: none).
+    bool lab_ok(int lab, int removed, int added) const;
+    bool lab_ok_for(int atom, int site) const { return site_lab[site] < 0 || lab_ok(site_lab[site], -1, atom); }
+    // Sites for a unit's followers inside block `block_site` (-1 each when
+    // one does not fit); sites already held by `ignore_unit` count as free.
+    bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const;
+
+    long long net_cost(int net) const;
+    long long total_cost() const;
+};
+
+} // namespace HOST

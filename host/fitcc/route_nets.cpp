@@ -1,0 +1,241 @@
+// The router's tables: the route graph flattened into arrays once per run,
+// and the nets of the placed netlist with their candidate pins.
+#include "fitcc/route_nets.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "dygr/dygr_impl.h"
+
+namespace HOST {
+namespace ROUTE {
+
+void BOX::grow(const BOX& o)
+{
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+}
+
+int BOX::distance(int sx0, int sy0, int sx1, int sy1) const
+{
+    const int dx = sx1 < x0 ? x0 - sx1 : (sx0 > x1 ? sx0 - x1 : 0);
+    const int dy = sy1 < y0 ? y0 - sy1 : (sy0 > y1 ? sy0 - y1 : 0);
+    return dx + dy;
+}
+
+namespace {
+
+NODE_CLASS class_of(DEV_ELEMENT_ENUM e)
+{
+    if (dygr_is_wire(e)) return NODE_WIRE;
+    if (e == DEV_ELEMENT_BLOCK_CLK) return NODE_CLOCK_PIN;
+    if (dygr_is_clock_kind(e)) return NODE_CLOCK_NET;
+    if (dygr_is_output_pin(e)) return NODE_OUTPUT_PIN;
+    if (dygr_is_input_pin(e)) return NODE_DATA_PIN;
+    return NODE_OTHER;
+}
+
+float base_cost_of(NODE_CLASS c, int length)
+{
+    switch (c) {
+    case NODE_WIRE: return 1.0f + 0.25f * static_cast<float>(length);   // long wires cost less per tile
+    case NODE_CLOCK_NET: return 0.2f;                                   // cheap: clocks should take the tree
+    case NODE_OTHER: return 1.0f;
+    default: return 0.5f;
+    }
+}
+
+// Ports served by dedicated chains between neighbouring sites, not by routing.
+bool is_dedicated_port(DB_INPUT_PORT_TYPE t)
+{
+    switch (t) {
+    case DB_IPORT_CIN:
+    case DB_IPORT_SHAREIN:
+    case DB_IPORT_CASCIN:
+    case DB_IPORT_CHAININ:
+    case DB_IPORT_MAC_CHAININ:
+    case DB_IPORT_CASCADE_DEDICATED: return true;
+    default: return false;
+    }
+}
+
+class COLLECTOR {
+public:
+    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out) : m_die(die), m_graph(graph), m_out(out) {}
+
+    void add_net(CDB_ATOM_OTERM* driver)
+    {
+        ++m_out.total_nets;
+        NET net;
+        net.driver = driver;
+        net.name = driver->get_string_hpath();
+        const uint32_t dblock = block_of(driver->get_my_node(), "driver", net.name);
+        bool ok = dblock != DEV_ILLEGAL_GLOBAL_ID;
+        if (ok) net.box = box_of(dblock);
+        for (CDB_ATOM_ITERM* t : driver->fanout(CDB_TRAVERSE::FLATTEN)) {
+            if (!t || t->get_my_node()->is_hierarchical()) continue;
+            SINK s;
+            s.iterm = t;
+            ++m_out.connections;
+            const uint32_t sblock = block_of(t->get_my_node(), "sink", net.name);
+            if (sblock == DEV_ILLEGAL_GLOBAL_ID) {
+                ok = false;
+                continue;
+            }
+            if (t->get_port_type() == DB_IPORT_CLK) net.clock = true;
+            if (sblock == dblock || is_dedicated_port(t->get_port_type())) {
+                s.internal = true;
+                ++m_out.internal;
+            } else {
+                const bool clock = t->get_port_type() == DB_IPORT_CLK;
+                s.pins = pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
+                s.box = box_of(sblock);
+                if (m_out.pin_sets[s.pins].empty()) {
+                    problem("net " + net.name + ": the block of sink " + t->get_my_node()->get_string_hpath() + " has no free " +
+                            (clock ? "clock" : "data") + " input pin");
+                    ok = false;
+                }
+            }
+            net.sinks.push_back(s);
+        }
+        if (net.sinks.empty()) return;
+        for (const SINK& s : net.sinks)
+            if (!s.internal) {
+                net.box.grow(s.box);
+                ++net.routed_sinks;
+            }
+        if (ok && net.routed_sinks > 0) {
+            net.pins = pin_set(dblock, NODE_OUTPUT_PIN);
+            if (m_out.pin_sets[net.pins].empty()) {
+                problem("net " + net.name + ": the driver's block has no free output pin");
+                ok = false;
+            }
+        }
+        if (!ok) return;
+        // Routed sinks nearest the driver first, so later ones branch off a grown tree.
+        const BOX d = box_of(dblock);
+        std::stable_sort(net.sinks.begin(), net.sinks.end(), [&](const SINK& a, const SINK& b) {
+            if (a.internal != b.internal) return !a.internal;
+            if (a.internal) return false;
+            return d.distance(a.box.x0, a.box.y0, a.box.x1, a.box.y1) < d.distance(b.box.x0, b.box.y0, b.box.x1, b.box.y1);
+        });
+        m_out.nets.push_back(std::move(net));
+    }
+
+private:
+    void problem(std::string text) { m_out.problems.push_back(std::move(text)); }
+
+    uint32_t block_of(const CDB_ATOM_NODE* atom, const char* role, const std::string& net)
+    {
+        const DYGR_PLACE_INFO& place = *m_die.get_place_info();
+        if (!atom->is_placed()) {
+            problem("net " + net + ": " + role + " " + atom->get_string_hpath() + " is not placed");
+            return DEV_ILLEGAL_GLOBAL_ID;
+        }
+        const uint32_t block = place.get_top_level_block_gid(atom->get_location_index());
+        if (block == DEV_ILLEGAL_GLOBAL_ID)
+            problem("net " + net + ": " + role + " " + atom->get_string_hpath() + " sits on no block of the part");
+        return block;
+    }
+
+    BOX box_of(uint32_t block) const
+    {
+        const DYGR_PLACE_BLOCK* b = m_die.get_place_info()->get_place_block(block);
+        BOX box;
+        box.x0 = box.x1 = b->get_x();
+        box.y0 = b->get_y();
+        box.y1 = b->get_y() + std::max(1, b->get_height()) - 1;
+        return box;
+    }
+
+    int pin_set(uint32_t block, NODE_CLASS c)
+    {
+        auto key = std::make_pair(block, static_cast<int>(c));
+        auto it = m_sets.find(key);
+        if (it != m_sets.end()) return it->second;
+        std::vector<uint32_t> pins;
+        for (uint32_t gid : m_die.get_route_info()->get_block_pins(block)) {
+            const uint32_t n = dev_routing_index(gid);
+            if (n < m_graph.size && m_graph.node_class[n] == c && !m_graph.blocked[n]) pins.push_back(n);
+        }
+        m_out.pin_sets.push_back(std::move(pins));
+        const int id = static_cast<int>(m_out.pin_sets.size() - 1);
+        m_sets.emplace(key, id);
+        return id;
+    }
+
+    const DYGR_DIE_INFO& m_die;
+    const GRAPH& m_graph;
+    NETS& m_out;
+    std::map<std::pair<uint32_t, int>, int> m_sets;
+};
+
+} // namespace
+
+void GRAPH::build(const DYGR_DIE_INFO& die)
+{
+    const DYGR_ROUTE_GRAPH& g = die.impl()->graph;
+    const auto& types = g.get_types();
+    const auto& table = g.get_fanout_table();
+    const DYGR_BLACKLISTING* bl = die.get_blacklisting();
+    size = g.get_num_elements();
+    fanout_start.assign(size + 1, 0);
+    fanouts.clear();
+    base_cost.assign(size, 1.0f);
+    x0.assign(size, 0);
+    y0.assign(size, 0);
+    x1.assign(size, 0);
+    y1.assign(size, 0);
+    node_class.assign(size, NODE_OTHER);
+    length.assign(size, 0);
+    blocked.assign(size, 0);
+    min_cost_per_tile = 1.0f;
+    for (uint32_t n = 0; n < size; ++n) {
+        const DYGR_ROUTE_ELEMENT* e = g.get_dygr_route_element(n);
+        const DYGR_ROUTE_ELEMENT_TYPE& t = types[e->m_type];
+        const NODE_CLASS c = class_of(static_cast<DEV_ELEMENT_ENUM>(t.element));
+        const DEV_DIRECTION_ENUM dir = static_cast<DEV_DIRECTION_ENUM>(t.direction >> 4);
+        const bool vertical = dir == DEV_DIRECTION_UP || dir == DEV_DIRECTION_DOWN;
+        node_class[n] = c;
+        length[n] = t.length;
+        x0[n] = x1[n] = e->m_x;
+        y0[n] = y1[n] = e->m_y;
+        if (c == NODE_WIRE) (vertical ? y1[n] : x1[n]) = static_cast<int16_t>((vertical ? e->m_y : e->m_x) + t.length);
+        base_cost[n] = base_cost_of(c, t.length);
+        if (c == NODE_WIRE && t.length > 0) min_cost_per_tile = std::min(min_cost_per_tile, base_cost[n] / static_cast<float>(t.length));
+        blocked[n] = bl && bl->is_routing_gid_blacklisted(dev_routing_gid(n)) ? 1 : 0;
+        if (t.fanout_entry != DYGR_NO_FANOUT_ENTRY) {
+            const int count = std::max(0, table[t.fanout_entry + 1]);
+            for (int k = 0; k < count; ++k)
+                fanouts.push_back((n + static_cast<uint32_t>(table[t.fanout_entry + 2 + k])) & DEV_GID_INDEX_MASK);
+        }
+        fanout_start[n + 1] = static_cast<uint32_t>(fanouts.size());
+    }
+    // A hand-built graph may name nodes past its end: drop such edges.
+    std::size_t w = 0;
+    for (uint32_t n = 0, at = 0; n < size; ++n) {
+        const uint32_t end = fanout_start[n + 1];
+        for (; at < end; ++at)
+            if (fanouts[at] < size) fanouts[w++] = fanouts[at];
+        fanout_start[n + 1] = static_cast<uint32_t>(w);
+    }
+    fanouts.resize(w);
+}
+
+NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)
+{
+    NETS out;
+    COLLECTOR c(die, graph, out);
+    for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_hierarchical()) continue;
+        for (CDB_ATOM_OTERM* o : atom->oterms())
+            if (o->has_fanout(CDB_TRAVERSE::FLATTEN)) c.add_net(o);
+    }
+    return out;
+}
+
+} // namespace ROUTE
+} // namespace HOST

@@ -1,0 +1,72 @@
+#pragma once
+// The router's working tables: the route graph as flat arrays (fanouts,
+// costs, spans, node classes, blacklist) and the nets of a placed netlist
+// with the candidate pins of their drivers and sinks.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "cdb_atom_netlist_sys.h"
+#include "dygr_die_info.h"
+
+namespace HOST {
+namespace ROUTE {
+
+enum NODE_CLASS : uint8_t {
+    NODE_WIRE = 0,
+    NODE_OUTPUT_PIN,
+    NODE_DATA_PIN,    // a block's data input
+    NODE_CLOCK_PIN,   // a block's clock input
+    NODE_CLOCK_NET,   // global, sector and spine clocks and clock muxes
+    NODE_OTHER
+};
+
+struct BOX {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void grow(const BOX& o);
+    // Manhattan distance from the box to a span (0 when they overlap).
+    int distance(int sx0, int sy0, int sx1, int sy1) const;
+};
+
+struct GRAPH {
+    uint32_t size = 0;
+    std::vector<uint32_t> fanout_start;   // size + 1 entries
+    std::vector<uint32_t> fanouts;
+    std::vector<float> base_cost;
+    std::vector<int16_t> x0, y0, x1, y1;  // the tiles an element spans
+    std::vector<uint8_t> node_class, length, blocked;
+    float min_cost_per_tile = 1.0f;
+
+    void build(const DYGR_DIE_INFO& die);
+};
+
+struct SINK {
+    CDB_ATOM_ITERM* iterm = nullptr;
+    bool internal = false;   // carried inside the driver's block: no routing
+    int pins = -1;           // candidate input pins (a pin set), when routed
+    BOX box;                 // the sink's block
+};
+
+struct NET {
+    CDB_ATOM_OTERM* driver = nullptr;
+    std::string name;
+    int pins = -1;           // candidate output pins of the driver's block
+    BOX box;                 // driver and routed sinks
+    bool clock = false;      // reaches a clock port
+    std::vector<SINK> sinks; // routed sinks sorted by distance from the driver, then internal ones
+    std::size_t routed_sinks = 0;
+};
+
+struct NETS {
+    std::vector<NET> nets;
+    std::vector<std::vector<uint32_t>> pin_sets;   // node ids
+    std::vector<std::string> problems;
+    std::size_t total_nets = 0, connections = 0, internal = 0;
+};
+
+// The nets of a placed netlist, in netlist order. Atoms that are not placed,
+// or whose block has no usable pin, become problems.
+NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph);
+
+} // namespace ROUTE
+} // namespace HOST

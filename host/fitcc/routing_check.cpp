@@ -1,0 +1,243 @@
+// The routing checker: walks every tree of the forest from its root and
+// judges each node against the netlist and the route graph.
+#include "fitcc/routing_check.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "gen/host_journal.h"
+
+namespace HOST {
+
+namespace {
+
+bool is_output_pin_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_LAB_RE || e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE || e == DEV_ELEMENT_IO_RE ||
+           e == DEV_ELEMENT_PLL_OUT;
+}
+
+bool is_data_pin_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
+           e == DEV_ELEMENT_PLL_IN;
+}
+
+bool is_clock_network_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_GCLK || e == DEV_ELEMENT_SECTOR_CLK || e == DEV_ELEMENT_SPINE_TAP || e == DEV_ELEMENT_PMUX ||
+           e == DEV_ELEMENT_TEPI_CLKMUX;
+}
+
+bool on_dedicated_chain(DB_INPUT_PORT_TYPE t)
+{
+    return t == DB_IPORT_CIN || t == DB_IPORT_SHAREIN || t == DB_IPORT_CASCIN || t == DB_IPORT_CHAININ ||
+           t == DB_IPORT_MAC_CHAININ || t == DB_IPORT_CASCADE_DEDICATED;
+}
+
+struct EXPECTED_NET {
+    std::set<const CDB_ATOM_ITERM*> sinks;
+    bool clock = false;
+};
+
+class CHECKER {
+public:
+    CHECKER(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die, std::size_t limit)
+        : m_netlist(netlist), m_routing(routing), m_die(die), m_info(*die.get_route_info()), m_limit(limit)
+    {
+    }
+
+    std::vector<std::string> run()
+    {
+        collect_nets();
+        for (int root = m_routing.get_first_root(); root != -1; root = m_routing.get_next_sibling(root)) check_tree(root);
+        for (const auto& n : m_order)
+            if (!m_routed.count(n)) fail("net " + n->get_string_hpath() + " is not routed");
+        if (m_dropped) m_problems.push_back("... and " + std::to_string(m_dropped) + " more problems");
+        return m_problems;
+    }
+
+private:
+    void fail(std::string text)
+    {
+        if (m_problems.size() < m_limit)
+            m_problems.push_back(std::move(text));
+        else
+            ++m_dropped;
+    }
+
+    void collect_nets()
+    {
+        for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (atom->is_hierarchical()) continue;
+            for (const CDB_ATOM_OTERM* o : atom->coterms()) {
+                EXPECTED_NET net;
+                for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
+                    if (!t || t->get_my_node()->is_hierarchical()) continue;
+                    net.sinks.insert(t);
+                    if (t->get_port_type() == DB_IPORT_CLK) net.clock = true;
+                }
+                if (net.sinks.empty()) continue;
+                m_order.push_back(o);
+                m_expected.emplace(o, std::move(net));
+            }
+        }
+    }
+
+    uint32_t block_of(const CDB_ATOM_NODE* atom) const
+    {
+        if (!atom->is_placed()) return DEV_ILLEGAL_GLOBAL_ID;
+        return m_die.get_place_info()->get_top_level_block_gid(atom->get_location_index());
+    }
+
+    std::string element_name(uint32_t gid) const
+    {
+        const std::string n = m_info.get_gid_name(gid);
+        return n.empty() ? "element " + std::to_string(gid & DEV_GID_INDEX_MASK) : n;
+    }
+
+    std::string port_text(const CDB_ATOM_ITERM* t) const
+    {
+        return t->get_my_node()->get_string_hpath() + " (" + t->get_wysiwyg_port_name() + ")";
+    }
+
+    bool is_fanout(uint32_t from, uint32_t to) const
+    {
+        const std::vector<uint32_t> f = m_info.get_fanout_gids(from);
+        return std::find(f.begin(), f.end(), to) != f.end();
+    }
+
+    void check_tree(int root)
+    {
+        const CDB_ATOM_OTERM* driver = m_routing.get_oterm(root);
+        if (!driver) {
+            fail("tree #" + std::to_string(root) + " has no driving output port at its root");
+            return;
+        }
+        const std::string net = driver->get_string_hpath();
+        auto exp = m_expected.find(driver);
+        if (exp == m_expected.end()) {
+            fail("tree of " + net + ", which drives no sink");
+            return;
+        }
+        if (!m_routed.insert(driver).second) fail("net " + net + " has two trees");
+        const EXPECTED_NET& want = exp->second;
+        const uint32_t dblock = block_of(driver->get_my_node());
+        if (dblock == DEV_ILLEGAL_GLOBAL_ID) fail("net " + net + ": driver " + driver->get_my_node()->get_string_hpath() + " is not placed");
+        std::set<const CDB_ATOM_ITERM*> reached;
+
+        std::vector<int> stack;
+        for (int c = m_routing.get_first_child(root); c != -1; c = m_routing.get_next_sibling(c)) stack.push_back(c);
+        std::reverse(stack.begin(), stack.end());
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            const int parent = m_routing.get_parent(id);
+            const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
+            const int first_child = m_routing.get_first_child(id);
+            if (cdb_re_routing_is_routing_element(p)) {
+                check_element(net, want, dblock, root, parent, cdb_re_routing_gid(p), first_child == -1);
+            } else if (const CDB_ATOM_ITERM* t = m_routing.get_iterm(id)) {
+                check_sink(net, want, dblock, root, parent, t, reached);
+                if (first_child != -1) fail("net " + net + ": routing continues below sink " + port_text(t));
+            } else if (cdb_re_routing_is_virtual(p)) {
+                fail("net " + net + ": a virtual node in the tree");
+            } else {
+                fail("net " + net + ": an output port inside the tree");
+            }
+            std::vector<int> kids;
+            for (int c = first_child; c != -1; c = m_routing.get_next_sibling(c)) kids.push_back(c);
+            stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        }
+        for (const CDB_ATOM_ITERM* t : want.sinks)
+            if (!reached.count(t)) fail("net " + net + " does not reach sink " + port_text(t));
+    }
+
+    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent, uint32_t gid,
+                       bool leaf)
+    {
+        if (!m_info.get_dygr_route_element(gid)) {
+            fail("net " + net + ": " + element_name(gid) + " names no routing element of the part");
+            return;
+        }
+        const std::string name = element_name(gid);
+        auto used = m_owner.emplace(gid, net);
+        if (!used.second) {
+            if (used.first->second == net)
+                fail("net " + net + " uses " + name + " twice");
+            else
+                fail("routing element " + name + " is used by nets " + used.first->second + " and " + net);
+        }
+        if (m_die.get_blacklisting()->is_routing_gid_blacklisted(gid)) fail("net " + net + " uses blacklisted " + name);
+        const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(gid);
+        if (is_clock_network_kind(kind) && !want.clock)
+            fail("net " + net + " uses clock network element " + name + " but reaches no clock port");
+        if (parent == root) {
+            if (!is_output_pin_kind(kind) || m_info.get_blc_place_block_gid(gid) != dblock)
+                fail("net " + net + " leaves its driver through " + name + ", which is no output pin of the driver's block");
+        } else {
+            const CDB_RE_ROUTING_PAYLOAD pp = m_routing.get_payload(parent);
+            if (cdb_re_routing_is_routing_element(pp) && !is_fanout(cdb_re_routing_gid(pp), gid))
+                fail("net " + net + ": no route-graph edge from " + element_name(cdb_re_routing_gid(pp)) + " to " + name);
+        }
+        if (leaf) fail("net " + net + ": " + name + " reaches no sink");
+    }
+
+    void check_sink(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent,
+                    const CDB_ATOM_ITERM* t, std::set<const CDB_ATOM_ITERM*>& reached)
+    {
+        if (!want.sinks.count(t)) {
+            fail("net " + net + " reaches " + port_text(t) + ", which it does not drive");
+            return;
+        }
+        if (!reached.insert(t).second) fail("net " + net + " reaches sink " + port_text(t) + " twice");
+        const uint32_t sblock = block_of(t->get_my_node());
+        if (sblock == DEV_ILLEGAL_GLOBAL_ID) {
+            fail("net " + net + ": sink " + port_text(t) + " is not placed");
+            return;
+        }
+        if (parent == root) {
+            if (sblock != dblock && !on_dedicated_chain(t->get_port_type()))
+                fail("net " + net + ": sink " + port_text(t) + " hangs on the source but sits in another block");
+            return;
+        }
+        const CDB_RE_ROUTING_PAYLOAD pp = m_routing.get_payload(parent);
+        if (!cdb_re_routing_is_routing_element(pp)) {
+            fail("net " + net + ": sink " + port_text(t) + " is not reached through a routing element");
+            return;
+        }
+        const uint32_t pin = cdb_re_routing_gid(pp);
+        const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(pin);
+        const bool clock = t->get_port_type() == DB_IPORT_CLK;
+        const bool right_kind = clock ? kind == DEV_ELEMENT_BLOCK_CLK : is_data_pin_kind(kind);
+        if (!right_kind || m_info.get_blc_place_block_gid(pin) != sblock)
+            fail("net " + net + ": sink " + port_text(t) + " is reached through " + element_name(pin) + ", which is no " +
+                 (clock ? "clock" : "data") + " input pin of its block");
+    }
+
+    const CDB_ATOM_NETLIST& m_netlist;
+    const CDB_RE_ROUTING& m_routing;
+    const DYGR_DIE_INFO& m_die;
+    const DYGR_ROUTE_INFO& m_info;
+    std::size_t m_limit;
+    std::size_t m_dropped = 0;
+    std::vector<std::string> m_problems;
+    std::vector<const CDB_ATOM_OTERM*> m_order;
+    std::unordered_map<const CDB_ATOM_OTERM*, EXPECTED_NET> m_expected;
+    std::set<const CDB_ATOM_OTERM*> m_routed;
+    std::unordered_map<uint32_t, std::string> m_owner;
+};
+
+} // namespace
+
+std::vector<std::string> check_routing(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die,
+                                       std::size_t limit)
+{
+    journal("HOST::check_routing");
+    return CHECKER(netlist, routing, die, limit).run();
+}
+
+} // namespace HOST

@@ -1,0 +1,20 @@
+#pragma once
+// Construction of the timing netlist from atoms and its delay annotation
+// (host side of TDB_MANAGER).
+#include <vector>
+#include "tdb_manager.h"
+
+namespace HOST {
+
+// Builds nodes, edges and clocks into an empty netlist and loads the
+// input's corners with their delays.
+void tdb_build_netlist(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input);
+// Recomputes every edge's delays at one corner slot.
+void tdb_annotate_corner(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner);
+// Only the listed edges.
+void tdb_annotate_edges(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner,
+                        const std::vector<int32_t>& edges);
+// Only the interconnect edges.
+void tdb_annotate_interconnect(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner);
+
+} // namespace HOST

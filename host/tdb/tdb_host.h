@@ -1,0 +1,20 @@
+#pragma once
+// The stand-in host's timing area (host/tdb): the timing netlist and its
+// storage (tdb_netlist.cpp), its construction from atoms, routing and
+// placement (tdb_build.cpp) with the delay table (tdb_delay_model.cpp),
+// the manager and the file on disk (tdb_manager.cpp), the analysis and
+// slack calculator (sta_analysis.cpp), timing models (tdb_timing_model.cpp),
+// taints (tdc_taint.cpp), and the annotator and model loads (pti_fdi.cpp).
+// Start with h/tdb_netlist_sys.h and h/sta_analysis.h.
+//
+// Below: what a timing netlist of a loaded design is built from.
+#include "cdb/cdb_design_file.h"
+#include "tdb_manager.h"
+
+namespace HOST {
+
+// The design's netlist and clock definitions with the given routing and
+// device (either may be null).
+TDB_BUILD_INPUT tdb_build_input_for_design(const DESIGN_DATA& design, const CDB_RE_ROUTING* routing, const DEV_DEVICE* device);
+
+} // namespace HOST

@@ -1,0 +1,361 @@
+// The host placer and its independent checker: a small hand-built design
+// with IO, registers of two control sets and location constraints; bad
+// constraints and designs too large for the part; faults the checker must
+// see; and the real synthesized designs on the default part.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cdb/cdb_design_file.h"
+#include "cdb/cdb_test_builder.h"
+#include "cdb_atom_mutator.h"
+#include "cfg/cfg_host.h"
+#include "dev_device.h"
+#include "fitcc/place.h"
+#include "lblk/lblk_lab.h"
+#include "support/test_support.h"
+
+namespace {
+
+const DYGR_DIE_INFO& die_of(const char* part)
+{
+    DEV_DEVICE* d = DMGR_UTILITY::get_device(dstr_get_dev_part_enum_by_string(part));
+    if (!d) ADD_FAILURE() << "no part " << part;
+    return *d->get_die_info();
+}
+
+std::map<std::string, uint32_t> locations(const CDB_ATOM_NETLIST& n)
+{
+    std::map<std::string, uint32_t> out;
+    for (const CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::FLATTEN)) out[a->get_string_hpath()] = a->get_location_index();
+    return out;
+}
+
+bool any_placed(const CDB_ATOM_NETLIST& n)
+{
+    for (const CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_placed()) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& v)
+{
+    std::string s;
+    for (const auto& t : v) s += t + "\n";
+    return s;
+}
+
+// A few LUTs and registers in two control sets, IO with an input register
+// that must share its pad's block, and a LUT inside a black box.
+struct SMALL_DESIGN {
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE *a, *en, *clk, *l1, *l2, *l3, *r1, *r2, *r3, *ioreg, *out;
+
+    SMALL_DESIGN()
+    {
+        a = b.input("a");
+        en = b.input("en");
+        clk = b.input("clk");
+        ioreg = b.reg("ioreg", b.out(a), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(ioreg, DEV_PHYS_IMPL_IO_FF);
+        l1 = b.lut("l1", CDB_LUTMASK::from_table(0x8, 2), {b.out(ioreg), b.out(en)});
+        l2 = b.lut("l2", CDB_LUTMASK::from_table(0x6, 2), {b.out(l1), b.out(a)});
+        r1 = b.reg("r1", b.out(l1), b.out(clk));
+        r2 = b.reg("r2", b.out(l2), b.out(clk), b.out(en));
+        CDB_ATOM_BLACKBOX* box = b.box("sub", {"i"}, {"o"});
+        HOST::NETLIST_BUILDER in = b.child(box);
+        l3 = in.lut("inner", CDB_LUTMASK::buffer(), {in.box_input("i")});
+        b.connect(b.out(l3), in.box_output("o"));
+        b.connect(b.out(r2), HOST::NETLIST_BUILDER::box_in(box, "i"));
+        r3 = b.reg("r3", HOST::NETLIST_BUILDER::box_out(box, "o"), b.out(clk));
+        out = b.output("q", b.out(r3));
+    }
+    CDB_ATOM_NETLIST& netlist() { return b.netlist(); }
+};
+
+void set_location(const std::string& instance, const std::string& value)
+{
+    std::string error;
+    ASSERT_TRUE(HOST::assignment_set_instance(instance, "NODE_LOCATION", value, &error)) << error;
+}
+
+// The name of the k-th site of a kind, as a location constraint names it.
+std::string site_name(const DYGR_DIE_INFO& die, DEV_ELEMENT_ENUM kind, size_t k)
+{
+    return die.get_place_info()->get_place_block(die.get_place_info()->get_gids_of_type(kind).at(k))->get_name();
+}
+
+// Location constraints are project assignments: each test starts with none.
+class PlaceSmall : public ::testing::Test {
+protected:
+    void SetUp() override { HOST::assignment_reset(); }
+};
+using PlaceCheck = PlaceSmall;
+
+} // namespace
+
+TEST_F(PlaceSmall, LegalLockedAndRepeatable)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    // l1 on an exact site; r2 anywhere in one LAB (short form); the pad
+    // of "a" on an exact pad.
+    const std::string lut_site = site_name(die, DEV_ELEMENT_LCELL_COMB, 137);
+    const uint32_t lab = die.get_place_info()->get_place_block(die.get_place_info()->get_gids_of_type(DEV_ELEMENT_LAB).at(40))->get_gid();
+    const DYGR_PLACE_BLOCK* lab_block = die.get_place_info()->get_place_block(lab);
+    const std::string pad_site = site_name(die, DEV_ELEMENT_IO_PAD, 11);
+    set_location("l1", lut_site);
+    set_location("r2", "X" + std::to_string(lab_block->get_x()) + "_Y" + std::to_string(lab_block->get_y()));
+    set_location("a", pad_site);
+
+    std::map<std::string, uint32_t> first;
+    for (int run = 0; run < 2; ++run) {
+        SMALL_DESIGN d;
+        HOST::PLACER_RESULT r = HOST::place_design(d.netlist(), die, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.locked, 3u);
+        EXPECT_EQ(r.placed, 15u); // every atom but the black box and its boundary atoms
+        EXPECT_EQ(HOST::check_placement(d.netlist(), die), std::vector<std::string>{});
+        EXPECT_EQ(die.get_place_info()->get_place_block(d.l1->get_location_index())->get_name(), lut_site);
+        EXPECT_EQ(die.get_place_info()->get_place_block(d.r2->get_location_index())->get_parent_gid(), lab);
+        EXPECT_EQ(die.get_place_info()->get_place_block(d.ioreg->get_location_index())->get_parent_gid(),
+                  die.get_place_info()->get_place_block(die.get_place_info()->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(11))->get_gid());
+        EXPECT_TRUE(d.l3->is_placed()) << "atoms inside black boxes are placed too";
+        EXPECT_LE(r.final_wirelength, r.initial_wirelength);
+        EXPECT_EQ(HOST::placement_wirelength(d.netlist(), die), r.final_wirelength);
+        if (run == 0)
+            first = locations(d.netlist());
+        else
+            EXPECT_EQ(locations(d.netlist()), first) << "two runs on equal input differ";
+    }
+}
+
+TEST_F(PlaceSmall, LocationsGoThroughTheMutatorAndUndo)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    SMALL_DESIGN d;
+    CDB_UNDO_LOG log;
+    {
+        CDB_UNDO_SCOPE scope(&log);
+        ASSERT_TRUE(HOST::place_design(d.netlist(), die, {}).ok);
+    }
+    EXPECT_TRUE(d.l3->is_placed());
+    log.undo_all();
+    EXPECT_FALSE(any_placed(d.netlist()));
+}
+
+TEST_F(PlaceSmall, EffortSettingBoundsTheSearch)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    HOST::cfg_reset();
+    cfg_set_int_value("host_place_effort", 0);
+    SMALL_DESIGN d0;
+    HOST::PLACER_RESULT r0 = HOST::place_design(d0.netlist(), die, {});
+    ASSERT_TRUE(r0.ok);
+    EXPECT_EQ(r0.moves, 0u);
+    EXPECT_EQ(r0.final_wirelength, r0.initial_wirelength);
+
+    // An explicit effort wins over the setting; another seed stays legal.
+    SMALL_DESIGN d1;
+    HOST::PLACER_OPTIONS o;
+    o.effort = 3;
+    o.seed = 99;
+    HOST::PLACER_RESULT r1 = HOST::place_design(d1.netlist(), die, o);
+    ASSERT_TRUE(r1.ok);
+    EXPECT_GT(r1.moves, 0u);
+    EXPECT_EQ(HOST::check_placement(d1.netlist(), die), std::vector<std::string>{});
+}
+
+TEST_F(PlaceSmall, BadConstraintsFailCleanly)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    const std::string lut_site = site_name(die, DEV_ELEMENT_LCELL_COMB, 3);
+    struct CASE {
+        std::vector<std::pair<std::string, std::string>> locations;
+        std::string message;
+    } cases[] = {
+        {{{"l1", "X900_Y1"}}, "location \"X900_Y1\" of l1 lies outside the grid"},
+        {{{"l1", "NOWHERE"}}, "location \"NOWHERE\" of l1 names no placement location of the part"},
+        {{{"r1", site_name(die, DEV_ELEMENT_DSP, 0)}}, "where a register cannot be placed"},
+        {{{"l1", lut_site}, {"l2", lut_site}}, "of l2: the site is taken"},
+    };
+    for (const CASE& c : cases) {
+        HOST::assignment_reset();
+        for (const auto& l : c.locations) set_location(l.first, l.second);
+        SMALL_DESIGN d;
+        HOST::PLACER_RESULT r = HOST::place_design(d.netlist(), die, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        EXPECT_FALSE(any_placed(d.netlist())) << "nothing is written when placement fails";
+    }
+}
+
+TEST_F(PlaceSmall, DesignsTooLargeForThePartNameWhatDoesNotFit)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    struct CASE {
+        const char* what;
+        int count;
+        std::string message;
+    } cases[] = {
+        {"lut", 2881, "design needs 2881 LUT sites, part VN1S has 2880"},
+        {"mac", 4, "design needs 4 DSP sites, part VN1S has 3"},
+        // 144 LABs with two clock pins each: 289 clocks need one LAB more.
+        {"clocks", 289, "design needs more LABs for its 289 registers in 289 control sets (at most 2 per LAB) than part VN1S has (144)"},
+    };
+    for (const CASE& c : cases) {
+        HOST::NETLIST_BUILDER b;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string n = std::string(c.what) + std::to_string(i);
+            if (std::string(c.what) == "lut")
+                b.lut(n);
+            else if (std::string(c.what) == "mac")
+                b.atom("mac", n);
+            else
+                b.reg(n, nullptr, HOST::NETLIST_BUILDER::out(b.lut(n + "~clk")));
+        }
+        HOST::PLACER_RESULT r = HOST::place_design(b.netlist(), die, {});
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_FALSE(any_placed(b.netlist())) << c.what;
+    }
+}
+
+// The checker sees each kind of fault on its own, starting from a legal
+// placement.
+TEST_F(PlaceCheck, FindsEachKindOfFault)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    set_location("l2", site_name(die, DEV_ELEMENT_LCELL_COMB, 50));
+    struct CASE {
+        const char* name;
+        std::function<void(SMALL_DESIGN&)> fault;
+        std::string expect;
+    } cases[] = {
+        {"wrong kind", [&](SMALL_DESIGN& d) {
+             const uint32_t g = place.get_gids_of_type(DEV_ELEMENT_FF).at(500);
+             CDB_ATOM_MUTATOR::set_location(d.l1, DEV_ELEMENT_FF, g);
+         }, "(LUT) is placed on"},
+        {"shared site", [&](SMALL_DESIGN& d) {
+             CDB_ATOM_MUTATOR::set_location(d.r3, d.r1->get_location_element(), d.r1->get_location_index());
+         }, "holds both"},
+        {"unplaced", [&](SMALL_DESIGN& d) { CDB_ATOM_MUTATOR::set_location(d.l3, 0, DEV_ILLEGAL_GLOBAL_ID); },
+         "sub|inner is not placed"},
+        {"away from pad", [&](SMALL_DESIGN& d) {
+             uint32_t g = DEV_ILLEGAL_GLOBAL_ID;
+             for (uint32_t s : place.get_gids_of_type(DEV_ELEMENT_IO_IREG))
+                 if (place.get_place_block(s)->get_parent_gid() !=
+                     place.get_place_block(d.ioreg->get_location_index())->get_parent_gid()) {
+                     g = s;
+                     break;
+                 }
+             CDB_ATOM_MUTATOR::set_location(d.ioreg, DEV_ELEMENT_IO_IREG, g);
+         }, "away from its pad"},
+        {"constraint", [&](SMALL_DESIGN& d) {
+             const uint32_t g = place.get_gids_of_type(DEV_ELEMENT_LCELL_COMB).at(51);
+             CDB_ATOM_MUTATOR::set_location(d.l2, DEV_ELEMENT_LCELL_COMB, g);
+         }, "not at its location"},
+        {"three control sets", [&](SMALL_DESIGN& d) {
+             // r1 (clk), r2 (clk, en) and a register clocked by en share a LAB.
+             const uint32_t lab = place.get_gids_of_type(DEV_ELEMENT_LAB).at(100);
+             std::vector<uint32_t> ffs;
+             for (uint32_t s : place.get_children(lab))
+                 if (place.get_place_block(s)->get_element_enum() == DEV_ELEMENT_FF) ffs.push_back(s);
+             CDB_ATOM_FF* r4 = d.b.reg("r4", nullptr, HOST::NETLIST_BUILDER::out(d.en));
+             CDB_ATOM_MUTATOR::set_location(d.r1, DEV_ELEMENT_FF, ffs[0]);
+             CDB_ATOM_MUTATOR::set_location(d.r2, DEV_ELEMENT_FF, ffs[1]);
+             CDB_ATOM_MUTATOR::set_location(r4, DEV_ELEMENT_FF, ffs[2]);
+         }, "control sets, more than its 2 clock pins carry"},
+    };
+    for (const CASE& c : cases) {
+        SMALL_DESIGN d;
+        ASSERT_TRUE(HOST::place_design(d.netlist(), die, {}).ok);
+        ASSERT_EQ(HOST::check_placement(d.netlist(), die), std::vector<std::string>{}) << c.name;
+        c.fault(d);
+        const std::vector<std::string> problems = HOST::check_placement(d.netlist(), die);
+        ASSERT_EQ(problems.size(), 1u) << c.name << "\n" << joined(problems);
+        EXPECT_NE(problems[0].find(c.expect), std::string::npos) << c.name << ": " << problems[0];
+    }
+}
+
+// Real synthesized designs on the default part: every atom legal, wire
+// length down from the initial placement, the reported figure the one the
+// netlist shows.
+TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    for (const char* file : {"crc32.json", "sddac.json", "cic5.json", "mul2.json", "picorv32.json"}) {
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), design, error)) << error;
+        HOST::PLACER_OPTIONS o;
+        o.effort = 2;
+        HOST::PLACER_RESULT r = HOST::place_design(*design.netlist, die, o);
+        ASSERT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "") << file;
+        EXPECT_LT(r.final_wirelength, r.initial_wirelength * 0.9) << file;
+        EXPECT_EQ(HOST::placement_wirelength(*design.netlist, die), r.final_wirelength) << file;
+        EXPECT_GT(r.placed, 0u);
+    }
+}
+
+// A LAB's pins bound what its atoms read and drive: the placer keeps to
+// them on a design that would overflow one LAB, and the checker sees a LAB
+// filled past them by hand.
+TEST_F(PlaceCheck, LabPinLimits)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    // The last plain LAB (not an MLAB): empty after placing a small design.
+    uint32_t lab = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t g : place.get_gids_of_type(DEV_ELEMENT_LAB))
+        if (place.get_place_block(g)->get_phys_impl_enum() == DEV_PHYS_IMPL_ALE_FF) lab = g;
+    auto sites_of_lab = [&](DEV_ELEMENT_ENUM kind) {
+        std::vector<uint32_t> out;
+        for (uint32_t s : place.get_children(lab))
+            if (place.get_place_block(s)->get_element_enum() == kind) out.push_back(s);
+        return out;
+    };
+    using OTERM = CDB_ATOM_OTERM;
+    // 11 LUTs reading 66 distinct signals.
+    {
+        HOST::NETLIST_BUILDER b;
+        std::vector<OTERM*> sources;
+        for (int k = 0; k < 66; ++k) sources.push_back(b.out(b.lut("s" + std::to_string(k))));
+        std::vector<CDB_ATOM_LCELL_COMB*> readers;
+        for (int k = 0; k < 11; ++k)
+            readers.push_back(b.lut("r" + std::to_string(k), CDB_LUTMASK::constant(true),
+                                    std::vector<OTERM*>(sources.begin() + 6 * k, sources.begin() + 6 * k + 6)));
+        // In netlist order the readers would share one LAB; the initial
+        // placement alone must spread them.
+        HOST::PLACER_OPTIONS initial_only;
+        initial_only.effort = 0;
+        ASSERT_TRUE(HOST::place_design(b.netlist(), die, initial_only).ok);
+        ASSERT_EQ(joined(HOST::check_placement(b.netlist(), die)), "");
+        const std::vector<uint32_t> luts = sites_of_lab(DEV_ELEMENT_LCELL_COMB);
+        for (size_t k = 0; k < readers.size(); ++k) CDB_ATOM_MUTATOR::set_location(readers[k], DEV_ELEMENT_LCELL_COMB, luts[k]);
+        EXPECT_EQ(joined(HOST::check_placement(b.netlist(), die)),
+                  place.get_place_block(lab)->get_name() + " reads 66 signals, more than its 60 input pins\n");
+    }
+    // 20 LUT-register loops and one more register: 41 outputs in use.
+    {
+        HOST::NETLIST_BUILDER b;
+        std::vector<CDB_ATOM_NODE*> luts, regs;
+        for (int k = 0; k < 20; ++k) luts.push_back(b.lut("l" + std::to_string(k)));
+        for (int k = 0; k < 21; ++k) regs.push_back(b.reg("q" + std::to_string(k), b.out(luts[k % 20])));
+        for (int k = 0; k < 20; ++k) b.connect(b.out(regs[k]), b.in(luts[k], DB_IPORT_DATAA));
+        b.connect(b.out(regs[20]), b.in(luts[1], DB_IPORT_DATAB));
+        ASSERT_TRUE(HOST::place_design(b.netlist(), die, {}).ok);
+        ASSERT_EQ(joined(HOST::check_placement(b.netlist(), die)), "");
+        const std::vector<uint32_t> ls = sites_of_lab(DEV_ELEMENT_LCELL_COMB), fs = sites_of_lab(DEV_ELEMENT_FF);
+        for (size_t k = 0; k < luts.size(); ++k) CDB_ATOM_MUTATOR::set_location(luts[k], DEV_ELEMENT_LCELL_COMB, ls[k]);
+        for (size_t k = 0; k < regs.size(); ++k) CDB_ATOM_MUTATOR::set_location(regs[k], DEV_ELEMENT_FF, fs[k]);
+        const std::vector<std::string> p = HOST::check_placement(b.netlist(), die);
+        ASSERT_EQ(p.size(), 1u) << joined(p);
+        EXPECT_NE(p[0].find("drives 41 outputs, more than its 40 output pins"), std::string::npos) << p[0];
+    }
+}

@@ -1,0 +1,143 @@
+// The independent routing checker: a legal routing passes, and each fault
+// planted in it (a shared element, a broken edge, a missing sink, ...) is
+// caught and named.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/route_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace ROUTE_TEST;
+
+struct RouteChecker : ::testing::Test {
+    SMALL_DESIGN d;
+    CDB_RE_ROUTING routing;
+    void SetUp() override { ASSERT_TRUE(d.route(routing).ok); }
+
+    int root(CDB_ATOM_NODE* a) { return routing.get_oterm_mapping(B::out(a)); }
+    int sink(CDB_ATOM_NODE* a, DB_INPUT_PORT_TYPE port) { return routing.get_iterm_mappings(B::in(a, port))[0]; }
+    // The first wire below a net's output pin.
+    int first_wire(CDB_ATOM_NODE* a) { return routing.get_first_child(routing.get_first_child(root(a))); }
+    uint32_t gid_of(int id) { return cdb_re_routing_gid(routing.get_payload(id)); }
+};
+
+TEST_F(RouteChecker, ALegalRoutingHasNoProblem)
+{
+    EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
+}
+
+TEST_F(RouteChecker, EachPlantedFaultIsNamed)
+{
+    struct CASE {
+        const char* name;
+        std::function<void(RouteChecker&, CDB_RE_ROUTING_MODIFIER&)> plant;
+        const char* expected;
+    };
+    const std::vector<CASE> cases = {
+        {"a wire of one net put into another",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const int wire = f.first_wire(f.d.r1);
+             m.insert_wire_as_parent(f.sink(f.d.l1, DB_IPORT_DATAA), f.gid_of(wire) & DEV_GID_INDEX_MASK);
+         },
+         "is used by nets a~ibuf and r1"},
+        {"an element twice in one net",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const int pin = f.routing.get_parent(f.sink(f.d.l2, DB_IPORT_DATAA));
+             m.insert_wire_as_parent(pin, f.gid_of(pin) & DEV_GID_INDEX_MASK);
+         },
+         "net r1 uses LEIM_X6_Y9"},
+        {"an element below one it is no fanout of",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const uint32_t far = f.d.die.get_route_info()->get_gid(DEV_ELEMENT_V4, 12, 2, 0, 3);
+             m.insert_wire_as_parent(f.routing.get_parent(f.sink(f.d.l2, DB_IPORT_DATAA)), far & DEV_GID_INDEX_MASK);
+         },
+         "no route-graph edge from"},
+        {"a missing sink", [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) { m.erase_leaf(f.sink(f.d.r2, DB_IPORT_CLK)); },
+         "net clk~ibuf does not reach sink r2 (clk)"},
+        {"a net without a tree", [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) { m.erase(B::out(f.d.r2)); },
+         "net r2 is not routed"},
+        {"a routed sink hung on the source",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             m.erase_leaf(f.sink(f.d.l2, DB_IPORT_DATAA));
+             m.insert_sink(f.root(f.d.r1), B::in(f.d.l2, DB_IPORT_DATAA));
+         },
+         "sink l2 (dataa) hangs on the source but sits in another block"},
+        {"a clock port reached from the element above its pin",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const int old = f.sink(f.d.r2, DB_IPORT_CLK);
+             m.insert_sink(f.routing.get_parent(f.routing.get_parent(old)), B::in(f.d.r2, DB_IPORT_CLK));
+             m.erase(old);
+         },
+         "which is no clock input pin of its block"},
+        {"a sink the net does not drive",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             m.insert_sink(f.routing.get_parent(f.sink(f.d.l2, DB_IPORT_DATAA)), B::in(f.d.l2, DB_IPORT_DATAC));
+         },
+         "reaches l2 (datac), which it does not drive"},
+        {"a wire that leads nowhere",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const int pin = f.routing.get_first_child(f.root(f.d.r2));
+             const uint32_t next = f.d.die.get_route_info()->get_fanout_gids(f.gid_of(pin))[0];
+             m.append_child(pin, next & DEV_GID_INDEX_MASK);
+         },
+         "reaches no sink"},
+        {"a source leaving through a wire, not its output pin",
+         [](RouteChecker& f, CDB_RE_ROUTING_MODIFIER& m) {
+             const int pin = f.routing.get_first_child(f.root(f.d.r1));
+             m.move_tree_under(f.root(f.d.r1), f.routing.get_first_child(pin));
+             m.erase(pin);
+         },
+         "leaves its driver through"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDB_RE_ROUTING good = routing;
+        {
+            CDB_RE_ROUTING_MODIFIER m(routing, "plant");
+            c.plant(*this, m);
+        }
+        const std::vector<std::string> problems = d.check(routing);
+        EXPECT_TRUE(mentions(problems, c.expected)) << joined(problems);
+        routing = good;
+    }
+}
+
+TEST_F(RouteChecker, BlacklistedElementsAndDataNetsOnTheClockNetworkAreCaught)
+{
+    BLACKLIST_GUARD guard{d.die};
+    const uint32_t used = gid_of(first_wire(d.r1));
+    guard.set({used});
+    EXPECT_TRUE(mentions(d.check(routing), "net r1 uses blacklisted " + d.die.get_route_info()->get_gid_name(used)));
+    guard.set({});
+
+    // The clock tree of clk moved under the data net of a.
+    const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+    int clock_node = -1;
+    for (int n : routing.node_ids())
+        if (cdb_re_routing_is_routing_element(routing.get_payload(n)) &&
+            info.get_dev_element_from_gid(gid_of(n)) == DEV_ELEMENT_GCLK)
+            clock_node = n;
+    ASSERT_NE(clock_node, -1);
+    {
+        CDB_RE_ROUTING_MODIFIER m(routing, "plant");
+        m.move_tree_under(routing.get_first_child(root(d.a)), clock_node);
+    }
+    EXPECT_TRUE(mentions(d.check(routing), "net a~ibuf uses clock network element GCLK")) << joined(d.check(routing));
+}
+
+TEST_F(RouteChecker, ProblemsAreCappedWithACountOfTheRest)
+{
+    CDB_RE_ROUTING empty;
+    const std::vector<std::string> all = d.check(empty);
+    EXPECT_EQ(all.size(), 9u) << joined(all);
+    const std::vector<std::string> some = d.check(empty, 3);
+    ASSERT_EQ(some.size(), 4u);
+    EXPECT_EQ(some.back(), "... and 6 more problems");
+}
+
+} // namespace

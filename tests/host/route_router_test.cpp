@@ -1,0 +1,216 @@
+// The host router on hand-placed designs: every net routed and legal by
+// the independent checker, the clock net on the clock network, repeatable
+// results, a forced conflict settled by negotiation, and every failure
+// reported without touching the routing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cfg.h"
+#include "gen/host_journal.h"
+#include "host/route_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace ROUTE_TEST;
+
+TEST(RouteSmall, EveryNetRoutedLegallyWithInternalSinksUnderTheSource)
+{
+    SMALL_DESIGN d;
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = d.route(routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
+    // Nets: both pads, both input buffers, l1, r1, l2, r2 and the output buffer.
+    EXPECT_EQ(r.nets, 9u);
+    EXPECT_EQ(r.connections, 11u);
+    EXPECT_EQ(r.internal, 5u);   // pad -> buffer twice, l1 -> r1, l2 -> r2, buffer -> pad
+    EXPECT_EQ(r.overused, 0u);
+    EXPECT_GT(r.wires, 0u);
+    EXPECT_GE(r.wire_length, static_cast<long long>(r.wires));
+    EXPECT_EQ(routing.get_atom_netlist(), &d.netlist());
+    EXPECT_EQ(routing.get_num_routed_oterms(), 9u);
+
+    // Inside a LAB the register hangs straight under the LUT's source.
+    const int l1_root = routing.get_oterm_mapping(B::out(d.l1));
+    const auto& r1_d = routing.get_iterm_mappings(B::in(d.r1, DB_IPORT_D));
+    ASSERT_EQ(r1_d.size(), 1u);
+    EXPECT_EQ(routing.get_parent(r1_d[0]), l1_root);
+    // Across blocks a sink hangs under an input pin of its own block.
+    const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+    const auto& l2_a = routing.get_iterm_mappings(B::in(d.l2, DB_IPORT_DATAA));
+    ASSERT_EQ(l2_a.size(), 1u);
+    const uint32_t pin = cdb_re_routing_gid(routing.get_payload(routing.get_parent(l2_a[0])));
+    EXPECT_EQ(info.get_dev_element_from_gid(pin), DEV_ELEMENT_LEIM);
+    EXPECT_EQ(info.get_blc_place_block_gid(pin), d.die.get_place_info()->get_top_level_block_gid(d.l2->get_location_index()));
+}
+
+TEST(RouteSmall, TheClockNetTakesTheClockNetworkAndDataNetsNever)
+{
+    SMALL_DESIGN d;
+    CDB_RE_ROUTING routing;
+    ASSERT_TRUE(d.route(routing).ok);
+    const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+    auto kinds = [&](const CDB_ATOM_OTERM* o) {
+        std::vector<DEV_ELEMENT_ENUM> k;
+        for (uint32_t g : tree_elements(routing, o)) k.push_back(info.get_dev_element_from_gid(g));
+        return k;
+    };
+    const auto clock = kinds(B::out(d.clk));
+    EXPECT_NE(std::find(clock.begin(), clock.end(), DEV_ELEMENT_GCLK), clock.end());
+    EXPECT_EQ(std::count(clock.begin(), clock.end(), DEV_ELEMENT_BLOCK_CLK), 2);
+    for (CDB_ATOM_NODE* n : {d.a, d.r1, d.r2})
+        for (DEV_ELEMENT_ENUM k : kinds(B::out(n)))
+            EXPECT_TRUE(k != DEV_ELEMENT_GCLK && k != DEV_ELEMENT_SECTOR_CLK && k != DEV_ELEMENT_SPINE_TAP && k != DEV_ELEMENT_BLOCK_CLK)
+                << n->get_string_hpath();
+}
+
+TEST(RouteSmall, TwoRunsGiveTheSameRoutingAndARerunReplacesTheOld)
+{
+    SMALL_DESIGN d;
+    CDB_RE_ROUTING first, second;
+    const HOST::ROUTER_RESULT a = d.route(first), b = d.route(second);
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(dump(first), dump(second));
+    EXPECT_EQ(a.summary(), b.summary());
+    // Routing again into a filled forest gives the same forest, not two trees per net.
+    ASSERT_TRUE(d.route(first).ok);
+    EXPECT_EQ(first.get_num_nodes(), second.get_num_nodes());
+    EXPECT_TRUE(d.check(first).empty()) << joined(d.check(first));
+}
+
+// Two nets from column 2 to column 6 in neighbouring rows; the blacklist
+// leaves two right-going wires across the boundary between columns 3 and
+// 4: one in the nets' rows, one six rows away. Both nets want the near one.
+struct NARROW_PASSAGE {
+    DYGR_DIE_INFO& die = small_die();
+    BLACKLIST_GUARD guard{die};
+    PLACED_BUILDER pb{die};
+    CDB_ATOM_NODE *sa, *ta, *sb, *tb;
+    uint32_t near_wire, far_wire;
+
+    NARROW_PASSAGE()
+    {
+        const DYGR_ROUTE_INFO& info = *die.get_route_info();
+        near_wire = info.get_gid(DEV_ELEMENT_H1, 3, 5, 0, 0);
+        far_wire = info.get_gid(DEV_ELEMENT_H1, 3, 11, 0, 0);
+        std::vector<uint32_t> cut;
+        for (uint32_t g : info.gids()) {
+            const DEV_ELEMENT_ENUM k = info.get_dev_element_from_gid(g);
+            if (k != DEV_ELEMENT_H1 && k != DEV_ELEMENT_H4 && k != DEV_ELEMENT_H12) continue;
+            const int x = static_cast<int>(info.get_location(g, 0) & 0xFFFFFFFF);
+            const int len = k == DEV_ELEMENT_H1 ? 1 : k == DEV_ELEMENT_H4 ? 4 : 12;
+            if (x <= 3 && x + len >= 4 && g != near_wire && g != far_wire) cut.push_back(g);
+        }
+        guard.set(cut);
+        sa = pb.b.lut("sa");
+        ta = pb.b.lut("ta", CDB_LUTMASK::buffer(), {B::out(sa)});
+        sb = pb.b.lut("sb");
+        tb = pb.b.lut("tb", CDB_LUTMASK::buffer(), {B::out(sb)});
+        pb.place(sa, DEV_ELEMENT_LCELL_COMB, 2, 5, 0);
+        pb.place(ta, DEV_ELEMENT_LCELL_COMB, 6, 5, 0);
+        pb.place(sb, DEV_ELEMENT_LCELL_COMB, 2, 6, 0);
+        pb.place(tb, DEV_ELEMENT_LCELL_COMB, 6, 6, 0);
+    }
+    bool uses(const CDB_RE_ROUTING& r, CDB_ATOM_NODE* driver, uint32_t wire) const
+    {
+        const auto e = tree_elements(r, B::out(driver));
+        return std::find(e.begin(), e.end(), wire) != e.end();
+    }
+};
+
+TEST(RouteNegotiation, TwoNetsThroughOneNarrowPassageAreSettled)
+{
+    NARROW_PASSAGE p;
+    ASSERT_NE(p.near_wire, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(p.far_wire, DEV_ILLEGAL_GLOBAL_ID);
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_GE(r.iterations, 2) << "both nets take the near wire at first";
+    const auto problems = HOST::check_routing(p.pb.b.netlist(), routing, p.die);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    // One net each way across the cut.
+    EXPECT_NE(p.uses(routing, p.sa, p.near_wire), p.uses(routing, p.sb, p.near_wire));
+    EXPECT_NE(p.uses(routing, p.sa, p.far_wire), p.uses(routing, p.sb, p.far_wire));
+}
+
+TEST(RouteNegotiation, CongestionLeftAfterTheLastPassFailsNamingTheSharedWire)
+{
+    NARROW_PASSAGE p;
+    CDB_RE_ROUTING routing;
+    cfg_set_int_value("host_route_max_iterations", 1);
+    const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
+    cfg_set_int_value("host_route_max_iterations", 50);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_GE(r.overused, 1u);
+    EXPECT_TRUE(mentions(r.problems, "still used by more than one net after 1 passes")) << joined(r.problems);
+    EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
+    EXPECT_TRUE(routing.empty()) << "nothing is written on failure";
+    EXPECT_NE(r.summary().find("routing failed after 1 pass"), std::string::npos) << r.summary();
+}
+
+// Each failure leaves an earlier routing exactly as it was.
+TEST(RouteFailures, AreReportedAndLeaveTheRoutingUntouched)
+{
+    struct CASE {
+        const char* name;
+        std::function<void(SMALL_DESIGN&, BLACKLIST_GUARD&)> spoil;
+        const char* expected;
+    };
+    const std::vector<CASE> cases = {
+        {"unplaced sink", [](SMALL_DESIGN& d, BLACKLIST_GUARD&) { CDB_ATOM_MUTATOR::set_location(d.l2, 0, DEV_ILLEGAL_GLOBAL_ID); },
+         "net r1: sink l2 is not placed"},
+        {"unplaced driver", [](SMALL_DESIGN& d, BLACKLIST_GUARD&) { CDB_ATOM_MUTATOR::set_location(d.r2, 0, DEV_ILLEGAL_GLOBAL_ID); },
+         "driver r2 is not placed"},
+        {"every data pin of a block blacklisted",
+         [](SMALL_DESIGN& d, BLACKLIST_GUARD& g) {
+             const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+             std::vector<uint32_t> pins;
+             for (uint32_t p : info.get_block_pins(d.die.get_place_info()->get_top_level_block_gid(d.l2->get_location_index())))
+                 if (info.get_dev_element_from_gid(p) == DEV_ELEMENT_LEIM) pins.push_back(p);
+             g.set(pins);
+         },
+         "the block of sink l2 has no free data input pin"},
+        {"no wire left",
+         [](SMALL_DESIGN& d, BLACKLIST_GUARD& g) {
+             const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+             std::vector<uint32_t> wires;
+             for (uint32_t w : info.gids())
+                 if (info.get_wire_class(w) >= 0) wires.push_back(w);
+             g.set(wires);
+         },
+         "net r1: no path from its driver to sink l2 (dataa)"},
+        {"injected failure", [](SMALL_DESIGN&, BLACKLIST_GUARD&) { HOST::fault_inject("HOST::route_design"); },
+         "routing was made to fail"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMALL_DESIGN d;
+        BLACKLIST_GUARD guard{d.die};
+        CDB_RE_ROUTING routing;
+        ASSERT_TRUE(d.route(routing).ok);
+        const std::string before = dump(routing);
+        c.spoil(d, guard);
+        const HOST::ROUTER_RESULT r = d.route(routing);
+        HOST::fault_clear();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(mentions(r.problems, c.expected)) << joined(r.problems);
+        EXPECT_LE(r.problems.size(), 20u);
+        EXPECT_EQ(dump(routing), before);
+    }
+}
+
+TEST(RouteFailures, ARoutingOfAnotherNetlistIsAnInternalError)
+{
+    SMALL_DESIGN d, other;
+    CDB_RE_ROUTING routing;
+    routing.attach_atom_netlist(&other.netlist());
+    EXPECT_THROW(d.route(routing), TEST::INTERNAL_ERROR);
+}
+
+} // namespace
