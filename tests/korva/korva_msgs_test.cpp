@@ -3,6 +3,7 @@
 // registrar's arrays match the table; suppression gives do-nothing
 // messages for information and warnings only.
 #include <gtest/gtest.h>
+#include "support/msg_test_support.h"
 // The table has a constructor named FAIL; the test uses GTEST_FAIL.
 #undef FAIL
 
@@ -213,24 +214,10 @@ const std::vector<ROW>& table()
     return rows;
 }
 
-MSG_POST_TYPE type_of(char severity)
-{
-    return severity == 'E' ? MSG_POST_TYPE_ERROR : severity == 'I' ? MSG_POST_TYPE_INFO : MSG_POST_TYPE_WARNING;
-}
+using TEST::type_of;
 
-class KorvaMsgsTest : public ::testing::Test {
+class KorvaMsgsTest : public TEST::MESSAGE_TEST {
 protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-    }
-    void TearDown() override
-    {
-        HOST::msg_set_echo(true);
-        HOST::cfg_reset();
-    }
 
     // Builds, posts and deletes one message; answers its record.
     static HOST::CAPTURED_MESSAGE post(const ROW& row)

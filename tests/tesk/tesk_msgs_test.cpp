@@ -3,6 +3,7 @@
 // registrar's arrays match the table; suppression gives do-nothing
 // messages for information and warnings only; the debug constructors.
 #include <gtest/gtest.h>
+#include "support/msg_test_support.h"
 
 #include <algorithm>
 #include <functional>
@@ -173,25 +174,9 @@ std::string rendered(const ROW& r)
     return out;
 }
 
-MSG_POST_TYPE type_of(char severity)
-{
-    return severity == 'E' ? MSG_POST_TYPE_ERROR : severity == 'I' ? MSG_POST_TYPE_INFO : MSG_POST_TYPE_WARNING;
-}
+using TEST::type_of;
 
-class TeskMsgsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-    }
-    void TearDown() override
-    {
-        HOST::msg_set_echo(true);
-        HOST::cfg_reset();
-    }
-};
+class TeskMsgsTest : public TEST::MESSAGE_TEST {};
 
 TEST_F(TeskMsgsTest, EveryConstructorBuildsItsMessage)
 {
