@@ -122,6 +122,9 @@ class HOST_API MSG_POST : public MSG_BASE {
 public:
     ~MSG_POST() override;
     virtual int post() = 0;
+    // Changes the post type (0 error, 1 information, 2 warning) that the
+    // message is printed, counted and recorded with.
+    void set_type(MSG_POST_TYPE type);
 
 protected:
     explicit MSG_POST(MSG_POST_TYPE type) : MSG_BASE(type) {}

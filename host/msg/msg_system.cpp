@@ -199,6 +199,12 @@ MSG_POST::~MSG_POST() = default;
 
 MSG_E::MSG_E(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_ERROR) { m_report = report; }
 MSG_E::~MSG_E() = default;
+void MSG_POST::set_type(MSG_POST_TYPE type)
+{
+    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    MSG_HOST_ACCESS::part(this)->type = type;
+}
+
 int MSG_E::post() { return post_message(this, "MSG_E"); }
 
 MSG_I::MSG_I(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_INFO) { m_report = report; }

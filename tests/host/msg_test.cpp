@@ -200,6 +200,23 @@ TEST_F(MsgTest, ReportsCountEachTypeWhereTheMessageWent)
     EXPECT_EQ(errors_in(def), 0);
 }
 
+TEST_F(MsgTest, ChangedPostTypeIsPrintedAndCountedWithTheNewType)
+{
+    MSG_E* e = new MSG_E(nullptr);
+    e->fill_args("Node %1!s! not found/ETESK_NOT_FOUND", "a|b");
+    e->set_id(ID_E);
+    e->set_type(MSG_POST_TYPE_WARNING);
+    msg_post(e, nullptr);
+    ASSERT_EQ(HOST::msg_captured().size(), 1u);
+    EXPECT_EQ(HOST::msg_captured()[0].line, "Warning (990001): Node a|b not found");
+    EXPECT_EQ(errors_in(msg_get_default_report(), MSG_POST_TYPE_WARNING), 1);
+    EXPECT_EQ(errors_in(msg_get_default_report(), MSG_POST_TYPE_ERROR), 0);
+
+    MSG_I* i = new MSG_I(nullptr);
+    EXPECT_THROW(i->set_type(static_cast<MSG_POST_TYPE>(3)), TEST::INTERNAL_ERROR);
+    delete i;
+}
+
 // ---------------------------------------------------------------------------
 // Posting, deleting, registration
 
