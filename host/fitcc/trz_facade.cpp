@@ -1,0 +1,154 @@
+// The host's placer and router facade: journaled calls around the host
+// placer and router.
+#include "trz_facade.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include "cdb_chip_db_entry.h"
+#include "fitcc/place.h"
+#include "fitcc/route.h"
+#include "fitcc_env.h"
+#include "gen/host_journal.h"
+
+namespace {
+
+void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); }
+
+// The current environment's netlist and die, or the reason they are missing.
+bool env_parts(const char* op, CDB_ATOM_NETLIST*& netlist, const DYGR_DIE_INFO*& die)
+{
+    FITCC_ENV* env = FITCC_ENV::s_env;
+    netlist = env ? env->get_atom_netlist() : nullptr;
+    FITCC_DEVICE* device = env ? env->get_device() : nullptr;
+    die = device ? device->get_die_info() : nullptr;
+    if (!env) print_line(std::string(op) + ": no fitter environment");
+    else if (!netlist) print_line(std::string(op) + ": no atom netlist");
+    else if (!die) print_line(std::string(op) + ": no device");
+    return netlist && die;
+}
+
+} // namespace
+
+TRZ_FACADE::TRZ_FACADE() : FMAIN_INTERFACE_OBJECT("TRZ_FACADE") {}
+
+TRZ_FACADE::~TRZ_FACADE()
+{
+    if (FMAIN_ENV::get_trz_facade() == this) FMAIN_ENV::clear_trz_facade();
+}
+
+bool TRZ_FACADE::run_placer()
+{
+    CDB_ATOM_NETLIST* netlist = nullptr;
+    const DYGR_DIE_INFO* die = nullptr;
+    if (!env_parts("TRZ_FACADE::place", netlist, die)) return false;
+    const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die);
+    if (!r.ok) print_line("TRZ_FACADE::place: " + r.error);
+    return r.ok;
+}
+
+bool TRZ_FACADE::run_router()
+{
+    CDB_ATOM_NETLIST* netlist = nullptr;
+    const DYGR_DIE_INFO* die = nullptr;
+    if (!env_parts("TRZ_FACADE::route", netlist, die)) return false;
+    CDB_CHIP_DB_ENTRY* entry = FITCC_ENV::s_env->get_chip_db_entry();
+    if (!entry) {
+        print_line("TRZ_FACADE::route: no chip database entry");
+        return false;
+    }
+    const HOST::ROUTER_RESULT r = HOST::route_design(*netlist, *die, *entry->get_routing());
+    if (!r.ok) print_line("TRZ_FACADE::route: " + r.summary());
+    return r.ok;
+}
+
+bool TRZ_FACADE::run_all()
+{
+    HOST::journal("TRZ_FACADE::run_all");
+    if (HOST::injected("TRZ_FACADE::run_all")) return false;
+    return run_placer() && run_router();
+}
+
+void TRZ_FACADE::prepare_route() { HOST::journal("TRZ_FACADE::prepare_route"); }
+void TRZ_FACADE::prepare_place_fixup() { HOST::journal("TRZ_FACADE::prepare_place_fixup"); }
+void TRZ_FACADE::prepare_finalize() { HOST::journal("TRZ_FACADE::prepare_finalize"); }
+
+bool TRZ_FACADE::place()
+{
+    HOST::journal("TRZ_FACADE::place");
+    // An injected failure leaves the netlist as it was.
+    if (HOST::injected("TRZ_FACADE::place")) return false;
+    return run_placer();
+}
+
+bool TRZ_FACADE::route()
+{
+    HOST::journal("TRZ_FACADE::route");
+    if (HOST::injected("TRZ_FACADE::route")) return false;
+    return run_router();
+}
+
+bool TRZ_FACADE::finalize()
+{
+    HOST::journal("TRZ_FACADE::finalize");
+    return HOST::verdict("TRZ_FACADE::finalize", true);
+}
+
+bool TRZ_FACADE::post_place_operation()
+{
+    HOST::journal("TRZ_FACADE::post_place_operation");
+    return HOST::verdict("TRZ_FACADE::post_place_operation", true);
+}
+
+bool TRZ_FACADE::is_apl_enabled()
+{
+    HOST::journal("TRZ_FACADE::is_apl_enabled");
+    return HOST::answer("TRZ_FACADE::is_apl_enabled", false);
+}
+
+void TRZ_FACADE::begin_flow(BSYN_FLOW_TYPE type)
+{
+    HOST::journal("TRZ_FACADE::begin_flow", static_cast<int>(type));
+    m_open_flows.push_back(static_cast<int>(type));
+}
+
+bool TRZ_FACADE::end_flow(BSYN_FLOW_TYPE type)
+{
+    HOST::journal("TRZ_FACADE::end_flow", static_cast<int>(type));
+    // Closes the most recent open flow of that type.
+    const auto it = std::find(m_open_flows.rbegin(), m_open_flows.rend(), static_cast<int>(type));
+    if (it == m_open_flows.rend()) return false;
+    m_open_flows.erase(std::next(it).base());
+    return HOST::verdict("TRZ_FACADE::end_flow", true);
+}
+
+void TRZ_FACADE::bsyn_unit(const char* name) { HOST::journal("TRZ_FACADE::bsyn_unit", name); }
+
+bool TRZ_FACADE::run_fixup_flow()
+{
+    HOST::journal("TRZ_FACADE::run_fixup_flow");
+    return HOST::verdict("TRZ_FACADE::run_fixup_flow", true);
+}
+
+void TRZ_FACADE::unload() { HOST::journal("TRZ_FACADE::unload"); }
+
+bool TRZ_FACADE::global_route()
+{
+    HOST::journal("TRZ_FACADE::global_route");
+    return HOST::verdict("TRZ_FACADE::global_route", true);
+}
+
+bool TRZ_FACADE::post_route_fixup(bool* out_a, bool* out_b)
+{
+    HOST::journal("TRZ_FACADE::post_route_fixup");
+    if (out_a) *out_a = false;
+    if (out_b) *out_b = false;
+    return HOST::verdict("TRZ_FACADE::post_route_fixup", true);
+}
+
+namespace HOST {
+std::vector<int> trz_open_flows()
+{
+    const TRZ_FACADE* f = FMAIN_ENV::get_trz_facade();
+    return f ? f->open_flows() : std::vector<int>{};
+}
+} // namespace HOST
