@@ -1,0 +1,35 @@
+#pragma once
+// Queries about pipeline-register (tepi) sites: whether the device has
+// them, whether an atom is marked as one, and the retimer switches of the
+// compile. A device has tepi sites when its basic information says so
+// (bool datum DEV_BOOL_TEPI_ROUTING; family 48 in the stand-in).
+//
+// Every query journals one line "CUT_DEV_TEPI_UTIL::<query>(...)" and its
+// answer can be flipped by fault injection under that name.
+#include <cstdint>
+#include "host_api.h"
+
+class CMP_FACADE;
+class CDB_ATOM_NODE;
+
+class HOST_API CUT_DEV_TEPI_UTIL {
+public:
+    // Check kinds: 0 any tepi routing, 1 the register-rich core.
+    static bool is_tepi_device(const CMP_FACADE* cmp, int check_kind);
+    // Whether a routing GID is a wire with a tepi site.
+    static bool is_tepi_gid(uint32_t gid);
+    // The stand-in's answers (each flippable): the retimer is on exactly
+    // on tepi devices (state 1, else 0); leapfold emulation, the
+    // retimer debugging flow and early retiming are off.
+    static bool is_plexa_retimer_enabled(const CMP_FACADE* cmp);
+    static int get_plexa_retimer_state(const CMP_FACADE* cmp);
+    static bool is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE* cmp);
+    static bool is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE* cmp);
+    static bool is_early_retiming_enabled(const CMP_FACADE* cmp);
+};
+
+class HOST_API CUT_ATOM_UTIL {
+public:
+    // A register whose kind is the pipeline-register kind (401).
+    static bool is_tepi_marked_reg(const CDB_ATOM_NODE* atom);
+};

@@ -1,0 +1,72 @@
+#include "cut_tepi_util.h"
+#include "cdb_atom_netlist_sys.h"
+#include "cmp_facade.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "gen/host_journal.h"
+
+namespace {
+
+bool device_has_tepi_routing()
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info() == nullptr) return false;
+    const DEV_BASIC_INFO* info = device->get_basic_info();
+    return info->is_valid_bool_enum(DEV_BOOL_TEPI_ROUTING) && info->get_bool_data(DEV_BOOL_TEPI_ROUTING);
+}
+
+bool query(const char* name, bool value, int arg = -1)
+{
+    const bool result = HOST::answer(name, value);
+    if (arg >= 0)
+        HOST::journal(name, arg, result);
+    else
+        HOST::journal(name, result);
+    return result;
+}
+
+} // namespace
+
+bool CUT_DEV_TEPI_UTIL::is_tepi_device(const CMP_FACADE* cmp, int check_kind)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_tepi_device", cmp != nullptr && device_has_tepi_routing(), check_kind);
+}
+
+bool CUT_DEV_TEPI_UTIL::is_tepi_gid(uint32_t gid)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    return HOST::answer("CUT_DEV_TEPI_UTIL::is_tepi_gid", die != nullptr && die->get_route_info()->is_tepi_capable(gid));
+}
+
+bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(const CMP_FACADE* cmp)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled", cmp != nullptr && device_has_tepi_routing());
+}
+
+int CUT_DEV_TEPI_UTIL::get_plexa_retimer_state(const CMP_FACADE* cmp)
+{
+    const bool on = HOST::answer("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", cmp != nullptr && device_has_tepi_routing());
+    HOST::journal("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", on ? 1 : 0);
+    return on ? 1 : 0;
+}
+
+bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE*)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_leap_fold_emulate_enabled", false);
+}
+
+bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE*)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_debugging_flow_enabled", false);
+}
+
+bool CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(const CMP_FACADE*)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_early_retiming_enabled", false);
+}
+
+bool CUT_ATOM_UTIL::is_tepi_marked_reg(const CDB_ATOM_NODE* atom)
+{
+    return atom != nullptr && atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_TEPI;
+}
