@@ -1,6 +1,7 @@
 // One run of the host program: settings, messages, the interpreter, the
 // fitter libraries, then the chosen mode.
 #include "app_session.h"
+#include "app_fit.h"
 
 #include "cfg/cfg_host.h"
 #include "dygr/dygr_host.h"
@@ -137,8 +138,7 @@ int run(int argc, char** argv, const OPTIONS& o)
         std::cout.flush();
         break;
     case MODE::FIT:
-        std::fprintf(stderr, "orvane_fit: fitting a design is not available in this build yet (%s)\n", o.design.c_str());
-        status = 1;
+        status = run_fit(o);
         break;
     case MODE::HELP:
         break;

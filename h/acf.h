@@ -64,6 +64,7 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     // Codes of the stand-in's own (no number is fixed for them).
     LCELL_AS_VIO = 2001,
     NODE_LOCATION = 2002,
+    DUPLICATE_LOGIC = 2003, // boolean, per instance: duplicate the atom for its fanout
 };
 
 enum ACF_SECTION_TYPE_ENUM : int {

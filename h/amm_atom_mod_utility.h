@@ -55,6 +55,10 @@ public:
     // Whether two atoms compute the same value by the merge rule.
     static bool are_equivalent(const CDB_ATOM_NODE* a, const CDB_ATOM_NODE* b);
 
+    // Told that an input term was changed directly (not through this
+    // utility): its atom counts as modified.
+    void notify_port_change(CDB_ATOM_ITERM* term);
+
 private:
     void note(const CDB_ATOM_NODE* atom);
     CDB_ATOM_NETLIST* m_netlist;

@@ -141,7 +141,9 @@ public:
 
     // Edits (through the mutators).
     void connect_to(CDB_ATOM_OTERM* source);
-    void disconnect_from_source(int routing_mode = 0);
+    // Disconnects from the source or tie; connect state
+    // CDB_DISCONNECT_TO_GND (2) then ties the input to ground.
+    void disconnect_from_source(int connect_state = 0);
     void set_vcc();
     void set_gnd();
     void clear_tie();

@@ -126,6 +126,10 @@ enum DB_OUTPUT_PORT_TYPE : uint16_t {
     DB_OPORT_CHAINOUT = 4872 // (dedicated)
 };
 
+// The connect state of CDB_ATOM_ITERM::disconnect_from_source that leaves
+// the input tied to ground.
+inline constexpr int CDB_DISCONNECT_TO_GND = 2;
+
 // An absent port in the per-port lookups.
 inline constexpr uint16_t CDB_NO_PORT = 0xFFFF;
 
@@ -150,6 +154,7 @@ inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
 enum : uint32_t {
     CDB_BIT_CREATED_FOR_TAP = 5,
     CDB_BIT_TEPI_FORCED = 41,
+    CDB_BIT_VIRTUAL_IO = 41, // the same bit on combinational cells: a virtual IO (LCELL_AS_VIO)
     CDB_BIT_DONT_TOUCH = 42,
     CDB_BIT_FITTER_CREATED = 46,
     CDB_NUM_ATOM_BITS = 64
@@ -168,6 +173,7 @@ using CGA_HDBID_DATA_ENUM = uint32_t;
 enum : uint32_t {
     CGA_BOOL_BYPASS = 5,                    // bool: register passes its data through
     CGA_ENUM_CURRENT_STRENGTH = 18,         // enum
+    CGA_ENUM_CLOCK_TYPE = 66,               // enum: a clock buffer's clock network, a connection-kind code
     CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
     CGA_ENUM_PULSE_WIDTH = 72,              // enum: time-borrowing pulse width 0..2
     CGA_UINT_C2P_PULSE_WIDTH = 72,          // uint

@@ -11,6 +11,7 @@
 
 class CMP_FACADE;
 class CDB_ATOM_NODE;
+class CDB_ATOM_NETLIST;
 
 class HOST_API CUT_DEV_TEPI_UTIL {
 public:
@@ -26,6 +27,11 @@ public:
     static bool is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE* cmp);
     static bool is_early_retiming_enabled(const CMP_FACADE* cmp);
+    // Pipeline-register depopulation: enabled for the compile on tepi
+    // devices with a netlist; asked for by an instance assignment never
+    // in the stand-in (each flippable).
+    static bool is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
+    static bool is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
 };
 
 class HOST_API CUT_ATOM_UTIL {

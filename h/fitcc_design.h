@@ -86,6 +86,30 @@ public:
     // The two flags are the host's and change nothing here.
     bool copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2);
     const std::vector<std::string>& get_constraint_errors() const { return m_errors; }
+    // Removes the soft-locked constraints (ones the fitter may move). Every
+    // constraint of the stand-in is a user's locked one, so none goes. The
+    // flag is the host's and changes nothing here.
+    void destroy_all_softlocked_constraints(bool flag);
+    // Writes the user's location constraints back to the design database:
+    // every locked constraint becomes the atom's NODE_LOCATION assignment
+    // (constraints copied onto new atoms are stored for them too).
+    void write_user_location_constraints_to_db();
+    // Writes every location constraint, one line per atom ("name location"),
+    // into the file of that name in the project's output folder (the name is
+    // reduced to safe characters). False when the file cannot be written.
+    bool dump_user_location_constraints(const std::string& file_name);
+
+    // Debug dumps (host/fitcc/fitcc_design_dumps.cpp). A relative file name
+    // is written below the project output folder. False when the file
+    // cannot be written or there is no netlist; fail by fault injection
+    // under their journal names.
+    // The current atom netlist in the host's design format, loadable again.
+    bool dump_current_atom_netlist_to_atm_file(const std::string& file_name);
+    // One line per atom: its name and where it is placed ("unplaced").
+    bool dump_locations_annotated_on_atoms(const std::string& file_name);
+    // Host side: the location assignments changed; they are read again on
+    // the next constraint query.
+    void reload_location_constraints_on_next_use() { m_constraints_read = false; }
 
 private:
     void index_atoms() const;

@@ -36,9 +36,11 @@ class FSAC_LUT_RAM_CONVERSION_UTIL;
 class FITCC_REGISTER_PACKING_HINTS_FOR_TRZ;
 class FMAIN_INTERFACE_OBJECT;
 class FITCC_RDB_TABLE;
-class FITCC_NETLIST_REUSE_UTILITY;
+class FITCC_INCREMENTAL_UTILITY;
 class RTM_ENV;
 class YHD_DESIGN;
+class TDC_ATOM_NETLIST_TAINT_MANAGER;
+class FITCC_ATOM_MOD_DRC;
 
 // The device as the fitter sees it: the current device's grid and die.
 class HOST_API FITCC_DEVICE {
@@ -50,6 +52,10 @@ public:
     DEV_PART_ENUM get_part() const;
     int get_nx() const;
     int get_ny() const;
+    // Places the atom of the live environment with that id on the site at
+    // (x, y, sub-location). False, and nothing changes, when the atom or
+    // the site does not exist. Journaled; fails by fault injection.
+    bool place_atom_at_sub_location(int x, int y, int sub_location, uint32_t atom_id);
 
 private:
     const DEV_DEVICE* m_device;
@@ -123,8 +129,9 @@ public:
     // is cleared or makes none.
     FITCC_DEVICE* get_device();
     FITCC_ECO* get_eco() { return &m_eco; }
-    // Not modelled by the stand-in: none.
-    FITCC_NETLIST_REUSE_UTILITY* get_netlist_reuse_utility() const { return nullptr; }
+    // The netlist-reuse utility of an incremental compile (fitcc_incremental_utility.h):
+    // null unless the host installed one on this environment.
+    FITCC_INCREMENTAL_UTILITY* get_netlist_reuse_utility() const;
     // No retimer environment of the host's own.
     RTM_ENV* get_rtm_env() const { return nullptr; }
 
@@ -167,6 +174,14 @@ public:
     // was built.
     bool tdc_utility_reflects_atom_netlist_exactly() const;
     void delete_tdc_utility_completely();
+    // Writes the timing netlist into the output folder (TDB_MANAGER). The
+    // netlist is built first when none of this environment's netlist is
+    // in memory, and rebuilt when the taint manager says it no longer
+    // reflects the atoms, so what is written matches the atom netlist
+    // as the taint manager knows it. The flag is journaled; the stand-in
+    // writes one form of the netlist, so it changes nothing. Verdict
+    // "FITCC_ENV::write_out_tdb_netlist".
+    bool write_out_tdb_netlist(bool flag);
     // Set by the flow before it asks for timing on a device with
     // pipeline-register sites, cleared by it afterwards.
     bool m_use_pipeline_register_timing = false;
@@ -186,6 +201,19 @@ public:
     // A new atom-modification utility on the environment's netlist for an
     // algorithm; the caller owns it. Null without a netlist.
     AMM_ATOM_MOD_UTILITY* create_atom_mod_utility_for_algorithm(int algorithm, FITCC_RDB_TABLE* table);
+
+    // U2B2, the block-level view of the atom netlist (host/fitcc/fitcc_env_u2b2.cpp):
+    // brought up to date for the atoms the taint manager names, or rebuilt
+    // after the fit. The stand-in keeps no block-level netlist: each checks
+    // that there is an atom netlist, journals and can be failed by name.
+    bool run_u2b2(TDC_ATOM_NETLIST_TAINT_MANAGER* taints);
+    bool run_u2b2_postfit();
+    // The pre-fit run, before placement (host/fitcc/fitcc_prefit_host.cpp).
+    bool run_u2b2_prefit();
+
+    // The environment's checker of netlist modifications (fitcc_atom_mod_drc.h),
+    // made on first request and kept with the environment.
+    FITCC_ATOM_MOD_DRC* get_atom_mod_drc();
 
 private:
     FITCC_TDC_UTILITY* request_tdc(const std::string& journal_line, int invoke_mode);
@@ -208,4 +236,5 @@ private:
     std::vector<uint32_t> m_modified_ids;
     int m_status_percent = -1;
     int m_status_stage = -1;
+    std::shared_ptr<FITCC_ATOM_MOD_DRC> m_atom_mod_drc; // shared_ptr: the type stays incomplete here
 };

@@ -46,6 +46,11 @@ private:
 class HOST_API FSAC_LUT_RAM_CONVERSION_UTIL : public FSAC_ENV_UTILITY {
 public:
     explicit FSAC_LUT_RAM_CONVERSION_UTIL(FITCC_ENV* env);
+    // The LUTRAM rules checked before fitting, on the live environment's
+    // netlist: a LUTRAM that can be written (its write enable is not tied
+    // off) needs a driven write clock. Journaled; fails by fault injection
+    // under "FSAC_LUT_RAM_CONVERSION_UTIL::perform_prefit_lutram_netlist_checks".
+    static bool perform_prefit_lutram_netlist_checks();
 };
 
 class HOST_API FSAC_DELAY_CHAIN_UTIL_BODY : public FMAIN_INTERFACE_OBJECT {
@@ -133,6 +138,8 @@ public:
     FITCC_PDC_UTILITY();
     int get_effort() const { return m_effort; }
     bool run_extra_effort_step();
+    // Extra effort is the effort level 2.
+    bool extra_effort_pdc_is_on() const { return m_effort == 2; }
 
 private:
     int m_effort = 0;
@@ -151,11 +158,35 @@ protected:
     explicit FSAC_FF_REGISTER_PACKER_OP_INTERFACE(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
 };
 
+// The host's register packer: one object per packing run, built on the
+// caller's stack. The stand-in moves no registers into IO, RAM or DSP
+// blocks; each step checks what it can know (the live environment has an
+// atom netlist) and answers that. Each step journals one line
+// "FSAC_FF_REGISTER_PACKER_OP::<step>" and fails by that name.
 class HOST_API FSAC_FF_REGISTER_PACKER_OP {
 public:
     // Null clears it. The host does not own the interface.
     static void set_op_interface(FSAC_FF_REGISTER_PACKER_OP_INTERFACE* iface);
     static FSAC_FF_REGISTER_PACKER_OP_INTERFACE* get_op_interface();
+
+    // `aggressive_ram`: the run packs RAM registers aggressively.
+    explicit FSAC_FF_REGISTER_PACKER_OP(bool aggressive_ram = false);
+    ~FSAC_FF_REGISTER_PACKER_OP();
+    FSAC_FF_REGISTER_PACKER_OP(const FSAC_FF_REGISTER_PACKER_OP&) = delete;
+    FSAC_FF_REGISTER_PACKER_OP& operator=(const FSAC_FF_REGISTER_PACKER_OP&) = delete;
+    bool is_aggressive_ram() const { return m_aggressive_ram; }
+
+    // The timing the packer's choices are weighed by.
+    bool perform_timing_analysis();
+    // The registers that location assignments put into blocks.
+    bool pack_registers_due_to_location_assignments();
+    // Every other register the packer finds worth packing.
+    bool pack_registers_opportunistically();
+    // Releases what the packer keeps between runs.
+    static void free_permanent_data();
+
+private:
+    bool m_aggressive_ram;
 };
 
 // The periphery placement flow's utility, implemented by a library.

@@ -86,6 +86,10 @@ public:
     HDB_INSTANCE_NAME* use_unique(HDB_INSTANCE_NAME* parent, const std::string& base);
     HDB_INSTANCE_NAME* get_by_id(uint32_t id) const { return id < m_by_id.size() ? m_by_id[id] : nullptr; }
     size_t size() const { return m_names.size(); }
+    // Resolves wildcard assignments against the names now in the space.
+    // The stand-in's assignments name instances exactly, so there is
+    // nothing to resolve; the call is journaled. The flag is the host's.
+    void post_process_wildcard(bool flag);
 
 private:
     std::deque<std::unique_ptr<HDB_INSTANCE_NAME>> m_names;

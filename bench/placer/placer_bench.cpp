@@ -1,5 +1,6 @@
 // The host placer on picorv32 and the medium part: time per placement at
-// a few effort levels, with the wire length before and after annealing.
+// a few effort levels (15 is the default the flow uses), with the wire
+// length before and after annealing.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,7 +45,7 @@ void BM_PlacePicorv32(benchmark::State& state)
     state.counters["wl_final"] = double(r.final_wirelength);
     state.counters["moves"] = double(r.moves);
 }
-BENCHMARK(BM_PlacePicorv32)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlacePicorv32)->Arg(1)->Arg(5)->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // The host router on real designs placed once by the host placer on the
-// default part: time per full route, with wire count, wire length and
-// negotiation passes as counters.
+// default (medium) part: time per full route, with wire count, wire length
+// and negotiation passes as counters, and whether the negotiation
+// converged (no element left shared). A run that does not converge is
+// reported as an error with the router's summary.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -61,6 +63,8 @@ void BM_RouteDesign(benchmark::State& state, const char* file)
     state.counters["wires"] = double(r.wires);
     state.counters["wire_length"] = double(r.wire_length);
     state.counters["passes"] = double(r.iterations);
+    state.counters["overused"] = double(r.overused);
+    state.counters["converged"] = r.ok && r.overused == 0 ? 1.0 : 0.0;
 }
 
 BENCHMARK_CAPTURE(BM_RouteDesign, cic5, "cic5.json")->Unit(benchmark::kMillisecond);

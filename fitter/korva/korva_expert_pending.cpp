@@ -13,16 +13,6 @@ bool stage_missing(const char* stage)
 }
 } // namespace
 
-bool KORVA_EXPERT::place() { return stage_missing("KORVA_EXPERT::place"); }
-bool KORVA_EXPERT::process_design_without_device() { return stage_missing("KORVA_EXPERT::process_design_without_device"); }
-bool KORVA_EXPERT::route() { return stage_missing("KORVA_EXPERT::route"); }
-bool KORVA_EXPERT::global_route() { return stage_missing("KORVA_EXPERT::global_route"); }
-bool KORVA_EXPERT::bsyn_post_route_fixup_iter(bool, bool, bool& out_a, bool& out_b)
-{
-    out_a = false;
-    out_b = false;
-    return stage_missing("KORVA_EXPERT::bsyn_post_route_fixup_iter");
-}
 bool KORVA_EXPERT::retime() { return stage_missing("KORVA_EXPERT::retime"); }
 bool KORVA_EXPERT::leapfold() { return stage_missing("KORVA_EXPERT::leapfold"); }
 bool KORVA_EXPERT::finalize() { return stage_missing("KORVA_EXPERT::finalize"); }

@@ -41,6 +41,13 @@ void AMM_ATOM_MOD_UTILITY::note(const CDB_ATOM_NODE* atom)
         m_modified.push_back(atom->get_id());
 }
 
+void AMM_ATOM_MOD_UTILITY::notify_port_change(CDB_ATOM_ITERM* term)
+{
+    HOST::journal("AMM_ATOM_MOD_UTILITY::notify_port_change", term ? id_of(term->get_my_node()) : 0,
+                  term ? term->get_slot() : 0);
+    if (term) note(term->get_my_node());
+}
+
 bool AMM_ATOM_MOD_UTILITY::connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::connect", source ? id_of(source->get_my_node()) : 0,

@@ -51,10 +51,12 @@ void CDB_ATOM_ITERM::connect_to(CDB_ATOM_OTERM* source)
     }
     CDB_ATOM_MUTATOR::connect(source, this);
 }
-void CDB_ATOM_ITERM::disconnect_from_source(int routing_mode)
+void CDB_ATOM_ITERM::disconnect_from_source(int connect_state)
 {
-    HOST::journal("CDB_ATOM_ITERM::disconnect_from_source", m_node->get_id(), m_slot, routing_mode);
+    HOST::journal("CDB_ATOM_ITERM::disconnect_from_source", m_node->get_id(), m_slot, connect_state);
     CDB_ATOM_MUTATOR::disconnect(this);
+    // State 2 leaves the input tied to ground; others leave it unconnected.
+    if (connect_state == CDB_DISCONNECT_TO_GND) CDB_ATOM_MUTATOR::set_tie(this, TIE_GND);
 }
 void CDB_ATOM_ITERM::set_vcc()
 {

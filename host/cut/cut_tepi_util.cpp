@@ -66,6 +66,17 @@ bool CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(const CMP_FACADE*)
     return query("CUT_DEV_TEPI_UTIL::is_early_retiming_enabled", false);
 }
 
+bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled",
+                 cmp != nullptr && netlist != nullptr && device_has_tepi_routing());
+}
+
+bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(const CMP_FACADE*, const CDB_ATOM_NETLIST*)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance", false);
+}
+
 bool CUT_ATOM_UTIL::is_tepi_marked_reg(const CDB_ATOM_NODE* atom)
 {
     return atom != nullptr && atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_TEPI;

@@ -121,3 +121,8 @@ bool FITCC_DESIGN::copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB
     m_constraints[to->get_id()] = it->second;
     return true;
 }
+
+void FITCC_DESIGN::destroy_all_softlocked_constraints(bool flag)
+{
+    HOST::journal("FITCC_DESIGN::destroy_all_softlocked_constraints", flag);
+}

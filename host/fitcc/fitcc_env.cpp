@@ -4,6 +4,7 @@
 // the netlist and routing it works on stay with the design when the
 // environment goes. The timing utility is modelled as a record of the
 // request that built it and of the netlist it reflects.
+#include "fitcc/fitcc_progress.h"
 #include "fitcc_env.h"
 #include "amm_atom_mod_utility.h"
 #include "cmp_facade.h"
@@ -12,6 +13,7 @@
 #include "fitcc_design.h"
 #include "fsac_utilities.h"
 #include "gen/host_journal.h"
+#include "tdb/pti_design_dump.h"
 #include "msg_internal_error.h"
 #include "yhd_design_sys.h"
 
@@ -230,6 +232,7 @@ FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mo
     }
     m_tdc_stale = false;
     m_modified_ids.clear();
+    HOST::pti_write_design_dump_if_requested();
     return m_tdc.get();
 }
 
@@ -267,6 +270,7 @@ void FITCC_ENV::report_fitter_status(int percent, FITTER_STAGE stage)
     HOST::journal("FITCC_ENV::report_fitter_status", percent, static_cast<int>(stage));
     m_status_percent = percent;
     m_status_stage = static_cast<int>(stage);
+    HOST::notify_fitter_status(percent, static_cast<int>(stage));
 }
 
 AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algorithm, FITCC_RDB_TABLE* table)

@@ -1,6 +1,7 @@
 // The initial placement: legal, deterministic, not yet good.
 //
-//   1. constrained units go where their constraints say;
+//   1. constrained units go where their constraints say (units held to
+//      one site before units held to a block);
 //   2. the other units, scarce classes first, take the first free site
 //      of their class that keeps the LAB rule; LAB registers go in
 //      order of control set, so each LAB fills with few sets.
@@ -62,8 +63,19 @@ std::string no_fit_message(const PLACE_MODEL& m, LBLK_SITE_CLASS c, const std::s
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
 {
     const int n = static_cast<int>(m.atoms.size());
-    for (int i = 0; i < n; ++i)
-        if (m.leader[i] == i && m.locked[i] && !place_constrained(m, i, error)) return false;
+    // Units held to one site go first, so a unit held only to a block
+    // cannot take a site that another unit must have.
+    auto held = [&m](int a) { return m.has_constraint[a] && m.constraint[a].site != DEV_ILLEGAL_GLOBAL_ID; };
+    auto exact = [&m, &held](int lead) {
+        if (held(lead)) return true;
+        for (int f : m.followers[lead])
+            if (held(f)) return true;
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < n; ++i)
+            if (m.leader[i] == i && m.locked[i] && exact(i) == (pass == 0) && !place_constrained(m, i, error))
+                return false;
 
     static const LBLK_SITE_CLASS order[] = {LBLK_SITE_CLASS::DSP,     LBLK_SITE_CLASS::RAM,     LBLK_SITE_CLASS::PLL,
                                             LBLK_SITE_CLASS::IO_PAD,  LBLK_SITE_CLASS::IO_IBUF, LBLK_SITE_CLASS::IO_OBUF,

@@ -10,6 +10,7 @@
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "ktcl/ktcl_internal.h"
+#include "tdb/tdb_host.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 
@@ -244,6 +245,8 @@ void add_builtin_commands()
     if (done) return;
     done = true;
     HOST::ktcl_add_host_command("load_package", &load_package_cmd);
+    // The host's own packages.
+    HOST::ktcl_register_host_package("sta_internal", &HOST::sta_internal_package_init);
 }
 
 } // namespace

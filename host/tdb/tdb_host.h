@@ -11,10 +11,16 @@
 #include "cdb/cdb_design_file.h"
 #include "tdb_manager.h"
 
+struct Tcl_Interp;
+
 namespace HOST {
 
 // The design's netlist and clock definitions with the given routing and
 // device (either may be null).
 TDB_BUILD_INPUT tdb_build_input_for_design(const DESIGN_DATA& design, const CDB_RE_ROUTING* routing, const DEV_DEVICE* device);
+
+// The init function of the timing analyser's Tcl package "sta_internal"
+// (dump_dot, report_sdc; sta_tcl_commands.cpp), which load_package loads.
+int sta_internal_package_init(Tcl_Interp* interp);
 
 } // namespace HOST

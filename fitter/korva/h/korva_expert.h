@@ -14,11 +14,12 @@ class CMP_FACADE;
 class FITCC_ENV;
 class FITCC_DESIGN;
 class FITCC_RDB_TABLE;
-class FITCC_NETLIST_REUSE_UTILITY;
+class FITCC_INCREMENTAL_UTILITY;
 class BRELM_FITTER_API;
 class AMM_ATOM_MOD_UTILITY;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
+class DYGR_ROUTE_INFO;
 
 class KORVA_EXPERT {
 public:
@@ -48,8 +49,8 @@ public:
 
     // --- placer and router engine calls ----------------------------------
     bool run_trz(bool place, bool route, bool finalize, bool place_fixup, BSYN_FLOW_TYPE flow_type);
-    bool trz_prelude(FITCC_NETLIST_REUSE_UTILITY* reuse);
-    void trz_postlude(bool success, FITCC_NETLIST_REUSE_UTILITY* reuse);
+    bool trz_prelude(FITCC_INCREMENTAL_UTILITY* reuse);
+    void trz_postlude(bool success, FITCC_INCREMENTAL_UTILITY* reuse);
     bool run_post_place_operation();
     bool post_place_operation();
     bool bsyn_unit(const char* unit_name);
@@ -59,14 +60,55 @@ public:
 
     // --- placement stage -------------------------------------------------
     bool place();
+    bool place_pre_trz();
+    bool process_macs_after_regpacking();
+    bool process_delay_chains_after_regpacking();
+    bool merge_macs();
+    bool check_netlist_legality();
+    bool prepare_yic();
+    bool process_rams();
+    bool debug_dump_info_and_maybe_stop_after_prefit();
+    bool process_pelk_iopll_es_fix_legality();
+    bool lutrom_fixup_after_watm();
+    // Closes the fitter preparation; answers the stage's result (false also
+    // when error messages were posted although every step succeeded).
+    bool report_pre_trz(bool ok);
+    bool process_ale_placement_legality();
+    void write_back_fmain_locations_to_atoms();
+    bool do_global_asgn_op(FITCC_ENV* env);
+    bool create_timing_netlist(int request_type, int invoke_mode, int timing_models, bool b1, bool b2, bool b3,
+                               bool b4);
+    void set_location_listener();
+    void clear_location_listener();
 
     // --- design processing without a device, debug dumps -----------------
     bool process_design_without_device();
+    bool check_design_without_device();
+    bool modify_design_without_device();
+    bool ground_unconnected_blackbox_inputs();
+    void do_initial_debug_ops();
+    // Netlist dumps named "<design>.<dump_name>" (text, ".atm", ".json")
+    // in the output folder; an empty setting name always dumps.
+    void dump_netlists(const std::string& setting_name, const std::string& dump_name);
+    void dump_json_file_for_atom_netlist(CDB_ATOM_NETLIST* netlist, const char* file_name);
+    void dump_placement();
+    void generate_debug_pti_design_dump_file();
+    void do_debug_racad();
 
     // --- routing stage and route-stage operations ------------------------
     bool route();
     bool global_route();
     bool bsyn_post_route_fixup_iter(bool a, bool b, bool& out_a, bool& out_b);
+    bool do_post_route_ops(bool routed);
+    void do_common_post_route_post_finalize_ops(bool routed);
+    void unload_trz();
+    void report_success_or_failure(bool fits);
+    // Writes `tepi_flow` only when it answers true; may write settings.
+    bool is_post_route_physical_synthesis_enabled(bool* tepi_flow) const;
+    bool post_route_physical_synthesis(bool run);
+    // Fanout limits of routed elements in the core routing fabric.
+    static bool analyze_fanout_violations(const FITCC_ENV* env, bool assert_on_violation);
+    static int get_fanout_limit_for_special_cases(const DYGR_ROUTE_INFO& info, unsigned int gid, bool is_net_source);
 
     // --- retime, leapfold, finalize, checks ------------------------------
     bool retime();
@@ -89,6 +131,9 @@ public:
     bool m_finalize_irspar = true;
     bool m_finalize_spar_flow = true;
     bool m_test_incremental_router = false;
+    // The block-synthesis flow (type 16) that bsyn_unit opened is still open
+    // on the engine; kept per fitter run, so a restarted fitter starts closed.
+    bool m_bsyn_flow_open = false;
 
 private:
     KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env);
@@ -132,5 +177,20 @@ public:
     KORVA_RTM_ENV& operator=(const KORVA_RTM_ENV&) = delete;
 };
 
+// Compares the incrementally updated timing data with a full rebuild
+// (under "korva_verify_incremental_dat"); a mismatch is an internal error.
+void verify_incremental_dat(FITCC_ENV* env);
+
 // Unloads "mesk_rtm" if it was loaded (shutdown).
 void korva_unload_rtm_library();
+
+// --- design processing without a device, debug dumps: tepi statistics
+// Writes the K-distribution of pipeline registers between non-tepi
+// drivers and sinks to the debug channel. Nothing calls it in the flow.
+void korva_dump_tepi_stats(CDB_ATOM_NETLIST* netlist);
+
+// --- placement stage: shared one-time notice
+// Prints the one-time notice "Implement FF modes, maybe". set_location_listener
+// and modify_design_without_device share its printed-once flag, so the
+// notice appears once per process whichever of them comes first.
+void korva_notice_implement_ff_modes(const char* file, int line);

@@ -5,6 +5,8 @@
 #include "fsac_utilities.h"
 
 class FITCC_RDB_TABLE;
+class PFLOW_MAC_MERGE_ESTIMATOR_IMPL;
+class PFLOW_RAM_ESTIMATOR_IMPL;
 
 // Installed at start-up: registers the dynamic router constraints and the
 // DSP and RAM usage estimators with the host's periphery-flow environment.
@@ -16,6 +18,9 @@ public:
 
 private:
     FITCC_RDB_TABLE* m_atom_mod_table = nullptr;
+    // The estimators installed into the periphery-flow environment (owned).
+    PFLOW_RAM_ESTIMATOR_IMPL* m_ram_estimator = nullptr;
+    PFLOW_MAC_MERGE_ESTIMATOR_IMPL* m_mac_merge_estimator = nullptr;
 };
 
 class KORVA_PORT_TRANSLATION_MGR {

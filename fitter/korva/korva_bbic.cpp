@@ -1,0 +1,57 @@
+// Partition preservation: the state the flow asks about while preserved
+// partitions are black-boxed, and the operations that bring their full
+// contents back.
+#include "cdb_re_routing_sys.h"
+#include "fitcc_design.h"
+#include "fitcc_env.h"
+#include "h/korva_bbic.h"
+#include "h/korva_util.h"
+#include "msg_base.h"
+#include "yhd_design_sys.h"
+
+namespace {
+
+// Set while black-boxing of preserved partitions is active.
+bool s_any_partitions_blackboxed = false;
+
+bool is_blackboxed(const YHD_PARTITION& p)
+{
+    const YHD_PARTITION::ACTIVE_STATE active = p.get_active_state();
+    return active && *active == YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED;
+}
+
+YHD_DESIGN* current_design()
+{
+    YHD_ROOT* root = YHD_ROOT::get();
+    return root ? root->get_design("") : nullptr;
+}
+
+} // namespace
+
+bool KORVA_BBIC::any_partitions_blackboxed() { return s_any_partitions_blackboxed; }
+
+void KORVA_BBIC::push_routing_to_partitions()
+{
+    // Only a black-boxed partition keeps a full routing apart from the
+    // design's; while none is, the design's routing is the whole routing.
+}
+
+void KORVA_BBIC::restore_all_blackbox_contents()
+{
+    YHD_DESIGN* design = current_design();
+    bool restored = false;
+    if (design != nullptr) {
+        for (YHD_PARTITION& p : design->partitions()) {
+            if (!is_blackboxed(p) || !p.has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) continue;
+            p.set_active_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+            restored = true;
+        }
+        if (restored) design->link_partitions_to_boxes();
+    }
+    s_any_partitions_blackboxed = false;
+    msg_vdebug_impl(MSG_D_LEVEL_2, "BBIC: Done - restored all original partition contents!");
+    FITCC_ENV* env = FITCC_ENV::s_env;
+    if (env == nullptr) return;
+    if (FITCC_DESIGN* fd = env->get_design()) fd->load_atom_information_which_requires_basic_information_load();
+    env->indicate_that_atom_netlist_is_modified();
+}

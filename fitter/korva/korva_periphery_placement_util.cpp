@@ -1,0 +1,127 @@
+// The utility the periphery placement flow works with: it gives the flow's
+// environment its dynamic router constraints and its DSP and RAM usage
+// estimators for the life of the fit.
+#include <list>
+#include "cdb_atom_netlist_sys.h"
+#include "h/korva_dsp_ops.h"
+#include "h/korva_periphery_ops.h"
+#include "h/korva_util.h"
+#include "pflow_env.h"
+#include "rcf_drl.h"
+
+// The DSP blocks a group of atoms needs. It keeps an estimate-only merge
+// operation made with the environment current at start-up.
+class PFLOW_MAC_MERGE_ESTIMATOR_IMPL : public PFLOW_MAC_MERGE_ESTIMATOR {
+public:
+    explicit PFLOW_MAC_MERGE_ESTIMATOR_IMPL(KORVA_MAC_MERGE_OP* op)
+        : PFLOW_MAC_MERGE_ESTIMATOR("PFLOW_MAC_MERGE_ESTIMATOR_IMPL"), m_mac_merge_op(op)
+    {
+    }
+    ~PFLOW_MAC_MERGE_ESTIMATOR_IMPL() override { delete m_mac_merge_op; }
+
+    // One block per multiply atom: no pair is counted as sharing a site,
+    // so the periphery flow never plans with fewer blocks than it needs.
+    int estimate_mac_count_after_merging(const std::list<CDB_ATOM_NODE*>& atoms) override
+    {
+        int macs = 0;
+        for (const CDB_ATOM_NODE* atom : atoms)
+            if (atom != nullptr && atom->is_mac()) ++macs;
+        return macs;
+    }
+
+private:
+    KORVA_MAC_MERGE_OP* m_mac_merge_op;
+};
+
+// The RAM blocks a group of atoms needs, as the host estimates them.
+class PFLOW_RAM_ESTIMATOR_IMPL : public PFLOW_RAM_ESTIMATOR {
+public:
+    PFLOW_RAM_ESTIMATOR_IMPL() : PFLOW_RAM_ESTIMATOR("PFLOW_RAM_ESTIMATOR_IMPL") {}
+    ~PFLOW_RAM_ESTIMATOR_IMPL() override { fsac_uninit_ram_estimator(); }
+
+    int estimate_num_rams_required(const std::list<CDB_ATOM_NODE*>& atoms) override
+    {
+        return fsac_estimate_num_rams_required(atoms);
+    }
+};
+
+namespace {
+
+// The owner of the hard router constraints, one per process while the
+// periphery placement utility lives.
+class KORVA_TRZ_DYNAMIC_RCF_UTILITY : public FMAIN_TRZ_DYNAMIC_RCF_UTILITY {
+public:
+    static KORVA_TRZ_DYNAMIC_RCF_UTILITY* get_instance()
+    {
+        if (m_instance == nullptr) m_instance = new KORVA_TRZ_DYNAMIC_RCF_UTILITY;
+        return m_instance;
+    }
+    static void destroy_instance()
+    {
+        delete m_instance;
+        m_instance = nullptr;
+    }
+
+    ~KORVA_TRZ_DYNAMIC_RCF_UTILITY() override { destroy_hard_constraints(); }
+
+    // Made once; the host's current wrapper is left as it was.
+    RCF_WRAPPER* create_hard_constraints()
+    {
+        if (m_hard_constraints == nullptr) {
+            RCF_WRAPPER* current = rcf_drl_get_rcf_wrapper_ptr();
+            m_hard_constraints = rcf_drl_rcf_wrapper_factory();
+            rcf_drl_set_rcf_wrapper_ptr(current);
+        }
+        return m_hard_constraints;
+    }
+    void destroy_hard_constraints()
+    {
+        if (m_hard_constraints == nullptr) return;
+        rcf_drl_rcf_wrapper_delete(m_hard_constraints);
+        m_hard_constraints = nullptr;
+    }
+    RCF_WRAPPER* get_hard_constraints() const override { return m_hard_constraints; }
+
+private:
+    KORVA_TRZ_DYNAMIC_RCF_UTILITY() : FMAIN_TRZ_DYNAMIC_RCF_UTILITY("KORVA_TRZ_DYNAMIC_RCF_UTILITY") {}
+
+    static KORVA_TRZ_DYNAMIC_RCF_UTILITY* m_instance;
+    RCF_WRAPPER* m_hard_constraints = nullptr;
+};
+
+KORVA_TRZ_DYNAMIC_RCF_UTILITY* KORVA_TRZ_DYNAMIC_RCF_UTILITY::m_instance = nullptr;
+
+} // namespace
+
+KORVA_PERIPHERY_PLACEMENT_UTIL::KORVA_PERIPHERY_PLACEMENT_UTIL()
+    : FITCC_PERIPHERY_FLOW("KORVA_PERIPHERY_PLACEMENT_UTIL")
+{
+    PFLOW_ENV* env = PFLOW_ENV::get();
+
+    RCF_WRAPPER* constraints = KORVA_TRZ_DYNAMIC_RCF_UTILITY::get_instance()->create_hard_constraints();
+    KORVA_ASSERT(env->get_dynamic_router_constraints() == nullptr, "!m_dynamic_router_constraints");
+    env->set_dynamic_router_constraints(constraints);
+
+    // Each slot is checked before its estimator is made, so a refused
+    // installation leaves nothing behind that the host does not hold.
+    KORVA_ASSERT(env->get_mac_merge_estimator() == nullptr, "!m_mac_merge_estimator");
+    m_mac_merge_estimator = new PFLOW_MAC_MERGE_ESTIMATOR_IMPL(new KORVA_MAC_MERGE_OP(FITCC_ENV::s_env, true));
+    env->set_mac_merge_estimator(m_mac_merge_estimator);
+
+    KORVA_ASSERT(env->get_ram_estimator() == nullptr, "m_ram_estimator == NULL");
+    m_ram_estimator = new PFLOW_RAM_ESTIMATOR_IMPL;
+    fsac_init_ram_estimator();
+    env->set_ram_estimator(m_ram_estimator);
+}
+
+KORVA_PERIPHERY_PLACEMENT_UTIL::~KORVA_PERIPHERY_PLACEMENT_UTIL()
+{
+    // Each estimator clears its environment slot as it goes.
+    delete m_mac_merge_estimator;
+    m_mac_merge_estimator = nullptr;
+    delete m_ram_estimator;
+    m_ram_estimator = nullptr;
+    KORVA_TRZ_DYNAMIC_RCF_UTILITY::destroy_instance();
+}
+
+void KORVA_PERIPHERY_PLACEMENT_UTIL::flush_atom_mod_report() { FITCC_PERIPHERY_FLOW::flush_atom_mod_report(); }

@@ -1,0 +1,40 @@
+#pragma once
+// The chip-model bundle: the chip model of the current device and how far
+// the data built on it has come. Its chip table has one entry per die;
+// an entry's level is DBCM_LEVEL_LOADED once the device is loaded and
+// DBCM_LEVEL_U2B2 once the U2B2 port maps of the compile exist (the
+// fitter environment's chip database entry holds a port-map database).
+//
+// Journal: "DBCM_BUNDLE_SINGLETON::get_bundle"; injecting that name makes
+// the bundle unavailable (null), as on a host that has not loaded the
+// chip model.
+#include <vector>
+#include "host_api.h"
+
+class DEV_DEVICE;
+class U2B2_PORT_MAP_DB;
+
+enum DBCM_LEVEL : int { DBCM_LEVEL_NONE = 0, DBCM_LEVEL_LOADED = 32, DBCM_LEVEL_U2B2 = 64 };
+
+struct DBCM_CHIP_TABLE_ENTRY {
+    int die = 0;
+    int level = DBCM_LEVEL_NONE;
+};
+
+class HOST_API DBCM_BUNDLE {
+public:
+    // The device the chip model is of.
+    const DEV_DEVICE* get_device() const;
+    // The port-map database of the compile (null before U2B2 ran).
+    U2B2_PORT_MAP_DB* get_port_map_db() const;
+    // The chip table, as it stands now.
+    std::vector<DBCM_CHIP_TABLE_ENTRY> get_chip_table() const;
+    // Whether some entry of the chip table has reached `level`.
+    bool has_reached_level(int level) const;
+};
+
+class HOST_API DBCM_BUNDLE_SINGLETON {
+public:
+    // The bundle of the current device; null when no device is loaded.
+    static DBCM_BUNDLE* get_bundle();
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The logic-block legality rule, kept in one place: which site an atom may
+// take, which atoms may share a LAB, and the control-set and pin limits of
+// a LAB. The host implements it in host/lblk/; the host's placer and its
+// independent placement checker are built on it.
+//
+// Start here: LBLK_LAB::site_class() sorts an atom into the sites it may
+// take; LBLK_LAB::accepts() is the per-site rule; the LAB rule is that
+// its two clock pins carry at most two control sets (clock, enable and
+// clears of its registers), and its input and output pins bound the
+// distinct signals its atoms read and the outputs they drive. An IO buffer
+// or IO register sits in the pad block of the pad it serves.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "cdb_atom_netlist_sys.h"
+#include "dygr_die_info.h"
+#include "host_api.h"
+
+// The kinds of site an atom may take.
+enum class LBLK_SITE_CLASS : uint8_t {
+    NONE = 0,  // no site of its own (clock buffers and gates live in the clock network)
+    LUT,       // a combinational cell: a LUT site of a LAB or an MLAB
+    LUTRAM,    // a LUT site of an MLAB
+    FF,        // a register of a LAB
+    FF_TEPI,   // a pipeline register on a routing wire
+    FF_IO,     // an input or output register of an IO pad
+    DSP,
+    RAM,
+    IO_PAD,
+    IO_IBUF,
+    IO_OBUF,
+    PLL,
+    COUNT
+};
+
+// What a register's LAB clock pin carries: clock, enable, asynchronous
+// clear, synchronous clear and preset, each as its source and inversion.
+struct LBLK_CONTROL_SET {
+    std::array<const CDB_ATOM_OTERM*, 5> source{};
+    std::array<uint8_t, 5> flags{}; // tie (low bits) and inversion (bit 7)
+    bool operator==(const LBLK_CONTROL_SET& o) const { return source == o.source && flags == o.flags; }
+    bool operator!=(const LBLK_CONTROL_SET& o) const { return !(*this == o); }
+    bool operator<(const LBLK_CONTROL_SET& o) const
+    {
+        return source != o.source ? source < o.source : flags < o.flags;
+    }
+};
+
+struct HOST_API LBLK_LAB {
+    // Whether the rule is modelled for the current device (a query: false
+    // without a current device; "LBLK_LAB::is_supported" flips it).
+    static bool is_supported();
+    // Readies the rule for the current device before the flow's stages.
+    // The stand-in's rule needs no preparation: a recorded no-op.
+    static void initialize();
+
+    // Control sets one LAB can hold (one per clock pin).
+    static constexpr int max_control_sets = 2;
+    // Its input pins (distinct signals read, clocks aside) and output pins
+    // (atom outputs that drive anything). Every signal counts, also one
+    // made inside the LAB: the fabric has no path inside a LAB.
+    static const int max_inputs;
+    static const int max_outputs;
+    // The distinct signals an atom reads through LAB input pins, and the
+    // number of its outputs that drive something.
+    static std::vector<const CDB_ATOM_OTERM*> input_signals(const CDB_ATOM_NODE* atom);
+    static int used_outputs(const CDB_ATOM_NODE* atom);
+
+    static LBLK_SITE_CLASS site_class(const CDB_ATOM_NODE* atom);
+    // "LUT", "register", "DSP", ... as the capacity messages say.
+    static const char* class_name(LBLK_SITE_CLASS c);
+    // Whether an atom of a class may sit on a site.
+    static bool accepts(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site);
+    static bool accepts(const CDB_ATOM_NODE* atom, const DYGR_PLACE_BLOCK& site)
+    {
+        return accepts(site_class(atom), site);
+    }
+    // Whether a site of the die can hold some atom of the class (for counts).
+    static bool is_site_of(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site) { return accepts(c, site); }
+
+    static LBLK_CONTROL_SET control_set(const CDB_ATOM_NODE* ff);
+    // The LAB a site belongs to (a LAB register or LUT site), or
+    // DEV_ILLEGAL_GLOBAL_ID.
+    static uint32_t lab_of(const DYGR_PLACE_INFO& place, uint32_t site_gid);
+
+    // The pad an IO buffer or IO register serves (the pad that drives an
+    // input buffer, the pad an output buffer drives, the pad of the buffer a
+    // register is joined to), or null.
+    static const CDB_ATOM_NODE* pad_of(const CDB_ATOM_NODE* atom);
+};

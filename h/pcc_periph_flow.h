@@ -1,0 +1,24 @@
+#pragma once
+// The host's periphery placement flow: the steps the fitter flow runs
+// around register packing. The stand-in places no periphery blocks of its
+// own; each step checks what it can know (a live fitter environment with
+// an atom netlist to work on) and answers that.
+//
+// Journal and fault injection: each step journals "PCC_PERIPH_FLOW::<step>()"
+// and fails by that name.
+#include "host_api.h"
+
+class HOST_API PCC_PERIPH_FLOW {
+public:
+    // Prepares the periphery flow before the register packer runs.
+    static bool pre_regpack();
+    // Runs the periphery placement again after packing moved registers
+    // into periphery blocks.
+    static bool post_plan_rerun_fpp();
+    // Loads the periphery flow's early placement before placement
+    // pre-processing.
+    static bool early_place_load();
+    // Loads the periphery flow's late placement (the fast recompile's
+    // place fix-up runs the engine only when it loaded).
+    static bool late_place_load();
+};

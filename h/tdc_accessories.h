@@ -1,0 +1,56 @@
+#pragma once
+// The timing accessories: a small driver of the timing netlist's delay
+// annotation that debug and test flows use. A run is prepared, annotated
+// one or more times and released; labelled checkpoints mark its steps.
+//
+// Start here: tdc_get_accessories(). Annotation needs a prepared run and
+// a timing netlist in TDB_MANAGER; with interconnect annotation on it
+// recomputes the interconnect delays of every loaded corner from the
+// current routing and placement (TDB_MANAGER::reannotate_interconnect_delays).
+//
+// Journal: "TDC_ACCESSORIES::<operation>(...)"; prepare and
+// run_delay_annotation fail by fault injection under their names.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "host_api.h"
+
+// Options of a delay-annotation run; the flow sets the last four.
+struct TDC_DELAY_ANNOTATION_OPTIONS {
+    int32_t m_effort = 0;                // the host's annotation effort
+    bool m_annotate_interconnect = false; // recompute interconnect delays
+    bool m_annotate_cells = false;        // cell delays (fixed by the timing netlist's build)
+    bool m_incremental = true;            // only what changed since the last run
+    bool m_router_mode = false;           // delays as the router estimates them
+};
+
+class HOST_API TDC_ACCESSORIES {
+public:
+    // Records a labelled checkpoint of the run.
+    void checkpoint(const std::string& label, bool flag);
+    // Starts a run; false without a timing netlist.
+    bool prepare();
+    // The options the accessories hold (a copy).
+    TDC_DELAY_ANNOTATION_OPTIONS get_delay_annotation_options() const { return m_options; }
+    // Annotates the timing netlist; false when no run is prepared, there is
+    // no timing netlist, or the annotation fails. `mode` and `flag` are the
+    // host's (mode 0 annotates every corner).
+    bool run_delay_annotation(int mode, const TDC_DELAY_ANNOTATION_OPTIONS& options, bool flag);
+    // Ends the prepared run (nothing when none).
+    void release();
+
+    bool is_prepared() const { return m_prepared; }
+    int get_annotation_count() const { return m_annotations; }
+    const std::vector<std::string>& get_checkpoints() const { return m_checkpoints; }
+    // Forgets everything (tests).
+    void reset();
+
+private:
+    TDC_DELAY_ANNOTATION_OPTIONS m_options;
+    bool m_prepared = false;
+    int m_annotations = 0;
+    std::vector<std::string> m_checkpoints;
+};
+
+// The host's one timing accessories object (journaled).
+HOST_API TDC_ACCESSORIES* tdc_get_accessories();

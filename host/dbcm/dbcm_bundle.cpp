@@ -1,0 +1,44 @@
+// The chip-model bundle of the current device. It keeps no state of its
+// own: the device and the port maps are asked for where they live, so
+// the chip table always says how far the compile has come.
+#include "dbcm_bundle.h"
+#include "cdb_chip_db_entry.h"
+#include "dev_device.h"
+#include "fitcc_env.h"
+#include "gen/host_journal.h"
+
+const DEV_DEVICE* DBCM_BUNDLE::get_device() const { return DMGR_UTILITY::get_current_device(); }
+
+U2B2_PORT_MAP_DB* DBCM_BUNDLE::get_port_map_db() const
+{
+    const FITCC_ENV* env = FITCC_ENV::s_env;
+    const CDB_CHIP_DB_ENTRY* entry = env ? env->get_chip_db_entry() : nullptr;
+    return entry ? entry->get_port_map_db() : nullptr;
+}
+
+std::vector<DBCM_CHIP_TABLE_ENTRY> DBCM_BUNDLE::get_chip_table() const
+{
+    std::vector<DBCM_CHIP_TABLE_ENTRY> table;
+    if (!get_device()) return table;
+    // The stand-in's devices have one die.
+    DBCM_CHIP_TABLE_ENTRY entry;
+    entry.die = 0;
+    entry.level = get_port_map_db() ? DBCM_LEVEL_U2B2 : DBCM_LEVEL_LOADED;
+    table.push_back(entry);
+    return table;
+}
+
+bool DBCM_BUNDLE::has_reached_level(int level) const
+{
+    for (const DBCM_CHIP_TABLE_ENTRY& e : get_chip_table())
+        if (e.level >= level) return true;
+    return false;
+}
+
+DBCM_BUNDLE* DBCM_BUNDLE_SINGLETON::get_bundle()
+{
+    HOST::journal("DBCM_BUNDLE_SINGLETON::get_bundle");
+    static DBCM_BUNDLE s_bundle;
+    if (HOST::injected("DBCM_BUNDLE_SINGLETON::get_bundle") || !DMGR_UTILITY::get_current_device()) return nullptr;
+    return &s_bundle;
+}
