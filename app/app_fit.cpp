@@ -17,6 +17,7 @@
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
 #include "rdb_report_sys.h"
+#include "yhd/yhd_host.h"
 #include "yhd_design_sys.h"
 
 #include <dlfcn.h>
@@ -200,7 +201,7 @@ int run_fit(const OPTIONS& o)
 
     const std::string base = (std::filesystem::path(o.out_dir) /
                               std::filesystem::path(o.design).stem()).string();
-    if (!HOST::save_design(base + ".fit.json", error))
+    if (!HOST::yhd_save_fitted_design(base + ".fit.json", error))
         std::fprintf(stderr, "orvane_fit: cannot write the fitted design: %s\n", error.c_str());
     RDB_REPORT* report = RDB_REPORT::get_report(cmp.get_revision_name(), RDB_REPORT_TYPE());
     if (report && !HOST::rdb_write_report_text(*report, base + ".fit.rpt", error))

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include "cdb/cdb_design_file.h"
+#include "cdb/cdb_routing_json.h"
 #include "cdb/cdb_netlist_check.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
@@ -702,6 +703,7 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
         as.push_back(ja);
     }
     root["assignments"] = as;
+    if (!design.routing.is_null()) root["routing"] = design.routing;
     return root;
 }
 
@@ -727,6 +729,12 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
                 if (root.at("format") != FORMAT_TAG) fail(label + ": unknown format " + root.at("format").dump());
                 d.source_format = "orvane";
                 ORVANE_READER{d}.read(root, label);
+                if (root.contains("routing")) {
+                    const json& r = root.at("routing");
+                    if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))
+                        fail(label + ": routing is not an object with \"trees\" and \"tepi\"");
+                    d.routing = r;
+                }
             } else if (root.contains("modules")) {
                 d.source_format = "yosys";
                 YOSYS_READER{d, label, {}, {}, {}}.read(root);
@@ -738,6 +746,17 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
         }
         std::string problems;
         if (!cdb_check_netlist(*d.netlist, &problems)) fail(label + ": inconsistent netlist: " + problems);
+        if (!d.routing.is_null()) {
+            // Read it once aside, so a routing that names what the netlist
+            // lacks refuses the whole file.
+            CDB_RE_ROUTING check;
+            check.attach_atom_netlist(d.netlist.get());
+            try {
+                ROUTING_READER{check, routing_atoms_by_id(*d.netlist), {}}.read(d.routing);
+            } catch (const std::exception& e) {
+                fail(label + ": " + e.what());
+            }
+        }
     } catch (const LOAD_ERROR& e) {
         error = e.what();
         d.netlist.reset();

@@ -34,6 +34,9 @@ struct DESIGN_DATA {
     std::vector<DESIGN_CLOCK> clocks;
     std::vector<DESIGN_ASSIGNMENT> assignments;
     std::string source_format;              // "orvane" or "yosys"
+    // The routing of a fitted design as the file holds it (null when the
+    // file has none); the design database applies it to its routing.
+    nlohmann::json routing;
 
     DESIGN_DATA();
     DESIGN_DATA(DESIGN_DATA&&) noexcept;

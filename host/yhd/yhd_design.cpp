@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include "yhd_design_sys.h"
 #include "cdb/cdb_design_file.h"
+#include "cdb/cdb_routing_json.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
@@ -469,6 +470,16 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
         d.built_from = loaded;
         d.built_netlist = loaded->netlist.get();
+        // A fitted design brings its routing (checked when it was read).
+        if (!loaded->routing.is_null()) {
+            CDB_CHIP_DB_ENTRY* entry = d.design->get_state().get_chip_db_entry();
+            HOST::ROUTING_READER reader{*entry->get_routing(), HOST::routing_atoms_by_id(*entry->get_atom_netlist()), {}};
+            try {
+                reader.read(loaded->routing);
+            } catch (const std::exception& e) {
+                MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_design", __LINE__);
+            }
+        }
     }
     if (!d.design) return nullptr;
     if (!name.empty() && name != d.design->get_name()) return nullptr;

@@ -26,5 +26,9 @@ std::string yhd_last_error();
 // The database part of a commit as JSON text (partitions, states, routing),
 // as it would be written now; tests compare two of them.
 std::string yhd_database_json();
+// Writes the design as it is linked now, with its routing, in the host's
+// design format: a fitted design that loads again with the same placement
+// and routing.
+bool yhd_save_fitted_design(const std::string& path, std::string& error);
 
 } // namespace HOST

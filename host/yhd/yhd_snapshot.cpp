@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include "yhd_design_sys.h"
 #include "cdb/cdb_design_file.h"
+#include "cdb/cdb_routing_json.h"
 #include "cfg.h"
 #include "gen/host_journal.h"
 #include "gen_sys.h"
@@ -24,6 +25,8 @@
 namespace {
 
 using json = nlohmann::json;
+using HOST::ROUTING_READER;
+using HOST::routing_to_json;
 
 const char* const DATABASE_FORMAT = "orvane-snapshot";
 const int DATABASE_VERSION = 1;
@@ -41,112 +44,6 @@ std::string safe(const std::string& s)
     for (char c : s) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
     return out.empty() ? "_" : out;
 }
-
-// ---- routing ---------------------------------------------------------------
-
-json port_of_iterm(const CDB_ATOM_ITERM* t)
-{
-    return json::array({"i", t->get_my_node()->get_id(), static_cast<int>(t->get_port_type()), t->get_port_index()});
-}
-
-json port_of_oterm(const CDB_ATOM_OTERM* t)
-{
-    return json::array({"o", t->get_my_node()->get_id(), static_cast<int>(t->get_port_type()), t->get_port_index()});
-}
-
-// The trees of a routing as JSON. `keep` (when given) chooses the atoms
-// whose ports are written: a tree whose source is not kept is left out,
-// and a sink that is not kept is written as a virtual sink.
-json routing_to_json(const CDB_RE_ROUTING& r, const std::function<bool(const CDB_ATOM_NODE*)>& keep = nullptr)
-{
-    json trees = json::array();
-    json tepi = json::array();
-    std::unordered_map<int, int> ordinal; // node id -> preorder number
-    int next = 0;
-    for (int root : r.root_ids()) {
-        if (keep && r.get_oterm(root) && !keep(r.get_oterm(root)->get_my_node())) continue;
-        if (keep && !r.get_oterm(root)) continue; // a virtual source belongs to no partition
-        // Preorder, children in sibling order; each node [payload, children].
-        std::function<json(int)> walk = [&](int n) -> json {
-            ordinal[n] = next++;
-            CDB_RE_ROUTING_PAYLOAD p = r.get_payload(n);
-            json jp;
-            if (cdb_re_routing_is_virtual(p)) jp = json::array({"v"});
-            else if (cdb_re_routing_is_routing_element(p)) jp = json::array({"w", cdb_re_routing_gid(p) & ~CDB_RE_ROUTING_GID_BIT});
-            else if (r.get_oterm(n)) jp = port_of_oterm(r.get_oterm(n));
-            else if (r.get_iterm(n) && (!keep || keep(r.get_iterm(n)->get_my_node()))) jp = port_of_iterm(r.get_iterm(n));
-            else jp = json::array({"v"});
-            json kids = json::array();
-            for (int c = r.get_first_child(n); c != -1; c = r.get_next_sibling(c)) kids.push_back(walk(c));
-            return json::array({jp, kids});
-        };
-        trees.push_back(walk(root));
-    }
-    for (const auto& kv : ordinal) {
-        int n = kv.first;
-        if (!r.is_tepi_node(n) || r.get_parent(n) == -1) continue; // list each site once, by its input leaf
-        int partner = r.get_corresponding_tepi_id(n);
-        auto it = ordinal.find(partner);
-        if (it != ordinal.end()) tepi.push_back(json::array({kv.second, it->second}));
-    }
-    std::sort(tepi.begin(), tepi.end());
-    return json{{"trees", trees}, {"tepi", tepi}};
-}
-
-struct ROUTING_READER {
-    CDB_RE_ROUTING& r;
-    std::unordered_map<uint32_t, CDB_ATOM_NODE*> atoms;
-    std::vector<int> ids; // preorder number -> node id
-
-    [[noreturn]] static void bad(const std::string& what) { throw std::runtime_error("routing: " + what); }
-
-    CDB_ATOM_NODE* atom(const json& jp)
-    {
-        auto it = atoms.find(jp.at(1).get<uint32_t>());
-        if (it == atoms.end()) bad("no atom " + jp.at(1).dump());
-        return it->second;
-    }
-
-    void node(const json& jn, int parent)
-    {
-        if (!jn.is_array() || jn.size() != 2 || !jn[0].is_array() || jn[0].empty()) bad("malformed node " + jn.dump());
-        const json& jp = jn[0];
-        std::string kind = jp[0].get<std::string>();
-        int id = -1;
-        if (kind == "v") {
-            id = parent == -1 ? r.insert_virtual_source() : r.insert_virtual_sink(parent);
-        } else if (kind == "w") {
-            if (parent == -1) bad("a routing element as a root");
-            id = r.append_child(parent, jp.at(1).get<uint32_t>());
-        } else if (kind == "o") {
-            if (parent != -1) bad("an output port below a root");
-            CDB_ATOM_OTERM* t = atom(jp)->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(jp.at(2).get<int>()),
-                                                                  jp.at(3).get<uint16_t>());
-            if (!t) bad("no output port " + jp.dump());
-            id = r.insert_source(t).first;
-        } else if (kind == "i") {
-            if (parent == -1) bad("an input port as a root");
-            CDB_ATOM_ITERM* t = atom(jp)->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(jp.at(2).get<int>()),
-                                                                 jp.at(3).get<uint16_t>());
-            if (!t) bad("no input port " + jp.dump());
-            id = r.insert_sink(parent, t);
-        } else {
-            bad("unknown node kind " + jp.dump());
-        }
-        ids.push_back(id);
-        for (const json& c : jn[1]) node(c, id);
-    }
-
-    void read(const json& jr)
-    {
-        for (const json& t : jr.at("trees")) node(t, -1);
-        for (const json& pair : jr.at("tepi")) {
-            std::size_t a = pair.at(0).get<std::size_t>(), b = pair.at(1).get<std::size_t>();
-            if (a >= ids.size() || b >= ids.size()) bad("tepi pair out of range " + pair.dump());
-            r.set_tepi_partners(ids[a], ids[b]);
-        }
-    }
-};
 
 // ---- database ------------------------------------------------------------
 
@@ -216,7 +113,7 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 
 // The loaded design's clocks and assignments with the top partition's
 // active netlist, for the design writer (which only reads it).
-bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& error)
+bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& error, bool with_routing = false)
 {
     HOST::DESIGN_DATA* loaded = HOST::current_design();
     HOST::DESIGN_DATA view;
@@ -232,6 +129,7 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         HOST::DESIGN_DATA& v;
         ~UNLINK() { (void)v.netlist.release(); }
     } unlink{view};
+    if (with_routing) view.routing = routing_to_json(*d.get_state().get_chip_db_entry()->get_routing());
     return HOST::write_design_file(path, view, error);
 }
 
@@ -263,10 +161,7 @@ void apply_database(YHD_DESIGN& d, const json& db)
     }
     CDB_RE_ROUTING& r = *d.get_state().get_chip_db_entry()->get_routing();
     r.clear();
-    ROUTING_READER reader{r, {}, {}};
-    CDB_ATOM_NETLIST* top = d.get_state().get_chip_db_entry()->get_atom_netlist();
-    for (CDB_ATOM_NODE* a : top->nodes(CDB_TRAVERSE::LOCAL)) reader.atoms[a->get_id()] = a;
-    for (CDB_ATOM_NODE* a : top->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) reader.atoms[a->get_id()] = a;
+    ROUTING_READER reader{r, HOST::routing_atoms_by_id(*d.get_state().get_chip_db_entry()->get_atom_netlist()), {}};
     reader.read(db.at("routing"));
 }
 
@@ -484,6 +379,21 @@ bool yhd_load_snapshot(const std::string& snapshot, std::string& error)
         MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_snapshot", __LINE__);
     }
     return true;
+}
+
+} // namespace HOST
+
+namespace HOST {
+
+bool yhd_save_fitted_design(const std::string& path, std::string& error)
+{
+    HOST::journal("yhd_save_fitted_design", path);
+    YHD_DESIGN* d = YHD_ROOT::get()->get_design("");
+    if (!d) {
+        error = path + ": no design is loaded";
+        return false;
+    }
+    return write_linked_design(*d, path, error, true);
 }
 
 } // namespace HOST

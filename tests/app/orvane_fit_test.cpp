@@ -8,34 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/orvane_run.h"
+
 namespace {
-
-struct RUN {
-    int status = -1;
-    std::string out; // standard output and standard error together
-};
-
-RUN run_fit(const std::string& args)
-{
-    std::string cmd = std::string(ORVANE_BIN_DIR) + "/orvane_fit " + args + " 2>&1";
-    RUN r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string temp_file(const std::string& name, const std::string& text)
-{
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path) << text;
-    return path;
-}
-
+using TEST::RUN;
+using TEST::run_fit;
+using TEST::temp_file;
 } // namespace
 
 TEST(OrvaneFit, BadArgumentsExitWithStatus2AndOneLineThenTheUsage)

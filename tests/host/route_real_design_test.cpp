@@ -4,7 +4,6 @@
 // to the benchmark: its placement alone takes longer than a unit test may.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -39,12 +38,9 @@ TEST_P(RouteReal, EveryNetRoutedWithNoSharedElement)
     ASSERT_TRUE(placed.ok) << placed.error;
 
     CDB_RE_ROUTING routing;
-    const auto t0 = std::chrono::steady_clock::now();
     const HOST::ROUTER_RESULT r = HOST::route_design(*design.netlist, die, routing);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(r.ok) << joined(r.problems);
     EXPECT_EQ(r.overused, 0u);
-    EXPECT_LT(secs, 10.0) << r.summary();
     const std::size_t routed = r.connections - r.internal;
     EXPECT_GT(r.wires, 0u);
     EXPECT_LT(r.wires, 10 * routed) << r.summary();

@@ -1,0 +1,99 @@
+// orvane_fit on real synthesized designs, run as a user runs it: the fit
+// goes through placement and routing, shows its progress, and the host's
+// independent checks find every atom placed legally and every net routed
+// with no routing element used twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/orvane_run.h"
+#include "cdb/cdb_design_file.h"
+#include "cdb/cdb_routing_json.h"
+#include "dev_device.h"
+#include "fitcc/routing_check.h"
+#include "lblk/lblk_lab.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string out_dir(const std::string& tag)
+{
+    const std::string dir = ::testing::TempDir() + "orvane_fit_" + tag;
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+class FitDesign : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
+{
+    const std::string path = TEST::design_path(GetParam());
+    if (path.empty()) GTEST_SKIP() << GetParam() << " is absent";
+    const std::string out = out_dir(std::filesystem::path(GetParam()).stem().string());
+
+    const TEST::RUN r = TEST::run_fit(path + " --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Placement check: ([0-9]+) atoms placed legally"))) << r.out;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Routing check: ([0-9]+) nets routed, no routing element used twice")))
+        << r.out;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    // Progress in the order the stages report it.
+    const char* progress[] = {"Progress: fitter preparation 0%", "Progress: fitter preparation 5%",
+                              "Progress: fitter preparation 60%", "Progress: fitter preparation 100%",
+                              "Progress: post-route operations 0%", "Progress: post-route operations 95%"};
+    size_t at = 0;
+    for (const char* p : progress) {
+        const size_t found = r.out.find(p, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\n" << r.out;
+        at = found;
+    }
+    EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos);
+    const std::string stem = std::filesystem::path(GetParam()).stem().string();
+    EXPECT_TRUE(std::filesystem::exists(out + "/" + stem + ".fit.rpt"));
+
+    // The fitted design reads back with its placement and routing, and the
+    // independent checkers find them legal and complete on the part.
+    HOST::DESIGN_DATA fitted;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(out + "/" + stem + ".fit.json", fitted, error)) << error;
+    ASSERT_FALSE(fitted.routing.is_null());
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    CDB_RE_ROUTING routing;
+    routing.attach_atom_netlist(fitted.netlist.get());
+    HOST::ROUTING_READER{routing, HOST::routing_atoms_by_id(*fitted.netlist), {}}.read(fitted.routing);
+    EXPECT_TRUE(HOST::check_placement(*fitted.netlist, die).empty());
+    EXPECT_TRUE(HOST::check_routing(*fitted.netlist, routing, die).empty());
+    EXPECT_EQ(HOST::routing_to_json(routing), fitted.routing) << "the routing reads back unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, FitDesign,
+                         ::testing::Values("crc32.json", "sddac.json", "mul2.json", "cic5.json", "picorv32.json"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             return std::filesystem::path(i.param).stem().string();
+                         });
+
+TEST(FitErrors, BadInputExitsWithStatus2AndOneClearLine)
+{
+    struct CASE {
+        std::string args;
+        const char* text;
+    };
+    const std::string good = TEST::design_path("crc32.json");
+    const CASE cases[] = {
+        {"/no/such/design.json", "design.json"},
+        {(good.empty() ? std::string("/no/such/design.json") : good) + " --part NO_SUCH_PART", "unknown part"},
+    };
+    for (const CASE& c : cases) {
+        if (c.args.find("--part") != std::string::npos && good.empty()) continue;
+        const TEST::RUN r = TEST::run_fit(c.args + " --out " + out_dir("errors"));
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
+} // namespace
