@@ -2,6 +2,7 @@
 // flow library's stages in the host's order, then the results into the
 // output folder.
 #include "app_fit.h"
+#include "app_summary.h"
 
 #include "cdb/cdb_design_file.h"
 #include "cmp_facade.h"
@@ -22,7 +23,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <type_traits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +51,7 @@ template <class FN> FN flow_function(const char* name)
     return reinterpret_cast<FN>(dlsym(RTLD_DEFAULT, name));
 }
 
+// The flow library's entry points the host calls, found by name.
 struct FLOW {
     bool (*initialize)(CMP_FACADE*) = nullptr;
     void (*shutdown)() = nullptr;
@@ -54,30 +60,34 @@ struct FLOW {
     bool (*post_plan)(bool) = nullptr;
     bool (*place)() = nullptr;
     bool (*route)() = nullptr;
+    bool (*route_stage_ops)(bool) = nullptr;
+    bool (*retime)() = nullptr;
+    bool (*finalize)() = nullptr;
+    void (*check_and_report)(bool, bool) = nullptr;
 
     bool resolve(std::string* missing)
     {
-        initialize = flow_function<decltype(initialize)>("korva_initialize_fitter");
-        shutdown = flow_function<decltype(shutdown)>("korva_shutdown_fitter");
-        without_device = flow_function<decltype(without_device)>("korva_process_design_without_device");
-        load_constraints = flow_function<decltype(load_constraints)>("korva_load_user_constraints");
-        post_plan = flow_function<decltype(post_plan)>("korva_post_plan_ops");
-        place = flow_function<decltype(place)>("korva_place");
-        route = flow_function<decltype(route)>("korva_route");
-        const std::pair<const void*, const char*> all[] = {
-            {reinterpret_cast<const void*>(initialize), "korva_initialize_fitter"},
-            {reinterpret_cast<const void*>(shutdown), "korva_shutdown_fitter"},
-            {reinterpret_cast<const void*>(without_device), "korva_process_design_without_device"},
-            {reinterpret_cast<const void*>(load_constraints), "korva_load_user_constraints"},
-            {reinterpret_cast<const void*>(post_plan), "korva_post_plan_ops"},
-            {reinterpret_cast<const void*>(place), "korva_place"},
-            {reinterpret_cast<const void*>(route), "korva_route"}};
-        for (const auto& f : all)
-            if (f.first == nullptr) {
-                *missing = f.second;
-                return false;
+        bool ok = true;
+        auto find = [&](auto& fn, const char* name) {
+            fn = flow_function<std::remove_reference_t<decltype(fn)>>(name);
+            if (!fn && ok) {
+                *missing = name;
+                ok = false;
             }
-        return true;
+        };
+        find(initialize, "korva_initialize_fitter");
+        find(shutdown, "korva_shutdown_fitter");
+        find(without_device, "korva_process_design_without_device");
+        find(load_constraints, "korva_load_user_constraints");
+        find(post_plan, "korva_post_plan_ops");
+        find(place, "korva_place");
+        find(route, "korva_route");
+        // KORVA_POSTROUTE_OPS::run_route_stage_ops(bool), a C++ member.
+        find(route_stage_ops, "_ZN19KORVA_POSTROUTE_OPS19run_route_stage_opsEb");
+        find(retime, "korva_retime");
+        find(finalize, "korva_finalize");
+        find(check_and_report, "korva_check_and_report");
+        return ok;
     }
 };
 
@@ -88,16 +98,45 @@ bool set_snapshot(const char* name)
     return YHD_DATABASE_UTILS().set_current_snapshot(snapshot, false, false);
 }
 
-// Runs one stage with its banner; false stops the fit.
-bool stage(const char* title, bool (*fn)())
+// The stage being run, for the progress bar.
+std::string& current_stage()
 {
-    std::printf("Stage: %s\n", title);
-    std::fflush(stdout);
-    const bool ok = fn();
-    if (!ok) std::printf("Stage failed: %s\n", title);
-    std::fflush(stdout);
-    return ok;
+    static std::string s_stage;
+    return s_stage;
 }
+
+void print_progress(int percent, int stage)
+{
+    const int width = 20;
+    const int filled = percent < 0 ? 0 : percent > 100 ? width : percent * width / 100;
+    std::printf("Progress [%s%s] %3d%% %s: %s\n", std::string(filled, '#').c_str(),
+                std::string(width - filled, '-').c_str(), percent, stage_name(stage), current_stage().c_str());
+    std::fflush(stdout);
+}
+
+// Runs the stages in order, timing each; the first failure stops the rest.
+class STAGES {
+public:
+    bool run(const char* name, const std::function<bool()>& fn)
+    {
+        if (!m_ok) return false;
+        current_stage() = name;
+        std::printf("Stage: %s\n", name);
+        std::fflush(stdout);
+        const auto t0 = std::chrono::steady_clock::now();
+        m_ok = fn();
+        m_times.push_back({name, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), m_ok});
+        if (!m_ok) std::printf("Stage failed: %s\n", name);
+        std::fflush(stdout);
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+    const std::vector<STAGE_TIME>& times() const { return m_times; }
+
+private:
+    bool m_ok = true;
+    std::vector<STAGE_TIME> m_times;
+};
 
 void print_problems(const char* what, const std::vector<std::string>& problems)
 {
@@ -167,45 +206,50 @@ int run_fit(const OPTIONS& o)
     std::filesystem::create_directories(o.out_dir, ec);
 
     std::printf("Fitting %s on %s\n", o.design.c_str(), dstr_get_user_string(part));
-    HOST::set_fitter_status_listener([](int percent, int stage) {
-        std::printf("Progress: %s %d%%\n", stage_name(stage), percent);
-        std::fflush(stdout);
-    });
+    HOST::set_fitter_status_listener(print_progress);
 
     CMP_FACADE cmp(part);
-    bool ok = flow.initialize(&cmp);
-    if (!ok) std::printf("Stage failed: start-up\n");
+    STAGES stages;
+    stages.run("start-up", [&] { return flow.initialize(&cmp); });
     // A compile keeps its netlist-reuse state for the whole fit; the
     // environment the flow created lives until shutdown.
     FITCC_INCREMENTAL_UTILITY reuse;
     const FITCC_ENV* env = FITCC_ENV::s_env;
     if (env) HOST::install_netlist_reuse_utility(env, &reuse);
-    ok = ok && stage("design processing without a device", flow.without_device);
-    if (ok) {
-        std::printf("Stage: constraints\n");
-        ok = flow.load_constraints(true);
-        if (!ok) std::printf("Stage failed: constraints\n");
-    }
-    if (ok) {
-        std::printf("Stage: post-plan operations\n");
-        ok = flow.post_plan(false);
-        if (!ok) std::printf("Stage failed: post-plan operations\n");
-    }
-    ok = ok && set_snapshot("planned") && stage("placement", flow.place);
-    ok = ok && set_snapshot("placed") && stage("routing", flow.route);
-    if (ok) set_snapshot("routed");
-    if (ok) ok = check_fit();
+    const bool tepi = DEV_PART_MANAGER::get_family_of(part) == DEV_FAMILY_GORSEL;
+    stages.run("design processing without a device", flow.without_device);
+    stages.run("constraints", [&] { return flow.load_constraints(true); });
+    stages.run("post-plan operations", [&] { return flow.post_plan(false); });
+    stages.run("placement", [&] { return set_snapshot("planned") && flow.place(); });
+    stages.run("routing", [&] { return set_snapshot("placed") && flow.route(); });
+    stages.run("route-stage operations", [&] { return set_snapshot("routed") && flow.route_stage_ops(false); });
+    if (tepi) stages.run("retiming", flow.retime);
+    stages.run("finalize", [&] { return set_snapshot("retimed") && flow.finalize(); });
+    stages.run("checks and report", [&] {
+        if (!set_snapshot("final")) return false;
+        flow.check_and_report(true, true);
+        return check_fit();
+    });
+    const bool ok = stages.ok();
+    const std::string summary = env ? fit_summary(part, stages.times()) : std::string();
+    std::fputs(summary.c_str(), stdout);
     if (env) HOST::install_netlist_reuse_utility(env, nullptr);
+    current_stage() = "shutdown";
     flow.shutdown();
     HOST::set_fitter_status_listener(nullptr);
 
     const std::string base = (std::filesystem::path(o.out_dir) /
                               std::filesystem::path(o.design).stem()).string();
-    if (!HOST::yhd_save_fitted_design(base + ".fit.json", error))
+    // Only a complete fit is written as a fitted design; a failed one leaves
+    // no fitted design behind, not even one of an earlier run.
+    std::filesystem::remove(base + ".fit.json", ec);
+    if (ok && !HOST::yhd_save_fitted_design(base + ".fit.json", error))
         std::fprintf(stderr, "orvane_fit: cannot write the fitted design: %s\n", error.c_str());
     RDB_REPORT* report = RDB_REPORT::get_report(cmp.get_revision_name(), RDB_REPORT_TYPE());
     if (report && !HOST::rdb_write_report_text(*report, base + ".fit.rpt", error))
         std::fprintf(stderr, "orvane_fit: cannot write the fit report: %s\n", error.c_str());
+    else if (report)
+        std::ofstream(base + ".fit.rpt", std::ios::app) << "\n" << summary;
     HOST::clear_current_design();
     std::printf("%s\n", ok ? "Fit succeeded" : "Fit failed");
     return ok ? 0 : 1;

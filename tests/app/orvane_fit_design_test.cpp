@@ -42,16 +42,22 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Routing check: ([0-9]+) nets routed, no routing element used twice")))
         << r.out;
     EXPECT_GT(std::stoi(m[1]), 0);
-    // Progress in the order the stages report it.
-    const char* progress[] = {"Progress: fitter preparation 0%", "Progress: fitter preparation 5%",
-                              "Progress: fitter preparation 60%", "Progress: fitter preparation 100%",
-                              "Progress: post-route operations 0%", "Progress: post-route operations 95%"};
+    // Progress in the order the stages report it, each with the stage that
+    // reports it.
+    const char* progress[] = {"  0% fitter preparation: design processing without a device",
+                              "  5% fitter preparation: constraints", " 60% fitter preparation: placement",
+                              "100% fitter preparation: placement", "  0% post-route operations: routing",
+                              " 95% post-route operations: routing"};
     size_t at = 0;
     for (const char* p : progress) {
         const size_t found = r.out.find(p, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\n" << r.out;
         at = found;
     }
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Progress \\[#{12}-{8}\\]  60% fitter preparation"))) << r.out;
+    for (const char* line : {"Fit summary", "  Device: ", "  Routing: ", "  Messages: ", "  Time per stage:"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Clock [^ ]+ \\(period [0-9]+ ps\\): worst setup slack"))) << r.out;
     EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos);
     const std::string stem = std::filesystem::path(GetParam()).stem().string();
     EXPECT_TRUE(std::filesystem::exists(out + "/" + stem + ".fit.rpt"));
