@@ -55,6 +55,9 @@ public:
     // Whether two atoms compute the same value by the merge rule.
     static bool are_equivalent(const CDB_ATOM_NODE* a, const CDB_ATOM_NODE* b);
 
+    // A configuration value of the utility's algorithm (the host's keys);
+    // the stand-in's algorithms have none to change, so it is recorded.
+    void configure(int key, int value);
     // Told that an input term was changed directly (not through this
     // utility): its atom counts as modified.
     void notify_port_change(CDB_ATOM_ITERM* term);

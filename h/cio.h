@@ -12,4 +12,10 @@ class HOST_API CIO {
 public:
     // `post_fit` true: the translation after the fit (the flow always passes true).
     static bool translate_current_strengths(bool post_fit);
+    // --- IO rules report after the fit
+    // Checks that every IO buffer and pad of the fitter's netlist is placed
+    // on an IO site and writes one line per breach to the debug channel;
+    // answers whether all passed. Journal: "CIO::report_io_rules(IO_ATOMS,
+    // OK)"; fails by fault injection under "CIO::report_io_rules".
+    static bool report_io_rules();
 };

@@ -20,8 +20,10 @@ public:
     // Whether a routing GID is a wire with a tepi site.
     static bool is_tepi_gid(uint32_t gid);
     // The stand-in's answers (each flippable): the retimer is on exactly
-    // on tepi devices (state 1, else 0); leapfold emulation, the
-    // retimer debugging flow and early retiming are off.
+    // on tepi devices; its state is 0 (1 would mean switched off by the
+    // user's settings, which the stand-in's compile never does);
+    // leapfold emulation, the retimer debugging flow and early retiming
+    // are off.
     static bool is_plexa_retimer_enabled(const CMP_FACADE* cmp);
     static int get_plexa_retimer_state(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE* cmp);
@@ -38,4 +40,12 @@ class HOST_API CUT_ATOM_UTIL {
 public:
     // A register whose kind is the pipeline-register kind (401).
     static bool is_tepi_marked_reg(const CDB_ATOM_NODE* atom);
+};
+
+// --- registers that may stand on a pipeline-register site
+class HOST_API CUT_TEPI_UTIL {
+public:
+    // A plain register: a register atom with no synchronous or
+    // asynchronous clear, preset or load connected.
+    static bool is_ff_atom_a_simple_ff(const CDB_ATOM_NODE* atom);
 };

@@ -24,4 +24,13 @@ public:
     // to one site. Each bad assignment is written to the debug channel.
     // Journaled; fails by fault injection under its name.
     static bool validate_location_assignments(CDB_CHIP_DB_ENTRY* entry);
+    // --- duplicate names after the fit
+    // True when no two atoms (the atoms of child netlists included) carry
+    // the same full name; each duplicate name is written to the debug
+    // channel. Journaled "CUT_UTIL::check_duplicate_atom_names(DUPLICATES,
+    // OK)"; fails by fault injection under its name.
+    static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST* netlist);
+    // The same for output ports: no two atoms own output ports of the
+    // same full name (an atom's own outputs may share its name).
+    static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST* netlist);
 };

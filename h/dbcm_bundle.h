@@ -4,6 +4,9 @@
 // an entry's level is DBCM_LEVEL_LOADED once the device is loaded and
 // DBCM_LEVEL_U2B2 once the U2B2 port maps of the compile exist (the
 // fitter environment's chip database entry holds a port-map database).
+// get_port_map_db answers the routing port map of the fitter
+// environment's chip database entry (h/u2b2_port_map.h) whenever there
+// is one; the level keeps following the entry's own port-map database.
 //
 // Journal: "DBCM_BUNDLE_SINGLETON::get_bundle"; injecting that name makes
 // the bundle unavailable (null), as on a host that has not loaded the
@@ -25,7 +28,8 @@ class HOST_API DBCM_BUNDLE {
 public:
     // The device the chip model is of.
     const DEV_DEVICE* get_device() const;
-    // The port-map database of the compile (null before U2B2 ran).
+    // The port-map database of the environment's chip database entry
+    // (null without an environment or entry).
     U2B2_PORT_MAP_DB* get_port_map_db() const;
     // The chip table, as it stands now.
     std::vector<DBCM_CHIP_TABLE_ENTRY> get_chip_table() const;

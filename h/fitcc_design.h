@@ -14,6 +14,8 @@
 #include "host_api.h"
 
 class CDB_ATOM_NODE;
+class CDB_ATOM_ITERM;
+class CDB_ATOM_OTERM;
 class FITCC_ENV;
 
 // A locked location: where a constraint holds an atom.
@@ -107,6 +109,18 @@ public:
     bool dump_current_atom_netlist_to_atm_file(const std::string& file_name);
     // One line per atom: its name and where it is placed ("unplaced").
     bool dump_locations_annotated_on_atoms(const std::string& file_name);
+    // Disconnects `iterm` from `oterm`, its driver (in the input's own
+    // netlist or across hierarchy). False, and nothing changes, when the
+    // input is not driven by that output or its atom may not change.
+    // Journaled; fails by fault injection.
+    bool break_connection_between_iterm_and_oterm(CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm);
+    // Reads the atoms' basic information again after a netlist conversion
+    // (the atom index and, on next use, the location constraints).
+    void load_basic_atom_information();
+    // After the fit, the atom bits the design database keeps (placed,
+    // routed). The stand-in's database keeps none, so it counts the
+    // placed and the routed atoms and journals the counts.
+    void set_post_fit_atom_bit_info();
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }

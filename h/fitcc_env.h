@@ -41,6 +41,7 @@ class RTM_ENV;
 class YHD_DESIGN;
 class TDC_ATOM_NETLIST_TAINT_MANAGER;
 class FITCC_ATOM_MOD_DRC;
+class FITCC_NERITH;
 
 // The device as the fitter sees it: the current device's grid and die.
 class HOST_API FITCC_DEVICE {
@@ -86,6 +87,9 @@ public:
     uint64_t get_cookie() const { return m_cookie; }
     // The number of times the environment (re)built this utility.
     int get_build_count() const { return m_builds; }
+    // Readies the utility's timing data for the retimer (journaled; the
+    // stand-in's utility holds nothing to convert).
+    void prepare_for_retiming();
 
 private:
     friend class FITCC_ENV;
@@ -214,6 +218,9 @@ public:
     // The environment's checker of netlist modifications (fitcc_atom_mod_drc.h),
     // made on first request and kept with the environment.
     FITCC_ATOM_MOD_DRC* get_atom_mod_drc();
+    // The signal-probe (nerith) object of this compile, or null: the host
+    // holds one only when signal probing is set up (fitcc_nerith.h).
+    FITCC_NERITH* get_nerith() const;
 
 private:
     FITCC_TDC_UTILITY* request_tdc(const std::string& journal_line, int invoke_mode);

@@ -50,6 +50,11 @@ public:
         m_postfit_retranslates = needs_retranslation;
     }
 
+    // Records that post-fit logic-analyser connections still wait for
+    // routing (journaled).
+    virtual void set_has_unrouted_postfit_vistrel_connections(bool unrouted);
+    bool has_unrouted_postfit_vistrel_connections() const { return m_unrouted_postfit; }
+
     bool locked_nodes_hidden() const { return m_hidden; }
     int postfit_rcf_count() const { return m_rcf_written; }
     int saved_rcf_count() const { return m_rcf_saved; }
@@ -62,4 +67,5 @@ private:
     bool m_pending_postfit = false;
     bool m_postfit_changes_netlist = false;
     bool m_postfit_retranslates = false;
+    bool m_unrouted_postfit = false;
 };

@@ -10,3 +10,6 @@ class CDB_CHIP_DB_ENTRY;
 
 // Removes the row-clock segments from the entry's routing.
 HOST_API void lchip_unroute_rowclocks(CDB_CHIP_DB_ENTRY* entry);
+// Adds the row-clock segments for the entry's registers; the stand-in has
+// none to add, so the call is recorded: "lchip_route_rowclocks(ENTRY, flag)".
+HOST_API void lchip_route_rowclocks(CDB_CHIP_DB_ENTRY* entry, bool flag);

@@ -2,11 +2,26 @@
 // The host's incremental router (MORWEN): connection requests with their
 // delay budgets, routed later in one pass. Requests name a source output
 // term and arcs to sink input terms; the budgets bound each arc's delay.
+//
+// Start here: build the router on a routing and the route graph of the
+// current device, add connections, route_all_new_connections, then commit
+// the result into the same routing. New routing never uses an element any
+// other net's routing holds (a net may branch off its own tree), so the
+// routing of every other net stays as it was. The search takes the
+// fastest path (element delays, slow corner); a connection whose fastest
+// path is slower than its maximum budget fails. Minimum budgets are
+// reported through the delay estimates, not pursued.
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "host_api.h"
+
+class CDB_RE_ROUTING;
+class DYGR_ROUTE_GRAPH;
 
 namespace MORWEN {
 
@@ -31,6 +46,52 @@ struct CONNECTION_ARC {
     uint32_t field_b = 0;
 };
 
+// Parameters of a routing pass: the flag and the two lists are the host's
+// (the flow passes false and empty lists); the stand-in reads none of them.
+struct IR_PARAMS {
+    bool flag = false;
+    std::vector<const CDB_ATOM_ITERM*> preserved;
+    std::vector<const CDB_ATOM_OTERM*> sources;
+};
+
+// What a routing pass achieved: per connection whether it was routed, the
+// path it takes and its delays; owned by the caller of
+// route_all_new_connections.
+class HOST_API IR_RESULT {
+public:
+    struct CONNECTION {
+        const CDB_ATOM_OTERM* source = nullptr;
+        const CDB_ATOM_ITERM* sink = nullptr;
+        bool routed = false;
+        std::string problem;            // why it failed ("" when routed)
+        // The new elements (index form) from the branch point to the sink's
+        // input pin; empty for a sink carried inside the driver's block.
+        std::vector<uint32_t> path;
+        // Where the path leaves the net: a node of the routing's tree, or
+        // -1 for the net's root; or, with `branch_in_result` set, the
+        // element of an earlier connection of this pass.
+        int branch_node = -1;
+        bool branch_in_result = false;
+        uint32_t branch_element = 0;
+        int32_t min_delay = 0, max_delay = 0;   // ps, source to sink
+    };
+
+    bool routing_succeeded() const { return m_succeeded; }
+    const std::vector<CONNECTION>& get_connections() const { return m_connections; }
+    // The achieved (min, max) delay of a connection, one entry (the sink's);
+    // empty when the pass did not route it.
+    std::vector<std::pair<int32_t, int32_t>> get_delay_estimate(const CDB_ATOM_OTERM* source,
+                                                               const CDB_ATOM_ITERM* sink) const;
+
+private:
+    friend class INCREMENTAL_ROUTER;
+    bool m_succeeded = false;
+    const CDB_RE_ROUTING* m_routing = nullptr;
+    int m_modification_count = 0;
+    mutable bool m_committed = false;
+    std::vector<CONNECTION> m_connections;
+};
+
 class HOST_API INCREMENTAL_ROUTER {
 public:
     struct REQUEST {
@@ -40,6 +101,10 @@ public:
     };
 
     INCREMENTAL_ROUTER();
+    // A router on a routing and the route graph of the current device (on
+    // the graph of another device every connection fails).
+    INCREMENTAL_ROUTER(CDB_RE_ROUTING* routing, const DYGR_ROUTE_GRAPH* graph);
+    INCREMENTAL_ROUTER(CDB_RE_ROUTING& routing, const DYGR_ROUTE_GRAPH& graph) : INCREMENTAL_ROUTER(&routing, &graph) {}
     ~INCREMENTAL_ROUTER();
     INCREMENTAL_ROUTER(const INCREMENTAL_ROUTER&) = delete;
     INCREMENTAL_ROUTER& operator=(const INCREMENTAL_ROUTER&) = delete;
@@ -58,8 +123,28 @@ public:
 
     const std::vector<REQUEST>& get_requests() const { return m_requests; }
 
+    // Routes every queued connection (and empties the queue). The result
+    // says per connection what was achieved; routing_succeeded() when all
+    // were routed. Nothing is written into the routing yet. A router made
+    // without a routing and graph answers a failed result.
+    std::unique_ptr<IR_RESULT> route_all_new_connections(const IR_PARAMS& params);
+    // Writes a succeeded result into the routing it was routed on. False,
+    // and nothing changes, when the result is null, failed, already
+    // committed, or the routing is another one or changed since.
+    bool commit(const IR_RESULT* result, CDB_RE_ROUTING* routing);
+    bool commit(const std::unique_ptr<IR_RESULT>& result, CDB_RE_ROUTING* routing) { return commit(result.get(), routing); }
+    bool commit(const IR_RESULT& result, CDB_RE_ROUTING& routing) { return commit(&result, &routing); }
+
 private:
+    CDB_RE_ROUTING* m_routing = nullptr;
+    const DYGR_ROUTE_GRAPH* m_graph = nullptr;
     std::vector<REQUEST> m_requests;
 };
+
+// A self-check of the router on the current design: on a copy of the
+// design routing, the routing of one routed net is taken away and routed
+// again incrementally, and the copy is checked. The design's routing is
+// not touched. True when the net was routed again legally.
+HOST_API bool test_morwen_incremental_router();
 
 } // namespace MORWEN

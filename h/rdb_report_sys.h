@@ -173,6 +173,7 @@ public:
     ~RDB_LINK_OBJECT() override;
     RDB_OBJECT_TYPE get_type() const override { return RDB_OBJECT_TYPE_LINK; }
     const std::string& get_target() const { return m_target; }
+    void set_target(const std::string& target) { m_target = target; }
 
 private:
     std::string m_target;
@@ -187,7 +188,9 @@ struct RDB_REPORT_TYPE {
     RDB_REPORT_TYPE(int l, int s) : label(l), snapshot(s) {}
 };
 
-enum : int { RDB_REPORT_LABEL_FITTER = 8 };
+enum : int { RDB_REPORT_LABEL_COMPILATION = 1, RDB_REPORT_LABEL_TIMING_ANALYZER = 3, RDB_REPORT_LABEL_FITTER = 8 };
+// The snapshot of a report that belongs to no snapshot.
+enum : int { RDB_SNAPSHOT_NONE = -1 };
 
 class HOST_API RDB_REPORT {
 public:
@@ -241,6 +244,35 @@ private:
     std::vector<std::string> m_toc;
 };
 
+// One revision's report opened for adding to it: made, it holds the
+// database lock; load makes the report (made when absent) available;
+// write stores it under a report type; unlock releases the lock (also
+// done when the accessor goes). Journal "RDB_REPORT_ACCESSOR::<op>(...)";
+// load and write fail by fault injection under their names. The stand-in
+// keeps reports in memory, so writing stores nothing further.
+class HOST_API RDB_REPORT_ACCESSOR {
+public:
+    RDB_REPORT_ACCESSOR(const std::string& revision, const RDB_REPORT_TYPE& type);
+    ~RDB_REPORT_ACCESSOR();
+    RDB_REPORT_ACCESSOR(const RDB_REPORT_ACCESSOR&) = delete;
+    RDB_REPORT_ACCESSOR& operator=(const RDB_REPORT_ACCESSOR&) = delete;
+
+    bool load();
+    // Null until loaded.
+    RDB_REPORT* get_report() const { return m_report; }
+    // False when nothing is loaded (or injected).
+    bool write(const std::string& revision, const RDB_REPORT_TYPE& type);
+    // `discard` drops nothing in the stand-in (reports are in memory); it is journaled.
+    void unlock(bool discard);
+    bool is_locked() const { return m_locked; }
+
+private:
+    std::string m_revision;
+    RDB_REPORT_TYPE m_type;
+    RDB_REPORT* m_report = nullptr;
+    bool m_locked = false;
+};
+
 // ---------------------------------------------------------------------------
 // Functions
 
@@ -262,6 +294,14 @@ HOST_API bool rdb_merge_tables(RDB_TABLE_OBJECT* into, const RDB_TABLE_OBJECT* f
 HOST_API RDB_LINK_OBJECT* rdb_create_link_report(const std::string& name, const std::string& creator);
 // The link of that name in a folder (searched through sub-folders), or null.
 HOST_API RDB_LINK_OBJECT* rdb_get_link_rpt_obj_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name);
+// The text of a report label ("Compilation", "Timing Analyzer", "Fitter";
+// "Report <label>" for others).
+HOST_API std::string rdb_get_report_type_text(int label);
+// Points `link` at the report of a revision whose label has the text
+// `type_text` (the report is made when absent) and answers that report;
+// null, and the link is unchanged, when no label has that text.
+HOST_API RDB_REPORT* rdb_create_link_report(RDB_LINK_OBJECT* link, const std::string& revision,
+                                            const std::string& type_text);
 
 // Names of report objects.
 HOST_API extern const char* const RDB_PLEXA_REGISTER_RESTRICTIONS_TABLE;

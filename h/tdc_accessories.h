@@ -15,6 +15,8 @@
 #include <vector>
 #include "host_api.h"
 
+class CMP_FACADE;
+
 // Options of a delay-annotation run; the flow sets the last four.
 struct TDC_DELAY_ANNOTATION_OPTIONS {
     int32_t m_effort = 0;                // the host's annotation effort
@@ -39,6 +41,19 @@ public:
     // Ends the prepared run (nothing when none).
     void release();
 
+    // Whether a timing netlist is loaded for analysis and reporting (query,
+    // flippable under its journal name).
+    bool has_tdb_netlist_loaded() const;
+    // Around timing-analyser Tcl commands run by the fitter: before them the
+    // analysis of the loaded timing netlist is brought up to date and the
+    // commands' panels go into the timing-analyser report of the facade's
+    // revision; after them panels go nowhere again (the commands only
+    // print). Journaled.
+    void begin_tcl_reporting(const CMP_FACADE* cmp);
+    void end_tcl_reporting(const CMP_FACADE* cmp);
+    // The revision whose timing-analyser report takes panels ("" outside).
+    const std::string& get_reporting_revision() const { return m_reporting_revision; }
+
     bool is_prepared() const { return m_prepared; }
     int get_annotation_count() const { return m_annotations; }
     const std::vector<std::string>& get_checkpoints() const { return m_checkpoints; }
@@ -50,6 +65,7 @@ private:
     bool m_prepared = false;
     int m_annotations = 0;
     std::vector<std::string> m_checkpoints;
+    std::string m_reporting_revision;
 };
 
 // The host's one timing accessories object (journaled).

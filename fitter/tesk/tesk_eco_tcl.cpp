@@ -4,11 +4,16 @@
 // Every handler parses its words first; the ECO work behind the commands
 // arrives with the ECO engine, so until then a parsed call answers
 // "<command>: not available in this build". The exception is the tap flow
-// that the fitter's finalize stage runs, `eco vistrel_fitter_flow`, which
-// already answers the way the finalize stage expects.
+// that the fitter's finalize stage runs, `eco vistrel_fitter_flow`.
 #include <cstring>
+#include <memory>
+#include "fitcc_env.h"
+#include "h/tesk_eco_vistrel.h"
 #include "h/tesk_tcl_frame.h"
+#include "ktcl.h"
 #include "mem_manager.h"
+#include "msg_base.h"
+#include "msg_internal_error.h"
 
 namespace {
 
@@ -33,15 +38,40 @@ int parse_forwarded(TESK_AUTO_SLOT slot, const KTCL_CMD_DEFINITION& definition, 
         return tesk_not_available(interp, tesk_auto_##definition##_cmd_def);                       \
     }
 
+// A design is initialised for ECO while this marker lives (design
+// initialisation creates it, unload deletes it).
+struct ECO_MARKER {};
+std::unique_ptr<ECO_MARKER> l_eco;
+
+bool design_loaded() { return l_eco != nullptr && FITCC_ENV::s_env != nullptr; }
+
+void set_int_result(Tcl_Interp* interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
+
 // The post-fit tap flow of the finalize stage. Its verdict is the integer
 // result; the status is always TCL_OK.
 int vistrel_fitter_flow(Tcl_Interp* interp)
 {
-    // TODO(tap flow): the need test, the design initialisation, "eco
-    // process_vsr", "eco report_vsr" and the unload of a design this flow
-    // loaded itself arrive with the tap flow. Until then the flow reports
-    // the verdict 0 (no taps were made).
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+    if (!TESK_ECO_VISTREL::is_vsr_needed()) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "TESK_ECO_VISTREL says not needed!");
+        set_int_result(interp, 1);
+        return TCL_OK;
+    }
+    bool initialised_here = false;
+    if (!design_loaded()) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "check_design_loaded: 0");
+        ktcl_tcl_eval(interp, "eco init_design", false);
+        initialised_here = true;
+    }
+    const int tcl_res = ktcl_tcl_eval(interp, "eco process_vsr", false);
+    if (tcl_res != TCL_OK) MSG_INTERNAL_ERROR::report("tcl_res == TCL_OK", "TESK", __FILE__, __LINE__);
+    int made = 0;
+    if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &made) != TCL_OK || made == 0) {
+        set_int_result(interp, 0);
+        return TCL_OK;
+    }
+    ktcl_tcl_eval(interp, "eco report_vsr", false);
+    if (initialised_here) ktcl_tcl_eval(interp, "eco unload_design;", false);
+    set_int_result(interp, 1);
     return TCL_OK;
 }
 

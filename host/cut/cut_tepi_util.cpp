@@ -46,9 +46,11 @@ bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(const CMP_FACADE* cmp)
 
 int CUT_DEV_TEPI_UTIL::get_plexa_retimer_state(const CMP_FACADE* cmp)
 {
-    const bool on = HOST::answer("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", cmp != nullptr && device_has_tepi_routing());
-    HOST::journal("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", on ? 1 : 0);
-    return on ? 1 : 0;
+    // State 1 is "switched off by the user's settings"; the stand-in's
+    // compile never switches it off (flippable).
+    const bool off = HOST::answer("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", cmp == nullptr);
+    HOST::journal("CUT_DEV_TEPI_UTIL::get_plexa_retimer_state", off ? 1 : 0);
+    return off ? 1 : 0;
 }
 
 bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE*)

@@ -2,18 +2,37 @@
 // own: the device and the port maps are asked for where they live, so
 // the chip table always says how far the compile has come.
 #include "dbcm_bundle.h"
+#include <memory>
 #include "cdb_chip_db_entry.h"
 #include "dev_device.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "u2b2_port_map.h"
 
 const DEV_DEVICE* DBCM_BUNDLE::get_device() const { return DMGR_UTILITY::get_current_device(); }
 
-U2B2_PORT_MAP_DB* DBCM_BUNDLE::get_port_map_db() const
+namespace {
+
+const CDB_CHIP_DB_ENTRY* current_entry()
 {
     const FITCC_ENV* env = FITCC_ENV::s_env;
-    const CDB_CHIP_DB_ENTRY* entry = env ? env->get_chip_db_entry() : nullptr;
-    return entry ? entry->get_port_map_db() : nullptr;
+    return env ? env->get_chip_db_entry() : nullptr;
+}
+
+} // namespace
+
+U2B2_PORT_MAP_DB* DBCM_BUNDLE::get_port_map_db() const
+{
+    // A view of the entry's routing; one per entry seen last.
+    static const CDB_CHIP_DB_ENTRY* s_entry = nullptr;
+    static std::unique_ptr<U2B2_PORT_MAP_DB> s_db;
+    const CDB_CHIP_DB_ENTRY* entry = current_entry();
+    if (!entry) return nullptr;
+    if (!s_db || s_entry != entry) {
+        s_db.reset(new U2B2_PORT_MAP_DB(entry));
+        s_entry = entry;
+    }
+    return s_db.get();
 }
 
 std::vector<DBCM_CHIP_TABLE_ENTRY> DBCM_BUNDLE::get_chip_table() const
@@ -23,7 +42,8 @@ std::vector<DBCM_CHIP_TABLE_ENTRY> DBCM_BUNDLE::get_chip_table() const
     // The stand-in's devices have one die.
     DBCM_CHIP_TABLE_ENTRY entry;
     entry.die = 0;
-    entry.level = get_port_map_db() ? DBCM_LEVEL_U2B2 : DBCM_LEVEL_LOADED;
+    const CDB_CHIP_DB_ENTRY* db_entry = current_entry();
+    entry.level = db_entry && db_entry->get_port_map_db() ? DBCM_LEVEL_U2B2 : DBCM_LEVEL_LOADED;
     table.push_back(entry);
     return table;
 }

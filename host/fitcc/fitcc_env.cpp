@@ -5,6 +5,7 @@
 // environment goes. The timing utility is modelled as a record of the
 // request that built it and of the netlist it reflects.
 #include "fitcc/fitcc_progress.h"
+#include "fitcc/fitcc_retime_host.h"
 #include "fitcc_env.h"
 #include "amm_atom_mod_utility.h"
 #include "cmp_facade.h"
@@ -199,9 +200,11 @@ FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request
                                                                       int timing_models, bool b1, bool b2, bool b3,
                                                                       bool b4, const FOREST* forest, bool b5, bool b6)
 {
-    return request_tdc(request_line(request_type, invoke_mode, std::to_string(timing_models), b1, b2, b3, b4, forest,
-                                    b5, b6),
-                       invoke_mode);
+    FITCC_TDC_UTILITY* util = request_tdc(
+        request_line(request_type, invoke_mode, std::to_string(timing_models), b1, b2, b3, b4, forest, b5, b6),
+        invoke_mode);
+    if (util) HOST::tdc_retimer_mode_after_request(*this, request_type);
+    return util;
 }
 
 FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request_type, int invoke_mode,
@@ -212,7 +215,10 @@ FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request
     std::string list = "[";
     for (size_t i = 0; i < models.size(); ++i) list += (i ? " " : "") + models[i].get_debug_string();
     list += "]";
-    return request_tdc(request_line(request_type, invoke_mode, list, b1, b2, b3, b4, forest, b5, b6), invoke_mode);
+    FITCC_TDC_UTILITY* util =
+        request_tdc(request_line(request_type, invoke_mode, list, b1, b2, b3, b4, forest, b5, b6), invoke_mode);
+    if (util) HOST::tdc_retimer_mode_after_request(*this, request_type);
+    return util;
 }
 
 FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mode)

@@ -247,6 +247,8 @@ void add_builtin_commands()
     HOST::ktcl_add_host_command("load_package", &load_package_cmd);
     // The host's own packages.
     HOST::ktcl_register_host_package("sta_internal", &HOST::sta_internal_package_init);
+    // The timing analyser's reporting commands.
+    HOST::sta_add_report_commands();
 }
 
 } // namespace

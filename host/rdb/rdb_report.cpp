@@ -144,7 +144,12 @@ RDB_REPORT::~RDB_REPORT() = default;
 
 std::string RDB_REPORT::get_title() const
 {
-    return m_type.label == RDB_REPORT_LABEL_FITTER ? "Fitter Report" : "Report " + std::to_string(m_type.label);
+    switch (m_type.label) {
+    case RDB_REPORT_LABEL_FITTER: return "Fitter Report";
+    case RDB_REPORT_LABEL_COMPILATION: return "Compilation Report";
+    case RDB_REPORT_LABEL_TIMING_ANALYZER: return "Timing Analyzer Report";
+    default: return "Report " + std::to_string(m_type.label);
+    }
 }
 
 RDB_REPORT* RDB_REPORT::get_report(const std::string& revision, const RDB_REPORT_TYPE& type)
@@ -165,6 +170,45 @@ RDB_REPORT* RDB_REPORT::find_report(const std::string& revision, const RDB_REPOR
 
 RDB_CONCURRENT_ACCESS::RDB_CONCURRENT_ACCESS() { db_mutex().lock(); }
 RDB_CONCURRENT_ACCESS::~RDB_CONCURRENT_ACCESS() { db_mutex().unlock(); }
+
+RDB_REPORT_ACCESSOR::RDB_REPORT_ACCESSOR(const std::string& revision, const RDB_REPORT_TYPE& type)
+    : m_revision(revision), m_type(type)
+{
+    HOST::journal("RDB_REPORT_ACCESSOR::lock", revision, type.label, type.snapshot);
+    db_mutex().lock();
+    m_locked = true;
+}
+
+RDB_REPORT_ACCESSOR::~RDB_REPORT_ACCESSOR()
+{
+    if (m_locked) db_mutex().unlock();
+}
+
+bool RDB_REPORT_ACCESSOR::load()
+{
+    const bool ok = HOST::verdict("RDB_REPORT_ACCESSOR::load", m_locked);
+    HOST::journal("RDB_REPORT_ACCESSOR::load", ok);
+    if (!ok) return false;
+    std::unique_ptr<RDB_REPORT>& r = reports()[key_of(m_revision, m_type)];
+    if (!r) r.reset(new RDB_REPORT(m_revision, m_type));
+    m_report = r.get();
+    return true;
+}
+
+bool RDB_REPORT_ACCESSOR::write(const std::string& revision, const RDB_REPORT_TYPE& type)
+{
+    const bool ok = HOST::verdict("RDB_REPORT_ACCESSOR::write", m_locked && m_report != nullptr);
+    HOST::journal("RDB_REPORT_ACCESSOR::write", revision, type.label, ok);
+    return ok;
+}
+
+void RDB_REPORT_ACCESSOR::unlock(bool discard)
+{
+    HOST::journal("RDB_REPORT_ACCESSOR::unlock", discard);
+    if (!m_locked) return;
+    m_locked = false;
+    db_mutex().unlock();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -244,6 +288,31 @@ RDB_LINK_OBJECT* rdb_create_link_report(const std::string& name, const std::stri
     auto* l = new RDB_LINK_OBJECT(name, name);
     l->set_creator_module(creator);
     return l;
+}
+
+std::string rdb_get_report_type_text(int label)
+{
+    switch (label) {
+    case RDB_REPORT_LABEL_COMPILATION: return "Compilation";
+    case RDB_REPORT_LABEL_TIMING_ANALYZER: return "Timing Analyzer";
+    case RDB_REPORT_LABEL_FITTER: return "Fitter";
+    default: return "Report " + std::to_string(label);
+    }
+}
+
+RDB_REPORT* rdb_create_link_report(RDB_LINK_OBJECT* link, const std::string& revision, const std::string& type_text)
+{
+    HOST::journal("rdb_create_link_report", link ? link->get_name() : std::string("null"), revision, type_text);
+    if (!link) return nullptr;
+    for (int label : {RDB_REPORT_LABEL_COMPILATION, RDB_REPORT_LABEL_TIMING_ANALYZER, RDB_REPORT_LABEL_FITTER}) {
+        if (rdb_get_report_type_text(label) != type_text) continue;
+        std::lock_guard<std::recursive_mutex> lock(db_mutex());
+        std::unique_ptr<RDB_REPORT>& r = reports()[key_of(revision, RDB_REPORT_TYPE(label, 0))];
+        if (!r) r.reset(new RDB_REPORT(revision, RDB_REPORT_TYPE(label, 0)));
+        link->set_target(r->get_title() + " for " + revision);
+        return r.get();
+    }
+    return nullptr;
 }
 
 RDB_LINK_OBJECT* rdb_get_link_rpt_obj_by_name(RDB_FOLDER_OBJECT* folder, const std::string& name)

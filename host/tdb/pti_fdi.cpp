@@ -18,8 +18,16 @@ bool PTI_DELAY_ANNOTATOR::rebuild_netlist_for_atoms(const std::vector<CDB_ATOM_N
                                                     const std::vector<CDB_ATOM_ITERM*>& iterms,
                                                     const std::vector<CDB_ATOM_OTERM*>& oterms, int* num_edges)
 {
-    HOST::journal("PTI_DELAY_ANNOTATOR::rebuild_netlist_for_atoms", atoms.size(), more_atoms.size(), atom_ids.size(),
-                  iterms.size(), oterms.size());
+    // The output ports are named: they say which connections the caller
+    // found changed.
+    std::string named;
+    for (const CDB_ATOM_OTERM* t : oterms) named += (named.empty() ? "" : " ") + (t ? t->get_string_hpath() : std::string("null"));
+    if (oterms.empty())
+        HOST::journal("PTI_DELAY_ANNOTATOR::rebuild_netlist_for_atoms", atoms.size(), more_atoms.size(), atom_ids.size(),
+                      iterms.size(), oterms.size());
+    else
+        HOST::journal("PTI_DELAY_ANNOTATOR::rebuild_netlist_for_atoms", atoms.size(), more_atoms.size(), atom_ids.size(),
+                      iterms.size(), oterms.size(), "{" + named + "}");
     if (num_edges) *num_edges = 0;
     TDB_MANAGER& m = HOST::tdb_manager();
     TDB_NETLIST* nl = m.get_tdb_netlist();

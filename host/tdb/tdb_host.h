@@ -23,4 +23,9 @@ TDB_BUILD_INPUT tdb_build_input_for_design(const DESIGN_DATA& design, const CDB_
 // (dump_dot, report_sdc; sta_tcl_commands.cpp), which load_package loads.
 int sta_internal_package_init(Tcl_Interp* interp);
 
+// Adds the timing analyser's reporting commands (report_clocks,
+// report_clock_fmax_summary, create_timing_summary; sta_report_commands.cpp)
+// to the host's global commands.
+void sta_add_report_commands();
+
 } // namespace HOST

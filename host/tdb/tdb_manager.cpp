@@ -178,6 +178,7 @@ bool TDB_MANAGER::write_tdb_netlist_to_disk()
         out << "edges " << nl.get_edge_count() << '\n';
         for (const TDB_CLOCK& c : nl.get_clocks())
             out << "clock " << c.period_ps << ' ' << (c.derived ? 1 : 0) << ' ' << c.source_node << ' ' << c.name << '\n';
+        if (nl.is_retimer_mode()) out << "retimer 1\n";
         for (const auto& c : nl.get_corner_manager()->get_corners()) write_corner(out, nl, *c);
         out << "end\n";
         out.close();
@@ -267,6 +268,8 @@ bool TDB_MANAGER::read_tdb_netlist_from_disk(bool with_corners)
             std::getline(ls >> std::ws, c.name);
             c.derived = derived != 0;
             nl->add_clock(c);
+        } else if (tag == "retimer") {
+            nl->set_retimer_mode(true);
         } else if (tag == "corner" || tag == "end") {
             ok = read_corner_records(in, *nl, nullptr, found, line);
             if (ok && !with_corners) {

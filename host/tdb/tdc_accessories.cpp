@@ -1,7 +1,9 @@
 // The timing accessories: prepare, annotate and release runs on the timing
 // netlist of TDB_MANAGER.
 #include "tdc_accessories.h"
+#include "cmp_facade.h"
 #include "gen/host_journal.h"
+#include "sta_analysis.h"
 #include "tdb_manager.h"
 
 TDC_ACCESSORIES* tdc_get_accessories()
@@ -42,10 +44,30 @@ void TDC_ACCESSORIES::release()
     m_prepared = false;
 }
 
+bool TDC_ACCESSORIES::has_tdb_netlist_loaded() const
+{
+    HOST::journal("TDC_ACCESSORIES::has_tdb_netlist_loaded");
+    return HOST::answer("TDC_ACCESSORIES::has_tdb_netlist_loaded", HOST::tdb_manager().is_tdb_netlist_in_memory());
+}
+
+void TDC_ACCESSORIES::begin_tcl_reporting(const CMP_FACADE* cmp)
+{
+    HOST::journal("TDC_ACCESSORIES::begin_tcl_reporting", cmp ? cmp->get_revision_name() : std::string("null"));
+    m_reporting_revision = cmp ? cmp->get_revision_name() : std::string();
+    if (HOST::tdb_manager().is_tdb_netlist_in_memory() && !sta_is_timing_up_to_date()) sta_full_update_timing(false);
+}
+
+void TDC_ACCESSORIES::end_tcl_reporting(const CMP_FACADE* cmp)
+{
+    HOST::journal("TDC_ACCESSORIES::end_tcl_reporting", cmp ? cmp->get_revision_name() : std::string("null"));
+    m_reporting_revision.clear();
+}
+
 void TDC_ACCESSORIES::reset()
 {
     m_options = TDC_DELAY_ANNOTATION_OPTIONS();
     m_prepared = false;
     m_annotations = 0;
     m_checkpoints.clear();
+    m_reporting_revision.clear();
 }

@@ -318,8 +318,8 @@ TEST_F(KorvaPlace, PortTranslationAndRamGroundingFollowTheFamily)
         ASSERT_NE(placer, j.end());
         const auto translation = std::find(j.begin(), j.end(), "bin Port Translation");
         EXPECT_EQ(count_of(j, "bin Port Translation"), c.translation == NEVER ? 0 : 1);
-        if (c.translation == BEFORE) EXPECT_LT(translation - j.begin(), placer - j.begin());
-        if (c.translation == AFTER) EXPECT_GT(translation - j.begin(), placer - j.begin());
+        if (c.translation == BEFORE) { EXPECT_LT(translation - j.begin(), placer - j.begin()); }
+        if (c.translation == AFTER) { EXPECT_GT(translation - j.begin(), placer - j.begin()); }
         EXPECT_EQ(count_of(j, "bin Add GND Addr lines to RAM"), c.ground_ram_addresses ? 1 : 0);
     }
 }
@@ -613,7 +613,7 @@ TEST_F(KorvaPlace, RawIopllNeedsBothClockPortsConnected)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
         HOST::cfg_reset();
-        if (c.setting) ASSERT_TRUE(HOST::cfg_set_from_text(c.setting, nullptr));
+        if (c.setting) { ASSERT_TRUE(HOST::cfg_set_from_text(c.setting, nullptr)); }
         std::vector<HOST::DESIGN_ASSIGNMENT> a;
         if (c.option_619) a.push_back({"", "ENABLE_IOPLL_LEGALITY_CHECK", "ON"});
         make(c.family,

@@ -398,8 +398,9 @@ TEST_F(KorvaStartup, ForcesCarryChainRegistersOnTheRegisterRichCore)
         }
         for (const char* other : {"r", "plain"})
             if (CDB_ATOM_NODE* reg = HOST::FITCC_TEST_ENV::atom(other))
-                if (std::find(row.forced.begin(), row.forced.end(), other) == row.forced.end())
+                if (std::find(row.forced.begin(), row.forced.end(), other) == row.forced.end()) {
                     EXPECT_NE(reg->get_mode(), DEV_PHYS_IMPL_TEPI) << other;
+                }
         EXPECT_EQ(HOST::journal_filtered({"FITCC_ENV::indicate_that_atom_netlist_is_modified"}), expected_journal);
 
         const std::vector<std::string> lines = debug_texts();
@@ -407,7 +408,7 @@ TEST_F(KorvaStartup, ForcesCarryChainRegistersOnTheRegisterRichCore)
             return l.rfind("Forced ", 0) == 0;
         }));
         EXPECT_EQ(count_lines, row.line ? 1 : 0);
-        if (row.line) EXPECT_EQ(count_of(lines, row.line), 1);
+        if (row.line) { EXPECT_EQ(count_of(lines, row.line), 1); }
         EXPECT_EQ(HOST::journal_filtered({"LMACRO::MANAGER::initialize"}).size(), row.user_macros ? 1u : 0u);
         korva_shutdown_fitter();
     }

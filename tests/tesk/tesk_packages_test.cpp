@@ -121,8 +121,9 @@ TEST(TeskPackageLoad, EachLoadRegistersAndProvidesExactlyItsPackage)
     }
     // The flow library's finalize stage loads the advanced package alone.
     HOST::ktcl_create_interpreter();
+    // Without a fitter environment no taps are needed: the verdict is 1.
     ASSERT_EQ(eval("load_package eco_advanced; eco vistrel_fitter_flow"), TCL_OK) << result();
-    EXPECT_EQ(result(), "0");
+    EXPECT_EQ(result(), "1");
     EXPECT_EQ(eval("make_connection -h"), TCL_ERROR);
     HOST::ktcl_delete_interpreter();
 }
@@ -171,7 +172,7 @@ TEST_F(TeskPackages, TheTapFlowOfTheFinalizeStageAnswersOkWithItsVerdict)
 {
     load_all();
     EXPECT_EQ(eval("eco vistrel_fitter_flow"), TCL_OK) << result();
-    EXPECT_EQ(result(), "0");
+    EXPECT_EQ(result(), "1");
     EXPECT_EQ(eval("expr {[eco vistrel_fitter_flow] + 0}"), TCL_OK) << result();
     // Sub-command words are whole and exact.
     for (const char* other : {"eco vistrel", "eco VISTREL_FITTER_FLOW", "eco load_design routed"}) {

@@ -115,6 +115,26 @@ public:
     bool leapfold();
     bool finalize();
     void check_and_report(bool enabled, bool full_checks);
+    // One run of the retimer engine; the engine's result.
+    bool do_retime();
+    bool do_postfit_retime();
+    bool mark_lutram_tepi_ffs_no_touch_for_retimer();
+    // Removes the sector-level clock gates left without fanout and the
+    // logic that only fed them; always true.
+    bool final_cleanup();
+    // Post-finalize operations (korva_post_finalize.cpp); run false does nothing.
+    void do_post_finalize_ops(bool run);
+    // Finalize: removes dangling low-power clock routing on the vintrel
+    // families (korva_finalize.cpp); always true.
+    bool perform_dangling_clock_routing_cleanup();
+    // Post-fit checks and report (korva_check_and_report.cpp): the legality
+    // checks of a fit, then the dumps and report flushes after them.
+    void fitter_post_check(bool full_checks);
+    void fitter_post_operations(bool full_checks);
+    // Final pipeline-register checks (korva_final_tepi_checks.cpp): true
+    // when passed or switched off; a failure is an internal error.
+    bool final_lutram_check();
+    bool final_p2c2p_tepi_check();
 
     // Fields read by the stage methods.
     bool m_is_eco_compile = false;
@@ -140,6 +160,10 @@ private:
     KORVA_EXPERT(const KORVA_EXPERT&) = delete;
     KORVA_EXPERT& operator=(const KORVA_EXPERT&) = delete;
 };
+
+// Route fix-up preamble (korva_route_fixup_preamble.cpp): readies the design
+// routing for the router's hold fix-up. Called by finalize only.
+void spar_preamble();
 
 // The flag "do_lcell_to_lm_conversion", read once when the library loads.
 bool korva_do_lcell_to_lm_conversion();

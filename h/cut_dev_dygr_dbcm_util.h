@@ -1,0 +1,27 @@
+#pragma once
+// Translation between the chip model's port-map ids and the route graph
+// of a die. Obtained shared; the caller drops it when done.
+//
+// Journal: "cut_dev_obtain_dygr_dbcm_util(OK)".
+#include <cstdint>
+#include <memory>
+#include "host_api.h"
+
+class DEV_DEVICE;
+class DYGR_DIE_INFO;
+
+class HOST_API CUT_DEV_DYGR_DBCM_UTIL {
+public:
+    CUT_DEV_DYGR_DBCM_UTIL(const DYGR_DIE_INFO* die, const DEV_DEVICE* device) : m_die(die), m_device(device) {}
+    // The routing GID of a port-map id, or DEV_ILLEGAL_GLOBAL_ID when the
+    // id names no element of the die.
+    uint32_t get_top_level_dygr_port_gid(uint32_t port_map_id) const;
+
+private:
+    const DYGR_DIE_INFO* m_die;
+    const DEV_DEVICE* m_device;
+};
+
+// Null without a die.
+HOST_API std::shared_ptr<CUT_DEV_DYGR_DBCM_UTIL> cut_dev_obtain_dygr_dbcm_util(const DYGR_DIE_INFO* die,
+                                                                             const DEV_DEVICE* device);
