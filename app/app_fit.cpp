@@ -22,6 +22,7 @@
 #include "yhd_design_sys.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cstdio>
@@ -175,6 +176,30 @@ bool check_fit()
     return placement.empty() && routing.empty();
 }
 
+// The fit report: the fitter's report, the timing analyser's panels and
+// the summary, written aside and then put in place.
+void write_report(const std::string& revision, const std::string& path, const std::string& summary)
+{
+    std::string text;
+    if (RDB_REPORT* fitter = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE())) text += HOST::rdb_render_report(*fitter);
+    for (int snapshot : {0, static_cast<int>(RDB_SNAPSHOT_NONE)})
+        if (RDB_REPORT* sta = RDB_REPORT::find_report(revision, RDB_REPORT_TYPE(RDB_REPORT_LABEL_TIMING_ANALYZER, snapshot)))
+            text += "\n" + HOST::rdb_render_report(*sta);
+    text += "\n" + summary;
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out) {
+            std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
+}
+
 } // namespace
 
 int run_fit(const OPTIONS& o)
@@ -191,6 +216,16 @@ int run_fit(const OPTIONS& o)
     if (!HOST::load_design(o.design, error)) {
         std::fprintf(stderr, "orvane_fit: %s\n", error.c_str());
         return 2;
+    }
+    // Post-fit tap assignments need the ECO tap flow, which this build
+    // does not have: refuse them before anything is fitted.
+    for (const HOST::DESIGN_ASSIGNMENT& a : HOST::current_design()->assignments) {
+        if (strcasecmp(a.name.c_str(), "VSR_FILE") == 0 && !a.value.empty()) {
+            std::fprintf(stderr, "orvane_fit: %s: post-fit tap assignments (VSR_FILE) are not supported by this build\n",
+                         o.design.c_str());
+            HOST::clear_current_design();
+            return 2;
+        }
     }
     FLOW flow;
     std::string missing;
@@ -245,11 +280,7 @@ int run_fit(const OPTIONS& o)
     std::filesystem::remove(base + ".fit.json", ec);
     if (ok && !HOST::yhd_save_fitted_design(base + ".fit.json", error))
         std::fprintf(stderr, "orvane_fit: cannot write the fitted design: %s\n", error.c_str());
-    RDB_REPORT* report = RDB_REPORT::get_report(cmp.get_revision_name(), RDB_REPORT_TYPE());
-    if (report && !HOST::rdb_write_report_text(*report, base + ".fit.rpt", error))
-        std::fprintf(stderr, "orvane_fit: cannot write the fit report: %s\n", error.c_str());
-    else if (report)
-        std::ofstream(base + ".fit.rpt", std::ios::app) << "\n" << summary;
+    write_report(cmp.get_revision_name(), base + ".fit.rpt", summary);
     HOST::clear_current_design();
     std::printf("%s\n", ok ? "Fit succeeded" : "Fit failed");
     return ok ? 0 : 1;

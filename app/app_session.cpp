@@ -3,6 +3,7 @@
 #include "app_session.h"
 #include "app_fit.h"
 
+#include "cfg.h"
 #include "cfg/cfg_host.h"
 #include "dygr/dygr_host.h"
 #include "gen/gen_host.h"
@@ -93,6 +94,11 @@ bool load_settings(const OPTIONS& o, std::string* error)
         if (!HOST::cfg_load_ini_file(f, error)) return false;
     for (const std::string& s : o.settings)
         if (!HOST::cfg_set_from_text(s, error)) return false;
+    // A fit of the program writes the timing summary panels into its report
+    // unless the user's settings say otherwise.
+    HOST::CFG_LAYER layer;
+    if (o.mode == MODE::FIT && !HOST::cfg_layer_of("korva_finalize_create_sta_reports", &layer))
+        cfg_set_on("korva_finalize_create_sta_reports");
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "fitcc/fitcc_progress.h"
 #include "fitcc/fitcc_retime_host.h"
 #include "fitcc_env.h"
+#include "cdb/cdb_design_file.h"
+#include "tdb/tdb_host.h"
 #include "amm_atom_mod_utility.h"
 #include "cmp_facade.h"
 #include "dev_device.h"
@@ -221,6 +223,32 @@ FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request
     return util;
 }
 
+// A timing utility needs a timing netlist: one is built, with the routing
+// found so far (placement estimates before routing), when none of this
+// netlist is in memory. One in memory is left as it is: the flow decides
+// when it is rebuilt, read or written.
+void FITCC_ENV::build_timing_netlist(CDB_ATOM_NETLIST* netlist)
+{
+    TDB_MANAGER& manager = HOST::tdb_manager();
+    if (manager.is_tdb_netlist_in_memory() && manager.get_build_input().netlist == netlist) return;
+    // Tests reach the flow's branches for a compile without timing data.
+    if (HOST::injected("FITCC_ENV::build_timing_netlist")) return;
+    const CDB_CHIP_DB_ENTRY* entry = get_chip_db_entry();
+    FITCC_DEVICE* device = get_device();
+    const CDB_RE_ROUTING* routing = entry ? entry->get_routing() : nullptr;
+    const DEV_DEVICE* dev = device ? device->get_dev_device() : nullptr;
+    const HOST::DESIGN_DATA* design = HOST::current_design();
+    TDB_BUILD_INPUT input;
+    if (design && design->netlist.get() == netlist) {
+        input = HOST::tdb_build_input_for_design(*design, routing, dev);
+    } else {
+        input.netlist = netlist;
+        input.routing = routing;
+        input.device = dev;
+    }
+    manager.build_tdb_netlist(input);
+}
+
 FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mode)
 {
     HOST::journal_line(line);
@@ -238,6 +266,7 @@ FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mo
     }
     m_tdc_stale = false;
     m_modified_ids.clear();
+    build_timing_netlist(netlist);
     HOST::pti_write_design_dump_if_requested();
     return m_tdc.get();
 }

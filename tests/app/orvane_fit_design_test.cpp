@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <regex>
 #include <string>
 
@@ -25,15 +27,24 @@ std::string out_dir(const std::string& tag)
     return dir;
 }
 
-class FitDesign : public ::testing::TestWithParam<const char*> {};
+struct FIT_CASE {
+    const char* design;
+    DEV_PART_ENUM part;
+};
+
+std::string stem_of(const char* design) { return std::filesystem::path(design).stem().string(); }
+
+class FitDesign : public ::testing::TestWithParam<FIT_CASE> {};
 
 TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
 {
-    const std::string path = TEST::design_path(GetParam());
-    if (path.empty()) GTEST_SKIP() << GetParam() << " is absent";
-    const std::string out = out_dir(std::filesystem::path(GetParam()).stem().string());
+    const std::string path = TEST::design_path(GetParam().design);
+    if (path.empty()) GTEST_SKIP() << GetParam().design << " is absent";
+    const DEV_PART_ENUM part = GetParam().part;
+    const std::string part_name = dstr_get_user_string(part);
+    const std::string out = out_dir(stem_of(GetParam().design) + "_" + part_name);
 
-    const TEST::RUN r = TEST::run_fit(path + " --out " + out);
+    const TEST::RUN r = TEST::run_fit(path + " --part " + part_name + " --out " + out);
     ASSERT_EQ(r.status, 0) << r.out;
 
     std::smatch m;
@@ -59,7 +70,7 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Clock [^ ]+ \\(period [0-9]+ ps\\): worst setup slack"))) << r.out;
     EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos);
-    const std::string stem = std::filesystem::path(GetParam()).stem().string();
+    const std::string stem = stem_of(GetParam().design);
     EXPECT_TRUE(std::filesystem::exists(out + "/" + stem + ".fit.rpt"));
 
     // The fitted design reads back with its placement and routing, and the
@@ -68,7 +79,7 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     std::string error;
     ASSERT_TRUE(HOST::read_design_file(out + "/" + stem + ".fit.json", fitted, error)) << error;
     ASSERT_FALSE(fitted.routing.is_null());
-    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
     CDB_RE_ROUTING routing;
     routing.attach_atom_netlist(fitted.netlist.get());
     HOST::ROUTING_READER{routing, HOST::routing_atoms_by_id(*fitted.netlist), {}}.read(fitted.routing);
@@ -77,11 +88,38 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     EXPECT_EQ(HOST::routing_to_json(routing), fitted.routing) << "the routing reads back unchanged";
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, FitDesign,
-                         ::testing::Values("crc32.json", "sddac.json", "mul2.json", "cic5.json", "picorv32.json"),
-                         [](const ::testing::TestParamInfo<const char*>& i) {
-                             return std::filesystem::path(i.param).stem().string();
+// Every design on the default part of every family (the program's default
+// part is one of them).
+std::vector<FIT_CASE> fit_cases()
+{
+    std::vector<FIT_CASE> cases;
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_VINTREL, DEV_FAMILY_VINTREL_II, DEV_FAMILY_SELVANECREST, DEV_FAMILY_GORSEL})
+        for (const char* design : {"crc32.json", "sddac.json", "mul2.json", "cic5.json", "picorv32.json"})
+            cases.push_back({design, DEV_PART_MANAGER::get_default_part(family)});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, FitDesign, ::testing::ValuesIn(fit_cases()),
+                         [](const ::testing::TestParamInfo<FIT_CASE>& i) {
+                             return stem_of(i.param.design) + "_" + dstr_get_user_string(i.param.part);
                          });
+
+// A design that does not fit the part fails with one clear line and exit
+// status 1, and leaves no fitted design behind (not even an earlier one).
+TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
+{
+    const std::string path = TEST::design_path("picorv32.json");
+    if (path.empty()) GTEST_SKIP() << "picorv32.json is absent";
+    const std::string out = out_dir("too_large");
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "/picorv32.fit.json") << "{}";
+    const TEST::RUN r = TEST::run_fit(path + " --part VN1S --out " + out);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("design needs 409 IO pad sites, part VN1S has 208"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Stage failed: placement"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Fit failed"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out + "/picorv32.fit.json"));
+}
 
 TEST(FitErrors, BadInputExitsWithStatus2AndOneClearLine)
 {
@@ -90,8 +128,11 @@ TEST(FitErrors, BadInputExitsWithStatus2AndOneClearLine)
         const char* text;
     };
     const std::string good = TEST::design_path("crc32.json");
+    const std::string taps = TEST::temp_file("orvane_taps.json", R"({"format": "orvane-design", "version": 1, "name": "t",
+        "netlist": {"atoms": []}, "assignments": [{"name": "VSR_FILE", "value": "taps.vsr"}]})");
     const CASE cases[] = {
         {"/no/such/design.json", "design.json"},
+        {taps, "post-fit tap assignments (VSR_FILE) are not supported by this build"},
         {(good.empty() ? std::string("/no/such/design.json") : good) + " --part NO_SUCH_PART", "unknown part"},
     };
     for (const CASE& c : cases) {

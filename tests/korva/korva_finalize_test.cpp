@@ -281,7 +281,7 @@ TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
         {"the ending rebuild when the parasitic hold fixing does not run", DEV_FAMILY_GORSEL,
          {"fit_finalize_runs_parasitics_hold_fixing=off"}, "", "1", {TAP_ECO, T5_T8, NOTIFY, DONE}, {}, true},
         {"reports without a timing netlist: rebuilt first, panels skipped", DEV_FAMILY_GORSEL,
-         {"korva_finalize_create_sta_reports=on"}, "", "1", {TAP_ECO, T5_T8, NOTIFY, DONE},
+         {"korva_finalize_create_sta_reports=on"}, "FITCC_ENV::build_timing_netlist", "1", {TAP_ECO, T5_T8, NOTIFY, DONE},
          {"ktcl_tcl_eval(report_clocks -panel_name \"Clocks\", false)"}, true},
         {"recompile: tap connections refreshed and re-routed, then the finalize step", DEV_FAMILY_SELVANECREST,
          {}, "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
@@ -580,6 +580,7 @@ TEST_F(FinalizeStage, RequestsWithModelListsBeforePhysicalSynthesisAndAfterTheRo
         SCOPED_TRACE("physical synthesis");
         set({"bsyn_post_route_in_finalize=on", "bsyn_post_route_force_full_dat=on"});
         STAGE s(DEV_FAMILY_GORSEL);
+        HOST::fault_inject("FITCC_ENV::build_timing_netlist");
         HOST::journal_clear();
         EXPECT_TRUE(s.x()->finalize());
         EXPECT_EQ(count(t6), 1);
