@@ -7,6 +7,7 @@
 #include "dev_device.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
+#include "fitcc/fitcc_tdb_build_input.h"
 #include "fitcc_tdc_retimer_mode.h"
 #include "gen/host_journal.h"
 #include "tdb/tdb_host.h"
@@ -15,21 +16,6 @@
 namespace {
 
 int s_retimer_mode_depth = 0;
-
-TDB_BUILD_INPUT build_input_of(FITCC_ENV& env, CDB_ATOM_NETLIST* netlist)
-{
-    const CDB_CHIP_DB_ENTRY* entry = env.get_chip_db_entry();
-    const CDB_RE_ROUTING* routing = entry ? entry->get_routing() : nullptr;
-    FITCC_DEVICE* device = env.get_device();
-    const DEV_DEVICE* dev = device ? device->get_dev_device() : nullptr;
-    const HOST::DESIGN_DATA* design = HOST::current_design();
-    if (design && design->netlist.get() == netlist) return HOST::tdb_build_input_for_design(*design, routing, dev);
-    TDB_BUILD_INPUT input;
-    input.netlist = netlist;
-    input.routing = routing;
-    input.device = dev;
-    return input;
-}
 
 } // namespace
 
@@ -55,7 +41,7 @@ void HOST::tdc_retimer_mode_after_request(FITCC_ENV& env, int request_type)
     TDB_MANAGER& manager = HOST::tdb_manager();
     TDB_NETLIST* tdb = manager.get_tdb_netlist();
     const bool reusable = tdb && tdb->is_retimer_mode() && manager.get_build_input().netlist == netlist;
-    if (request_type != 2 || !reusable) tdb = manager.build_tdb_netlist(build_input_of(env, netlist));
+    if (request_type != 2 || !reusable) tdb = manager.build_tdb_netlist(HOST::tdb_build_input_of_env(env, netlist));
     if (tdb) tdb->set_retimer_mode(true);
 }
 

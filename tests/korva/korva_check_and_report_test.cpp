@@ -14,6 +14,7 @@
 #include "fmain_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
@@ -67,34 +68,22 @@ LINES reports(bool full)
     return out;
 }
 
-LINES cat(std::initializer_list<LINES> parts)
-{
-    LINES out;
-    for (const LINES& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using KORVA_TEST::cat;
+using TEST::debug_has;
 
+// Settings, with debug lines on.
 void set(const std::vector<std::string>& settings)
 {
-    std::string error;
-    if (!HOST::cfg_set_from_text("host_debug_messages=on", &error)) ADD_FAILURE() << error;
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
+    KORVA_TEST::set({"host_debug_messages=on"});
+    KORVA_TEST::set(settings);
 }
 
 // The small design placed and routed by the host's engine, with the expert.
-class CheckAndReport : public ::testing::Test {
+class CheckAndReport : public TEST::DEBUG_MESSAGE_TEST {
 protected:
     void SetUp() override
     {
-        HOST::msg_reset();
-        HOST::msg_initialize();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::fault_clear();
-        set({});
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
         m_t.reset(new T_ENV(T_ENV::small_part(DEV_FAMILY_VINTREL)));
         FMAIN_ENV::set_trz20k_facade(new TRZ_FACADE);
         ASSERT_TRUE(FMAIN_ENV::get_trz_facade()->place());
@@ -107,25 +96,12 @@ protected:
         KORVA_EXPERT::destroy();
         delete FMAIN_ENV::get_trz_facade();
         m_t.reset();
-        HOST::fault_clear();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
     // Runs the stage; answers the internal error's text ("" for none).
     std::string run(bool enabled, bool full)
     {
-        try {
-            m_expert->check_and_report(enabled, full);
-        } catch (const TEST::INTERNAL_ERROR& e) {
-            return e.text;
-        }
-        return "";
-    }
-    static bool debug_has(const std::string& text)
-    {
-        for (const auto& d : HOST::msg_debug_lines())
-            if (d.text == text) return true;
-        return false;
+        return KORVA_TEST::internal_error_of([&] { m_expert->check_and_report(enabled, full); });
     }
 
     std::unique_ptr<T_ENV> m_t;

@@ -29,6 +29,7 @@
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "tdb_manager.h"
@@ -37,25 +38,11 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 namespace fs = std::filesystem;
 using B = HOST::NETLIST_BUILDER;
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
-
-std::string read_text(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
 
 // The debug lines from the first one equal to `first` on.
 LINES debug_from(const std::string& first)
@@ -89,23 +76,15 @@ std::multiset<std::string> netlist_names(const CDB_ATOM_NETLIST& n)
     return out;
 }
 
-class KorvaDebugDumps : public TEST::MESSAGE_TEST {
+class KorvaDebugDumps : public TEST::DEBUG_MESSAGE_TEST {
 protected:
-    void SetUp() override
-    {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
-    }
     void TearDown() override
     {
         if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
         TDB_MANAGER::get().reset();
         tdc_get_accessories()->reset();
         m_env.reset();
-        HOST::fault_clear();
-        TEST::MESSAGE_TEST::TearDown();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
 
     void make(const T_ENV::BUILD& build = T_ENV::small_design, DEV_FAMILY_ENUM family = DEV_FAMILY_SELVANECREST)

@@ -23,57 +23,33 @@
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
 #include "h/korva_msgs.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 
 namespace {
 
-using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
+using namespace KORVA_TEST;
 
-LINES operator+(LINES a, const LINES& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using T_ENV = HOST::FITCC_TEST_ENV;
 
 // The host calls of the stage itself (the dumps, facade queries and the
 // profile bins are checked elsewhere).
 LINES stage_journal()
 {
-    static const char* const callers[] = {"FITCC_ENV::report_fitter_status",
-                                          "MSG_REPORT::get_message_count",
-                                          "FITCC_DESIGN::get_cookie",
-                                          "cut_sanity_check_latch_info",
-                                          "CUT_UTIL::",
-                                          "VELL_RECOMPILE_OP::",
-                                          "FITCC_ECO::",
-                                          "FITCC_ENV::create_atom_mod_utility_for_algorithm",
-                                          "AMM_ATOM_MOD_UTILITY::",
-                                          "CDB_ATOM_ITERM::disconnect_from_source",
-                                          "FSAC_",
-                                          "FITCC_ENV::get_tdc_utility_or_create_if_necessary",
-                                          "FITCC_ATOM_MOD_DRC::"};
-    LINES out;
-    for (const std::string& l : HOST::journal_lines())
-        for (const char* c : callers)
-            if (l.rfind(c, 0) == 0) {
-                out.push_back(l);
-                break;
-            }
-    return out;
-}
-
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-bool has_line(const LINES& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return KORVA_TEST::journal_with_prefixes({"FITCC_ENV::report_fitter_status",
+                                              "MSG_REPORT::get_message_count",
+                                              "FITCC_DESIGN::get_cookie",
+                                              "cut_sanity_check_latch_info",
+                                              "CUT_UTIL::",
+                                              "VELL_RECOMPILE_OP::",
+                                              "FITCC_ECO::",
+                                              "FITCC_ENV::create_atom_mod_utility_for_algorithm",
+                                              "AMM_ATOM_MOD_UTILITY::",
+                                              "CDB_ATOM_ITERM::disconnect_from_source",
+                                              "FSAC_",
+                                              "FITCC_ENV::get_tdc_utility_or_create_if_necessary",
+                                              "FITCC_ATOM_MOD_DRC::"});
 }
 
 const LINES CHECK = {"FITCC_ENV::report_fitter_status(0, 0)", "MSG_REPORT::get_message_count(default, 0)",
@@ -94,44 +70,14 @@ LINES chains(bool ok) { return {std::string("FSAC_CHAIN_LOC_PROPAGATE_OP::work(0
 const std::string READ_DELAY_CHAINS = "        performing:  Read User Info........";
 const std::string VALIDATE_DELAY_CHAINS = "        performing:  Validate Chain Info........";
 
-class KorvaNoDevice : public TEST::MESSAGE_TEST {
+class KorvaNoDevice : public KORVA_TEST::EXPERT_TEST {
 protected:
-    void SetUp() override
-    {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
-    }
-
-    void TearDown() override
-    {
-        take_down();
-        HOST::fault_clear();
-        TEST::MESSAGE_TEST::TearDown();
-    }
-
     // A fresh environment and expert on the small part of a family; the
     // journal starts after them.
     void make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design)
     {
-        take_down();
-        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build);
-        m_expert = KORVA_EXPERT::create(m_env->cmp(), m_env->env());
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
+        make_expert(family, build, {}, false);
     }
-
-    void take_down()
-    {
-        if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
-        m_expert = nullptr;
-        m_env.reset();
-    }
-
-    std::unique_ptr<T_ENV> m_env;
-    KORVA_EXPERT* m_expert = nullptr;
 };
 
 TEST_F(KorvaNoDevice, StepsRunInOrderAndAFailureStopsTheRest)

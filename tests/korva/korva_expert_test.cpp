@@ -22,34 +22,15 @@
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
 #include "h/korva_msgs.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "yhd_design_sys.h"
 
 namespace {
 
-std::string internal_error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        return e.text;
-    }
-    return "";
-}
+using namespace KORVA_TEST;
 
-std::vector<std::string> debug_texts()
-{
-    std::vector<std::string> out;
-    for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
-        if (l.module == "KORVA") out.push_back(l.text);
-    return out;
-}
-
-int count_of(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), text));
-}
 
 bool lives(const char* kind)
 {
@@ -57,24 +38,17 @@ bool lives(const char* kind)
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-class KorvaExpert : public ::testing::Test {
+class KorvaExpert : public TEST::DEBUG_MESSAGE_TEST {
 protected:
     void SetUp() override
     {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::fault_clear();
-        HOST::msg_set_echo(false);
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
         HOST::journal_clear();
     }
     void TearDown() override
     {
         KORVA_EXPERT::destroy();
-        HOST::fault_clear();
-        HOST::msg_set_echo(true);
-        HOST::cfg_reset();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
 
     KORVA_EXPERT* create() { return KORVA_EXPERT::create(t.cmp(), t.env()); }
@@ -123,7 +97,7 @@ TEST_F(KorvaExpert, ConstructionReadsTheFinalizeSettings)
         EXPECT_EQ(e->m_design, t.env()->get_design());
         EXPECT_EQ(e->m_start_time, 0);
         EXPECT_EQ(e->m_errors_at_start, 0);
-        std::vector<std::string> lines = debug_texts();
+        std::vector<std::string> lines = debug_texts_of("KORVA");
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return l.find("korva_finalize_irspar") == std::string::npos &&
                                                                      l.find("SPaR") == std::string::npos; }),
@@ -194,8 +168,8 @@ TEST_F(KorvaExpert, HoldsTheFitterApiLibraryForItsLifetime)
                   (std::vector<std::string>{"PTI_DEM::shutdown()", "brelm_delete_brelm(BRELM_FITTER_API)",
                                             "thr_drl_unload(fitter_brelm)"}));
     }
-    EXPECT_EQ(count_of(debug_texts(), "***** KORVA_EXPERT is dynamically loading BRELM *****"), 2);
-    EXPECT_EQ(count_of(debug_texts(), "\tDescription: Implement FF modes, maybe."), 1);
+    EXPECT_EQ(count_of(debug_texts_of("KORVA"), "***** KORVA_EXPERT is dynamically loading BRELM *****"), 2);
+    EXPECT_EQ(count_of(debug_texts_of("KORVA"), "\tDescription: Implement FF modes, maybe."), 1);
     EXPECT_TRUE(HOST::profile_bins_balanced());
 }
 
@@ -304,7 +278,7 @@ TEST_F(KorvaExpert, U2b2PrefitRunsOrReusesThePreviousModel)
                                           "U2B2_CONFIG_CREATOR_MODULE::set_atom_locations"}),
                   row.journal);
     }
-    const std::vector<std::string> lines = debug_texts();
+    const std::vector<std::string> lines = debug_texts_of("KORVA");
     EXPECT_EQ(count_of(lines, "\tDescription: Move the LALE initialization somewhere better."), 1);
     EXPECT_EQ(count_of(lines, "VELL RECOMPILE is skipping KORVA_EXPERT::run_u2b2_prefit and re-using previous U2B2 model"),
               1);
@@ -479,7 +453,7 @@ TEST_F(KorvaExpert, RetimerTimingModelsComeFromTheEngine)
     ASSERT_EQ(models.size(), 2u);
     std::vector<std::string> expected = {"Retimer timing models:"};
     for (const TDB_TIMING_MODEL& m : models) expected.push_back("    " + m.get_debug_string());
-    std::vector<std::string> lines = debug_texts();
+    std::vector<std::string> lines = debug_texts_of("KORVA");
     auto first = std::find(lines.begin(), lines.end(), "Retimer timing models:");
     ASSERT_NE(first, lines.end());
     EXPECT_EQ(std::vector<std::string>(first, lines.end()), expected);

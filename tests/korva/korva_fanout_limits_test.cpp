@@ -17,37 +17,18 @@
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
 #include "h/korva_fanout_limits.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
 
-class FanoutLimits : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
-    }
-    void TearDown() override
-    {
-        HOST::fault_clear();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
-    }
-    static void debug_on()
-    {
-        std::string error;
-        ASSERT_TRUE(HOST::cfg_set_from_text("host_debug_messages=on", &error)) << error;
-        HOST::msg_initialize();
-    }
-};
+class FanoutLimits : public KORVA_TEST::HOST_TEST {};
 
 const DYGR_ROUTE_INFO& route_info() { return *DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info(); }
 

@@ -20,12 +20,15 @@
 #include "fmain_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 #include "ysym_sys.h"
 
 namespace {
+
+using namespace KORVA_TEST;
 
 using T_ENV = HOST::FITCC_TEST_ENV;
 
@@ -51,32 +54,14 @@ void lutram_design(HOST::NETLIST_BUILDER& b, bool cleared)
     b.connect(b.out(w), HOST::NETLIST_BUILDER::in(m, DB_IPORT_PORTADATAIN));
 }
 
-void set(const std::vector<std::string>& settings)
-{
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
-}
-
-class TepiChecks : public ::testing::Test {
+class TepiChecks : public TEST::DEBUG_MESSAGE_TEST {
 protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::msg_initialize();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::fault_clear();
-        set({"host_debug_messages=on"});
-    }
     void TearDown() override
     {
         if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
         if (FMAIN_ENV::get_trz_facade()) delete FMAIN_ENV::get_trz_facade();
         m_t.reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
     void make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build, bool fit)
     {
@@ -104,18 +89,7 @@ protected:
     }
     std::string run(bool (KORVA_EXPERT::*check)())
     {
-        try {
-            EXPECT_TRUE((m_expert->*check)());
-        } catch (const TEST::INTERNAL_ERROR& e) {
-            return e.text;
-        }
-        return "";
-    }
-    static std::vector<std::string> debug_texts()
-    {
-        std::vector<std::string> out;
-        for (const auto& d : HOST::msg_debug_lines()) out.push_back(d.text);
-        return out;
+        return KORVA_TEST::internal_error_of([&] { EXPECT_TRUE((m_expert->*check)()); });
     }
     // Hop distance upstream (against the fan-in) from `start` to every tepi
     // site reached; tepi wires are not walked through.

@@ -24,6 +24,7 @@
 #include "fmain_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "ktcl/ktcl_host.h"
 #include "msg/msg_host.h"
 #include "rdb/rdb_host.h"
@@ -36,16 +37,9 @@
 
 namespace {
 
-using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
+using namespace KORVA_TEST;
 
-void set(const std::vector<std::string>& settings)
-{
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
-}
+using T_ENV = HOST::FITCC_TEST_ENV;
 
 // The result the logic-analyser ECO command leaves; the command itself
 // lives in another library, reached only through the interpreter.
@@ -152,13 +146,6 @@ const LINES k_calls = {
     "FITCC_ENV::report_fitter_status",
 };
 
-LINES cat(std::initializer_list<LINES> parts)
-{
-    LINES out;
-    for (const LINES& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // Commit-clock lines carry counts of the design: keep the call only.
 LINES shaped(const LINES& lines)
 {
@@ -184,46 +171,20 @@ LINES shaped(const LINES& lines)
     return ::testing::AssertionSuccess();
 }
 
-bool has(const LINES& lines, const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); }
-
-LINES captured_keys()
-{
-    LINES out;
-    for (const auto& m : HOST::msg_captured()) out.push_back(m.key);
-    return out;
-}
-
-// The text of the internal error `f` raises ("" when it returns).
-template <class F> std::string internal_error_text(F f)
-{
-    try {
-        f();
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        return e.text;
-    }
-    return "";
-}
-
-class FinalizeStage : public ::testing::Test {
+class FinalizeStage : public KORVA_TEST::HOST_TEST {
 protected:
     void SetUp() override
     {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
+        KORVA_TEST::HOST_TEST::SetUp();
         HOST::ktcl_create_interpreter();
         HOST::ktcl_register_host_package("eco_advanced", &eco_package_init);
         g_eco_result = "1";
     }
     void TearDown() override
     {
-        HOST::fault_clear();
-        HOST::cfg_reset();
         HOST::set_spar_modified_atom_ids({});
         HOST::rdb_reset();
-        HOST::msg_set_echo(true);
+        KORVA_TEST::HOST_TEST::TearDown();
     }
 };
 
@@ -318,11 +279,11 @@ TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
 
         const LINES j = shaped(HOST::journal_filtered(k_calls));
         EXPECT_TRUE(in_order(j, c.in_order));
-        for (const std::string& a : c.absent) EXPECT_FALSE(has(j, a)) << a;
-        const LINES keys = captured_keys();
-        EXPECT_TRUE(has(keys, "KORVA_FITTER_POST_OPERATION_END"));
-        EXPECT_FALSE(has(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
-        EXPECT_EQ(has(keys, "KORVA_FITTER_ROUTE_FIXUP_END"), has(c.settings, "korva_finalize_irspar=off"));
+        for (const std::string& a : c.absent) EXPECT_FALSE(has_line(j, a)) << a;
+        const LINES keys = posted_keys();
+        EXPECT_TRUE(has_line(keys, "KORVA_FITTER_POST_OPERATION_END"));
+        EXPECT_FALSE(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
+        EXPECT_EQ(has_line(keys, "KORVA_FITTER_ROUTE_FIXUP_END"), has_line(c.settings, "korva_finalize_irspar=off"));
     }
 }
 
@@ -360,11 +321,11 @@ TEST_F(FinalizeStage, HoldRepairChoiceBySettingsAndDevice)
         const LINES j = HOST::journal_lines();
         // The router path unloads the device data around its run; only the
         // incremental path asks whether intermediate snapshots are written.
-        EXPECT_EQ(has(j, "FITCC_UNLOAD::unload_device_data(2)"), c.path == ROUTER);
-        EXPECT_EQ(has(j, "GEN_PROFILE_BINS::open_with_tag(KORVA, korva_finalize_run_trz_route_fixup, 2147483647, null)"),
+        EXPECT_EQ(has_line(j, "FITCC_UNLOAD::unload_device_data(2)"), c.path == ROUTER);
+        EXPECT_EQ(has_line(j, "GEN_PROFILE_BINS::open_with_tag(KORVA, korva_finalize_run_trz_route_fixup, 2147483647, null)"),
                   c.path == ROUTER);
         // The incremental repair leaves no host trace in the stand-in.
-        EXPECT_EQ(has(captured_keys(), "KORVA_FITTER_ROUTE_FIXUP_END"), c.path == ROUTER);
+        EXPECT_EQ(has_line(posted_keys(), "KORVA_FITTER_ROUTE_FIXUP_END"), c.path == ROUTER);
     }
 }
 
@@ -383,11 +344,11 @@ TEST_F(FinalizeStage, LeapfoldEmulationHasNoFinalizeAtTheRetimedAndFinalSnapshot
         HOST::fault_inject("CUT_DEV_TEPI_UTIL::is_plexa_retimer_leap_fold_emulate_enabled");
         HOST::journal_clear();
         EXPECT_TRUE(s.x()->finalize());
-        const LINES keys = captured_keys();
-        EXPECT_EQ(has(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"), !c.runs);
-        EXPECT_EQ(has(keys, "KORVA_FITTER_POST_OPERATION_END"), c.runs);
-        EXPECT_EQ(has(HOST::journal_lines(), "TRZ_FACADE::finalize()"), c.runs);
-        EXPECT_EQ(has(HOST::journal_lines(),
+        const LINES keys = posted_keys();
+        EXPECT_EQ(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"), !c.runs);
+        EXPECT_EQ(has_line(keys, "KORVA_FITTER_POST_OPERATION_END"), c.runs);
+        EXPECT_EQ(has_line(HOST::journal_lines(), "TRZ_FACADE::finalize()"), c.runs);
+        EXPECT_EQ(has_line(HOST::journal_lines(),
                       "GEN_PROFILE_BINS::open_with_tag(KORVA, Cleanup Dangling Clock Routing, 2147483647, TRZ - Other)"),
                   c.runs);
     }
@@ -414,7 +375,7 @@ TEST_F(FinalizeStage, DanglingClockCleanupOnlyOnVintrelFamiliesWithBothSettings)
         STAGE s(c.family);
         HOST::journal_clear();
         EXPECT_TRUE(s.x()->perform_dangling_clock_routing_cleanup());
-        EXPECT_EQ(has(HOST::journal_lines(),
+        EXPECT_EQ(has_line(HOST::journal_lines(),
                       "GEN_PROFILE_BINS::open_with_tag(KORVA, Cleanup Dangling Clock Routing, 2147483647, TRZ - Other)"),
                   c.cleans);
     }
@@ -445,7 +406,7 @@ TEST_F(FinalizeStage, RecompileRoutesMissingTapConnectionsIncrementally)
     EXPECT_TRUE(s.x()->finalize());
     EXPECT_FALSE(routing->get_iterm_mappings(data).empty());
     EXPECT_TRUE(s.routed_legally());
-    EXPECT_TRUE(has(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
+    EXPECT_TRUE(has_line(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
 }
 
 TEST_F(FinalizeStage, RecompileTapRoutingFailureFailsTheFitInsteadOfStopping)
@@ -461,11 +422,11 @@ TEST_F(FinalizeStage, RecompileTapRoutingFailureFailsTheFitInsteadOfStopping)
                             "MORWEN::INCREMENTAL_ROUTER::route_all_new_connections");
     HOST::journal_clear();
     EXPECT_FALSE(s.x()->finalize());
-    EXPECT_FALSE(has(HOST::journal_lines(), DONE));
-    EXPECT_FALSE(has(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
+    EXPECT_FALSE(has_line(HOST::journal_lines(), DONE));
+    EXPECT_FALSE(has_line(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
     // The stage still runs to its end: the engine is unloaded.
-    EXPECT_TRUE(has(HOST::journal_lines(), "TRZ_FACADE::unload()"));
-    EXPECT_TRUE(has(captured_keys(), "KORVA_FITTER_POST_OPERATION_END"));
+    EXPECT_TRUE(has_line(HOST::journal_lines(), "TRZ_FACADE::unload()"));
+    EXPECT_TRUE(has_line(posted_keys(), "KORVA_FITTER_POST_OPERATION_END"));
 }
 
 TEST_F(FinalizeStage, BrokenInvariantsAreInternalErrors)
@@ -477,7 +438,7 @@ TEST_F(FinalizeStage, BrokenInvariantsAreInternalErrors)
         HOST::ktcl_create_interpreter();
         // No eco package in this interpreter: load_package fails.
         HOST::ktcl_register_host_package("eco_advanced", [](Tcl_Interp*) { return TCL_ERROR; });
-        EXPECT_EQ(internal_error_text([&] { s.x()->finalize(); }), "tcl_res == TCL_OK");
+        EXPECT_EQ(internal_error_of([&] { s.x()->finalize(); }), "tcl_res == TCL_OK");
     }
     {
         SCOPED_TRACE("recompile path without a netlist-reuse utility");
@@ -485,7 +446,7 @@ TEST_F(FinalizeStage, BrokenInvariantsAreInternalErrors)
         HOST::install_netlist_reuse_utility(nullptr, nullptr);
         HOST::fault_inject_list(
             "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions");
-        EXPECT_EQ(internal_error_text([&] { s.x()->finalize(); }), "incr_util");
+        EXPECT_EQ(internal_error_of([&] { s.x()->finalize(); }), "incr_util");
         HOST::fault_clear();
     }
     {
@@ -494,7 +455,7 @@ TEST_F(FinalizeStage, BrokenInvariantsAreInternalErrors)
         STAGE s(DEV_FAMILY_SELVANECREST);
         ASSERT_TRUE(s.env()->write_out_tdb_netlist(false));
         HOST::fault_inject("RDB_REPORT_ACCESSOR::load");
-        EXPECT_EQ(internal_error_text([&] { s.x()->finalize(); }), "compilation_report_accessor.load()");
+        EXPECT_EQ(internal_error_of([&] { s.x()->finalize(); }), "compilation_report_accessor.load()");
     }
 }
 

@@ -32,6 +32,7 @@
 #include "h/korva_register_ops.h"
 #include "h/korva_timing_repair_ops.h"
 #include "host/cdb_re_routing_checker.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "pflow_env.h"
 #include "rcf_drl.h"
@@ -39,51 +40,19 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
 using B = HOST::NETLIST_BUILDER;
-using LINES = std::vector<std::string>;
-
-// Journal lines whose text starts with one of the prefixes, in order.
-LINES journal_of(const std::vector<std::string>& prefixes)
-{
-    LINES out;
-    for (const std::string& l : HOST::journal_lines())
-        for (const std::string& p : prefixes)
-            if (l.rfind(p, 0) == 0) {
-                out.push_back(l);
-                break;
-            }
-    return out;
-}
-
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-bool has_line(const LINES& lines, const std::string& text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
 
 std::vector<std::string> live_kinds() { return FMAIN_ENV::get_allocated_interface_object_kinds(); }
 
-class NeighbourOps : public TEST::MESSAGE_TEST {
+class NeighbourOps : public TEST::DEBUG_MESSAGE_TEST {
 protected:
-    void SetUp() override
-    {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
-    }
     void TearDown() override
     {
         m_env.reset();
-        HOST::fault_clear();
-        TEST::MESSAGE_TEST::TearDown();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
     // A fresh environment on the small part of a family; the journal and
     // the captured lines start empty.
@@ -91,9 +60,7 @@ protected:
     {
         m_env.reset();
         m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build);
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
+        KORVA_TEST::clear_records();
         return m_env->env();
     }
     std::unique_ptr<T_ENV> m_env;
@@ -124,19 +91,13 @@ TEST_P(RegisterPacking, RunsTheHostPackerInOrderAndStopsAtTheFirstFailure)
     if (c.setting_off) cfg_set_off(c.setting_off);
     if (c.fault) HOST::fault_inject(c.fault);
     EXPECT_EQ(KORVA_REGISTER_PACKER::do_packing(env), c.result);
-    EXPECT_EQ(journal_of(PACKING_CALLS), c.journal);
+    EXPECT_EQ(journal_with_prefixes(PACKING_CALLS), c.journal);
 }
 
 const LINES SKIP_QUERY = {"FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()"};
 const LINES CREATE = {"FSAC_FF_REGISTER_PACKER_OP::create(false)"};
 const LINES RELEASE = {"FSAC_FF_REGISTER_PACKER_OP::delete(false)",
                        "FSAC_FF_REGISTER_PACKER_OP::free_permanent_data()"};
-
-LINES operator+(LINES a, const LINES& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 const PACKING_CASE PACKING_CASES[] = {
     {"all_steps_pass", nullptr, nullptr, true,
@@ -179,7 +140,7 @@ TEST_F(NeighbourOps, RegpackSettingIsReadOncePerProcess)
     EXPECT_TRUE(KORVA_REGISTER_PACKER::do_packing(env));
     cfg_set_on("korva_enable_regpack");
     EXPECT_TRUE(KORVA_REGISTER_PACKER::do_packing(env));
-    EXPECT_TRUE(journal_of(PACKING_CALLS).empty());
+    EXPECT_TRUE(journal_with_prefixes(PACKING_CALLS).empty());
 }
 
 // On selvanecrest, registers packed into IO, RAM or DSP blocks make the
@@ -205,7 +166,7 @@ TEST_P(PeripheryRerun, FollowsBlockRegistersOnSelvanecrest)
         CDB_ATOM_MUTATOR::set_mode(r, mode);
     });
     EXPECT_TRUE(KORVA_REGISTER_PACKER::do_packing(env));
-    EXPECT_EQ(journal_of({"PCC_PERIPH_FLOW::post_plan_rerun_fpp"}).size(), static_cast<size_t>(c.reruns));
+    EXPECT_EQ(journal_with_prefixes({"PCC_PERIPH_FLOW::post_plan_rerun_fpp"}).size(), static_cast<size_t>(c.reruns));
 }
 
 const RERUN_CASE RERUN_CASES[] = {
@@ -264,14 +225,14 @@ TEST_P(LutramConversion, ConvertsAtPlanOnlyWhereDue)
     if (c.fault) HOST::fault_inject(c.fault);
     KORVA_LUTRAM_CONVERSION_MGR mgr(env);
     EXPECT_EQ(mgr.work(), c.result);
-    EXPECT_EQ(journal_of({"FRAMS::"}), c.frams);
+    EXPECT_EQ(journal_with_prefixes({"FRAMS::"}), c.frams);
     const LINES debug = debug_texts();
     if (c.why) {
         EXPECT_TRUE(has_line(debug, c.why)) << c.why;
     } else {
         EXPECT_FALSE(has_line(debug, SKIP_TEXT) || has_line(debug, SKIP_VINTREL_TEXT));
     }
-    EXPECT_EQ(journal_of({"GEN_PROFILE_BINS::open_with_tag(KORVA, Lutram Conversion"}).size(), 1u);
+    EXPECT_EQ(journal_with_prefixes({"GEN_PROFILE_BINS::open_with_tag(KORVA, Lutram Conversion"}).size(), 1u);
 }
 
 const LUTRAM_CASE LUTRAM_CASES[] = {
@@ -301,7 +262,7 @@ TEST_F(NeighbourOps, RamPowerOptSettingOffSkipsIt)
     cfg_set_off("korva_perform_km_ram_power_opt");
     KORVA_LUTRAM_CONVERSION_MGR mgr(env);
     EXPECT_TRUE(mgr.work());
-    EXPECT_EQ(journal_of({"FRAMS::"}), LINES{"FRAMS::perform_lutram_conversion(true)"});
+    EXPECT_EQ(journal_with_prefixes({"FRAMS::"}), LINES{"FRAMS::perform_lutram_conversion(true)"});
 }
 
 // ---------------------------------------------------------------------------
@@ -348,7 +309,7 @@ TEST_P(PrefitNetlistCheck, ReportsTheVerdictOnTheDebugChannel)
     if (c.fault) HOST::fault_inject(c.fault);
     KORVA_PREFIT_NETLIST_CHECK_OP check(env);
     EXPECT_EQ(check.work(), c.result);
-    EXPECT_EQ(journal_of({"FSAC_NETLIST_CHECK_OP::", "FSAC_LUT_RAM_CONVERSION_UTIL::"}), c.host);
+    EXPECT_EQ(journal_with_prefixes({"FSAC_NETLIST_CHECK_OP::", "FSAC_LUT_RAM_CONVERSION_UTIL::"}), c.host);
     EXPECT_EQ(debug_texts(), c.result ? CHECK_OK : CHECK_BROKEN);
 }
 
@@ -427,7 +388,7 @@ TEST_P(EarlyRetiming, GateDecidesWhetherItMayRun)
     if (c.allow_in_vr) cfg_set_on("korva_retimer_allow_early_retimer_with_vell_recompile");
     EXPECT_TRUE(KORVA_RETIMER::run_prefit_early_retiming_flow(env));
     EXPECT_EQ(debug_texts(), c.debug);
-    EXPECT_EQ(journal_of({"GEN_PROFILE_BINS::open_with_tag(KORVA, Prefit Early Retimer Flow"}).size(), 1u);
+    EXPECT_EQ(journal_with_prefixes({"GEN_PROFILE_BINS::open_with_tag(KORVA, Prefit Early Retimer Flow"}).size(), 1u);
 }
 
 const EARLY_CASE EARLY_CASES[] = {
@@ -449,7 +410,7 @@ TEST_F(NeighbourOps, DedicatedDepopulationSkipsDevicesWithoutTepiSites)
     FITCC_ENV* env = make(DEV_FAMILY_VINTREL);
     EXPECT_TRUE(KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(env));
     EXPECT_EQ(debug_texts(), LINES{"DEDICATED_REPOPULATION: not a real tepi device, skip"});
-    EXPECT_EQ(journal_of({"GEN_PROFILE_BINS::open_with_tag"}),
+    EXPECT_EQ(journal_with_prefixes({"GEN_PROFILE_BINS::open_with_tag"}),
               (LINES{"GEN_PROFILE_BINS::open_with_tag(KORVA, P2C Depopulation, 2147483647, null)",
                      "GEN_PROFILE_BINS::open_with_tag(KORVA, P2C Dedicated Depopulation, 2147483647, TRZ - Other)"}));
 }
@@ -460,7 +421,7 @@ TEST_F(NeighbourOps, DedicatedDepopulationOffBuildsNoManager)
     cfg_set_off("korva_depop_p2c_ff");
     EXPECT_TRUE(KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(env));
     EXPECT_TRUE(debug_texts().empty());
-    EXPECT_TRUE(journal_of({"CUT_DEV_TEPI_UTIL::"}).empty());
+    EXPECT_TRUE(journal_with_prefixes({"CUT_DEV_TEPI_UTIL::"}).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -470,13 +431,13 @@ TEST_F(NeighbourOps, IncrementalDatAfterSparOnlyWhenTheHostAsks)
 {
     FITCC_ENV* env = make(DEV_FAMILY_VINTREL);
     EXPECT_FALSE(KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar(env));
-    EXPECT_TRUE(journal_of({"GEN_PROFILE_BINS::"}).empty());
+    EXPECT_TRUE(journal_with_prefixes({"GEN_PROFILE_BINS::"}).empty());
     EXPECT_TRUE(debug_texts().empty());
 
     HOST::fault_inject("VELL_RECOMPILE_OP::enable_post_spar_incremental_dat");
     EXPECT_TRUE(KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar(env));
     EXPECT_EQ(debug_texts(), LINES{"Incremental DAT after SPAR."});
-    EXPECT_EQ(journal_of({"GEN_PROFILE_BINS::open_with_tag"}),
+    EXPECT_EQ(journal_with_prefixes({"GEN_PROFILE_BINS::open_with_tag"}),
               LINES{"GEN_PROFILE_BINS::open_with_tag(KORVA, KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar, "
                     "2147483647, null)"});
 }
@@ -555,7 +516,7 @@ TEST_F(NeighbourOps, PeripheryPlacementUtilityInstallsAndReleasesItsServices)
     EXPECT_EQ(pflow->estimate_mac_count(atoms), 2);
 
     util->flush_atom_mod_report();
-    EXPECT_EQ(journal_of({"FITCC_PERIPHERY_FLOW::flush_atom_mod_report"}),
+    EXPECT_EQ(journal_with_prefixes({"FITCC_PERIPHERY_FLOW::flush_atom_mod_report"}),
               LINES{"FITCC_PERIPHERY_FLOW::flush_atom_mod_report(KORVA_PERIPHERY_PLACEMENT_UTIL)"});
 
     delete util;
@@ -593,7 +554,7 @@ TEST_F(NeighbourOps, PeripheryCorePassesRunInOrder)
     EXPECT_TRUE(expert->perform_p2c());
     KORVA_EXPERT::destroy();
     const LINES seen =
-        journal_of({"DBCM_BUNDLE_SINGLETON::get_bundle", "GEN_PROFILE_BINS::open_with_tag(KORVA, Periphery"});
+        journal_with_prefixes({"DBCM_BUNDLE_SINGLETON::get_bundle", "GEN_PROFILE_BINS::open_with_tag(KORVA, Periphery"});
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), "DBCM_BUNDLE_SINGLETON::get_bundle()");
     EXPECT_EQ(std::count(seen.begin(), seen.end(),
@@ -694,7 +655,7 @@ TEST_F(DanglingLpclkRouting, ErasesTheDanglingBranchesOfLowPowerClockBuffersOnly
     EXPECT_EQ(tree(1), "S(110(120(K) 130(131) V))"); // the global buffer is left alone
     EXPECT_EQ(tree(2), "S(210(220(K)))");            // inside the black box too
     EXPECT_TRUE(TEST::check_routing(*m_routing).empty());
-    EXPECT_EQ(journal_of({"CDB_RE_ROUTING_MODIFIER::", "FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
+    EXPECT_EQ(journal_with_prefixes({"CDB_RE_ROUTING_MODIFIER::", "FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
               (LINES{"CDB_RE_ROUTING_MODIFIER::open(korva_kf_dangling_clock_cleanup)",
                      "FITCC_ENV::indicate_that_atom_netlist_is_modified()",
                      "CDB_RE_ROUTING_MODIFIER::close(true, true)"}));
@@ -713,7 +674,7 @@ TEST_F(DanglingLpclkRouting, CleanTreesAreNotTouched)
     EXPECT_EQ(tree(0), "S(10(20(K)))");
     EXPECT_EQ(m_routing->get_modification_count(), count);
     // The modifier is opened and closed, and the netlist is not tainted.
-    EXPECT_EQ(journal_of({"CDB_RE_ROUTING_MODIFIER::", "FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
+    EXPECT_EQ(journal_with_prefixes({"CDB_RE_ROUTING_MODIFIER::", "FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
               (LINES{"CDB_RE_ROUTING_MODIFIER::open(korva_kf_dangling_clock_cleanup)",
                      "CDB_RE_ROUTING_MODIFIER::close(false, false)"}));
 }

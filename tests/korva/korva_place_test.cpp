@@ -32,6 +32,7 @@
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_msgs.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
@@ -39,19 +40,14 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
 using DC = KORVA_DELAY_CHAIN_OP;
 
 const uint32_t ID_ILLEGAL_RAW_IOPLL = 18327;
 const uint32_t ID_TOO_MANY_MAC_BLOCKS = 184035;
 const uint32_t ID_FITTER_PREPARATION_END = 11165;
-
-LINES operator+(LINES a, const LINES& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -92,22 +88,6 @@ LINES stage_journal()
                 break;
             }
     }
-    return out;
-}
-
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-int count_of(const LINES& lines, const std::string& text) { return static_cast<int>(std::count(lines.begin(), lines.end(), text)); }
-
-std::vector<uint32_t> posted_ids()
-{
-    std::vector<uint32_t> out;
-    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured()) out.push_back(m.id);
     return out;
 }
 
@@ -153,23 +133,18 @@ void design_with_ram(HOST::NETLIST_BUILDER& b)
     HOST::NETLIST_BUILDER::connect(b.out(addr), b.in(ram, DB_IPORT_PORTAADDR, 0));
 }
 
-class KorvaPlace : public TEST::MESSAGE_TEST {
+class KorvaPlace : public KORVA_TEST::EXPERT_TEST {
 protected:
     void SetUp() override
     {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
+        KORVA_TEST::EXPERT_TEST::SetUp();
         HOST::tst_reset();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
     }
 
     void TearDown() override
     {
-        take_down();
-        HOST::fault_clear();
+        KORVA_TEST::EXPERT_TEST::TearDown();
         HOST::tst_reset();
-        TEST::MESSAGE_TEST::TearDown();
     }
 
     // A fresh environment, placer facade and expert on the small part of a
@@ -177,24 +152,7 @@ protected:
     void make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design,
               std::vector<HOST::DESIGN_ASSIGNMENT> assignments = {})
     {
-        take_down();
-        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build, std::move(assignments));
-        m_trz = std::make_unique<TRZ_FACADE>();
-        FMAIN_ENV::set_trz20k_facade(m_trz.get());
-        m_expert = KORVA_EXPERT::create(m_env->cmp(), m_env->env());
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
-    }
-
-    void take_down()
-    {
-        HOST::install_netlist_reuse_utility(nullptr, nullptr);
-        if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
-        m_expert = nullptr;
-        m_trz.reset();
-        m_reuse.reset();
-        m_env.reset();
+        make_expert(family, build, std::move(assignments), true);
     }
 
     void install_reuse()
@@ -204,11 +162,6 @@ protected:
     }
 
     FITCC_ENV* env() const { return m_env->env(); }
-
-    std::unique_ptr<T_ENV> m_env;
-    std::unique_ptr<TRZ_FACADE> m_trz;
-    std::unique_ptr<FITCC_INCREMENTAL_UTILITY> m_reuse;
-    KORVA_EXPERT* m_expert = nullptr;
 };
 
 // ---- the sequence, each failing step in turn ------------------------------------------------

@@ -16,6 +16,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
@@ -24,24 +25,10 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
 using B = HOST::NETLIST_BUILDER;
-using LINES = std::vector<std::string>;
-
-void set(const std::vector<std::string>& settings)
-{
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
-}
-
-LINES cat(std::initializer_list<LINES> parts)
-{
-    LINES out;
-    for (const LINES& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 class EXPERT {
 public:
@@ -66,23 +53,7 @@ private:
     KORVA_EXPERT* m_x = nullptr;
 };
 
-class PostFinalize : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
-    }
-    void TearDown() override
-    {
-        HOST::fault_clear();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
-    }
-};
+class PostFinalize : public KORVA_TEST::HOST_TEST {};
 
 const LINES k_calls = {
     "GEN_PROFILE_BINS::open_with_tag",

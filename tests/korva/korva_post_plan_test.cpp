@@ -28,6 +28,7 @@
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_post_plan_ops.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "tdb_manager.h"
@@ -37,8 +38,9 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
 
 // The host calls that mark the steps of the sequence.
 const LINES STEP_CALLS = {
@@ -70,67 +72,21 @@ LINES step_journal()
     return out;
 }
 
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-bool has_line(const LINES& lines, const std::string& text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class KorvaPostPlan : public TEST::MESSAGE_TEST {
+class KorvaPostPlan : public KORVA_TEST::EXPERT_TEST {
 protected:
-    void SetUp() override
-    {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
-    }
-
-    void TearDown() override
-    {
-        take_down();
-        HOST::fault_clear();
-        TEST::MESSAGE_TEST::TearDown();
-    }
-
     // A fresh environment and expert on the small part of a family.
     void make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design,
               std::vector<HOST::DESIGN_ASSIGNMENT> assignments = {})
     {
-        take_down();
-        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build, std::move(assignments));
-        start_expert(m_env->env());
+        make_expert(family, build, std::move(assignments), false);
     }
 
+    // The expert of the fixture's compile on another environment.
     void start_expert(FITCC_ENV* env)
     {
         KORVA_EXPERT::create(m_env->cmp(), env);
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
+        KORVA_TEST::clear_records();
     }
-
-    void take_down()
-    {
-        if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
-        m_env.reset();
-    }
-
-    std::unique_ptr<T_ENV> m_env;
 };
 
 // ---------------------------------------------------------------------------
@@ -544,7 +500,7 @@ TEST_F(KorvaPostPlan, VerilogDumpDescribesTheNetlistInTheOutputFolder)
     EXPECT_TRUE(korva_post_plan_ops(false));
 
     const std::string path = VLGO_NETLIST_WRITER::file_path(gen_get_project_output_directory(), "fitcc_test");
-    const std::string text = read_file(path);
+    const std::string text = read_text(path);
     ASSERT_FALSE(text.empty()) << path;
     EXPECT_NE(text.find("module \\fitcc_test ("), std::string::npos) << text;
     EXPECT_NE(text.find("input \\a ;"), std::string::npos) << text;

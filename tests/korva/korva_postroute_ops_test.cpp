@@ -12,13 +12,15 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_postroute_ops.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
 
 const LINES k_calls = {
     "FITCC_ENV::indicate_that_atom_netlist_is_modified",
@@ -58,35 +60,12 @@ LINES with_head(const LINES& tail, const LINES& head = k_head)
     return out;
 }
 
-class PostrouteOps : public ::testing::Test {
+class PostrouteOps : public KORVA_TEST::HOST_TEST {
 protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
-    }
     void TearDown() override
     {
-        HOST::fault_clear();
-        HOST::cfg_reset();
         HOST::set_previous_routing_networks({});
-        HOST::msg_set_echo(true);
-    }
-    static void set(const std::vector<std::string>& settings)
-    {
-        for (const std::string& s : settings) {
-            std::string error;
-            ASSERT_TRUE(HOST::cfg_set_from_text(s, &error)) << error;
-        }
-    }
-    static std::vector<std::string> debug_texts()
-    {
-        std::vector<std::string> out;
-        for (const auto& d : HOST::msg_debug_lines()) out.push_back(d.text);
-        return out;
+        KORVA_TEST::HOST_TEST::TearDown();
     }
 };
 

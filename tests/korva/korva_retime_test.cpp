@@ -16,6 +16,7 @@
 #include "gen_sys.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "tdb_manager.h"
@@ -25,16 +26,9 @@
 
 namespace {
 
-using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
+using namespace KORVA_TEST;
 
-void set(const std::vector<std::string>& settings)
-{
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
-}
+using T_ENV = HOST::FITCC_TEST_ENV;
 
 void set_snapshot(const char* name) { YHD_ROOT::get()->get_design("")->set_snapshot_name(name); }
 
@@ -64,15 +58,6 @@ private:
     T_ENV m_t;
     KORVA_EXPERT* m_expert = nullptr;
 };
-
-std::vector<std::string> message_keys()
-{
-    std::vector<std::string> out;
-    for (const auto& m : HOST::msg_captured()) out.push_back(m.key);
-    return out;
-}
-
-bool has(const LINES& lines, const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); }
 
 int count_prefix(const LINES& lines, const std::string& prefix)
 {
@@ -122,7 +107,7 @@ TEST(KorvaRetimeGuards, DeviceAndSnapshotDecideMessagesAndResult)
         HOST::fault_clear();
         if (*c.inject) HOST::fault_inject(c.inject);
         EXPECT_EQ(s.x()->retime(), c.result);
-        const std::vector<std::string> keys = message_keys();
+        const std::vector<std::string> keys = posted_keys();
         if (*c.message) {
             ASSERT_EQ(keys.size(), 1u);
             EXPECT_NE(keys[0].find(c.message), std::string::npos) << keys[0];
@@ -140,7 +125,7 @@ TEST(KorvaRetimeGuards, SkipSettingAndSkippableRecompileReturnAtOnce)
     STAGE s(DEV_FAMILY_SELVANECREST);
     set({"flow_skip_retime_stage=on"});
     EXPECT_TRUE(s.x()->retime());
-    EXPECT_TRUE(message_keys().empty());
+    EXPECT_TRUE(posted_keys().empty());
     EXPECT_TRUE(HOST::journal_filtered({"CUT_DEV_TEPI_UTIL::is_tepi_device", "FDI_TIMING_MODEL::get_timing_model_async"})
                     .empty());
 }
@@ -178,7 +163,7 @@ TEST(KorvaRetimeSequence, TepiDeviceRunsRetimerThenCommitsClocksAndRebuilds)
     ASSERT_NE(TDB_MANAGER::get().get_tdb_netlist(), nullptr);
     EXPECT_TRUE(TDB_MANAGER::get().get_tdb_netlist()->is_retimer_mode());
     EXPECT_TRUE(TDB_MANAGER::get().is_tdb_netlist_on_disk());
-    const std::vector<std::string> keys = message_keys();
+    const std::vector<std::string> keys = posted_keys();
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_NE(keys[0].find("FITTER_PLEXA_RETIMER_END"), std::string::npos);
 }
@@ -219,7 +204,7 @@ TEST(KorvaRetimeSequence, FailuresAndSettingsCutTheTail)
         EXPECT_EQ(s.x()->retime(), c.result);
         const LINES j = HOST::journal_lines();
         EXPECT_EQ(count_prefix(j, "LCHIP_TEPI_MANAGER::commit_clock_routing"), c.commits_clocks ? 1 : 0);
-        EXPECT_EQ(has(j, k_ending_rebuild), c.ending_rebuild);
+        EXPECT_EQ(has_line(j, k_ending_rebuild), c.ending_rebuild);
         EXPECT_EQ(count_prefix(j, "YHD_DATABASE_UTILS::commit_design"), c.view_written ? 1 : 0);
         HOST::fault_clear();
     }
@@ -264,10 +249,10 @@ TEST(KorvaRetimeTimingNetlist, ReuseOrRebuildDecisionTable)
         HOST::journal_clear();
         s.x()->retime();
         const LINES j = HOST::journal_lines();
-        EXPECT_EQ(has(j, "TDB_MANAGER::read_tdb_netlist_from_disk(true)"), c.reads_disk);
+        EXPECT_EQ(has_line(j, "TDB_MANAGER::read_tdb_netlist_from_disk(true)"), c.reads_disk);
         EXPECT_EQ(count_prefix(j, retimer_request(c.request_type)), 1) << ::testing::PrintToString(j);
-        EXPECT_EQ(has(j, "TDB_MANAGER::delete_tdb_netlist_from_disk()"), c.deletes_disk);
-        EXPECT_EQ(has(j, "TDB_MANAGER::delete_tdb_netlist_in_memory()"), c.deletes_memory);
+        EXPECT_EQ(has_line(j, "TDB_MANAGER::delete_tdb_netlist_from_disk()"), c.deletes_disk);
+        EXPECT_EQ(has_line(j, "TDB_MANAGER::delete_tdb_netlist_in_memory()"), c.deletes_memory);
         EXPECT_EQ(count_prefix(j, "TDB_MANAGER::write_tdb_netlist_to_disk"), c.writes) << ::testing::PrintToString(j);
         // A rebuild on a tepi device tells the environment first.
         if (c.request_type == 0) {

@@ -22,6 +22,7 @@
 #include "gen/host_journal.h"
 #include "gen_sys.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "yhd_design_sys.h"
@@ -132,23 +133,7 @@ std::string shape(const CDB_RE_ROUTING& r, int id, const std::function<std::stri
     return out + ")";
 }
 
-class Preamble : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
-    }
-    void TearDown() override
-    {
-        HOST::fault_clear();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
-    }
-};
+class Preamble : public KORVA_TEST::HOST_TEST {};
 
 // The routing of the design, by hand, on real core-fabric wires:
 //   s1 -> W1 -> W2 -> {W3 -> W4 -> k1, W5 -> W6 -> k2}      all sinks free

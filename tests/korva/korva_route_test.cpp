@@ -23,6 +23,7 @@
 #include "gen/host_journal.h"
 #include "gen_sys.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "ktcl/ktcl_host.h"
 #include "msg/msg_host.h"
 #include "sta_analysis.h"
@@ -33,16 +34,9 @@
 
 namespace {
 
-using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
+using namespace KORVA_TEST;
 
-void set(const std::vector<std::string>& settings)
-{
-    for (const std::string& s : settings) {
-        std::string error;
-        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
-    }
-}
+using T_ENV = HOST::FITCC_TEST_ENV;
 
 // A placed small design with the engine installed, the netlist-reuse
 // utility of the compile and the flow expert.
@@ -92,62 +86,7 @@ LINES shaped(const LINES& lines)
     return out;
 }
 
-LINES cat(std::initializer_list<LINES> parts)
-{
-    LINES out;
-    for (const LINES& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-std::vector<std::string> captured_keys()
-{
-    std::vector<std::string> out;
-    for (const auto& m : HOST::msg_captured()) out.push_back(m.key);
-    return out;
-}
-
-std::vector<std::string> debug_texts()
-{
-    std::vector<std::string> out;
-    for (const auto& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-bool has_line(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-class RouteStage : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::journal_clear();
-        HOST::fault_clear();
-    }
-    void TearDown() override
-    {
-        HOST::fault_clear();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
-    }
-    static void debug_on()
-    {
-        set({"host_debug_messages=on"});
-        HOST::msg_initialize();
-    }
-};
+class RouteStage : public KORVA_TEST::HOST_TEST {};
 
 const LINES k_route_calls = {
     "FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter",
@@ -240,7 +179,7 @@ TEST_F(RouteStage, RouteCallsTheHostInOrderAndEveryStepCanFail)
         };
         EXPECT_EQ(shaped(HOST::journal_filtered(k_route_calls)), cat({head, c.after_head}));
         EXPECT_EQ(s.routed_legally(), c.routed);
-        EXPECT_EQ(captured_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
+        EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
         EXPECT_TRUE(HOST::trz_open_flows().empty());
     }
 }
@@ -379,7 +318,7 @@ TEST_F(RouteStage, FixupIterationRunsTheEnginesPostRouteFixup)
         EXPECT_FALSE(a);
         EXPECT_FALSE(b);
         EXPECT_EQ(shaped(HOST::journal_filtered(calls)), c.want);
-        EXPECT_EQ(captured_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
+        EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
     }
 }
 
@@ -429,7 +368,7 @@ TEST_F(RouteStage, ReportSuccessOrFailure)
 
     HOST::fault_inject("YTK_VR_STATE_MANAGER::is_vell_recompile_enabled");
     s.x()->report_success_or_failure(false);
-    EXPECT_EQ(captured_keys(), std::vector<std::string>{"KORVA_IWAP_FIT_FAILED"});
+    EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_IWAP_FIT_FAILED"});
 }
 
 TEST_F(RouteStage, PhysicalSynthesisGateAndTheSettingsItWrites)

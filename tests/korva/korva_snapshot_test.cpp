@@ -30,6 +30,7 @@
 #include "h/korva_main.h"
 #include "h/korva_snapshot.h"
 #include "h/korva_timing_repair_ops.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "tdb_manager.h"
@@ -39,8 +40,9 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
 
 const uint32_t ID_INTERMEDIATE_FIT_SNAPSHOT = 20273;
 
@@ -61,26 +63,11 @@ LINES snapshot_messages()
     return out;
 }
 
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-bool has_line(const LINES& lines, const std::string& text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-class KorvaSnapshot : public TEST::MESSAGE_TEST {
+class KorvaSnapshot : public TEST::DEBUG_MESSAGE_TEST {
 protected:
     void SetUp() override
     {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
         expect_fresh_process();
     }
 
@@ -90,8 +77,7 @@ protected:
         m_env.reset();
         HOST::tdb_manager().reset();
         KORVA_FINALIZE_PARASITICS::has_written_out_tdb = false;
-        HOST::fault_clear();
-        TEST::MESSAGE_TEST::TearDown();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
 
     void make(DEV_FAMILY_ENUM family, std::vector<HOST::DESIGN_ASSIGNMENT> assignments = {})
@@ -99,9 +85,7 @@ protected:
         m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), T_ENV::small_design, std::move(assignments));
         KORVA_EXPERT::create(m_env->cmp(), m_env->env());
         HOST::tdb_manager().reset();
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
+        KORVA_TEST::clear_records();
     }
 
     static void set_command_line(const std::string& line)

@@ -26,24 +26,16 @@
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_msgs.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 
 namespace {
 
-using BUILD = HOST::FITCC_TEST_ENV::BUILD;
+using namespace KORVA_TEST;
 
-// The text of the internal error `f` ends in ("" when it returns).
-std::string internal_error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        return e.text;
-    }
-    return "";
-}
+using BUILD = HOST::FITCC_TEST_ENV::BUILD;
 
 // A journal line matches a pattern line exactly, or by its call name when
 // the pattern's argument list is "(*)" (objects another part names).
@@ -68,19 +60,6 @@ std::vector<std::string> names_of(const std::vector<std::string>& lines)
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     }
     return names;
-}
-
-std::vector<std::string> debug_texts()
-{
-    std::vector<std::string> out;
-    for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
-        if (l.module == "KORVA") out.push_back(l.text);
-    return out;
-}
-
-int count_of(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), text));
 }
 
 // Objects the registry and the environment hold after a full start-up.
@@ -144,25 +123,13 @@ void shared_and_marked_chain(HOST::NETLIST_BUILDER& b)
     b.output("q3", b.out(c3));
 }
 
-class KorvaStartup : public ::testing::Test {
+class KorvaStartup : public TEST::DEBUG_MESSAGE_TEST {
 protected:
     void SetUp() override
     {
-        HOST::msg_reset();
-        HOST::cfg_reset();
-        HOST::fault_clear();
-        HOST::msg_set_echo(false);
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
         HOST::journal_clear();
     }
-    void TearDown() override
-    {
-        HOST::fault_clear();
-        HOST::msg_set_echo(true);
-        HOST::cfg_reset();
-    }
-
     // A design on the smallest part of a family; the flow makes the environment.
     void load(DEV_FAMILY_ENUM family, const BUILD& build = HOST::FITCC_TEST_ENV::small_design,
               std::vector<HOST::DESIGN_ASSIGNMENT> assignments = {})
@@ -294,7 +261,7 @@ TEST_F(KorvaStartup, StoresTheErrorsPostedBeforeItAndReportsMemoryOnRequest)
     msg_post(MSG_KORVA::E::IWAP_FIT_FAILED(), nullptr);
     ASSERT_TRUE(korva_initialize_fitter(t->cmp()));
     EXPECT_EQ(KORVA_EXPERT::get()->m_errors_at_start, 2);
-    const std::vector<std::string> lines = debug_texts();
+    const std::vector<std::string> lines = debug_texts_of("KORVA");
     auto memory = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("Memory usage after initialize_fitter: peak ", 0) == 0;
     });
@@ -311,7 +278,7 @@ TEST_F(KorvaStartup, FamilyWithoutPreFitterSupportCreatesNothingElse)
     load(DEV_FAMILY_GORSEL);
     HOST::fault_inject("test_trait_of:153");
     EXPECT_FALSE(korva_initialize_fitter(t->cmp()));
-    EXPECT_EQ(count_of(debug_texts(), "Device family does not have pre fitter fpp support"), 1);
+    EXPECT_EQ(count_of(debug_texts_of("KORVA"), "Device family does not have pre fitter fpp support"), 1);
     EXPECT_NE(FITCC_ENV::s_env, nullptr);
     EXPECT_FALSE(KORVA_EXPERT::exists());
     EXPECT_TRUE(FMAIN_ENV::get_allocated_interface_object_kinds().empty());
@@ -332,7 +299,7 @@ TEST_F(KorvaStartup, FamilyWithoutPreFitterSupportCreatesNothingElse)
 // later change of the setting in the process changes nothing.
 TEST_F(KorvaStartup, DruxFlowInstallsNoUtilityAndIsReadOnce)
 {
-    auto notices = [] { return count_of(debug_texts(), "\tDescription: hack for the drux flow."); };
+    auto notices = [] { return count_of(debug_texts_of("KORVA"), "\tDescription: hack for the drux flow."); };
     load(DEV_FAMILY_GORSEL);
     cfg_set_on("use_drux_flow");
     ASSERT_TRUE(korva_initialize_fitter(t->cmp()));
@@ -403,7 +370,7 @@ TEST_F(KorvaStartup, ForcesCarryChainRegistersOnTheRegisterRichCore)
                 }
         EXPECT_EQ(HOST::journal_filtered({"FITCC_ENV::indicate_that_atom_netlist_is_modified"}), expected_journal);
 
-        const std::vector<std::string> lines = debug_texts();
+        const std::vector<std::string> lines = debug_texts_of("KORVA");
         const int count_lines = static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
             return l.rfind("Forced ", 0) == 0;
         }));
@@ -421,7 +388,7 @@ TEST_F(KorvaStartup, UserMacroFailureReturnsFalse)
     load(DEV_FAMILY_SELVANECREST);
     HOST::fault_inject("LMACRO::MANAGER::initialize");
     EXPECT_FALSE(korva_initialize_fitter(t->cmp()));
-    EXPECT_EQ(count_of(debug_texts(), "LMACRO::MANAGER::initialize() failed to load user macros."), 1);
+    EXPECT_EQ(count_of(debug_texts_of("KORVA"), "LMACRO::MANAGER::initialize() failed to load user macros."), 1);
     EXPECT_TRUE(KORVA_EXPERT::exists());
     EXPECT_NE(FMAIN_ENV::get_trz_facade(), nullptr);
     EXPECT_TRUE(HOST::journal_filtered({"FDI_TIMING_MODEL::preload_persistant_default_timing_model",
@@ -495,7 +462,7 @@ TEST_F(KorvaStartup, ShutdownTakesEverythingDownInOrder)
     EXPECT_LT(at("fsac_uninit_ram_estimator()"), at("FMAIN_ENV::set_fmain_ram_packer(null)"));
     EXPECT_GT(at("fsac_uninit_ram_estimator()"), at("TRZ_FACADE::unload()"));
 
-    const std::vector<std::string> lines = debug_texts();
+    const std::vector<std::string> lines = debug_texts_of("KORVA");
     EXPECT_EQ(count_of(lines, "Deleting all memory required to exist until the end of the fitter..."), 1);
     EXPECT_EQ(count_of(lines, "\tDescription: Remove regpacking hints for TRZ."), 1);
     EXPECT_FALSE(FMAIN_ENV::has_allocated_interface_objects());

@@ -23,6 +23,7 @@
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
+#include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
@@ -30,49 +31,22 @@
 
 namespace {
 
+using namespace KORVA_TEST;
+
 using T_ENV = HOST::FITCC_TEST_ENV;
-using LINES = std::vector<std::string>;
 
 const uint32_t ID_ECO_SKIP_TRZ_ON = 11877;
 const uint32_t ID_APL_NOT_ENABLED = 18864;
-
-LINES operator+(LINES a, const LINES& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The journal of the host calls the engine layer makes itself (the
 // engine's own inner calls and the profile bins, checked on their own,
 // left out).
 LINES flow_journal()
 {
-    static const char* const callers[] = {
-        "TRZ_FACADE::", "FITCC_INCREMENTAL_UTILITY::", "FITCC_DESIGN::destroy_all_softlocked_constraints",
-        "FITCC_YHD_WIRELUT::", "CCLK::", "tst_", "gen_debug_is_customer_build", "YTK_VR_STATE_MANAGER::",
-        "FITCC_VELL_RECOMPILE_UTILITY::", "MSG_"};
-    LINES out;
-    for (const std::string& l : HOST::journal_lines())
-        for (const char* c : callers)
-            if (l.rfind(c, 0) == 0) {
-                out.push_back(l);
-                break;
-            }
-    return out;
-}
-
-LINES debug_texts()
-{
-    LINES out;
-    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
-    return out;
-}
-
-std::vector<uint32_t> posted_ids()
-{
-    std::vector<uint32_t> out;
-    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured()) out.push_back(m.id);
-    return out;
+    return KORVA_TEST::journal_with_prefixes(
+        {"TRZ_FACADE::", "FITCC_INCREMENTAL_UTILITY::", "FITCC_DESIGN::destroy_all_softlocked_constraints",
+         "FITCC_YHD_WIRELUT::", "CCLK::", "tst_", "gen_debug_is_customer_build", "YTK_VR_STATE_MANAGER::",
+         "FITCC_VELL_RECOMPILE_UTILITY::", "MSG_"});
 }
 
 // The prelude and postlude of a compile with no reuse utility on a
@@ -87,47 +61,23 @@ const LINES POSTLUDE = {"tst_is_regtest_mode()"};
 const LINES PLACE = {"gen_debug_is_customer_build()", "TRZ_FACADE::begin_flow(64)", "TRZ_FACADE::place()",
                      "TRZ_FACADE::end_flow(64)"};
 
-class KorvaTrz : public TEST::MESSAGE_TEST {
+class KorvaTrz : public KORVA_TEST::EXPERT_TEST {
 protected:
     void SetUp() override
     {
-        TEST::MESSAGE_TEST::SetUp();
-        HOST::fault_clear();
+        KORVA_TEST::EXPERT_TEST::SetUp();
         HOST::tst_reset();
-        HOST::msg_initialize();
-        cfg_set_on("host_debug_messages");
         make(DEV_FAMILY_VINTREL);
     }
 
     void TearDown() override
     {
-        take_down();
-        HOST::fault_clear();
+        KORVA_TEST::EXPERT_TEST::TearDown();
         HOST::tst_reset();
-        TEST::MESSAGE_TEST::TearDown();
     }
 
     // A fresh environment, facade and expert on the small part of a family.
-    void make(DEV_FAMILY_ENUM family)
-    {
-        take_down();
-        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family));
-        m_trz = std::make_unique<TRZ_FACADE>();
-        FMAIN_ENV::set_trz20k_facade(m_trz.get());
-        m_expert = KORVA_EXPERT::create(m_env->cmp(), m_env->env());
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
-    }
-
-    void take_down()
-    {
-        HOST::install_netlist_reuse_utility(nullptr, nullptr);
-        if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
-        m_expert = nullptr;
-        m_trz.reset();
-        m_env.reset();
-    }
+    void make(DEV_FAMILY_ENUM family) { make_expert(family, T_ENV::small_design, {}, true); }
 
     // Installs a reuse utility on the environment.
     FITCC_INCREMENTAL_UTILITY& install_reuse(bool empty_flow)
@@ -151,11 +101,6 @@ protected:
         EXPECT_TRUE(HOST::trz_open_flows().empty());
         EXPECT_TRUE(HOST::profile_bins_balanced()) << testing::PrintToString(HOST::profile_bins_open());
     }
-
-    std::unique_ptr<T_ENV> m_env;
-    std::unique_ptr<TRZ_FACADE> m_trz;
-    std::unique_ptr<FITCC_INCREMENTAL_UTILITY> m_reuse;
-    KORVA_EXPERT* m_expert = nullptr;
 };
 
 // ---- one engine step per request -----------------------------------------------------------

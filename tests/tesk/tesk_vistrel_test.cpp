@@ -13,6 +13,7 @@
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "msg/msg_host.h"
+#include "support/msg_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,16 +39,13 @@ proc eco {sub args} {
 }
 )";
 
-class VistrelFlow : public ::testing::Test {
+using TEST::debug_has;
+
+class VistrelFlow : public TEST::DEBUG_MESSAGE_TEST {
 protected:
     void SetUp() override
     {
-        HOST::msg_reset();
-        HOST::msg_initialize();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(false);
-        HOST::fault_clear();
-        cfg_set_on("host_debug_messages");
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
         m_interp = HOST::ktcl_create_interpreter();
     }
     void TearDown() override
@@ -55,8 +53,7 @@ protected:
         HOST::fault_clear();
         HOST::ktcl_delete_interpreter();
         m_t.reset();
-        HOST::cfg_reset();
-        HOST::msg_set_echo(true);
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
     }
     void make(bool taps)
     {
@@ -69,12 +66,6 @@ protected:
     }
     int eval(const char* text) { return Tcl_Eval(m_interp, text); }
     std::string result() const { return Tcl_GetStringResult(m_interp); }
-    static bool debug_has(const std::string& text)
-    {
-        for (const auto& d : HOST::msg_debug_lines())
-            if (d.text == text) return true;
-        return false;
-    }
     static LINES evaluated() { return HOST::journal_filtered({"ktcl_tcl_eval"}); }
 
     Tcl_Interp* m_interp = nullptr;

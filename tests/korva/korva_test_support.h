@@ -1,0 +1,213 @@
+#pragma once
+// Helpers the flow-library tests share: line lists, the captured debug
+// lines and messages, journal filters, settings from text, and the
+// fixtures of a clean host and of a small design with the flow expert.
+#include <gtest/gtest.h>
+#include "support/msg_test_support.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfg/cfg_host.h"
+#include "fitcc/fitcc_incremental_host.h"
+#include "fitcc/fitcc_test_env.h"
+#include "fitcc_incremental_utility.h"
+#include "fmain_env.h"
+#include "gen/host_journal.h"
+#include "h/korva_expert.h"
+#include "msg/msg_host.h"
+#include "support/test_support.h"
+#include "trz_facade.h"
+
+namespace KORVA_TEST {
+
+using LINES = std::vector<std::string>;
+
+// ---- line lists ------------------------------------------------------------------------------
+
+inline LINES operator+(LINES a, const LINES& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline LINES cat(std::initializer_list<LINES> parts)
+{
+    LINES out;
+    for (const LINES& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline bool has_line(const LINES& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+inline int count_of(const LINES& lines, const std::string& text)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), text));
+}
+
+// ---- what the host captured ------------------------------------------------------------------
+
+// The text of every captured debug line, in order.
+inline LINES debug_texts()
+{
+    LINES out;
+    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines()) out.push_back(d.text);
+    return out;
+}
+
+// The text of the captured debug lines of one module, in order.
+inline LINES debug_texts_of(const std::string& module)
+{
+    LINES out;
+    for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines())
+        if (d.module == module) out.push_back(d.text);
+    return out;
+}
+
+// The ids of the posted messages, in order.
+inline std::vector<uint32_t> posted_ids()
+{
+    std::vector<uint32_t> out;
+    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured()) out.push_back(m.id);
+    return out;
+}
+
+// The keys of the posted messages, in order.
+inline LINES posted_keys()
+{
+    LINES out;
+    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured()) out.push_back(m.key);
+    return out;
+}
+
+// Journal lines whose text starts with one of the prefixes, in order.
+inline LINES journal_with_prefixes(const std::vector<std::string>& prefixes)
+{
+    LINES out;
+    for (const std::string& l : HOST::journal_lines())
+        for (const std::string& p : prefixes)
+            if (l.rfind(p, 0) == 0) {
+                out.push_back(l);
+                break;
+            }
+    return out;
+}
+
+// The journal, the captured messages and debug lines start afresh.
+inline void clear_records()
+{
+    HOST::journal_clear();
+    HOST::msg_reset();
+    HOST::msg_initialize();
+}
+
+// ---- settings, files, internal errors --------------------------------------------------------
+
+// Settings as "name=value"; one the host refuses fails the test.
+inline void set(const LINES& settings)
+{
+    for (const std::string& s : settings) {
+        std::string error;
+        if (!HOST::cfg_set_from_text(s, &error)) ADD_FAILURE() << error;
+    }
+}
+
+// Debug lines on, with the message system initialised.
+inline void debug_on()
+{
+    set({"host_debug_messages=on"});
+    HOST::msg_initialize();
+}
+
+// The whole text of a file ("" when it cannot be read).
+inline std::string read_text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of the internal error `f` ends in ("" when it returns).
+inline std::string internal_error_of(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        return e.text;
+    }
+    return "";
+}
+
+// ---- fixtures --------------------------------------------------------------------------------
+
+// A clean host for every test: messages and settings reset, nothing
+// echoed, the journal empty and no host operation failed by injection.
+class HOST_TEST : public TEST::MESSAGE_TEST {
+protected:
+    void SetUp() override
+    {
+        TEST::MESSAGE_TEST::SetUp();
+        HOST::journal_clear();
+        HOST::fault_clear();
+    }
+    void TearDown() override
+    {
+        HOST::fault_clear();
+        TEST::MESSAGE_TEST::TearDown();
+    }
+};
+
+// Debug lines captured, and a small design on the small part of a family
+// with (optionally) the host's placer facade and the flow expert, made
+// afresh by make_expert; the journal and messages start after them.
+class EXPERT_TEST : public TEST::DEBUG_MESSAGE_TEST {
+protected:
+    using T_ENV = HOST::FITCC_TEST_ENV;
+
+    void TearDown() override
+    {
+        take_down();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
+    }
+
+    void make_expert(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build, std::vector<HOST::DESIGN_ASSIGNMENT> assignments,
+                     bool with_placer)
+    {
+        take_down();
+        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build, std::move(assignments));
+        if (with_placer) {
+            m_trz = std::make_unique<TRZ_FACADE>();
+            FMAIN_ENV::set_trz20k_facade(m_trz.get());
+        }
+        m_expert = KORVA_EXPERT::create(m_env->cmp(), m_env->env());
+        clear_records();
+    }
+
+    void take_down()
+    {
+        HOST::install_netlist_reuse_utility(nullptr, nullptr);
+        if (KORVA_EXPERT::exists()) KORVA_EXPERT::destroy();
+        m_expert = nullptr;
+        m_trz.reset();
+        m_reuse.reset();
+        m_env.reset();
+    }
+
+    std::unique_ptr<T_ENV> m_env;
+    std::unique_ptr<TRZ_FACADE> m_trz;
+    std::unique_ptr<FITCC_INCREMENTAL_UTILITY> m_reuse;
+    KORVA_EXPERT* m_expert = nullptr;
+};
+
+} // namespace KORVA_TEST
