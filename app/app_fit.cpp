@@ -178,7 +178,7 @@ bool check_fit()
 
 // The fit report: the fitter's report, the timing analyser's panels and
 // the summary, written aside and then put in place.
-void write_report(const std::string& revision, const std::string& path, const std::string& summary)
+bool write_report(const std::string& revision, const std::string& path, const std::string& summary)
 {
     std::string text;
     if (RDB_REPORT* fitter = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE())) text += HOST::rdb_render_report(*fitter);
@@ -192,12 +192,17 @@ void write_report(const std::string& revision, const std::string& path, const st
         out << text;
         if (!out) {
             std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
-            return;
+            return false;
         }
     }
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
-    if (ec) std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -234,11 +239,17 @@ int run_fit(const OPTIONS& o)
         return 2;
     }
     if (!DMGR_UTILITY::create_device(part)) {
-        std::fprintf(stderr, "orvane_fit: cannot create the device of part %s\n", o.part.c_str());
+        std::fprintf(stderr, "orvane_fit: cannot create the device of part %s\n", dstr_get_user_string(part));
         return 2;
     }
     std::error_code ec;
     std::filesystem::create_directories(o.out_dir, ec);
+    if (ec || !std::filesystem::is_directory(o.out_dir)) {
+        std::fprintf(stderr, "orvane_fit: cannot create the output folder %s: %s\n", o.out_dir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        HOST::clear_current_design();
+        return 2;
+    }
 
     std::printf("Fitting %s on %s\n", o.design.c_str(), dstr_get_user_string(part));
     HOST::set_fitter_status_listener(print_progress);
@@ -278,12 +289,16 @@ int run_fit(const OPTIONS& o)
     // Only a complete fit is written as a fitted design; a failed one leaves
     // no fitted design behind, not even one of an earlier run.
     std::filesystem::remove(base + ".fit.json", ec);
-    if (ok && !HOST::yhd_save_fitted_design(base + ".fit.json", error))
+    bool written = true;
+    if (ok && !HOST::yhd_save_fitted_design(base + ".fit.json", error)) {
         std::fprintf(stderr, "orvane_fit: cannot write the fitted design: %s\n", error.c_str());
-    write_report(cmp.get_revision_name(), base + ".fit.rpt", summary);
+        written = false;
+    }
+    written = write_report(cmp.get_revision_name(), base + ".fit.rpt", summary) && written;
     HOST::clear_current_design();
-    std::printf("%s\n", ok ? "Fit succeeded" : "Fit failed");
-    return ok ? 0 : 1;
+    // A fit whose results could not be written has not succeeded.
+    std::printf("%s\n", ok && written ? "Fit succeeded" : "Fit failed");
+    return ok && written ? 0 : 1;
 }
 
 } // namespace APP

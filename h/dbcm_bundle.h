@@ -10,7 +10,9 @@
 //
 // Journal: "DBCM_BUNDLE_SINGLETON::get_bundle"; injecting that name makes
 // the bundle unavailable (null), as on a host that has not loaded the
-// chip model.
+// chip model. "DBCM_BUNDLE::get_port_map_db(has_entry)" (injecting it
+// answers null) and "DBCM_BUNDLE::has_reached_level(level, answer)" (a
+// flippable answer).
 #include <vector>
 #include "host_api.h"
 

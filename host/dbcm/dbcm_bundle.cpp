@@ -27,7 +27,8 @@ U2B2_PORT_MAP_DB* DBCM_BUNDLE::get_port_map_db() const
     static const CDB_CHIP_DB_ENTRY* s_entry = nullptr;
     static std::unique_ptr<U2B2_PORT_MAP_DB> s_db;
     const CDB_CHIP_DB_ENTRY* entry = current_entry();
-    if (!entry) return nullptr;
+    HOST::journal("DBCM_BUNDLE::get_port_map_db", entry != nullptr);
+    if (!entry || HOST::injected("DBCM_BUNDLE::get_port_map_db")) return nullptr;
     if (!s_db || s_entry != entry) {
         s_db.reset(new U2B2_PORT_MAP_DB(entry));
         s_entry = entry;
@@ -50,9 +51,12 @@ std::vector<DBCM_CHIP_TABLE_ENTRY> DBCM_BUNDLE::get_chip_table() const
 
 bool DBCM_BUNDLE::has_reached_level(int level) const
 {
+    bool reached = false;
     for (const DBCM_CHIP_TABLE_ENTRY& e : get_chip_table())
-        if (e.level >= level) return true;
-    return false;
+        if (e.level >= level) reached = true;
+    reached = HOST::answer("DBCM_BUNDLE::has_reached_level", reached);
+    HOST::journal("DBCM_BUNDLE::has_reached_level", level, reached);
+    return reached;
 }
 
 DBCM_BUNDLE* DBCM_BUNDLE_SINGLETON::get_bundle()

@@ -213,10 +213,15 @@ std::unique_ptr<RDB_TABLE_OBJECT> make_table(const std::string& name, const ROWS
     return t;
 }
 
-int emit(Tcl_Interp* interp, const char* command, const OPTIONS& o, const std::string& default_name, const ROWS& rows)
+// Journals the command with its panel name, also when it then fails.
+void journal_command(const char* command, const OPTIONS& o, const std::string& default_name)
+{
+    HOST::journal((std::string("sta::") + command).c_str(), o.panel.empty() ? default_name : o.panel);
+}
+
+int emit(Tcl_Interp* interp, const OPTIONS& o, const std::string& default_name, const ROWS& rows)
 {
     const std::string name = o.panel.empty() ? default_name : o.panel;
-    HOST::journal((std::string("sta::") + command).c_str(), name);
     const std::string& revision = tdc_get_accessories()->get_reporting_revision();
     if (!o.panel.empty() && !revision.empty()) {
         RDB_REPORT* report = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE(RDB_REPORT_LABEL_TIMING_ANALYZER, 0));
@@ -240,18 +245,20 @@ int report_clocks_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 {
     OPTIONS o;
     if (!parse(interp, "report_clocks", objc, objv, {}, o)) return TCL_ERROR;
+    journal_command("report_clocks", o, "Clocks");
     const TDB_NETLIST* nl = analysed_netlist();
     if (!nl) return fail(interp, "report_clocks: there is no timing netlist");
-    return emit(interp, "report_clocks", o, "Clocks", clocks_rows(*nl));
+    return emit(interp, o, "Clocks", clocks_rows(*nl));
 }
 
 int report_clock_fmax_summary_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     OPTIONS o;
     if (!parse(interp, "report_clock_fmax_summary", objc, objv, {}, o)) return TCL_ERROR;
+    journal_command("report_clock_fmax_summary", o, "Fmax Summary");
     const TDB_NETLIST* nl = analysed_netlist();
     if (!nl) return fail(interp, "report_clock_fmax_summary: there is no timing netlist");
-    return emit(interp, "report_clock_fmax_summary", o, "Fmax Summary", fmax_rows(*nl));
+    return emit(interp, o, "Fmax Summary", fmax_rows(*nl));
 }
 
 int create_timing_summary_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
@@ -259,13 +266,14 @@ int create_timing_summary_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj*
     OPTIONS o;
     if (!parse(interp, "create_timing_summary", objc, objv, {"setup", "hold", "recovery", "removal", "mpw"}, o))
         return TCL_ERROR;
-    const TDB_NETLIST* nl = analysed_netlist();
-    if (!nl) return fail(interp, "create_timing_summary: there is no timing netlist");
     static const std::map<std::string, std::string> k_default_names = {
         {"setup", "Setup Summary"},     {"hold", "Hold Summary"},
         {"recovery", "Recovery Summary"}, {"removal", "Removal Summary"},
         {"mpw", "Minimum Pulse Width Summary"}};
-    return emit(interp, "create_timing_summary", o, k_default_names.at(o.check), summary_rows(*nl, o.check));
+    journal_command("create_timing_summary", o, k_default_names.at(o.check));
+    const TDB_NETLIST* nl = analysed_netlist();
+    if (!nl) return fail(interp, "create_timing_summary: there is no timing netlist");
+    return emit(interp, o, k_default_names.at(o.check), summary_rows(*nl, o.check));
 }
 
 } // namespace

@@ -135,11 +135,19 @@ TEST(FitErrors, BadInputExitsWithStatus2AndOneClearLine)
         {taps, "post-fit tap assignments (VSR_FILE) are not supported by this build"},
         {(good.empty() ? std::string("/no/such/design.json") : good) + " --part NO_SUCH_PART", "unknown part"},
     };
+    const std::string not_a_folder = TEST::temp_file("orvane_not_a_folder", "");
     for (const CASE& c : cases) {
         if (c.args.find("--part") != std::string::npos && good.empty()) continue;
         const TEST::RUN r = TEST::run_fit(c.args + " --out " + out_dir("errors"));
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << "\n" << r.out;
+    }
+    if (!good.empty()) {
+        // An output folder that cannot be made stops the program before it fits.
+        const TEST::RUN r = TEST::run_fit(good + " --out " + not_a_folder + "/sub");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find("cannot create the output folder"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Stage:"), std::string::npos) << r.out;
     }
 }
 

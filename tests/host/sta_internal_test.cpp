@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "cdb/cdb_test_builder.h"
 #include "cfg/cfg_host.h"
+#include "gen/host_journal.h"
 #include "gen/gen_host.h"
 #include "gen_sys.h"
 #include "ktcl.h"
@@ -106,4 +108,16 @@ TEST_F(StaInternal, NeedsATimingNetlistAndItsOwnArguments)
     EXPECT_EQ(eval("report_sdc -bogus"), TCL_ERROR);
     EXPECT_EQ(result(), "report_sdc: unknown argument \"-bogus\"; usage: report_sdc ?-file file?");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "a.dot"));
+}
+
+TEST_F(StaInternal, ReportCommandsJournalAlsoWithoutATimingNetlist)
+{
+    HOST::journal_clear();
+    EXPECT_EQ(eval("report_clocks -panel_name P"), TCL_ERROR);
+    EXPECT_EQ(eval("report_clock_fmax_summary"), TCL_ERROR);
+    EXPECT_EQ(eval("create_timing_summary -hold"), TCL_ERROR);
+    EXPECT_EQ(result(), "create_timing_summary: there is no timing netlist");
+    EXPECT_EQ(HOST::journal_filtered({"sta::report_clocks", "sta::report_clock_fmax_summary", "sta::create_timing_summary"}),
+              (std::vector<std::string>{"sta::report_clocks(P)", "sta::report_clock_fmax_summary(Fmax Summary)",
+                                        "sta::create_timing_summary(Hold Summary)"}));
 }
