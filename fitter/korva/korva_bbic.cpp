@@ -52,6 +52,8 @@ void KORVA_BBIC::restore_all_blackbox_contents()
     msg_vdebug_impl(MSG_D_LEVEL_2, "BBIC: Done - restored all original partition contents!");
     FITCC_ENV* env = FITCC_ENV::s_env;
     if (env == nullptr) return;
-    if (FITCC_DESIGN* fd = env->get_design()) fd->load_atom_information_which_requires_basic_information_load();
+    // The restored netlists replace the reduced ones: the design indexes its
+    // atoms and reads their constraints again.
+    if (FITCC_DESIGN* fd = env->get_design()) fd->load_basic_atom_information();
     env->indicate_that_atom_netlist_is_modified();
 }

@@ -255,10 +255,9 @@ bool route_tap_connections(KORVA_EXPERT& x, bool stage_ok)
     }
     msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: Successfully committed routing.\n");
     x.m_env->indicate_that_atom_netlist_is_modified();
-    // The new connections are routed: the stage's verdict is the routing's,
-    // as it is with the host router.
-    (void)stage_ok;
-    return true;
+    // Routing the connections does not mend a failed tap processing: the
+    // verdict stays the one the tap processing gave.
+    return stage_ok;
 }
 
 // ---- step 5: timing netlist -------------------------------------------------------------

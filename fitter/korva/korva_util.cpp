@@ -46,7 +46,11 @@ std::string output_file_path(const std::string& name)
     const std::string dir = gen_get_project_output_directory();
     const std::string file = safe_file_name(name);
     if (dir.empty()) return file;
-    return (std::filesystem::path(dir) / file).string();
+    // Absolute, so a writer that places relative names in the output
+    // folder itself does not enter it twice.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(dir) / file, ec);
+    return ec ? (std::filesystem::path(dir) / file).string() : full.string();
 }
 
 } // namespace KORVA_UTIL

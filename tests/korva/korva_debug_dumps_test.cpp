@@ -206,6 +206,19 @@ TEST_F(KorvaDebugDumps, ADesignNameCannotLeaveTheOutputFolder)
     EXPECT_FALSE(fs::exists(fs::path(m_env->folder()) / "escape"));
 }
 
+TEST_F(KorvaDebugDumps, ARelativeOutputFolderIsEnteredOnce)
+{
+    // The program's default output folder is relative ("out").
+    make();
+    const fs::path before = fs::current_path();
+    fs::current_path(m_env->folder());
+    HOST::gen_set_project_output_directory("out");
+    cfg_set_on("debug_dump_netlist_to_json");
+    m_expert->dump_netlists("", "rel");
+    fs::current_path(before);
+    EXPECT_EQ(files_in(out_dir()), (std::set<std::string>{"fitcc_test.rel", "fitcc_test.rel.atm", "fitcc_test.rel.json"}));
+}
+
 TEST_F(KorvaDebugDumps, ThePlacementEchoListsWhereEachAtomWent)
 {
     make();

@@ -409,6 +409,36 @@ TEST_F(FinalizeStage, RecompileRoutesMissingTapConnectionsIncrementally)
     EXPECT_TRUE(has_line(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
 }
 
+// Routing the missing connections incrementally does not turn a failed tap
+// processing into a good fit.
+TEST_F(FinalizeStage, RecompileIncrementalRoutingAfterFailedTapProcessingStillFails)
+{
+    set({"vr_finalize_use_ir=on"});
+    STAGE s(DEV_FAMILY_SELVANECREST);
+    CDB_ATOM_NODE* lut = T_ENV::atom("l");
+    ASSERT_NE(lut, nullptr);
+    CDB_RE_ROUTING* routing = s.env()->get_chip_db_entry()->get_routing();
+    CDB_ATOM_ITERM* data = nullptr;
+    for (CDB_ATOM_ITERM* i : lut->iterms())
+        if (i->get_source(CDB_TRAVERSE::FLATTEN) && !routing->get_iterm_mappings(i).empty()) data = i;
+    ASSERT_NE(data, nullptr);
+    CDB_RE_ROUTING_MODIFIER modifier(routing, "test");
+    modifier.erase_leaf(routing->get_iterm_mappings(data)[0]);
+
+    HOST::fault_inject_list("VELL_RECOMPILE_OP::is_user_vell_recompile_flow,"
+                            "VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
+                            "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary");
+    HOST::journal_clear();
+    EXPECT_FALSE(s.x()->finalize());
+    // The connection was still routed, but the stage failed: no hold repair,
+    // no finalize step of the router, no 100 percent status.
+    EXPECT_FALSE(routing->get_iterm_mappings(data).empty());
+    EXPECT_TRUE(has_line(HOST::journal_lines(), "MORWEN::INCREMENTAL_ROUTER::commit(true, true)"));
+    EXPECT_FALSE(has_line(HOST::journal_lines(), "TRZ_FACADE::finalize()"));
+    EXPECT_FALSE(has_line(HOST::journal_lines(), DONE));
+    EXPECT_TRUE(has_line(posted_keys(), "KORVA_FITTER_POST_OPERATION_END"));
+}
+
 TEST_F(FinalizeStage, RecompileTapRoutingFailureFailsTheFitInsteadOfStopping)
 {
     set({"vr_finalize_use_ir=on"});

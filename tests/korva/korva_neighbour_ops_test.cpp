@@ -27,6 +27,7 @@
 #include "fmain_env.h"
 #include "fsac_utilities.h"
 #include "gen/host_journal.h"
+#include "h/korva_bbic.h"
 #include "h/korva_expert.h"
 #include "h/korva_periphery_ops.h"
 #include "h/korva_register_ops.h"
@@ -440,6 +441,22 @@ TEST_F(NeighbourOps, IncrementalDatAfterSparOnlyWhenTheHostAsks)
     EXPECT_EQ(journal_with_prefixes({"GEN_PROFILE_BINS::open_with_tag"}),
               LINES{"GEN_PROFILE_BINS::open_with_tag(KORVA, KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar, "
                     "2147483647, null)"});
+}
+
+// ---------------------------------------------------------------------------
+// Partition preservation
+
+// Restoring the full partition contents swaps netlists under the design, so
+// the design must index its atoms afresh, not only re-read constraints.
+TEST_F(NeighbourOps, RestoringBlackBoxContentsReloadsTheBasicAtomInformation)
+{
+    make(DEV_FAMILY_VINTREL);
+    KORVA_BBIC::restore_all_blackbox_contents();
+    EXPECT_FALSE(KORVA_BBIC::any_partitions_blackboxed());
+    EXPECT_EQ(debug_texts(), LINES{"BBIC: Done - restored all original partition contents!"});
+    EXPECT_EQ(journal_with_prefixes({"FITCC_DESIGN::load", "FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
+              (LINES{"FITCC_DESIGN::load_basic_atom_information()",
+                     "FITCC_ENV::indicate_that_atom_netlist_is_modified()"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -23,7 +23,8 @@ void hack_notice(bool& printed, const char* file, int line, const char* descript
 // folder ("a/../b" -> "a_.._b"; an empty result is "design").
 std::string safe_file_name(const std::string& name);
 
-// The output-folder path of a debug file whose name comes from the design.
+// The absolute output-folder path of a debug file whose name comes from the
+// design.
 std::string output_file_path(const std::string& name);
 
 } // namespace KORVA_UTIL
