@@ -43,13 +43,7 @@ void KORVA_EXPERT::dump_netlists(const std::string& setting_name, const std::str
         dump_json_file_for_atom_netlist(m_env->get_atom_netlist(), KORVA_UTIL::output_file_path(base + ".json").c_str());
 
     if (setting_name.empty() || cfg_is_on(setting_name.c_str(), false)) {
-        // The host's dumpers put a relative name into the output folder
-        // themselves: hand them the full path, or a relative output folder
-        // would be entered twice.
-        std::error_code ignored;
-        std::filesystem::path full = std::filesystem::absolute(KORVA_UTIL::output_file_path(base), ignored);
-        if (full.empty()) full = KORVA_UTIL::output_file_path(base);
-        const std::string path = full.string();
+        const std::string path = KORVA_UTIL::output_file_path(base);
         {
             CUT_ATOM_DUMPER dumper(m_env->get_chip_db_entry());
             dumper.dump_current_atom_netlist(FIO_PATH(path), true);
