@@ -381,23 +381,30 @@ TEST_F(FinalizeStage, DanglingClockCleanupOnlyOnVintrelFamiliesWithBothSettings)
     }
 }
 
+// Takes away the routing of the LUT "l"'s input from the pin (a connection
+// between blocks); the input, or null when it has no such routing.
+static CDB_ATOM_ITERM* unroute_lut_input(CDB_RE_ROUTING& routing)
+{
+    CDB_ATOM_NODE* lut = T_ENV::atom("l");
+    if (!lut) return nullptr;
+    CDB_ATOM_ITERM* data = nullptr;
+    for (CDB_ATOM_ITERM* i : lut->iterms())
+        if (i->get_source(CDB_TRAVERSE::FLATTEN) && !routing.get_iterm_mappings(i).empty()) data = i;
+    if (!data) return nullptr;
+    CDB_RE_ROUTING_MODIFIER modifier(routing, "test");
+    modifier.erase_leaf(routing.get_iterm_mappings(data)[0]);
+    return data;
+}
+
 // The recompile path with the incremental router: a tap connection whose
 // routing is missing is routed again, legally, and the fit goes on.
 TEST_F(FinalizeStage, RecompileRoutesMissingTapConnectionsIncrementally)
 {
     set({"vr_finalize_use_ir=on"});
     STAGE s(DEV_FAMILY_SELVANECREST);
-    CDB_ATOM_NODE* lut = T_ENV::atom("l");
-    ASSERT_NE(lut, nullptr);
     CDB_RE_ROUTING* routing = s.env()->get_chip_db_entry()->get_routing();
-    // Take away the routing of the LUT's input from the pin (a connection
-    // between blocks).
-    CDB_ATOM_ITERM* data = nullptr;
-    for (CDB_ATOM_ITERM* i : lut->iterms())
-        if (i->get_source(CDB_TRAVERSE::FLATTEN) && !routing->get_iterm_mappings(i).empty()) data = i;
+    CDB_ATOM_ITERM* data = unroute_lut_input(*routing);
     ASSERT_NE(data, nullptr);
-    CDB_RE_ROUTING_MODIFIER modifier(routing, "test");
-    modifier.erase_leaf(routing->get_iterm_mappings(data)[0]);
     ASSERT_TRUE(routing->get_iterm_mappings(data).empty());
 
     HOST::fault_inject_list(
@@ -415,15 +422,10 @@ TEST_F(FinalizeStage, RecompileIncrementalRoutingAfterFailedTapProcessingStillFa
 {
     set({"vr_finalize_use_ir=on"});
     STAGE s(DEV_FAMILY_SELVANECREST);
-    CDB_ATOM_NODE* lut = T_ENV::atom("l");
-    ASSERT_NE(lut, nullptr);
     CDB_RE_ROUTING* routing = s.env()->get_chip_db_entry()->get_routing();
-    CDB_ATOM_ITERM* data = nullptr;
-    for (CDB_ATOM_ITERM* i : lut->iterms())
-        if (i->get_source(CDB_TRAVERSE::FLATTEN) && !routing->get_iterm_mappings(i).empty()) data = i;
+    CDB_ATOM_ITERM* data = unroute_lut_input(*routing);
     ASSERT_NE(data, nullptr);
-    CDB_RE_ROUTING_MODIFIER modifier(routing, "test");
-    modifier.erase_leaf(routing->get_iterm_mappings(data)[0]);
+    ASSERT_TRUE(routing->get_iterm_mappings(data).empty());
 
     HOST::fault_inject_list("VELL_RECOMPILE_OP::is_user_vell_recompile_flow,"
                             "VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
