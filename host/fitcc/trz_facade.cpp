@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <string>
 #include "cdb_chip_db_entry.h"
-#include "fitcc/place.h"
-#include "fitcc/route.h"
+#include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "place/place.h"
+#include "route/route.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "gen_sys.h"
 #include "sta_analysis.h"
 #include "tdb/tdb_build.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 #include "tdc_taint_manager.h"
 
@@ -94,11 +95,15 @@ TDB_MANAGER& TDB_MANAGER::get()
     return HOST::tdb_manager();
 }
 
-TDB_MANAGER& HOST::tdb_manager()
-{
-    static TDB_MANAGER s_manager;
-    return s_manager;
-}
+struct TDB_MANAGER_OWNER {
+    static TDB_MANAGER& instance()
+    {
+        static TDB_MANAGER s_manager;
+        return s_manager;
+    }
+};
+
+TDB_MANAGER& HOST::tdb_manager() { return TDB_MANAGER_OWNER::instance(); }
 
 std::string TDB_MANAGER::get_tdb_netlist_file_path() const { return output_file("tdb_netlist.tdbx"); }
 
