@@ -2,10 +2,10 @@
 // names, nested black-box netlists, clocks, assignments and the routing
 // the design carries.
 #include <cstdio>
-#include <fstream>
 #include "cdb/cdb_design_format.h"
 #include "cdb_atom_factory.h"
 #include "cga_interface.h"
+#include "gen/gen_write_aside.h"
 #include "gen/host_journal.h"
 
 namespace HOST {
@@ -127,26 +127,7 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
 bool write_design_file(const std::string& path, const DESIGN_DATA& design, std::string& error)
 {
     journal("write_design_file", path);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = path + ": cannot be written";
-            return false;
-        }
-        out << design_to_json(design).dump(1) << '\n';
-        if (!out) {
-            error = path + ": writing failed";
-            return false;
-        }
-    }
-    // Replace the old file only once the new one is complete.
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        error = path + ": cannot be replaced";
-        return false;
-    }
-    return true;
+    return write_file_aside(path, design_to_json(design).dump(1) + '\n', error);
 }
 
 } // namespace HOST
