@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "app/orvane_run.h"
+#include "app/orvane_run_support.h"
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_routing_json.h"
 #include "dev_device.h"
