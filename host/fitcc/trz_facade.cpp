@@ -1,5 +1,5 @@
 // The host's placer and router facade: journaled calls around the host
-// placer and router.
+// placer (host/place) and router (host/route), which sit below it.
 #include "trz_facade.h"
 #include <algorithm>
 #include <cstdio>
