@@ -2,8 +2,8 @@
 # The source layout the build's globs rely on. The globs are one level deep
 # and packages and message ids register themselves at load, so a source in
 # a place the build does not look at is not a link error but a feature
-# silently missing. This lists every .cpp and .h of the tree (build folders,
-# those holding a CMakeCache.txt, and .git left out) and refuses each one
+# silently missing. This lists every .cpp and .h of the tree (build folders
+# and .git left out) and refuses each one
 # outside these places:
 #
 #   h/*.h                      shared header code and host interfaces
@@ -109,7 +109,9 @@ why()
   esac
 }
 
-files=$(find . -path ./.git -prune -o -type d -exec test -e '{}/CMakeCache.txt' ';' -prune -o \
+# A build folder holds CMakeCache.txt once configured, CMakeFiles/ from the
+# first moments of its first configure (when this check runs).
+files=$(find . -path ./.git -prune -o -type d \( -exec test -e '{}/CMakeCache.txt' ';' -o -exec test -d '{}/CMakeFiles' ';' \) -prune -o \
           -type f \( -name '*.cpp' -o -name '*.h' \) -print | sed 's|^\./||' | LC_ALL=C sort)
 
 bad=0

@@ -16,7 +16,7 @@ make_tree()
   (
     cd "$t" || exit 1
     mkdir -p h fitter/h fitter/korva/h fitter/tesk host/cdb host/rtlib tests/korva tests/support tests/host \
-             bench/fit app build/sub .git
+             bench/fit app build/sub fresh-build/CMakeFiles/CompilerIdCXX .git
     cp "$here/fitter/CMakeLists.txt" fitter/
     cp "$here/tests/CMakeLists.txt" tests/
     cp "$here/host/rtlib/CMakeLists.txt" host/rtlib/
@@ -26,8 +26,10 @@ make_tree()
           host/rtlib/mesk_rtm_utility.cpp tests/korva/korva_main_test.cpp tests/korva/korva_test_support.h \
           tests/host/route_fixture.h tests/host/cdb_re_routing_checker.h tests/support/test_main.cpp \
           tests/support/test_support.h bench/fit/fit_bench.cpp app/main.cpp app/app_fit.h
-    # Build folders and .git are not sources.
-    touch build/CMakeCache.txt build/sub/generated.cpp .git/x.cpp
+    # Build folders (configured, or in their first configure) and .git
+    # are not sources.
+    touch build/CMakeCache.txt build/sub/generated.cpp fresh-build/CMakeFiles/CompilerIdCXX/CMakeCXXCompilerId.cpp \
+          .git/x.cpp
   )
 }
 
