@@ -9,8 +9,9 @@
 #include "dev_device.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_progress.h"
-#include "fitcc/routing_check.h"
-#include "lblk/lblk_lab.h"
+#include "gen/gen_write_aside.h"
+#include "lblk/lblk_host.h"
+#include "route/routing_check.h"
 #include "cdb_chip_db_entry.h"
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
@@ -186,20 +187,9 @@ bool write_report(const std::string& revision, const std::string& path, const st
         if (RDB_REPORT* sta = RDB_REPORT::find_report(revision, RDB_REPORT_TYPE(RDB_REPORT_LABEL_TIMING_ANALYZER, snapshot)))
             text += "\n" + HOST::rdb_render_report(*sta);
     text += "\n" + summary;
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        std::fprintf(stderr, "orvane_fit: cannot write the fit report %s\n", path.c_str());
+    std::string error;
+    if (!HOST::write_file_aside(path, text, error)) {
+        std::fprintf(stderr, "orvane_fit: cannot write the fit report (%s)\n", error.c_str());
         return false;
     }
     return true;

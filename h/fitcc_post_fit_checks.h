@@ -3,7 +3,7 @@
 // after them.
 //
 // FITCC_POST_FIT_CHECKER re-checks placement and routing with the host's
-// independent checkers (host/lblk, host/fitcc/routing_check.h): every atom
+// independent checkers (host/lblk, host/route/routing_check.h): every atom
 // on a site that accepts it, every net routed over the route graph with
 // no element shared. FITCC_CHECK_LUTRAM_LEGALITY_OP checks that every
 // LUTRAM stands on a LUTRAM site of an MLAB. Problems go to the debug

@@ -18,11 +18,6 @@
 #include "tdb_netlist_sys.h"
 
 class DEV_DEVICE;
-class TDB_MANAGER;
-namespace HOST {
-// Host side: the manager without a journal line, for the host's own calls.
-TDB_MANAGER& tdb_manager();
-} // namespace HOST
 
 // A clock definition: a name, a period and the hierarchical name of the
 // atom whose output carries it.
@@ -88,7 +83,8 @@ public:
     void reset();
 
 private:
-    friend TDB_MANAGER& HOST::tdb_manager();
+    // The host keeps the one instance (host/tdb, TDB_MANAGER_OWNER).
+    friend struct TDB_MANAGER_OWNER;
     TDB_MANAGER() = default;
     std::unique_ptr<TDB_NETLIST> m_netlist;
     TDB_BUILD_INPUT m_input;

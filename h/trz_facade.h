@@ -58,8 +58,3 @@ private:
 
     std::vector<int> m_open_flows;
 };
-
-namespace HOST {
-// The open flows of the registry's facade (empty without one).
-HOST_API std::vector<int> trz_open_flows();
-} // namespace HOST

@@ -112,20 +112,26 @@ public:
         return n;
     }
 
-    // The fraction of other's grid points that lie in this box: the points
-    // of the intersection over the points of other, corners included, so a
-    // one-column or one-row argument counts its points like any other. The
-    // result is in [0, 1] and never NaN: a non-empty intersection lies
-    // inside other, so other then has at least one point; an empty
-    // intersection (also with an invalid box on either side) gives 0.0.
+    // The share of other's area that lies in this box: the area of the
+    // intersection over the area of other, areas taken as differences of
+    // coordinates (without the +1 of get_num_points), so boxes that only
+    // touch give 0.0. An empty intersection (also with an invalid box on
+    // either side) gives 0.0. Where other has zero width or height its area
+    // is 0 and that quotient has no finite value: then the share is of
+    // grid points instead (intersection points over other's points), which
+    // is never NaN because a non-empty intersection lies inside other.
     double overlap_ratio(const BBOX& other) const
     {
         BBOX i;
         if (!intersect(other, i)) return 0.0;
+        bool flat = false;
+        for (unsigned idim = 0; idim < N; ++idim)
+            if (other.m_max_point[idim] == other.m_min_point[idim]) flat = true;
         double inside = 1.0, all = 1.0;
         for (unsigned idim = 0; idim < N; ++idim) {
-            inside *= static_cast<double>(i.get_width(idim));
-            all *= static_cast<double>(other.get_width(idim));
+            const double extra = flat ? 1.0 : 0.0;
+            inside *= static_cast<double>(i.m_max_point[idim]) - static_cast<double>(i.m_min_point[idim]) + extra;
+            all *= static_cast<double>(other.m_max_point[idim]) - static_cast<double>(other.m_min_point[idim]) + extra;
         }
         return inside / all;
     }

@@ -8,7 +8,7 @@
 
 #include "cdb/cdb_design_file.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
+#include "place/place.h"
 
 namespace {
 

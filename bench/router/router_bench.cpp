@@ -12,8 +12,8 @@
 
 #include "cdb/cdb_design_file.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
-#include "fitcc/route.h"
+#include "place/place.h"
+#include "route/route.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "cdb/cdb_design_file.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
+#include "place/place.h"
 #include "sta_analysis.h"
 #include "tdb_manager.h"
 #include "tdb_netlist_sys.h"

@@ -113,4 +113,9 @@ bool dygr_is_output_pin(DEV_ELEMENT_ENUM e);
 
 DYGR_UDM_DATA* dygr_udm_data(const DYGR_ROUTE_GRAPH& g);
 
+// An element name "<KIND>_X<x>_Y<y>_N<n>[_I<i>]" in parts; false when the
+// text has another shape (dygr_die_impl.cpp).
+bool dygr_parse_element_name(const std::string& s, std::string& kind, int& x, int& y, int& n, int& index,
+                             bool& has_index);
+
 } // namespace HOST

@@ -6,7 +6,7 @@
 #include "dev_device.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "cdb_atom_netlist_sys.h"
 #include "cdb_chip_db_entry.h"
 #include "dev_device.h"
-#include "fitcc/routing_check.h"
 #include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
 #include "gen/host_journal.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 #include "msg_base.h"
+#include "route/routing_check.h"
 
 bool FITCC_POST_FIT_CHECKER::run_legality_checks() const
 {

@@ -10,7 +10,7 @@
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 
 namespace {
 

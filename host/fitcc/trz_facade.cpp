@@ -1,14 +1,15 @@
 // The host's placer and router facade: journaled calls around the host
-// placer and router.
+// placer (host/place) and router (host/route), which sit below it.
 #include "trz_facade.h"
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include "cdb_chip_db_entry.h"
-#include "fitcc/place.h"
-#include "fitcc/route.h"
+#include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "place/place.h"
+#include "route/route.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 
 namespace HOST {
 

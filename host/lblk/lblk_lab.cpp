@@ -1,6 +1,6 @@
 // The logic-block legality rule: site classes, the LAB control-set rule
 // and the pairing of IO buffers and registers with their pads.
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // What the fitter flow asks of the logic-block rule at start-up.
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 #include "dev_device.h"
 #include "gen/host_journal.h"
 

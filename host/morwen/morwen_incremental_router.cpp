@@ -2,7 +2,7 @@
 // (route_all_new_connections):
 //   1. flatten the current device's route graph and collect the placed
 //      netlist's nets with their candidate pins (the host router's tables,
-//      fitcc/route_nets.h), so a connection obeys the same pin rules;
+//      route/route_nets.h), so a connection obeys the same pin rules;
 //   2. mark every routing element the routing already holds, per net;
 //   3. per connection, in request order: a sink inside the driver's block
 //      hangs under the root; otherwise search the fastest path from the
@@ -22,10 +22,10 @@
 #include "cdb_re_routing_sys.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
-#include "fitcc/route_nets.h"
-#include "fitcc/routing_check.h"
 #include "gen/host_journal.h"
 #include "msg_base.h"
+#include "route/route_nets.h"
+#include "route/routing_check.h"
 #include "yhd_design_sys.h"
 
 namespace MORWEN {

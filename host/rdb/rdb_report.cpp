@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include "rdb_report_sys.h"
+#include "gen/gen_write_aside.h"
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
 
@@ -421,25 +422,7 @@ std::string rdb_render_report(RDB_REPORT& report)
 bool rdb_write_report_text(RDB_REPORT& report, const std::string& path, std::string& error)
 {
     journal("rdb_write_report_text", path);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = path + ": cannot be written";
-            return false;
-        }
-        out << rdb_render_report(report);
-        if (!out) {
-            error = path + ": writing failed";
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        error = path + ": cannot be replaced";
-        return false;
-    }
-    return true;
+    return write_file_aside(path, rdb_render_report(report), error);
 }
 
 void rdb_reset()

@@ -2,6 +2,7 @@
 #include "cfg.h"
 #include "cut/cut_dump_files.h"
 #include "gen/host_journal.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 
 namespace HOST {

@@ -4,6 +4,7 @@
 #include "gen/host_journal.h"
 #include "pti_delay_annotator.h"
 #include "tdb/tdb_build.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 
 PTI_DELAY_ANNOTATOR::PTI_DELAY_ANNOTATOR(const void* cmp, bool flag)

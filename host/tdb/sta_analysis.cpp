@@ -16,6 +16,7 @@
 #include "gen/host_journal.h"
 #include "sta_analysis.h"
 #include "dev_device.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 
 namespace {

@@ -15,6 +15,10 @@ struct Tcl_Interp;
 
 namespace HOST {
 
+// The timing-netlist manager without a journal line, for the host's own
+// calls (TDB_MANAGER::get journals every call the libraries make).
+TDB_MANAGER& tdb_manager();
+
 // The design's netlist and clock definitions with the given routing and
 // device (either may be null).
 TDB_BUILD_INPUT tdb_build_input_for_design(const DESIGN_DATA& design, const CDB_RE_ROUTING* routing, const DEV_DEVICE* device);

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include "gen/gen_write_aside.h"
 #include "gen/host_journal.h"
 #include "gen_sys.h"
 #include "sta_analysis.h"
 #include "tdb/tdb_build.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 #include "tdc_taint_manager.h"
 
@@ -94,11 +96,15 @@ TDB_MANAGER& TDB_MANAGER::get()
     return HOST::tdb_manager();
 }
 
-TDB_MANAGER& HOST::tdb_manager()
-{
-    static TDB_MANAGER s_manager;
-    return s_manager;
-}
+struct TDB_MANAGER_OWNER {
+    static TDB_MANAGER& instance()
+    {
+        static TDB_MANAGER s_manager;
+        return s_manager;
+    }
+};
+
+TDB_MANAGER& HOST::tdb_manager() { return TDB_MANAGER_OWNER::instance(); }
 
 std::string TDB_MANAGER::get_tdb_netlist_file_path() const { return output_file("tdb_netlist.tdbx"); }
 
@@ -157,38 +163,29 @@ bool TDB_MANAGER::write_tdb_netlist_to_disk()
 {
     HOST::journal("TDB_MANAGER::write_tdb_netlist_to_disk");
     if (!HOST::verdict("TDB_MANAGER::write_tdb_netlist_to_disk", m_netlist != nullptr)) return false;
-    const std::string path = get_tdb_netlist_file_path();
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-        if (!out) return false;
-        const TDB_NETLIST& nl = *m_netlist;
-        out << "tdbx 1\n";
-        for (int32_t id = 0; id < nl.get_node_count(); ++id) {
-            const TDB_NODE* n = nl.get_node(id);
-            if (n)
-                out << "node " << id << ' ' << n->get_sta_type() << ' ' << n->get_flags() << ' ' << n->get_atom_id() << ' '
-                    << n->get_slot() << '\n';
-        }
-        out << "nodes " << nl.get_node_count() << '\n';
-        for (int32_t id = 0; id < nl.get_edge_count(); ++id) {
-            const TDB_EDGE* e = nl.get_edge(id);
-            if (e) out << "edge " << id << ' ' << e->get_src_node_id() << ' ' << e->get_dst_node_id() << ' ' << e->get_flags() << '\n';
-        }
-        out << "edges " << nl.get_edge_count() << '\n';
-        for (const TDB_CLOCK& c : nl.get_clocks())
-            out << "clock " << c.period_ps << ' ' << (c.derived ? 1 : 0) << ' ' << c.source_node << ' ' << c.name << '\n';
-        if (nl.is_retimer_mode()) out << "retimer 1\n";
-        for (const auto& c : nl.get_corner_manager()->get_corners()) write_corner(out, nl, *c);
-        out << "end\n";
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
+    std::ostringstream out;
+    const TDB_NETLIST& nl = *m_netlist;
+    out << "tdbx 1\n";
+    for (int32_t id = 0; id < nl.get_node_count(); ++id) {
+        const TDB_NODE* n = nl.get_node(id);
+        if (n)
+            out << "node " << id << ' ' << n->get_sta_type() << ' ' << n->get_flags() << ' ' << n->get_atom_id() << ' '
+                << n->get_slot() << '\n';
     }
+    out << "nodes " << nl.get_node_count() << '\n';
+    for (int32_t id = 0; id < nl.get_edge_count(); ++id) {
+        const TDB_EDGE* e = nl.get_edge(id);
+        if (e) out << "edge " << id << ' ' << e->get_src_node_id() << ' ' << e->get_dst_node_id() << ' ' << e->get_flags() << '\n';
+    }
+    out << "edges " << nl.get_edge_count() << '\n';
+    for (const TDB_CLOCK& c : nl.get_clocks())
+        out << "clock " << c.period_ps << ' ' << (c.derived ? 1 : 0) << ' ' << c.source_node << ' ' << c.name << '\n';
+    if (nl.is_retimer_mode()) out << "retimer 1\n";
+    for (const auto& c : nl.get_corner_manager()->get_corners()) write_corner(out, nl, *c);
+    out << "end\n";
     // Replace the old file only once the new one is complete.
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    std::string error;
+    return HOST::write_file_aside(get_tdb_netlist_file_path(), out.str(), error);
 }
 
 bool TDB_MANAGER::read_tdb_netlist_from_disk(bool with_corners)

@@ -4,6 +4,7 @@
 #include "cmp_facade.h"
 #include "gen/host_journal.h"
 #include "sta_analysis.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 
 TDC_ACCESSORIES* tdc_get_accessories()

@@ -5,8 +5,8 @@
 #include "dbcm_bundle.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
-#include "fitcc/routing_check.h"
 #include "gen/host_journal.h"
+#include "route/routing_check.h"
 
 bool U2B2_CHECK_OP::work(CDB_CHIP_DB_ENTRY* entry)
 {

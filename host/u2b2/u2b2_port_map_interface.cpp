@@ -3,9 +3,9 @@
 #include "u2b2_port_map_interface.h"
 #include <memory>
 #include "dev_device.h"
-#include "fitcc/route_nets.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "route/route_nets.h"
 
 U2B2_PORT_MAP_INTERFACE* U2B2_PORT_MAP_INTERFACE::get_instance(const U2B2_PORT_MAP_DB* db, const void* directives)
 {

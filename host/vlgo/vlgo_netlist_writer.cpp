@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
+#include "gen/gen_write_aside.h"
 #include "gen/host_journal.h"
 
 namespace {
@@ -155,23 +156,8 @@ bool VLGO_NETLIST_WRITER::write(const CDB_ATOM_NETLIST* netlist, const std::stri
     if (!HOST::verdict("VLGO_NETLIST_WRITER::write", netlist != nullptr && is_safe_name(name))) return false;
     std::ostringstream text;
     WRITER(*netlist).write(text, name);
-    const std::string path = file_path(directory, name);
-    const std::string tmp = path + ".tmp";
     std::error_code ignored;
     if (!directory.empty()) std::filesystem::create_directories(directory, ignored);
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-        if (!out) return false;
-        out << text.str();
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    return HOST::write_file_aside(file_path(directory, name), text.str(), error);
 }

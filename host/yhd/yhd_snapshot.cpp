@@ -17,6 +17,7 @@
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_routing_json.h"
 #include "cfg.h"
+#include "gen/gen_write_aside.h"
 #include "gen/host_journal.h"
 #include "gen_sys.h"
 #include "msg_sys.h"
@@ -84,31 +85,6 @@ json database_to_json(YHD_DESIGN& d)
                 {"design_models", design_models},
                 {"partitions", parts},
                 {"routing", routing_to_json(*routing)}};
-}
-
-bool write_text(const std::string& path, const std::string& text, std::string& error)
-{
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = path + ": cannot be written";
-            return false;
-        }
-        out << text;
-        if (!out) {
-            error = path + ": writing failed";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        error = path + ": cannot be replaced";
-        return false;
-    }
-    return true;
 }
 
 // The loaded design's clocks and assignments with the top partition's
@@ -284,7 +260,7 @@ bool YHD_DATABASE_UTILS::commit_design(bool with_models)
     if (!ok) error = folder + ": cannot be created";
     ok = HOST::verdict("YHD_DATABASE_UTILS::commit_design", ok);
     if (ok) ok = write_linked_design(*m_design, folder + "/design.json", error);
-    if (ok) ok = write_text(folder + "/database.json", database_to_json(*m_design).dump(1) + "\n", error);
+    if (ok) ok = HOST::write_file_aside(folder + "/database.json", database_to_json(*m_design).dump(1) + "\n", error);
     if (!ok) {
         last_error() = error.empty() ? folder + ": commit failed" : error;
         return false;

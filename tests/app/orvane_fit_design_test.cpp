@@ -10,12 +10,12 @@
 #include <regex>
 #include <string>
 
-#include "app/orvane_run.h"
+#include "app/orvane_run_support.h"
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_routing_json.h"
 #include "dev_device.h"
-#include "fitcc/routing_check.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
+#include "route/routing_check.h"
 #include "support/test_support.h"
 
 namespace {

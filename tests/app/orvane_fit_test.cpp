@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/orvane_run.h"
+#include "app/orvane_run_support.h"
 
 namespace {
 using TEST::RUN;

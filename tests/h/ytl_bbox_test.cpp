@@ -1,5 +1,5 @@
-// Grid boxes: point counts, the overlap ratio of inclusive boxes, overlap
-// tests, and points as text.
+// Grid boxes: point counts, the overlap ratio, overlap tests, and points
+// as text.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -43,30 +43,45 @@ TEST(Bbox, MaximumBelowMinimumIsAnInternalError)
     }
 }
 
-TEST(Bbox, OverlapRatioIsTheShareOfTheArgumentsPointsInsideTheBox)
+TEST(Bbox, OverlapRatioIsTheShareOfTheArgumentsAreaInsideTheBox)
 {
     struct CASE {
         BOX box, other;
         double ratio;
     };
     const CASE cases[] = {
-        {BOX(0, 0, 4, 4), BOX(2, 2, 6, 6), 9.0 / 25.0},
+        {BOX(0, 0, 4, 4), BOX(2, 2, 6, 6), 0.25},   // 4 / 16
         {BOX(0, 0, 4, 4), BOX(5, 0, 9, 4), 0.0},    // disjoint in x
         {BOX(0, 0, 4, 4), BOX(0, 5, 4, 9), 0.0},    // disjoint in y
-        {BOX(0, 0, 4, 4), BOX(4, 0, 8, 4), 0.2},    // one shared column
-        {BOX(0, 0, 4, 4), BOX(2, 0, 2, 9), 0.5},    // one-column argument: 5 of its 10 points
-        {BOX(0, 0, 4, 4), BOX(3, 3, 3, 3), 1.0},    // a single point inside
-        {BOX(0, 0, 4, 4), BOX(7, 7, 7, 7), 0.0},
-        {BOX(1, 1, 2, 2), BOX(0, 0, 3, 3), 0.25},   // the divisor is the argument
-        {BOX(0, 0, 9, 9), BOX(2, 2, 3, 3), 1.0},
+        {BOX(0, 0, 4, 4), BOX(4, 0, 8, 4), 0.0},    // touching: a shared column has no area
+        {BOX(1, 1, 2, 2), BOX(0, 0, 3, 3), 1.0 / 9.0}, // the divisor is the argument
+        {BOX(0, 0, 9, 9), BOX(2, 2, 4, 5), 1.0},
         {BOX(5, 5, 4, 4), BOX(0, 0, 9, 9), 0.0},    // invalid box
         {BOX(0, 0, 9, 9), BOX(6, 6, 5, 5), 0.0},    // invalid argument
+    };
+    for (const CASE& c : cases) EXPECT_DOUBLE_EQ(c.box.overlap_ratio(c.other), c.ratio) << c.box << " / " << c.other;
+}
+
+// An argument of zero width or height has no area: the share is then of
+// its grid points.
+TEST(Bbox, OverlapRatioOfAFlatArgumentCountsItsGridPoints)
+{
+    struct CASE {
+        BOX box, other;
+        double ratio;
+    };
+    const CASE cases[] = {
+        {BOX(0, 0, 4, 4), BOX(2, 0, 2, 9), 0.5},    // zero width: 5 of its 10 points
+        {BOX(0, 0, 4, 4), BOX(2, 3, 9, 3), 0.375},  // zero height: 3 of its 8 points
+        {BOX(0, 0, 4, 4), BOX(4, 1, 4, 4), 1.0},    // on the box's edge
+        {BOX(0, 0, 4, 4), BOX(3, 3, 3, 3), 1.0},    // a single point inside
+        {BOX(0, 0, 4, 4), BOX(7, 7, 7, 7), 0.0},    // a single point outside
+        {BOX(0, 0, 4, 4), BOX(5, 0, 5, 4), 0.0},    // zero width, beside the box
     };
     for (const CASE& c : cases) {
         double r = c.box.overlap_ratio(c.other);
         EXPECT_FALSE(std::isnan(r)) << c.box << " / " << c.other;
         EXPECT_DOUBLE_EQ(r, c.ratio) << c.box << " / " << c.other;
-        EXPECT_EQ(c.box.overlaps_with(c.other), c.ratio > 0.0) << c.box << " / " << c.other;
     }
 }
 

@@ -1,7 +1,7 @@
 // Light hash map and set: the layout facts callers rely on (buckets, chain
 // order, growth, lazy creation, node reuse), iterator invalidation and the
 // moved-from state. The randomised comparisons are in ytl_hash_lite_random_*.
-#include "ytl_hash_lite_keys.h"
+#include "ytl_hash_lite_keys_fixture.h"
 
 namespace {
 

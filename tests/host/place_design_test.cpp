@@ -14,8 +14,8 @@
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
+#include "place/place.h"
 #include "support/test_support.h"
 
 namespace {

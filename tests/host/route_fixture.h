@@ -17,8 +17,8 @@
 #include "cdb/cdb_test_builder.h"
 #include "cdb_atom_mutator.h"
 #include "dev_device.h"
-#include "fitcc/route.h"
-#include "fitcc/routing_check.h"
+#include "route/route.h"
+#include "route/routing_check.h"
 
 namespace ROUTE_TEST {
 

@@ -9,9 +9,9 @@
 
 #include "cdb/cdb_design_file.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
-#include "fitcc/route.h"
-#include "fitcc/routing_check.h"
+#include "place/place.h"
+#include "route/route.h"
+#include "route/routing_check.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include <vector>
 #include "cdb_chip_db_entry.h"
 #include "fitcc/fitcc_test_env.h"
-#include "fitcc/routing_check.h"
+#include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "fmain_env.h"
 #include "gen/host_journal.h"
+#include "route/routing_check.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 

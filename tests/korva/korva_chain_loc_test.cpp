@@ -24,7 +24,7 @@
 #include "gen/host_journal.h"
 #include "h/korva_chain_loc_propagate_op.h"
 #include "hdb_option.h"
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 

@@ -4,6 +4,7 @@
 // translation, the DSP, RAM, IOPLL and LUTROM steps on small real designs,
 // the delay-chain steps and the PLL operation's calls into the flow.
 #include <gtest/gtest.h>
+#include "fitcc/trz_facade_host.h"
 #include "support/msg_test_support.h"
 // The message table has a constructor named FAIL.
 #undef FAIL

@@ -31,6 +31,7 @@
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 #include "vlgo_netlist_writer.h"
 #include "yhd/yhd_host.h"

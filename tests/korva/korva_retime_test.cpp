@@ -19,6 +19,7 @@
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
+#include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 #include "trz_facade.h"
 #include "yhd_design_sys.h"

@@ -18,6 +18,7 @@
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fitcc/fitcc_test_env.h"
+#include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "fmain_env.h"
 #include "fsac_utilities.h"

@@ -5,6 +5,7 @@
 // block-synthesis units. Every engine flow opened is closed again and
 // every profile bin balances.
 #include <gtest/gtest.h>
+#include "fitcc/trz_facade_host.h"
 #include "support/msg_test_support.h"
 // The message table has a constructor named FAIL.
 #undef FAIL

@@ -10,7 +10,7 @@
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "support/test_support.h"
-#include "tesk/tesk_commands.h"
+#include "tesk/tesk_commands_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Randomised operation sequences of the light hash map and set against the
 // standard containers, for every key policy; instantiated by the two
 // ytl_hash_lite_random_*_test programs.
-#include "ytl_hash_lite_keys.h"
+#include "ytl_hash_lite_keys_fixture.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 // placement. check_placement() re-checks everything from the netlist alone.
 #include <string>
 #include <vector>
-// Angle brackets: a quoted include would find this file itself first.
-#include <lblk_lab.h>
+#include "lblk_lab.h"
 
 namespace HOST {
 

@@ -11,7 +11,7 @@
 //      naming what is still shared;
 //   4. on success replace the routing forest's contents with one tree per
 //      net, through the modifier.
-#include "fitcc/route.h"
+#include "route/route.h"
 
 #include <algorithm>
 #include <map>
@@ -19,9 +19,9 @@
 #include <unordered_map>
 
 #include "cfg.h"
-#include "fitcc/route_nets.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
+#include "route/route_nets.h"
 
 namespace HOST {
 

@@ -6,9 +6,9 @@
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "dev_device.h"
-#include "fitcc/place.h"
-#include "fitcc/place_initial.h"
 #include "gen/host_journal.h"
+#include "place/place.h"
+#include "place/place_initial.h"
 
 namespace HOST {
 

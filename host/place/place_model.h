@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "lblk/lblk_lab.h"
+#include "lblk/lblk_host.h"
 
 namespace HOST {
 

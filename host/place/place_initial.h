@@ -2,7 +2,7 @@
 // The two placement algorithms on the placer's tables.
 #include <cstdint>
 #include <string>
-#include "fitcc/place_model.h"
+#include "place/place_model.h"
 
 namespace HOST {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fitcc/place_initial.h"
+#include "place/place_initial.h"
 #include "ytl_random.h"
 
 namespace HOST {

@@ -3,7 +3,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "fitcc/place_model.h"
+#include "place/place_model.h"
 
 namespace HOST {
 

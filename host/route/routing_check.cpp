@@ -1,6 +1,6 @@
 // The routing checker: walks every tree of the forest from its root and
 // judges each node against the netlist and the route graph.
-#include "fitcc/routing_check.h"
+#include "route/routing_check.h"
 
 #include <algorithm>
 #include <map>

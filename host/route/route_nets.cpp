@@ -1,6 +1,6 @@
 // The router's tables: the route graph flattened into arrays once per run,
 // and the nets of the placed netlist with their candidate pins.
-#include "fitcc/route_nets.h"
+#include "route/route_nets.h"
 
 #include <algorithm>
 #include <map>

@@ -9,7 +9,7 @@
 // what does not fit.
 #include <algorithm>
 
-#include "fitcc/place_initial.h"
+#include "place/place_initial.h"
 
 namespace HOST {
 

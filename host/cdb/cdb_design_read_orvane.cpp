@@ -1,0 +1,260 @@
+// The host's own design format (docs/design-format.md): atoms with their
+// terms, parameters and names, nested black-box netlists, clocks,
+// assignments and the routing of a fitted design, read into a fresh design.
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+#include "cdb/cdb_design_format.h"
+#include "cdb_atom_factory.h"
+#include "cdb_atom_mutator.h"
+#include "cga_interface.h"
+
+namespace HOST {
+namespace DESIGN_FILE {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Symbols are written with their namespace ("NS::text") so they come back
+// into the same namespace.
+YSYM symbol_from_text(const std::string& full, const std::string& where)
+{
+    size_t sep = full.find("::");
+    if (sep == std::string::npos) fail(where + ": symbol \"" + full + "\" has no namespace");
+    YSYM ns = YSYM::use_namespace(full.substr(0, sep).c_str());
+    if (ns.is_null()) fail(where + ": symbol \"" + full + "\" has an unknown namespace");
+    return YSYM::use(ns, full.substr(sep + 2).c_str());
+}
+
+struct ORVANE_READER {
+    DESIGN_DATA& d;
+    uint32_t max_id = 0;
+
+    const json& need(const json& o, const char* key, const std::string& where)
+    {
+        if (!o.is_object() || !o.contains(key)) fail(where + ": missing \"" + key + "\"");
+        return o.at(key);
+    }
+    template <class T>
+    T get(const json& o, const char* key, const std::string& where)
+    {
+        const json& v = need(o, key, where);
+        try {
+            return v.get<T>();
+        } catch (const json::exception&) {
+            fail(where + ": \"" + key + "\" has the wrong type");
+        }
+    }
+    template <class T>
+    T get_or(const json& o, const char* key, T dflt, const std::string& where)
+    {
+        if (!o.contains(key)) return dflt;
+        return get<T>(o, key, where);
+    }
+
+    struct PENDING {
+        CDB_ATOM_OTERM* source;
+        json fanout;
+        std::string where;
+    };
+
+    void read_netlist(const json& jn, CDB_ATOM_NETLIST& n, const std::string& where, CDB_ATOM_BLACKBOX* owner)
+    {
+        const json& atoms = need(jn, "atoms", where);
+        if (!atoms.is_array()) fail(where + ": \"atoms\" is not a list");
+        std::unordered_map<uint32_t, CDB_ATOM_NODE*> by_id;
+        std::vector<CDB_ATOM_NODE*> order;
+        std::vector<PENDING> pending;
+        for (size_t k = 0; k < atoms.size(); ++k) {
+            const json& ja = atoms[k];
+            std::string aw = where + ": atom " + std::to_string(k);
+            uint32_t id = get<uint32_t>(ja, "id", aw);
+            std::string kind = get<std::string>(ja, "kind", aw);
+            std::string name = get_or<std::string>(ja, "name", "", aw);
+            if (!name.empty()) aw += " '" + name + "'";
+            CDB_ATOM_NODE* atom = nullptr;
+            if (kind == "hier_port") {
+                uint32_t port = get<uint32_t>(ja, "port", aw);
+                if (!owner || port >= owner->get_number_of_ports()) fail(aw + ": boundary port " + std::to_string(port) + " has no box port");
+                atom = owner->get_port(port).inner;
+            } else {
+                atom = CDB_ATOM_FACTORY::create_node(kind, false);
+                if (!atom) fail(aw + ": unknown atom kind \"" + kind + "\"");
+                CDB_ATOM_MUTATOR::add_atom(&n, atom);
+            }
+            if (!by_id.emplace(id, atom).second || !CDB_ATOM_MUTATOR::set_id(atom, id)) fail(aw + ": id " + std::to_string(id) + " is used twice");
+            if (id > max_id) max_id = id;
+            order.push_back(atom);
+            if (!name.empty()) {
+                HDB_INSTANCE_NAME* in = d.names->use_path(name);
+                if (!in) fail(aw + ": bad name");
+                CDB_ATOM_MUTATOR::set_name(atom, in);
+            }
+            read_data(ja, atom, aw);
+            if (kind == "blackbox") read_box(ja, static_cast<CDB_ATOM_BLACKBOX*>(atom), aw);
+            read_terms(ja, atom, aw, pending);
+        }
+        for (CDB_ATOM_NODE* a : order) CDB_ATOM_MUTATOR::move_to_end(a); // file order
+        for (PENDING& p : pending) {
+            if (!p.fanout.is_array()) fail(p.where + ": \"fanout\" is not a list");
+            for (const json& f : p.fanout) {
+                if (!f.is_array() || f.size() != 2 || !f[0].is_number_unsigned() || !f[1].is_number_unsigned())
+                    fail(p.where + ": a fanout is not [atom id, slot]");
+                auto it = by_id.find(f[0].get<uint32_t>());
+                if (it == by_id.end()) fail(p.where + ": fanout to unknown atom " + f[0].dump());
+                CDB_ATOM_ITERM* sink = it->second->get_iterm_slot(f[1].get<uint32_t>());
+                if (!sink) fail(p.where + ": fanout to a missing input slot " + f.dump());
+                if (sink->is_connected()) fail(p.where + ": input " + f.dump() + " has two drivers");
+                CDB_ATOM_MUTATOR::connect(p.source, sink);
+            }
+        }
+        bool modifiable = get_or<bool>(jn, "modifiable", true, where);
+        if (!modifiable) n.set_modifiable(false);
+    }
+
+    void read_data(const json& ja, CDB_ATOM_NODE* atom, const std::string& aw)
+    {
+        CDB_ATOM_MUTATOR::set_mode(atom, get_or<uint16_t>(ja, "mode", 0, aw));
+        uint64_t bits = get_or<uint64_t>(ja, "bits", 0, aw);
+        for (uint32_t b = 0; b < 64; ++b)
+            if ((bits >> b) & 1u) CDB_ATOM_MUTATOR::set_bit(atom, b, true);
+        if (ja.contains("location")) {
+            std::vector<uint32_t> loc = get<std::vector<uint32_t>>(ja, "location", aw);
+            if (loc.size() != 2 || loc[0] > 0xFFFF) fail(aw + ": \"location\" is not [element, gid]");
+            CDB_ATOM_MUTATOR::set_location(atom, static_cast<uint16_t>(loc[0]), loc[1]);
+        }
+        if (ja.contains("xy")) {
+            std::vector<float> xy = get<std::vector<float>>(ja, "xy", aw);
+            if (xy.size() != 2) fail(aw + ": \"xy\" is not [x, y]");
+            CDB_ATOM_MUTATOR::set_prior_xy(atom, xy[0], xy[1]);
+        }
+        if (ja.contains("mask")) {
+            if (!atom->is_lcell_comb()) fail(aw + ": only combinational cells have a mask");
+            std::string hex = get<std::string>(ja, "mask", aw);
+            char* end = nullptr;
+            unsigned long long m = std::strtoull(hex.c_str(), &end, 16);
+            if (hex.empty() || hex.size() > 16 || *end) fail(aw + ": \"mask\" is not a 64-bit hex number");
+            CDB_ATOM_MUTATOR::set_lutmask(static_cast<CDB_ATOM_LCELL_COMB*>(atom), CDB_LUTMASK(m));
+        }
+        if (ja.contains("contents")) {
+            if (!atom->is_ram() && !atom->is_lutram()) fail(aw + ": only memories have contents");
+            CDB_ATOM_MUTATOR::set_contents(static_cast<CDB_ATOM_RAM*>(atom), get<std::vector<uint64_t>>(ja, "contents", aw));
+        }
+        if (ja.contains("params")) {
+            const json& ps = ja.at("params");
+            if (!ps.is_array()) fail(aw + ": \"params\" is not a list");
+            for (const json& p : ps) {
+                CGA_PARAM_KIND kind;
+                if (!cga_param_kind_from_name(get<std::string>(p, "kind", aw), &kind)) fail(aw + ": unknown parameter kind " + p.dump());
+                CDB_ATOM_PARAM_VALUE v;
+                v.number = get_or<int64_t>(p, "value", 0, aw);
+                v.text = get_or<std::string>(p, "text", "", aw);
+                CDB_ATOM_MUTATOR::set_parameter(atom, kind, get<uint32_t>(p, "id", aw), &v);
+            }
+        }
+        if (ja.contains("metadata")) {
+            for (const auto& kv : get<std::vector<std::pair<std::string, std::string>>>(ja, "metadata", aw))
+                CDB_ATOM_MUTATOR::set_metadata(atom, symbol_from_text(kv.first, aw), symbol_from_text(kv.second, aw));
+        }
+        if (ja.contains("mappings")) {
+            for (const auto& kv : get<std::vector<std::pair<uint32_t, std::string>>>(ja, "mappings", aw))
+                CDB_ATOM_MUTATOR::set_term_mapping(atom, kv.first, symbol_from_text(kv.second, aw));
+        }
+    }
+
+    void read_box(const json& ja, CDB_ATOM_BLACKBOX* box, const std::string& aw)
+    {
+        if (ja.contains("ports"))
+            for (const json& p : ja.at("ports")) {
+                std::string name = get<std::string>(p, "name", aw);
+                std::string dir = get<std::string>(p, "dir", aw);
+                if (dir != "in" && dir != "out") fail(aw + ": port '" + name + "' has direction \"" + dir + "\"");
+                if (CDB_ATOM_MUTATOR::add_box_port(box, YSYM::use(CDB_BLACKBOX_PORT_NAMESPACE, name), dir == "in") == CDB_NO_PORT)
+                    fail(aw + ": port '" + name + "' is given twice");
+            }
+        if (!ja.contains("child")) {
+            if (box->get_number_of_ports() != 0) fail(aw + ": a box with ports needs a child netlist");
+            box->set_child_netlist(nullptr);
+            return;
+        }
+        box->get_child_netlist()->set_namespace(d.names.get());
+        read_netlist(ja.at("child"), *box->get_child_netlist(), aw, box);
+    }
+
+    void read_terms(const json& ja, CDB_ATOM_NODE* atom, const std::string& aw, std::vector<PENDING>& pending)
+    {
+        bool fixed = atom->is_hierarchical(); // terms made with the box port
+        for (const json& t : ja.value("inputs", json::array())) {
+            uint32_t slot = get<uint32_t>(t, "slot", aw);
+            auto type = static_cast<DB_INPUT_PORT_TYPE>(get<uint16_t>(t, "type", aw));
+            uint16_t index = get<uint16_t>(t, "index", aw);
+            std::string tw = aw + ": input slot " + std::to_string(slot);
+            CDB_ATOM_ITERM* term = fixed ? atom->get_iterm_slot(slot) : CDB_ATOM_MUTATOR::create_iterm(atom, type, index);
+            if (!term || term->get_slot() != slot || term->get_port_type() != type) fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom));
+            std::string tie = get_or<std::string>(t, "tie", "", tw);
+            if (tie == "vcc") CDB_ATOM_MUTATOR::set_tie(term, CDB_ATOM_ITERM::TIE_VCC);
+            else if (tie == "gnd") CDB_ATOM_MUTATOR::set_tie(term, CDB_ATOM_ITERM::TIE_GND);
+            else if (!tie.empty()) fail(tw + ": tie \"" + tie + "\" is neither vcc nor gnd");
+            CDB_ATOM_MUTATOR::set_inverted(term, get_or<bool>(t, "inverted", false, tw));
+            CDB_ATOM_MUTATOR::set_connection_kind(term, get_or<uint8_t>(t, "kind", 0, tw));
+            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_INPUT_PORT_TYPE>(get_or<uint16_t>(t, "usage", type, tw)));
+            CDB_ATOM_MUTATOR::set_may_stay_unconnected(term, get_or<bool>(t, "may_open", false, tw));
+        }
+        for (const json& t : ja.value("outputs", json::array())) {
+            uint32_t slot = get<uint32_t>(t, "slot", aw);
+            auto type = static_cast<DB_OUTPUT_PORT_TYPE>(get<uint16_t>(t, "type", aw));
+            uint16_t index = get<uint16_t>(t, "index", aw);
+            std::string tw = aw + ": output slot " + std::to_string(slot);
+            CDB_ATOM_OTERM* term = fixed ? atom->get_oterm_slot(slot) : CDB_ATOM_MUTATOR::create_oterm(atom, type, index);
+            if (!term || term->get_slot() != slot || term->get_port_type() != type) fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom));
+            if (t.contains("name")) {
+                HDB_INSTANCE_NAME* in = d.names->use_path(get<std::string>(t, "name", tw));
+                if (!in) fail(tw + ": bad name");
+                CDB_ATOM_MUTATOR::set_oterm_name(term, in);
+            }
+            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_OUTPUT_PORT_TYPE>(get_or<uint16_t>(t, "usage", type, tw)));
+            if (t.contains("fanout")) pending.push_back(PENDING{term, t.at("fanout"), tw});
+        }
+    }
+
+    void read(const json& root, const std::string& label)
+    {
+        if (get<int>(root, "version", label) != FORMAT_VERSION) fail(label + ": unsupported version " + root.at("version").dump());
+        d.name = get_or<std::string>(root, "name", "", label);
+        d.netlist->set_namespace(d.names.get());
+        read_netlist(need(root, "netlist", label), *d.netlist, label, nullptr);
+        for (const json& c : root.value("clocks", json::array())) {
+            DESIGN_CLOCK k;
+            k.name = get<std::string>(c, "name", label + ": clock");
+            k.period_ps = get<long long>(c, "period_ps", label + ": clock '" + k.name + "'");
+            k.target = get_or<std::string>(c, "target", "", label + ": clock '" + k.name + "'");
+            if (k.period_ps <= 0) fail(label + ": clock '" + k.name + "' has a period that is not positive");
+            d.clocks.push_back(k);
+        }
+        for (const json& a : root.value("assignments", json::array())) {
+            DESIGN_ASSIGNMENT x;
+            x.instance = get_or<std::string>(a, "instance", "", label + ": assignment");
+            x.name = get<std::string>(a, "name", label + ": assignment");
+            x.value = get<std::string>(a, "value", label + ": assignment '" + x.name + "'");
+            d.assignments.push_back(x);
+        }
+        if (CDB_ATOM_NODE::s_next_id <= max_id) CDB_ATOM_NODE::s_next_id = max_id + 1;
+    }
+};
+
+} // namespace
+
+void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    ORVANE_READER{d}.read(root, label);
+    if (root.contains("routing")) {
+        const json& r = root.at("routing");
+        if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))
+            fail(label + ": routing is not an object with \"trees\" and \"tepi\"");
+        d.routing = r;
+    }
+}
+
+} // namespace DESIGN_FILE
+} // namespace HOST

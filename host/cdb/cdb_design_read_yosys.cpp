@@ -1,0 +1,351 @@
+// The JSON netlist that yosys writes (`write_json`) for designs mapped to
+// LUTs and flip-flops: the top module's ports become pads with their IO
+// buffers, $lut cells combinational cells, the flip-flop cells registers
+// and $__MUL18X18 multipliers; nets become connections.
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include "cdb/cdb_design_format.h"
+#include "cdb_atom_factory.h"
+#include "cdb_atom_mutator.h"
+#include "cga_interface.h"
+
+namespace HOST {
+namespace DESIGN_FILE {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A member of an object, or an empty value, without copying.
+const json& member(const json& o, const char* key)
+{
+    static const json empty;
+    auto it = o.find(key);
+    return it == o.end() ? empty : *it;
+}
+
+void set_number(CDB_ATOM_NODE* atom, CGA_PARAM_KIND kind, uint32_t id, int64_t value)
+{
+    CDB_ATOM_PARAM_VALUE v;
+    v.number = value;
+    CDB_ATOM_MUTATOR::set_parameter(atom, kind, id, &v);
+}
+
+// Parameters the importer sets on atoms it makes from yosys cells.
+enum : uint32_t {
+    CGA_BOOL_SCLR_VALUE = 100,     // the value a synchronous reset loads
+    CGA_BOOL_SCLR_NEEDS_ENA = 101, // the reset acts only while enabled
+    CGA_BOOL_A_SIGNED = 102,
+    CGA_BOOL_B_SIGNED = 103,
+    CGA_UINT_A_WIDTH = 104,
+    CGA_UINT_B_WIDTH = 105,
+    CGA_UINT_Y_WIDTH = 106
+};
+
+std::string leaf_of(std::string name)
+{
+    for (char& c : name)
+        if (c == '|') c = '/';
+    if (name.empty()) name = "_";
+    return name;
+}
+
+struct YOSYS_READER {
+    DESIGN_DATA& d;
+    std::string label;
+    std::unordered_map<long long, CDB_ATOM_OTERM*> driver;
+    std::unordered_map<long long, std::string> driver_what;
+    std::unordered_map<long long, std::string> net_name;
+
+    static long long to_int(const json& v, const std::string& where)
+    {
+        if (v.is_number_integer()) return v.get<long long>();
+        if (v.is_string()) {
+            const std::string& s = v.get_ref<const std::string&>();
+            if (s.empty() || s.size() > 62 || s.find_first_not_of("01") != std::string::npos) fail(where + " is not a binary number");
+            return std::stoll(s, nullptr, 2);
+        }
+        fail(where + " is not a number");
+    }
+
+    CDB_ATOM_NODE* make(const std::string& kind, const std::string& name)
+    {
+        CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(kind, true);
+        CDB_ATOM_MUTATOR::set_name(a, d.names->use_unique(nullptr, leaf_of(name)));
+        CDB_ATOM_MUTATOR::add_atom(d.netlist.get(), a);
+        return a;
+    }
+
+    void drive(long long bit, CDB_ATOM_OTERM* o, const std::string& what)
+    {
+        auto ins = driver.emplace(bit, o);
+        if (!ins.second) fail(label + ": net " + std::to_string(bit) + " has two drivers: " + driver_what[bit] + " and " + what);
+        driver_what[bit] = what;
+    }
+
+    // Connects an input to what drives `bit` ("0"/"1" ties; "x"/"z" leave it
+    // open, marked as allowed to stay so).
+    void sink(const json& bit, CDB_ATOM_ITERM* t, const std::string& what, bool invert = false)
+    {
+        if (bit.is_string()) {
+            const std::string& s = bit.get_ref<const std::string&>();
+            if (s == "0" || s == "1") {
+                bool high = (s == "1") != invert;
+                CDB_ATOM_MUTATOR::set_tie(t, high ? CDB_ATOM_ITERM::TIE_VCC : CDB_ATOM_ITERM::TIE_GND);
+            } else if (s == "x" || s == "z") {
+                CDB_ATOM_MUTATOR::set_may_stay_unconnected(t, true); // a don't-care
+            } else {
+                fail(what + ": bit \"" + s + "\" is not a net or a constant");
+            }
+            return;
+        }
+        if (!bit.is_number_integer()) fail(what + ": bit " + bit.dump() + " is not a net or a constant");
+        auto it = driver.find(bit.get<long long>());
+        if (it == driver.end()) fail(what + ": net " + bit.dump() + " has no driver");
+        CDB_ATOM_MUTATOR::connect(it->second, t);
+        if (invert) CDB_ATOM_MUTATOR::set_inverted(t, true);
+    }
+
+    static const json& bits_of(const json& cell, const char* port, const std::string& what, size_t width)
+    {
+        const json& conns = cell.at("connections");
+        if (!conns.contains(port)) fail(what + ": port " + port + " is not connected");
+        const json& b = conns.at(port);
+        if (!b.is_array() || (width && b.size() != width)) fail(what + ": port " + port + " has the wrong width");
+        return b;
+    }
+
+    struct FF_TYPE {
+        bool ok = false;
+        bool clk_neg = false;
+        bool has_en = false, en_neg = false;
+        char reset = 0; // 0 none, 'a' asynchronous, 's' synchronous, 'c' synchronous under enable
+        bool rst_neg = false, rst_value = false;
+    };
+
+    // $_DFF_P_, $_DFF_PN0_, $_DFFE_PP_, $_DFFE_PN1P_, $_SDFF_PN0_, $_SDFFE_PN0P_, $_SDFFCE_PP1N_ ...
+    static FF_TYPE parse_ff(const std::string& type)
+    {
+        FF_TYPE f;
+        std::string fam, code;
+        size_t a = type.find('_', 2);
+        if (type.compare(0, 2, "$_") != 0 || a == std::string::npos || type.back() != '_') return f;
+        fam = type.substr(2, a - 2);
+        code = type.substr(a + 1, type.size() - a - 2);
+        auto pol = [](char c, bool* neg) {
+            if (c != 'P' && c != 'N') return false;
+            *neg = c == 'N';
+            return true;
+        };
+        auto val = [](char c, bool* v) {
+            if (c != '0' && c != '1') return false;
+            *v = c == '1';
+            return true;
+        };
+        if (fam == "DFF" || fam == "DFFE") {
+            f.has_en = fam == "DFFE";
+            size_t want = (f.has_en ? 2 : 1);
+            if (code.size() == want) {
+                f.ok = pol(code[0], &f.clk_neg) && (!f.has_en || pol(code[1], &f.en_neg));
+            } else if (code.size() == want + 2) {
+                f.reset = 'a';
+                f.ok = pol(code[0], &f.clk_neg) && pol(code[1], &f.rst_neg) && val(code[2], &f.rst_value) &&
+                       (!f.has_en || pol(code[3], &f.en_neg));
+            }
+        } else if (fam == "SDFF" || fam == "SDFFE" || fam == "SDFFCE") {
+            f.has_en = fam != "SDFF";
+            f.reset = fam == "SDFFCE" ? 'c' : 's';
+            if (code.size() == (f.has_en ? 4u : 3u))
+                f.ok = pol(code[0], &f.clk_neg) && pol(code[1], &f.rst_neg) && val(code[2], &f.rst_value) &&
+                       (!f.has_en || pol(code[3], &f.en_neg));
+        }
+        return f;
+    }
+
+    void read(const json& root)
+    {
+        const json& modules = member(root, "modules");
+        if (!modules.is_object() || modules.empty()) fail(label + ": no modules");
+        const json* top = nullptr;
+        std::string top_name;
+        for (auto it = modules.begin(); it != modules.end(); ++it) {
+            const json& attrs = member(it.value(), "attributes");
+            if (attrs.is_object() && attrs.contains("top") && to_int(attrs.at("top"), label + ": module '" + it.key() + "' attribute top") != 0) {
+                if (top) fail(label + ": two top modules, '" + top_name + "' and '" + it.key() + "'");
+                top = &it.value();
+                top_name = it.key();
+            }
+        }
+        if (!top) {
+            if (modules.size() != 1) fail(label + ": no module is marked top");
+            top = &modules.begin().value();
+            top_name = modules.begin().key();
+        }
+        d.name = top_name;
+        const std::string where = label + ": module '" + top_name + "'";
+        const json& ports = member(*top, "ports");
+        const json& cells = member(*top, "cells");
+        const json& netnames = member(*top, "netnames");
+        if (!ports.is_null() && !ports.is_object()) fail(where + ": \"ports\" is not an object");
+        if (!cells.is_null() && !cells.is_object()) fail(where + ": \"cells\" is not an object");
+        for (auto it = netnames.begin(); netnames.is_object() && it != netnames.end(); ++it) {
+            if (it.value().value("hide_name", 0) != 0) continue;
+            const json& b = member(it.value(), "bits");
+            if (!b.is_array()) continue;
+            for (size_t k = 0; k < b.size(); ++k)
+                if (b[k].is_number_integer())
+                    net_name.emplace(b[k].get<long long>(), b.size() == 1 ? it.key() : it.key() + "[" + std::to_string(k) + "]");
+        }
+
+        struct OUT_PORT {
+            std::string name;
+            json bit;
+        };
+        std::vector<OUT_PORT> out_ports;
+        for (auto it = ports.begin(); it != ports.end(); ++it) {
+            std::string dir = it.value().value("direction", "");
+            const json& b = member(it.value(), "bits");
+            std::string pw = where + ": port '" + it.key() + "'";
+            if (dir != "input" && dir != "output") fail(pw + ": direction \"" + dir + "\" is not supported");
+            if (!b.is_array()) fail(pw + ": no bits");
+            for (size_t k = 0; k < b.size(); ++k) {
+                std::string pin = b.size() == 1 ? it.key() : it.key() + "[" + std::to_string(k) + "]";
+                if (dir == "input") {
+                    if (!b[k].is_number_integer()) fail(pw + ": an input bit is a constant");
+                    CDB_ATOM_NODE* pad = make("io_pad_in", pin);
+                    CDB_ATOM_NODE* buf = make("io_ibuf", pin + "~ibuf");
+                    CDB_ATOM_MUTATOR::connect(pad->get_output_term_by_type(DB_OPORT_PADOUT), buf->get_input_term_by_type(DB_IPORT_I));
+                    drive(b[k].get<long long>(), buf->get_output_term_by_type(DB_OPORT_DATAOUT), "input port " + pin);
+                } else {
+                    out_ports.push_back(OUT_PORT{pin, b[k]});
+                }
+            }
+        }
+
+        // Cells first (outputs become drivers), inputs connected after.
+        struct CELL_SINKS {
+            std::string what;
+            std::vector<std::pair<json, CDB_ATOM_ITERM*>> sinks;
+            std::vector<bool> invert;
+        };
+        std::vector<CELL_SINKS> pending;
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const json& cell = it.value();
+            std::string type = cell.value("type", "");
+            std::string cw = where + ": cell '" + it.key() + "' (" + type + ")";
+            if (!cell.contains("connections") || !cell.at("connections").is_object()) fail(cw + ": no connections");
+            const json& params = member(cell, "parameters");
+            auto param = [&](const char* p) -> long long {
+                if (!params.contains(p)) fail(cw + ": parameter " + p + " is missing");
+                return to_int(params.at(p), cw + ": parameter " + p);
+            };
+            // The atom's name: the cell's when shown, else its output net's.
+            auto name_for = [&](const char* out_port) {
+                if (cell.value("hide_name", 0) == 0) return it.key();
+                const json& c = cell.at("connections");
+                if (c.contains(out_port) && c.at(out_port).is_array() && !c.at(out_port).empty() && c.at(out_port)[0].is_number_integer()) {
+                    auto n = net_name.find(c.at(out_port)[0].get<long long>());
+                    if (n != net_name.end()) return n->second;
+                }
+                return it.key();
+            };
+            CELL_SINKS cs;
+            cs.what = cw;
+            auto add_sink = [&](const json& bit, CDB_ATOM_ITERM* t, bool inv = false) {
+                cs.sinks.emplace_back(bit, t);
+                cs.invert.push_back(inv);
+            };
+            if (type == "$lut") {
+                long long width = param("WIDTH");
+                if (width < 1 || width > CDB_LUTMASK::max_num_inputs) fail(cw + ": " + std::to_string(width) + " inputs do not fit a 6-input LUT");
+                const json& lut = params.contains("LUT") ? params.at("LUT") : json();
+                if (!lut.is_string() || lut.get_ref<const std::string&>().size() != (size_t(1) << width) ||
+                    lut.get_ref<const std::string&>().find_first_not_of("01") != std::string::npos)
+                    fail(cw + ": parameter LUT is not a table of " + std::to_string(1 << width) + " bits");
+                const std::string& s = lut.get_ref<const std::string&>();
+                uint64_t table = 0;
+                for (size_t i = 0; i < s.size(); ++i)
+                    if (s[s.size() - 1 - i] == '1') table |= uint64_t(1) << i;
+                const json& a = bits_of(cell, "A", cw, static_cast<size_t>(width));
+                const json& y = bits_of(cell, "Y", cw, 1);
+                auto* l = static_cast<CDB_ATOM_LCELL_COMB*>(make("lcell_comb", name_for("Y")));
+                CDB_ATOM_MUTATOR::set_lutmask(l, CDB_LUTMASK::from_table(table, static_cast<int>(width)));
+                for (long long k = 0; k < width; ++k)
+                    add_sink(a[k], l->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DB_IPORT_DATAA + k)));
+                if (!y[0].is_number_integer()) fail(cw + ": output Y is a constant");
+                drive(y[0].get<long long>(), l->get_output_term_by_type(DB_OPORT_COMBOUT), "cell '" + it.key() + "' Y");
+            } else if (type == "$__MUL18X18") {
+                long long aw = param("A_WIDTH"), bw = param("B_WIDTH"), yw = param("Y_WIDTH");
+                if (aw < 1 || aw > 18 || bw < 1 || bw > 18 || yw < 1 || yw > 36) fail(cw + ": widths do not fit an 18x18 multiplier");
+                const json& a = bits_of(cell, "A", cw, static_cast<size_t>(aw));
+                const json& b = bits_of(cell, "B", cw, static_cast<size_t>(bw));
+                const json& y = bits_of(cell, "Y", cw, static_cast<size_t>(yw));
+                CDB_ATOM_NODE* m = make("mac", name_for("Y"));
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_A_SIGNED, param("A_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_B_SIGNED, param("B_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_A_WIDTH, aw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_B_WIDTH, bw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_Y_WIDTH, yw);
+                for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
+                for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
+                for (long long k = 0; k < yw; ++k) {
+                    if (!y[k].is_number_integer()) fail(cw + ": output Y is a constant");
+                    drive(y[k].get<long long>(), m->get_output_term_by_type(DB_OPORT_DATAOUT, static_cast<uint16_t>(k)),
+                          "cell '" + it.key() + "' Y[" + std::to_string(k) + "]");
+                }
+            } else if (FF_TYPE f = parse_ff(type); f.ok) {
+                const json& c = bits_of(cell, "C", cw, 1);
+                const json& dd = bits_of(cell, "D", cw, 1);
+                const json& q = bits_of(cell, "Q", cw, 1);
+                auto* r = static_cast<CDB_ATOM_FF*>(make("ff", name_for("Q")));
+                add_sink(c[0], r->get_input_term_by_type(DB_IPORT_CLK), f.clk_neg);
+                add_sink(dd[0], r->get_input_term_by_type(DB_IPORT_D));
+                if (f.has_en) add_sink(bits_of(cell, "E", cw, 1)[0], r->get_input_term_by_type(DB_IPORT_ENA), f.en_neg);
+                if (f.reset) {
+                    const json& rb = bits_of(cell, "R", cw, 1)[0];
+                    if (f.reset == 'a') {
+                        add_sink(rb, r->get_input_term_by_type(f.rst_value ? DB_IPORT_APRESET : DB_IPORT_ACLR), f.rst_neg);
+                    } else {
+                        add_sink(rb, r->get_input_term_by_type(DB_IPORT_SCLR), f.rst_neg);
+                        set_number(r, CGA_PARAM_KIND::BOOL, CGA_BOOL_SCLR_VALUE, f.rst_value);
+                        if (f.reset == 'c') set_number(r, CGA_PARAM_KIND::BOOL, CGA_BOOL_SCLR_NEEDS_ENA, 1);
+                    }
+                }
+                if (!q[0].is_number_integer()) fail(cw + ": output Q is a constant");
+                drive(q[0].get<long long>(), r->get_output_term_by_type(DB_OPORT_Q), "cell '" + it.key() + "' Q");
+            } else {
+                fail(cw + ": unknown cell type");
+            }
+            pending.push_back(std::move(cs));
+        }
+        for (CELL_SINKS& cs : pending)
+            for (size_t k = 0; k < cs.sinks.size(); ++k) {
+                CDB_ATOM_ITERM* t = cs.sinks[k].second;
+                sink(cs.sinks[k].first, t, cs.what + " input " + t->get_wysiwyg_port_name() + "[" + std::to_string(t->get_port_index()) + "]", cs.invert[k]);
+            }
+        for (const OUT_PORT& p : out_ports) {
+            CDB_ATOM_NODE* buf = make("io_obuf", p.name + "~obuf");
+            CDB_ATOM_NODE* pad = make("io_pad_out", p.name);
+            sink(p.bit, buf->get_input_term_by_type(DB_IPORT_I), where + ": output port bit '" + p.name + "'");
+            CDB_ATOM_MUTATOR::connect(buf->get_output_term_by_type(DB_OPORT_DATAOUT), pad->get_input_term_by_type(DB_IPORT_D));
+        }
+        // Output names of nets the user named.
+        for (auto& dr : driver) {
+            auto n = net_name.find(dr.first);
+            if (n != net_name.end() && !dr.second->get_my_node()->is_io_ibuf())
+                CDB_ATOM_MUTATOR::set_oterm_name(dr.second, d.names->use(nullptr, leaf_of(n->second)));
+        }
+    }
+};
+
+} // namespace
+
+void read_yosys_design(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    YOSYS_READER{d, label, {}, {}, {}}.read(root);
+}
+
+} // namespace DESIGN_FILE
+} // namespace HOST

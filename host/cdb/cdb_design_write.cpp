@@ -1,0 +1,133 @@
+// Writing the host's design format: every atom with its terms, data and
+// names, nested black-box netlists, clocks, assignments and the routing
+// the design carries.
+#include <cstdio>
+#include "cdb/cdb_design_format.h"
+#include "cdb_atom_factory.h"
+#include "cga_interface.h"
+#include "gen/gen_write_aside.h"
+#include "gen/host_journal.h"
+
+namespace HOST {
+
+using json = nlohmann::json;
+using DESIGN_FILE::FORMAT_TAG;
+using DESIGN_FILE::FORMAT_VERSION;
+
+namespace {
+
+json netlist_to_json(const CDB_ATOM_NETLIST& n)
+{
+    json atoms = json::array();
+    for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
+        json ja;
+        ja["id"] = a->get_id();
+        ja["kind"] = CDB_ATOM_FACTORY::get_kind_name(a);
+        if (a->get_instance_name()) ja["name"] = a->get_string_hpath();
+        if (a->is_hier_port()) ja["port"] = static_cast<const CDB_ATOM_HIER_PORT*>(a)->get_box_port_index();
+        if (a->get_mode()) ja["mode"] = a->get_mode();
+        if (a->get_bits()) ja["bits"] = a->get_bits();
+        if (a->is_placed() || a->get_location_index() != 0xFFFFFFFFu) ja["location"] = {a->get_location_element(), a->get_location_index()};
+        if (a->get_x() != -1.0f || a->get_y() != -1.0f) ja["xy"] = {a->get_x(), a->get_y()};
+        if (a->is_lcell_comb()) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx",
+                          static_cast<unsigned long long>(static_cast<const CDB_ATOM_LCELL_COMB*>(a)->get_lutmask().bits));
+            ja["mask"] = hex;
+        }
+        if ((a->is_ram() || a->is_lutram()) && !static_cast<const CDB_ATOM_RAM*>(a)->get_contents().empty())
+            ja["contents"] = static_cast<const CDB_ATOM_RAM*>(a)->get_contents();
+        if (!a->get_parameters().empty()) {
+            json ps = json::array();
+            for (const auto& p : a->get_parameters()) {
+                json jp = {{"kind", cga_param_kind_name(static_cast<CGA_PARAM_KIND>(p.first.first))}, {"id", p.first.second}};
+                if (p.second.number) jp["value"] = p.second.number;
+                if (!p.second.text.empty()) jp["text"] = p.second.text;
+                ps.push_back(jp);
+            }
+            ja["params"] = ps;
+        }
+        if (!a->get_metadata().empty()) {
+            json ms = json::array();
+            for (const auto& m : a->get_metadata()) ms.push_back({m.first.get_full_name(), m.second.get_full_name()});
+            ja["metadata"] = ms;
+        }
+        if (!a->get_term_mappings().empty()) {
+            json ms = json::array();
+            for (const auto& m : a->get_term_mappings()) ms.push_back({m.first, m.second.get_full_name()});
+            ja["mappings"] = ms;
+        }
+        json ins = json::array();
+        for (const CDB_ATOM_ITERM* t : a->citerms()) {
+            json jt = {{"slot", t->get_slot()}, {"type", t->get_port_type()}, {"index", t->get_port_index()}};
+            if (t->is_tied()) jt["tie"] = t->is_tied_to_vcc() ? "vcc" : "gnd";
+            if (t->is_inverted()) jt["inverted"] = true;
+            if (t->get_connection_kind()) jt["kind"] = t->get_connection_kind();
+            if (t->get_usage() != t->get_port_type()) jt["usage"] = t->get_usage();
+            if (t->may_stay_unconnected()) jt["may_open"] = true;
+            ins.push_back(jt);
+        }
+        if (!ins.empty()) ja["inputs"] = ins;
+        json outs = json::array();
+        for (const CDB_ATOM_OTERM* t : a->coterms()) {
+            json jt = {{"slot", t->get_slot()}, {"type", t->get_port_type()}, {"index", t->get_port_index()}};
+            if (t->get_instance_name() && t->get_instance_name() != a->get_instance_name()) jt["name"] = t->get_string_hpath();
+            if (t->get_any_usage_as() != t->get_port_type()) jt["usage"] = t->get_any_usage_as();
+            if (t->has_fanout()) {
+                json f = json::array();
+                for (const CDB_ATOM_ITERM* s = t->get_first_fanout(); s; s = s->get_next_fanout())
+                    f.push_back({s->get_my_node()->get_id(), s->get_slot()});
+                jt["fanout"] = f;
+            }
+            outs.push_back(jt);
+        }
+        if (!outs.empty()) ja["outputs"] = outs;
+        if (a->is_box()) {
+            auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(a);
+            json ps = json::array();
+            for (uint32_t i = 0; i < box->get_number_of_ports(); ++i)
+                ps.push_back({{"name", box->get_port(i).name.cname()}, {"dir", box->get_port(i).is_input ? "in" : "out"}});
+            ja["ports"] = ps;
+            if (box->get_child_netlist()) ja["child"] = netlist_to_json(*box->get_child_netlist());
+        }
+        atoms.push_back(ja);
+    }
+    json jn = {{"atoms", atoms}};
+    if (!n.is_modifiable()) jn["modifiable"] = false;
+    return jn;
+}
+
+} // namespace
+
+nlohmann::json design_to_json(const DESIGN_DATA& design)
+{
+    json root;
+    root["format"] = FORMAT_TAG;
+    root["version"] = FORMAT_VERSION;
+    root["name"] = design.name;
+    root["netlist"] = design.netlist ? netlist_to_json(*design.netlist) : json({{"atoms", json::array()}});
+    json clocks = json::array();
+    for (const DESIGN_CLOCK& c : design.clocks) {
+        json jc = {{"name", c.name}, {"period_ps", c.period_ps}};
+        if (!c.target.empty()) jc["target"] = c.target;
+        clocks.push_back(jc);
+    }
+    root["clocks"] = clocks;
+    json as = json::array();
+    for (const DESIGN_ASSIGNMENT& a : design.assignments) {
+        json ja = {{"name", a.name}, {"value", a.value}};
+        if (!a.instance.empty()) ja["instance"] = a.instance;
+        as.push_back(ja);
+    }
+    root["assignments"] = as;
+    if (!design.routing.is_null()) root["routing"] = design.routing;
+    return root;
+}
+
+bool write_design_file(const std::string& path, const DESIGN_DATA& design, std::string& error)
+{
+    journal("write_design_file", path);
+    return write_file_aside(path, design_to_json(design).dump(1) + '\n', error);
+}
+
+} // namespace HOST

@@ -1,0 +1,36 @@
+// Blacklisting of a stand-in die (DYGR_BLACKLISTING and its loader):
+// placement GIDs the die does not enable, and the routing blacklist a
+// caller sets as a bit set over route-graph nodes.
+#include <vector>
+
+#include "dygr/dygr_host.h"
+#include "dygr/dygr_impl.h"
+#include "gen/host_journal.h"
+#include "msg_internal_error.h"
+
+using namespace HOST;
+
+bool DYGR_BLACKLISTING::is_placement_gid_blacklisted(unsigned int gid) const { return !m_die_info->is_global_id_enabled(gid); }
+
+void DYGR_BLACKLISTING::set_routing_blacklist(uint32_t bit_count, const std::vector<uint32_t>& gids)
+{
+    m_bit_count = bit_count;
+    m_bits.assign((bit_count + 63) / 64, 0);
+    for (uint32_t g : gids) {
+        const uint32_t b = g & DEV_GID_INDEX_MASK;
+        if (b < bit_count) m_bits[b >> 6] |= uint64_t(1) << (b & 63);
+    }
+}
+
+void DYGR_BLACKLISTING::clear()
+{
+    m_bits.clear();
+    m_bit_count = 0;
+}
+
+bool DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die)
+{
+    HOST::journal("DYGR_BLACKLISTING_LOADER::setup_blacklisting");
+    if (!die) MSG_INTERNAL_ERROR::report("die", "HOST", __FILE__, __LINE__);
+    return HOST::verdict("DYGR_BLACKLISTING_LOADER::setup_blacklisting", true);
+}

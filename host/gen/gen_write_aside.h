@@ -1,0 +1,22 @@
+#pragma once
+// Writing a file without losing the one it replaces: the text goes to a
+// temporary file in the target's folder, is flushed to disk and only then
+// renamed over the target. A reader sees the old file or the new one,
+// never a part of either.
+#include <string>
+
+namespace HOST {
+
+// Writes `text` to `path` by way of a temporary file beside it. On any
+// failure the temporary file is removed, a file already at `path` stays as
+// it was, and the answer is false with `error` saying what failed and why
+// ("PATH: cannot be written: ...", "PATH: writing failed: ...", "PATH:
+// cannot be replaced: ..."). The folder must exist.
+//
+// Fault injection (names for HOST::fault_inject or "host_fail_ops"):
+// "write_file_aside:open" fails the creation of the temporary file,
+// "write_file_aside:write" the write after half of the text is written,
+// "write_file_aside:rename" the final rename.
+bool write_file_aside(const std::string& path, const std::string& text, std::string& error);
+
+} // namespace HOST
