@@ -94,7 +94,16 @@ why()
         esac
         return
       fi
-      in_list "${c[1]}" $test_dirs || { echo "tests/${c[1]} is not a folder that tests/CMakeLists.txt builds"; return; }
+      if ! in_list "${c[1]}" $test_dirs; then
+        # A folder outside orvane_tests() is built file by file: each of its
+        # sources must be named in tests/CMakeLists.txt.
+        case "$name" in
+          *.cpp) grep -q "/${c[1]}/$name" tests/CMakeLists.txt 2>/dev/null ||
+                   { echo "tests/${c[1]} is not a folder that tests/CMakeLists.txt builds"; return; } ;;
+          *) grep -q "/${c[1]}/" tests/CMakeLists.txt 2>/dev/null ||
+                   { echo "tests/${c[1]} is not a folder that tests/CMakeLists.txt builds"; return; } ;;
+        esac
+      fi
       case "$name" in
         *_test.cpp|*_support.h|*_fixture.h|*_checker.h) ;;
         *.cpp) echo "a test program's name ends in _test.cpp";;

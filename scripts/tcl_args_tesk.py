@@ -1,9 +1,26 @@
-# The one table behind the ECO library's generated Tcl layer
-# (scripts/gen_tesk_tcl_args.py reads it): the option and value
-# vocabularies, the three packages and the 44 commands.
+# The table behind the ECO library's generated Tcl layer
+# (scripts/gen_tcl_args.py reads it; its docstring describes the format):
+# the option and value vocabularies, the three packages and the 44 commands.
 #
 # Option ids are fixed: handlers read options by these numbers, so a new
 # option name goes at the end (before the "none" id), never in between.
+
+PREFIX = "tesk"
+
+DESCRIPTION = """\
+The ECO library's Tcl command layer: the option and value vocabularies of
+its 44 commands, the static command definitions the host's argument
+parser reads, the exact and per-command prefix translators of option
+words, the command manager (one host command object per definition,
+built at first use) and one parse entry per command. A handler builds a
+KTCL_ARGS on its stack, calls its tesk_init_<definition> with a stop flag
+that starts false, goes on only on TCL_OK with the flag still false, and
+then reads its options by TESK_AUTO_ARGUMENT_ENUM.
+
+The package registration (init, unload, register and unregister
+functions, the callback tables and their static registrars) lives here
+too; the handlers are declared here and defined in tesk_eco_tcl,
+tesk_netlist_utils_tcl and tesk_dev_utils_tcl."""
 
 # Option names of ids 1 to 88, in id order. Ids 1 to 3 are the help
 # options every command accepts; 0 is "no match", 89 "none".
@@ -31,23 +48,19 @@ ROLE_CONSTANTS = [
 ]
 NOT_SELF_NAMED = ["from", "to", "eqn", "mask", "num", "refclk"]
 
-NO_OPEN_PROJECT = "ERROR: No project is currently open. Open an existing project or create a new project."
-
-# Packages: short name, static package name, module name at unregistration,
-# callback table.
-PACKAGES = [
-    ("eco", "Eco", "tesk_eco", "tesk_eco_tcl_callbacks"),
-    ("eco_advanced", "Eco_advanced", "tesk_eco_advanced", "tesk_eco_advanced_tcl_callbacks"),
-    ("fitter_utilities", "Fitter_utilities", "tesk_fitter_utilities", "tesk_fitter_utilities_tcl_callbacks"),
+TEXTS = [
+    ("FITTER_UTILITIES_ERROR_NO_OPEN_PROJECT",
+     "ERROR: No project is currently open. Open an existing project or create a new project.",
+     "The error of the inspection commands when no project is open."),
 ]
-VERSION = "1.0"
-LIBRARY_NAME = "fitter_tesk"
 
-# Commands: slot, definition, package, Tcl command word, handler, option rows.
-# Rows: "-name kind" for an option word, "name kind positional" for a value
-# given by position; kinds flag, value, integer, unsigned; "optional" marks
-# a row that may be left out; "(a, b)" is the row's value list. Within a
-# package the callback table lists the commands in slot order.
+# Packages in the order their registrars are built at load.
+PACKAGES = ["eco", "eco_advanced", "fitter_utilities"]
+VERSION = "1.0"
+
+# Commands: slot, definition, package, Tcl command word, handler, option
+# rows (row notation in scripts/gen_tcl_args.py). Within a package the
+# callback table lists the commands in slot order.
 COMMANDS = [
     (0, "eco_command", "eco_advanced", "eco", "tesk_eco_command",
      "command value positional; arg1 value positional optional; arg2 value positional optional; "
@@ -131,9 +144,8 @@ COMMANDS = [
      "-gid value optional; -verify flag optional"),
 ]
 
-# Option groups: definition -> the option pairs of which exactly one must be
-# given (each pair is both an exclusive and a require-one-of group).
+# Option groups: of each pair exactly one must be given.
 GROUPS = {
-    "eco_connect": [("from", "tieoff")],
-    "eco_modify_lutmask": [("eqn", "mask")],
+    "eco_connect": ["exactly one of from, tieoff"],
+    "eco_modify_lutmask": ["exactly one of eqn, mask"],
 }
