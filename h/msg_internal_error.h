@@ -8,8 +8,13 @@ public:
     [[noreturn]] static void report(const char* text, const char* module_tag, const char* file, int line);
 };
 
-// Reports the failed expression with the library's module tag.
-#define FITTER_ASSERT(expr)                                                                        \
+// The one internal-error check of the libraries and the host. The text is
+// data (the exact words a user sends back), never the stringified condition;
+// the label names the sub-system. __FILE__ is relative to the project root
+// (the build maps the source folder away), so File and Line are the caller's.
+#define INTERNAL_CHECK(condition, text, label)                                                     \
     do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, __FILE__, __LINE__);     \
+        if (!(condition)) MSG_INTERNAL_ERROR::report((text), (label), __FILE__, __LINE__);         \
     } while (0)
+
+#define INTERNAL_FAIL(text, label) MSG_INTERNAL_ERROR::report((text), (label), __FILE__, __LINE__)
