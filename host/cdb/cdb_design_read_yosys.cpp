@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "cdb/cdb_design_format.h"
+#include "cdb/cdb_mac_model.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
 #include "cga_interface.h"
@@ -32,17 +33,6 @@ void set_number(CDB_ATOM_NODE* atom, CGA_PARAM_KIND kind, uint32_t id, int64_t v
     v.number = value;
     CDB_ATOM_MUTATOR::set_parameter(atom, kind, id, &v);
 }
-
-// Parameters the importer sets on atoms it makes from yosys cells.
-enum : uint32_t {
-    CGA_BOOL_SCLR_VALUE = 100,     // the value a synchronous reset loads
-    CGA_BOOL_SCLR_NEEDS_ENA = 101, // the reset acts only while enabled
-    CGA_BOOL_A_SIGNED = 102,
-    CGA_BOOL_B_SIGNED = 103,
-    CGA_UINT_A_WIDTH = 104,
-    CGA_UINT_B_WIDTH = 105,
-    CGA_UINT_Y_WIDTH = 106
-};
 
 std::string leaf_of(std::string name)
 {
@@ -283,11 +273,11 @@ struct YOSYS_READER {
                 const json& b = bits_of(cell, "B", cw, static_cast<size_t>(bw));
                 const json& y = bits_of(cell, "Y", cw, static_cast<size_t>(yw));
                 CDB_ATOM_NODE* m = make("mac", name_for("Y"));
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_A_SIGNED, param("A_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_B_SIGNED, param("B_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_A_WIDTH, aw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_B_WIDTH, bw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_Y_WIDTH, yw);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_A_SIGNED, param("A_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_B_SIGNED, param("B_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_A_WIDTH, aw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_B_WIDTH, bw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_Y_WIDTH, yw);
                 for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < yw; ++k) {
