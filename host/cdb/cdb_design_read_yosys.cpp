@@ -60,10 +60,12 @@ struct YOSYS_READER {
         fail(where + " is not a number");
     }
 
-    CDB_ATOM_NODE* make(const std::string& kind, const std::string& name)
+    // An atom named `name`, or `name~k` when that is taken; `exact` takes
+    // the name as it is (one reserved for it).
+    CDB_ATOM_NODE* make(const std::string& kind, const std::string& name, bool exact = false)
     {
         CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(kind, true);
-        CDB_ATOM_MUTATOR::set_name(a, d.names->use_unique(nullptr, leaf_of(name)));
+        CDB_ATOM_MUTATOR::set_name(a, exact ? d.names->use(nullptr, leaf_of(name)) : d.names->use_unique(nullptr, leaf_of(name)));
         CDB_ATOM_MUTATOR::add_atom(d.netlist.get(), a);
         return a;
     }
@@ -209,6 +211,10 @@ struct YOSYS_READER {
                     CDB_ATOM_MUTATOR::connect(pad->get_output_term_by_type(DB_OPORT_PADOUT), buf->get_input_term_by_type(DB_IPORT_I));
                     drive(b[k].get<long long>(), buf->get_output_term_by_type(DB_OPORT_DATAOUT), "input port " + pin);
                 } else {
+                    // The pad and its buffer are made last but keep the
+                    // port's name: reserved now, before cells take names.
+                    d.names->use(nullptr, leaf_of(pin));
+                    d.names->use(nullptr, leaf_of(pin + "~obuf"));
                     out_ports.push_back(OUT_PORT{pin, b[k]});
                 }
             }
@@ -316,16 +322,39 @@ struct YOSYS_READER {
                 sink(cs.sinks[k].first, t, cs.what + " input " + t->get_wysiwyg_port_name() + "[" + std::to_string(t->get_port_index()) + "]", cs.invert[k]);
             }
         for (const OUT_PORT& p : out_ports) {
-            CDB_ATOM_NODE* buf = make("io_obuf", p.name + "~obuf");
-            CDB_ATOM_NODE* pad = make("io_pad_out", p.name);
+            CDB_ATOM_NODE* buf = make("io_obuf", p.name + "~obuf", true);
+            CDB_ATOM_NODE* pad = make("io_pad_out", p.name, true);
             sink(p.bit, buf->get_input_term_by_type(DB_IPORT_I), where + ": output port bit '" + p.name + "'");
             CDB_ATOM_MUTATOR::connect(buf->get_output_term_by_type(DB_OPORT_DATAOUT), pad->get_input_term_by_type(DB_IPORT_D));
         }
-        // Output names of nets the user named.
+        // Output names of nets the user named; a port's name stays its pin's.
+        std::unordered_map<std::string, bool> pin_names;
+        for (const OUT_PORT& p : out_ports) pin_names[leaf_of(p.name)] = true;
         for (auto& dr : driver) {
             auto n = net_name.find(dr.first);
-            if (n != net_name.end() && !dr.second->get_my_node()->is_io_ibuf())
+            if (n != net_name.end() && !dr.second->get_my_node()->is_io_ibuf() && !pin_names.count(leaf_of(n->second)))
                 CDB_ATOM_MUTATOR::set_oterm_name(dr.second, d.names->use(nullptr, leaf_of(n->second)));
+        }
+        // Power-up values: a net's `init` attribute (a binary string, most
+        // significant bit first, or a number) on the registers driving it;
+        // 0 and x leave the default, 0.
+        for (auto it = netnames.begin(); netnames.is_object() && it != netnames.end(); ++it) {
+            const json& init = member(member(it.value(), "attributes"), "init");
+            const json& b = member(it.value(), "bits");
+            if (!b.is_array() || !(init.is_string() || init.is_number_unsigned() || init.is_number_integer())) continue;
+            for (size_t k = 0; k < b.size(); ++k) {
+                bool one;
+                if (init.is_string()) {
+                    const std::string& s = init.get_ref<const std::string&>();
+                    one = k < s.size() && s[s.size() - 1 - k] == '1';
+                } else {
+                    one = k < 63 && ((init.get<long long>() >> k) & 1) != 0;
+                }
+                if (!one || !b[k].is_number_integer()) continue;
+                auto dr = driver.find(b[k].get<long long>());
+                if (dr != driver.end() && dr->second->get_my_node()->is_ff())
+                    set_number(dr->second->get_my_node(), CGA_PARAM_KIND::BOOL, CGA_BOOL_POWER_UP_HIGH, 1);
+            }
         }
     }
 };
