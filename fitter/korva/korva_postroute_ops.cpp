@@ -110,3 +110,8 @@ bool KORVA_POSTROUTE_OPS::run_route_stage_ops(bool skip_register_steps)
     if (env->tdc_is_on()) run_tx_deskew(env);
     return result;
 }
+
+bool KORVA_POSTROUTE_OPS::reset_vell_recompile_to_current()
+{
+    return VELL_RECOMPILE_OP::reset_vell_recompile_to_current();
+}

@@ -122,16 +122,16 @@ public:
     // Removes the sector-level clock gates left without fanout and the
     // logic that only fed them; always true.
     bool final_cleanup();
-    // Post-finalize operations (korva_post_finalize.cpp); run false does nothing.
+    // Post-finalize operations (korva_expert_post_finalize.cpp); run false does nothing.
     void do_post_finalize_ops(bool run);
     // Finalize: removes dangling low-power clock routing on the vintrel
-    // families (korva_finalize.cpp); always true.
+    // families (korva_expert_finalize.cpp); always true.
     bool perform_dangling_clock_routing_cleanup();
-    // Post-fit checks and report (korva_check_and_report.cpp): the legality
+    // Post-fit checks and report (korva_expert_check_and_report.cpp): the legality
     // checks of a fit, then the dumps and report flushes after them.
     void fitter_post_check(bool full_checks);
     void fitter_post_operations(bool full_checks);
-    // Final pipeline-register checks (korva_final_tepi_checks.cpp): true
+    // Final pipeline-register checks (korva_expert_final_tepi_checks.cpp): true
     // when passed or switched off; a failure is an internal error.
     bool final_lutram_check();
     bool final_p2c2p_tepi_check();

@@ -28,7 +28,7 @@
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
-#include "h/korva_snapshot.h"
+#include "h/korva_expert_snapshot.h"
 #include "h/korva_timing_repair_ops.h"
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"

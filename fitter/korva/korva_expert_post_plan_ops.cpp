@@ -30,7 +30,7 @@
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_periphery_ops.h"
-#include "h/korva_post_plan_ops.h"
+#include "h/korva_expert_post_plan_ops.h"
 #include "h/korva_register_ops.h"
 #include "h/korva_util.h"
 

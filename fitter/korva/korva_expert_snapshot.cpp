@@ -23,7 +23,7 @@
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_msgs.h"
-#include "h/korva_snapshot.h"
+#include "h/korva_expert_snapshot.h"
 #include "h/korva_timing_repair_ops.h"
 #include "h/korva_util.h"
 

@@ -16,7 +16,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
-#include "h/korva_fanout_limits.h"
+#include "h/korva_expert_fanout_limits.h"
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"

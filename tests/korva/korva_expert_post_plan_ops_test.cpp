@@ -27,7 +27,7 @@
 #include "gen_sys.h"
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
-#include "h/korva_post_plan_ops.h"
+#include "h/korva_expert_post_plan_ops.h"
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"

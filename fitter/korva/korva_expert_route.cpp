@@ -269,11 +269,6 @@ void KORVA_EXPERT::unload_trz()
     VELL_RECOMPILE_OP::reset_hint_db();
 }
 
-bool KORVA_POSTROUTE_OPS::reset_vell_recompile_to_current()
-{
-    return VELL_RECOMPILE_OP::reset_vell_recompile_to_current();
-}
-
 void KORVA_EXPERT::report_success_or_failure(bool fits)
 {
     if (fits) {

@@ -6,7 +6,7 @@
 // children reached through core-fabric edges and reports the elements
 // over their limit. On the gorsel family two element types have limits of
 // their own (get_fanout_limit_for_special_cases).
-#include "h/korva_fanout_limits.h"
+#include "h/korva_expert_fanout_limits.h"
 
 #include <cstdint>
 #include <vector>
