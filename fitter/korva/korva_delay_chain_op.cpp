@@ -2,10 +2,12 @@
 // user messages posted when it is over. The steps' own rules (reading and
 // validating the user's chain settings, the automatic optimisation) sit
 // behind run_step.
-#include "h/korva_delay_chain_ops.h"
 #include "cfg.h"
 #include "dev_device.h"
+#include "fitcc_env.h"
 #include "fitcc_msgr.h"
+#include "h/korva_auto_delay_chain_op.h"
+#include "h/korva_delay_chain_op.h"
 #include "h/korva_main.h"
 #include "h/korva_util.h"
 #include "mem_manager.h"

@@ -17,7 +17,7 @@
 #include "fsac_netlist_ops.h"
 #include "gen_sys.h"
 #include "h/korva_chain_loc_propagate_op.h"
-#include "h/korva_delay_chain_ops.h"
+#include "h/korva_delay_chain_op.h"
 #include "h/korva_expert.h"
 #include "h/korva_util.h"
 #include "msg_sys.h"

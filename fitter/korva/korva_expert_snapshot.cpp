@@ -12,6 +12,13 @@
 #include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
 #include "gen_sys.h"
+#include "h/korva_bbic.h"
+#include "h/korva_expert.h"
+#include "h/korva_expert_snapshot.h"
+#include "h/korva_finalize_parasitics.h"
+#include "h/korva_main.h"
+#include "h/korva_msgs.h"
+#include "h/korva_util.h"
 #include "hdb_instance_name.h"
 #include "hdb_option.h"
 #include "msg_base.h"
@@ -19,13 +26,6 @@
 #include "tdc_taint_manager.h"
 #include "yhd_design_sys.h"
 #include "yhd_enum_sys.h"
-#include "h/korva_bbic.h"
-#include "h/korva_expert.h"
-#include "h/korva_main.h"
-#include "h/korva_msgs.h"
-#include "h/korva_expert_snapshot.h"
-#include "h/korva_timing_repair_ops.h"
-#include "h/korva_util.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 // the re-routing hold repair, and the time-borrowing optimisation.
 #include <vector>
 #include "cfg.h"
+#include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
+#include "h/korva_finalize_parasitics.h"
 #include "h/korva_main.h"
-#include "h/korva_timing_repair_ops.h"
 #include "h/korva_util.h"
 #include "pti_delay_annotator.h"
 

@@ -2,8 +2,9 @@
 // clustering in the placement stage, and the RAM power optimisation that
 // follows on the selvanecrest family.
 #include "cfg.h"
+#include "fitcc_env.h"
 #include "frams.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_lutram_conversion.h"
 #include "h/korva_util.h"
 
 KORVA_LUTRAM_CONVERSION_MGR::KORVA_LUTRAM_CONVERSION_MGR(FITCC_ENV* env)

@@ -6,7 +6,8 @@
 #include "cdb_re_routing_sys.h"
 #include "cfg.h"
 #include "cut_clkbuf_util.h"
-#include "h/korva_periphery_ops.h"
+#include "fitcc_env.h"
+#include "h/korva_periphery_to_core_placement.h"
 #include "h/korva_util.h"
 
 KORVA_PERIPHERY_CORE_PLACEMENT::~KORVA_PERIPHERY_CORE_PLACEMENT() = default;

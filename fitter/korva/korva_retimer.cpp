@@ -11,9 +11,10 @@
 #include "cfg.h"
 #include "cmp_facade.h"
 #include "cut_tepi_util.h"
+#include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
 #include "h/korva_msgs.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_retimer.h"
 #include "h/korva_util.h"
 #include "hdb_option.h"
 

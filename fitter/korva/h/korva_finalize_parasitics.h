@@ -1,16 +1,11 @@
 #pragma once
-// Post-route timing repair: the operations the flow driver calls.
-#include <memory>
+// Hold repair with free routing wires and the incremental timing update
+// after the re-routing hold repair; has_written_out_tdb tells whether this
+// finalize has written the timing netlist out yet.
 #include <vector>
-#include "fitcc_env.h"
 #include "tdb_timing_model.h"
 
-class KORVA_SPAR {
-public:
-    static std::shared_ptr<KORVA_SPAR> create();
-    virtual ~KORVA_SPAR();
-    virtual bool run() = 0;
-};
+class FITCC_ENV;
 
 class KORVA_FINALIZE_PARASITICS {
 public:

@@ -1,10 +1,8 @@
 #pragma once
-// DSP block operations of placement pre-processing: the merge of
-// multiply blocks into shared DSP sites and the sign extension of signed
-// DSP inputs. Each is built on the stack with the fitter environment, run
-// once and destroyed.
-#include "fitcc_env.h"
-
+// The merge of multiply blocks into shared DSP sites. Built on the stack
+// with the fitter environment, run once and destroyed; the periphery
+// flow's DSP usage estimator keeps one in estimate mode.
+class FITCC_ENV;
 class FITCC_MSGR;
 
 class KORVA_MAC_MERGE_OP {
@@ -29,20 +27,4 @@ private:
     FITCC_MSGR* m_msgr;
     int m_used = 0;
     int m_available = 0;
-};
-
-class KORVA_MAC_SIGN_EXTENSION {
-public:
-    explicit KORVA_MAC_SIGN_EXTENSION(FITCC_ENV* env);
-    ~KORVA_MAC_SIGN_EXTENSION();
-    KORVA_MAC_SIGN_EXTENSION(const KORVA_MAC_SIGN_EXTENSION&) = delete;
-    KORVA_MAC_SIGN_EXTENSION& operator=(const KORVA_MAC_SIGN_EXTENSION&) = delete;
-
-    // True when every signed DSP input was extended or none needed it;
-    // posts what its messenger gathered either way.
-    bool work();
-
-private:
-    FITCC_ENV* m_env;
-    FITCC_MSGR* m_msgr;
 };
