@@ -161,10 +161,48 @@ bool KORVA_EXPERT::retime()
 
     start_background_timing_load();
     const int snapshot = get_yhd_snapshot();
+    bool guard_result = false;
+    if (retime_guard_stops_the_stage(snapshot, guard_result)) return guard_result;
 
+    analyze_fanout_violations(m_env, !cfg_is_on("korva_prevent_fanout_limit_check_assert", false));
+    if (CUT_DEV_TEPI_UTIL::is_tepi_device(m_cmp, 0)) m_env->m_use_pipeline_register_timing = true;
+    FITCC_TDC_UTILITY* tdc_util = prepare_retimer_timing_netlist();
+
+    if (cfg_is_on("korva_unload_trz_before_retimer", true))
+        if (TRZ_FACADE* facade = FMAIN_ENV::get_trz_facade()) facade->unload();
+
+    if (cfg_is_on("korva_debug_run_racad_instead_of_retime", false)) {
+        do_debug_racad();
+        return true;
+    }
+
+    if (tdc_util) tdc_util->prepare_for_retiming();
+    const bool ok = do_retime();
+    if (force_kd_ea_flow()) return ok;
+
+    if (cfg_is_on("korva_write_rtm_view_to_disk", false) && snapshot != YHD_SNAPSHOT::LEAPFOLD)
+        write_leapfold_view(snapshot);
+
+    if (!ok) return false;
+    if (!CUT_DEV_TEPI_UTIL::is_tepi_device(m_cmp, 0)) return true;
+
+    commit_pipeline_register_clocks();
+    finish_retime_on_tepi_device();
+    return true;
+}
+
+// ---- the guards ----------------------------------------------------------------------------
+
+// True when the stage ends before retiming, with its result in `result`:
+// the leapfold emulation has no retime on the retimed and final
+// snapshots, a device without pipeline-register sites fails the stage,
+// and a switched-off retimer succeeds with a warning.
+bool KORVA_EXPERT::retime_guard_stops_the_stage(int snapshot, bool& result)
+{
     if (CUT_DEV_TEPI_UTIL::is_plexa_retimer_leap_fold_emulate_enabled(m_cmp) &&
         (snapshot == YHD_SNAPSHOT::RETIMED || snapshot == YHD_SNAPSHOT::FINAL)) {
         msg_post(MSG_KORVA::W::KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_RETIME(), nullptr);
+        result = true;
         return true;
     }
 
@@ -176,7 +214,8 @@ bool KORVA_EXPERT::retime()
             msg_post(MSG_KORVA::E::KORVA_PLEXA_LEAPFOLD_UNSUPPORTED_DEVICE(part), nullptr);
         else
             msg_post(MSG_KORVA::E::KORVA_PLEXA_RETIMER_UNSUPPORTED_DEVICE(part), nullptr);
-        return false;
+        result = false;
+        return true;
     }
 
     if (CUT_DEV_TEPI_UTIL::get_plexa_retimer_state(m_cmp) == 1) {
@@ -184,15 +223,20 @@ bool KORVA_EXPERT::retime()
             msg_post(MSG_KORVA::W::KORVA_PLEXA_RETIMER_NOT_ENABLED(), nullptr);
         else if (snapshot == YHD_SNAPSHOT::LEAPFOLD)
             msg_post(MSG_KORVA::W::KORVA_LEAPFOLD_NOT_ENABLED(), nullptr);
+        result = true;
         return true;
     }
+    return false;
+}
 
-    analyze_fanout_violations(m_env, !cfg_is_on("korva_prevent_fanout_limit_check_assert", false));
+// ---- the timing netlist of the retimer -------------------------------------------------------
 
-    if (CUT_DEV_TEPI_UTIL::is_tepi_device(m_cmp, 0)) m_env->m_use_pipeline_register_timing = true;
-
-    // The timing netlist: reuse a retimer-mode one when every partition may
-    // change, else rebuild it.
+// Reuses a retimer-mode timing netlist (from memory or disk) when every
+// partition may change, else rebuilds it; a netlist that was not in
+// retimer mode is written back to the snapshot afterwards. The utility
+// the request answered.
+FITCC_TDC_UTILITY* KORVA_EXPERT::prepare_retimer_timing_netlist()
+{
     const bool always_rebuild = cfg_is_on("fit_retime_always_rebuild_netlist", false);
     YHD_DESIGN* design = root_design();
     const bool safe_to_load = all_partition_netlists_modifiable(design);
@@ -220,71 +264,69 @@ bool KORVA_EXPERT::retime()
         msg_vdebug_impl(MSG_D_LEVEL_2, "Getting tdc_utility using 'READ_FROM_DISK'");
     }
 
-    FITCC_TDC_UTILITY* tdc_util = nullptr;
-    {
-        KORVA_PROFILE_BIN(tdb_bin, "korva_retime: Getting TDB netlist");
-        FITCC_TDC_RETIMER_MODE retimer_mode;
-        const std::vector<TDB_TIMING_MODEL> models = get_retimer_timing_models();
-        if (models.empty())
-            tdc_util = m_env->get_tdc_utility_or_create_if_necessary(
-                request_type, 3, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false, true, true, nullptr, false, false);
-        else
-            tdc_util = m_env->get_tdc_utility_or_create_if_necessary(request_type, 3, models, false, false, true, true,
-                                                                     nullptr, false, false);
-    }
+    FITCC_TDC_UTILITY* tdc_util = request_retimer_timing_utility(request_type);
     KORVA_ASSERT(m_env->get_tdc_utility_ptr() != nullptr, "m_env->get_tdc_utility_ptr() != nullptr");
+    if (!have_netlist || !in_retimer_mode) write_back_retimer_timing_netlist(design, safe_to_load);
+    return tdc_util;
+}
 
-    if (!have_netlist || !in_retimer_mode) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "Writing back tdb netlist to current snapshot");
-        tdb.write_tdb_netlist_to_disk();
-        if (safe_to_load && cfg_is_on("korva_retimer_write_netlist_to_routed_snapshot", false)) {
-            msg_vdebug_impl(MSG_D_LEVEL_2, "Writing back tdb netlist to routed snapshot");
-            YDB_STATE& state = design->get_state().get_ydb_state();
-            const YDB_PATH saved = state.get_path();
-            YDB_PATH routed = saved;
-            routed.set(YDB_PATH::SNAPSHOT, "routed");
-            state.set_path(routed);
-            tdb.write_tdb_netlist_to_disk();
-            state.set_path(saved);
-        }
-    }
+// The timing utility in retimer mode, with the retimer's models or the
+// default set when it names none.
+FITCC_TDC_UTILITY* KORVA_EXPERT::request_retimer_timing_utility(int request_type)
+{
+    KORVA_PROFILE_BIN(tdb_bin, "korva_retime: Getting TDB netlist");
+    FITCC_TDC_RETIMER_MODE retimer_mode;
+    const std::vector<TDB_TIMING_MODEL> models = get_retimer_timing_models();
+    if (models.empty())
+        return m_env->get_tdc_utility_or_create_if_necessary(request_type, 3, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false,
+                                                             false, true, true, nullptr, false, false);
+    return m_env->get_tdc_utility_or_create_if_necessary(request_type, 3, models, false, false, true, true, nullptr,
+                                                         false, false);
+}
 
-    if (cfg_is_on("korva_unload_trz_before_retimer", true))
-        if (TRZ_FACADE* facade = FMAIN_ENV::get_trz_facade()) facade->unload();
+void KORVA_EXPERT::write_back_retimer_timing_netlist(YHD_DESIGN* design, bool safe_to_load)
+{
+    TDB_MANAGER& tdb = TDB_MANAGER::get();
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Writing back tdb netlist to current snapshot");
+    tdb.write_tdb_netlist_to_disk();
+    if (!safe_to_load || !cfg_is_on("korva_retimer_write_netlist_to_routed_snapshot", false)) return;
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Writing back tdb netlist to routed snapshot");
+    YDB_STATE& state = design->get_state().get_ydb_state();
+    const YDB_PATH saved = state.get_path();
+    YDB_PATH routed = saved;
+    routed.set(YDB_PATH::SNAPSHOT, "routed");
+    state.set_path(routed);
+    tdb.write_tdb_netlist_to_disk();
+    state.set_path(saved);
+}
 
-    if (cfg_is_on("korva_debug_run_racad_instead_of_retime", false)) {
-        do_debug_racad();
-        return true;
-    }
+// ---- after a successful retime on a device with pipeline-register sites ----------------------
 
-    if (tdc_util) tdc_util->prepare_for_retiming();
-    const bool ok = do_retime();
-    if (force_kd_ea_flow()) return ok;
-
-    if (cfg_is_on("korva_write_rtm_view_to_disk", false) && snapshot != YHD_SNAPSHOT::LEAPFOLD)
-        write_leapfold_view(snapshot);
-
-    if (!ok) return false;
-    if (!CUT_DEV_TEPI_UTIL::is_tepi_device(m_cmp, 0)) return true;
-
+// The pipeline-register router commits the clocks of the registers on
+// pipeline-register sites, and each of them is told modified.
+void KORVA_EXPERT::commit_pipeline_register_clocks()
+{
     if (cfg_is_on("fit_post_retimer_global_taint", true) && cfg_is_on("fit_retime_destroy_tdc_before_tepi_router", true))
         m_env->delete_tdc_utility_completely();
 
-    if (cfg_is_on("fit_retime_run_tepi_router", true)) {
-        if (cfg_is_on("rtm_use_free_ff_after_lut_in_post_fit_retimer", false)) {
-            if (m_env->get_base_family_code() == 28) m_env->run_u2b2_prefit();
-            lchip_route_rowclocks(m_env->get_chip_db_entry(), false);
-        }
-        LCHIP_TEPI_MANAGER tepi_manager(m_env->get_chip_db_entry());
-        tepi_manager.commit_clock_routing();
-        // Ids first: telling the environment of a change must not disturb
-        // the walk.
-        std::vector<uint32_t> tepi_regs;
-        for (const CDB_ATOM_NODE* atom : m_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
-            if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) tepi_regs.push_back(atom->get_id());
-        for (uint32_t id : tepi_regs) m_env->indicate_that_atom_netlist_is_modified(id, false, false);
+    if (!cfg_is_on("fit_retime_run_tepi_router", true)) return;
+    if (cfg_is_on("rtm_use_free_ff_after_lut_in_post_fit_retimer", false)) {
+        if (m_env->get_base_family_code() == 28) m_env->run_u2b2_prefit();
+        lchip_route_rowclocks(m_env->get_chip_db_entry(), false);
     }
+    LCHIP_TEPI_MANAGER tepi_manager(m_env->get_chip_db_entry());
+    tepi_manager.commit_clock_routing();
+    // Ids first: telling the environment of a change must not disturb
+    // the walk.
+    std::vector<uint32_t> tepi_regs;
+    for (const CDB_ATOM_NODE* atom : m_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) tepi_regs.push_back(atom->get_id());
+    for (uint32_t id : tepi_regs) m_env->indicate_that_atom_netlist_is_modified(id, false, false);
+}
 
+// The optional netlist dump, the global taint and the ending rebuild.
+void KORVA_EXPERT::finish_retime_on_tepi_device()
+{
     if (cfg_is_on("korva_dump_post_retime_atmx", false))
         m_design->dump_current_atom_netlist_to_atm_file(
             KORVA_UTIL::output_file_path(m_cmp->get_design_name() + ".post_retime.atm"));
@@ -294,7 +336,6 @@ bool KORVA_EXPERT::retime()
     if (cfg_is_on("fit_retime_ending_tdb_rebuild", true))
         m_env->get_tdc_utility_or_create_if_necessary(0, 3, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false, false,
                                                       false, nullptr, false, false);
-    return true;
 }
 
 // ---- one retimer run ---------------------------------------------------------------------

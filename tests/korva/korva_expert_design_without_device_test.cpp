@@ -161,7 +161,7 @@ TEST_F(KorvaNoDevice, StepsRunInOrderAndAFailureStopsTheRest)
         EXPECT_TRUE(HOST::profile_bins_balanced()) << testing::PrintToString(HOST::profile_bins_open());
         EXPECT_EQ(m_env->env()->get_last_fitter_status_percent(), 0);
         EXPECT_EQ(m_env->env()->get_last_fitter_status_stage(), 0);
-        EXPECT_GT(m_expert->m_start_time, 0);
+        EXPECT_GT(m_expert->get_start_time(), 0);
         HOST::fault_clear();
     }
 }

@@ -357,7 +357,7 @@ TEST_F(KorvaPlace, PreparationReportsProgressElapsedTimeAndTheRegressionKey)
         HOST::tst_reset();
         HOST::tst_set_regtest_mode(c.regtest);
         if (*c.key_before) tst_set_value("General Section", "YFIT_PREP_STATUS", c.key_before);
-        m_expert->m_start_time = gen_get_current_time_seconds();
+        m_expert->set_start_time(gen_get_current_time_seconds());
         if (c.error_posted_during_preparation) msg_post(MSG_KORVA::E::FAIL(), nullptr);
         HOST::journal_clear();
 
@@ -365,7 +365,7 @@ TEST_F(KorvaPlace, PreparationReportsProgressElapsedTimeAndTheRegressionKey)
         EXPECT_EQ(tst_get_value("General Section", "YFIT_PREP_STATUS"), c.key_after);
         EXPECT_EQ(env()->get_last_fitter_status_percent(), 100);
         EXPECT_EQ(env()->get_last_fitter_status_stage(), 0);
-        EXPECT_EQ(m_expert->m_start_time, 0);
+        EXPECT_EQ(m_expert->get_start_time(), 0);
         const std::vector<uint32_t> ids = posted_ids();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), ID_FITTER_PREPARATION_END), 1);
         const LINES debug = debug_texts();
@@ -378,7 +378,7 @@ TEST_F(KorvaPlace, LateErrorNoticeIsPrintedOnceAndNoTimeWithoutAStart)
 {
     make(DEV_FAMILY_SELVANECREST);
     msg_post(MSG_KORVA::E::FAIL(), nullptr);
-    m_expert->m_start_time = 0;
+    m_expert->set_start_time(0);
     EXPECT_FALSE(m_expert->report_pre_trz(true));
     EXPECT_FALSE(m_expert->report_pre_trz(true));
     const LINES debug = debug_texts();
@@ -459,7 +459,7 @@ TEST_F(KorvaPlace, RamAddressLinesWithoutADriverAreGrounded)
 
     // An ECO compile that skips the placer runs neither RAM operation.
     make(DEV_FAMILY_SELVANECREST, design_with_ram);
-    m_expert->m_skip_trz = true;
+    m_expert->set_skip_trz(true);
     EXPECT_TRUE(m_expert->process_rams());
     EXPECT_EQ(stage_journal(), LINES{});
     EXPECT_FALSE(T_ENV::atom("mem")->get_input_term_by_type(DB_IPORT_PORTBADDR)->is_connected());
@@ -671,14 +671,14 @@ TEST_F(KorvaPlace, LcellCountAndTheDebugStop)
     EXPECT_FALSE(m_expert->debug_dump_info_and_maybe_stop_after_prefit());
     EXPECT_EQ(count_of(debug_texts(), "****** Stopping after prefit as per INI config *******"), 1);
 
-    m_expert->m_design = nullptr;
+    m_expert->set_design(nullptr);
     try {
         m_expert->debug_dump_info_and_maybe_stop_after_prefit();
         ADD_FAILURE() << "no internal error";
     } catch (const TEST::INTERNAL_ERROR& e) {
         EXPECT_EQ(e.text, "design!=0");
     }
-    m_expert->m_design = env()->get_design();
+    m_expert->set_design(env()->get_design());
 }
 
 TEST_F(KorvaPlace, ExtraEffortStepRunsOnlyAtEffortTwo)

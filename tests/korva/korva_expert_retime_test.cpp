@@ -365,7 +365,7 @@ TEST(KorvaRetimeEngine, FinalizeFlagsReachTheRetimerBySnapshot)
         STAGE s(DEV_FAMILY_GORSEL);
         // The expert reads its finalize SPaR flag when it is made.
         for (const std::string& setting : c.settings)
-            if (setting == "spar_flow=off") s.x()->m_finalize_spar_flow = false;
+            if (setting == "spar_flow=off") s.x()->set_finalize_spar_flow(false);
             else set({setting});
         set_snapshot(c.snapshot);
         EXPECT_TRUE(s.x()->do_retime());

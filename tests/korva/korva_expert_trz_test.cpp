@@ -269,7 +269,7 @@ TEST_F(KorvaTrz, PreludeAndPostludeFollowFamilyReuseAndSettings)
         cfg_set_on("host_debug_messages");
         if (c.keep_softlocks) cfg_set_off("fitcc_destroy_softlocks_before_trz");
         FITCC_INCREMENTAL_UTILITY* reuse = c.reuse < 0 ? nullptr : &install_reuse(c.reuse == 1);
-        m_expert->m_is_eco_compile = c.eco_compile;
+        m_expert->set_is_eco_compile(c.eco_compile);
         HOST::journal_clear();
         ASSERT_TRUE(m_expert->run_trz(true, false, false, false, BSYN_FLOW_PLACE));
         EXPECT_EQ(flow_journal(), c.prelude + PLACE + POSTLUDE + c.postlude);
@@ -331,8 +331,8 @@ TEST_F(KorvaTrz, EcoCompileSkippingTheEngineReportsAndSucceedsWithoutIt)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.prelude_fails);
         make(DEV_FAMILY_VINTREL);
-        m_expert->m_is_eco_compile = true;
-        m_expert->m_skip_trz = true;
+        m_expert->set_is_eco_compile(true);
+        m_expert->set_skip_trz(true);
         HOST::tst_set_regtest_mode(true);
         tst_set_value("General Section", "YFIT_TRZ_STATUS", "ON");
         if (c.prelude_fails) HOST::fault_inject("FITCC_YHD_WIRELUT::constrain_wireluts");
@@ -487,8 +487,8 @@ TEST_F(KorvaTrz, PostPlaceOperationIsSkippedWhenEveryPartitionSkipsTheFitter)
 
 TEST_F(KorvaTrz, EngineCallsOfAnEcoCompileSkippingTheEngineAreInternalErrors)
 {
-    m_expert->m_is_eco_compile = true;
-    m_expert->m_skip_trz = true;
+    m_expert->set_is_eco_compile(true);
+    m_expert->set_skip_trz(true);
     for (const std::function<void()>& call : std::vector<std::function<void()>>{
              [&] { m_expert->run_post_place_operation(); }, [&] { m_expert->bsyn_unit("unit"); }}) {
         try {

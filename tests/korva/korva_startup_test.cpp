@@ -246,8 +246,8 @@ TEST_F(KorvaStartup, RunsItsStepsInOrderInsideItsProfileBin)
     expect_journal(lines, expected);
     EXPECT_TRUE(HOST::profile_bins_balanced()) << ::testing::PrintToString(HOST::profile_bin_errors());
     EXPECT_TRUE(KORVA_EXPERT::exists());
-    EXPECT_EQ(KORVA_EXPERT::get()->m_env, FITCC_ENV::s_env);
-    EXPECT_EQ(KORVA_EXPERT::get()->m_cmp, t->cmp());
+    EXPECT_EQ(KORVA_EXPERT::get()->get_env(), FITCC_ENV::s_env);
+    EXPECT_EQ(KORVA_EXPERT::get()->get_cmp(), t->cmp());
     korva_shutdown_fitter();
 }
 
@@ -260,7 +260,7 @@ TEST_F(KorvaStartup, StoresTheErrorsPostedBeforeItAndReportsMemoryOnRequest)
     msg_post(MSG_KORVA::E::IWAP_FIT_FAILED(), nullptr);
     msg_post(MSG_KORVA::E::IWAP_FIT_FAILED(), nullptr);
     ASSERT_TRUE(korva_initialize_fitter(t->cmp()));
-    EXPECT_EQ(KORVA_EXPERT::get()->m_errors_at_start, 2);
+    EXPECT_EQ(KORVA_EXPERT::get()->get_errors_at_start(), 2);
     const std::vector<std::string> lines = debug_texts_of("KORVA");
     auto memory = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("Memory usage after initialize_fitter: peak ", 0) == 0;
