@@ -6,6 +6,7 @@
 #include "dev_device.h"
 #include "fitcc_env.h"
 #include "fitcc_msgr.h"
+#include "fitter_profile_bins.h"
 #include "h/korva_auto_delay_chain_op.h"
 #include "h/korva_delay_chain_op.h"
 #include "h/korva_main.h"
@@ -31,7 +32,7 @@ KORVA_DELAY_CHAIN_OP::~KORVA_DELAY_CHAIN_OP() { delete m_msgr; }
 
 bool KORVA_DELAY_CHAIN_OP::work(DELAY_CHAIN_STEP step)
 {
-    KORVA_PROFILE_BIN(bin, "Delay Chain Operations");
+    FITTER_PROFILE_BIN(bin, "Delay Chain Operations");
     if (m_family == DEV_FAMILY_GORSEL && !cfg_is_on("enable_tamk_io_delay_chain", true)) {
         KORVA_HACK_NOTICE("Gorsel Delay Chain Support");
         return true;

@@ -17,6 +17,8 @@
 #include "fitcc_location_checks.h"
 #include "fitcc_post_fit_checks.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_notice.h"
+#include "fitter_profile_bins.h"
 #include "fsac_netlist_check_op.h"
 #include "fsac_utilities.h"
 #include "h/korva_expert.h"
@@ -57,18 +59,6 @@ void korva_run_check(void* item)
     task->ok = task->check(task->env);
 }
 
-void print_check_and_report_notice(const char* file, int line)
-{
-    static bool was_printed = false;
-    if (was_printed) return;
-    was_printed = true;
-    msg_vdebug_impl(MSG_D_LEVEL_2, "****** HACK WARNING ******");
-    msg_vdebug_impl(MSG_D_LEVEL_2, "\t%s(%d) contains a hack by %s and is tracked by case %u", file, line, "fitter-flow",
-                    67241u);
-    msg_vdebug_impl(MSG_D_LEVEL_2, "\tDescription: %s.", "Enable post-fit LUTRAM/MAC checks for KF");
-    msg_vdebug_impl(MSG_D_LEVEL_2, "**** END HACK WARNING ****");
-}
-
 // The default of the final netlist check: off on the leapfold snapshot
 // and in the retimer's greedy debugging mode.
 bool final_netlist_check_default(const CMP_FACADE* cmp)
@@ -89,7 +79,7 @@ bool final_netlist_check_default(const CMP_FACADE* cmp)
 
 void KORVA_EXPERT::check_and_report(bool enabled, bool full_checks)
 {
-    KORVA_PROFILE_BIN(bin, "check_and_report");
+    FITTER_PROFILE_BIN(bin, "check_and_report");
     if (!enabled) return;
 
     dump_placement();
@@ -105,7 +95,7 @@ void KORVA_EXPERT::check_and_report(bool enabled, bool full_checks)
     KORVA_ASSERT(device != nullptr, "device != NULL");
     KORVA_ASSERT(device->get_basic_info() != nullptr, "basic_info != NULL");
 
-    print_check_and_report_notice(__FILE__, __LINE__);
+    FITTER_ONE_TIME_NOTICE(KORVA_NOTICE_OWNER, 67241u, "Enable post-fit LUTRAM/MAC checks for KF");
     msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_EXPERT::check_and_report()");
 
     if (cfg_is_on("enable_kf_postfit_netlist_check", final_netlist_check_default(m_cmp))) {

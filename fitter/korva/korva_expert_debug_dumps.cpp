@@ -16,6 +16,7 @@
 #include "fio_path.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
+#include "fitter_files.h"
 #include "gen_sys.h"
 #include "h/korva_expert.h"
 #include "h/korva_util.h"
@@ -40,10 +41,10 @@ void KORVA_EXPERT::dump_netlists(const std::string& setting_name, const std::str
     // Read once: every later dump costs one test.
     static const bool dump_json = cfg_is_on("debug_dump_netlist_to_json", false);
     if (dump_json)
-        dump_json_file_for_atom_netlist(m_env->get_atom_netlist(), KORVA_UTIL::output_file_path(base + ".json").c_str());
+        dump_json_file_for_atom_netlist(m_env->get_atom_netlist(), FITTER_FILES::output_file_path(base + ".json").c_str());
 
     if (setting_name.empty() || cfg_is_on(setting_name.c_str(), false)) {
-        const std::string path = KORVA_UTIL::output_file_path(base);
+        const std::string path = FITTER_FILES::output_file_path(base);
         {
             CUT_ATOM_DUMPER dumper(m_env->get_chip_db_entry());
             dumper.dump_current_atom_netlist(FIO_PATH(path), true);

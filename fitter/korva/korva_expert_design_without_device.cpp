@@ -14,6 +14,8 @@
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_notice.h"
+#include "fitter_profile_bins.h"
 #include "fsac_netlist_ops.h"
 #include "gen_sys.h"
 #include "h/korva_chain_loc_propagate_op.h"
@@ -29,13 +31,15 @@ namespace {
 void notice_hssi_powerdown(const char* file, int line)
 {
     static bool printed = false;
-    KORVA_UTIL::hack_notice(printed, file, line, "Move HSSI powerdown to non-BN location and enable");
+    FITTER_NOTICE::print_once(printed, file, line, KORVA_NOTICE_OWNER, KORVA_NOTICE_CASE,
+                              "Move HSSI powerdown to non-BN location and enable");
 }
 
 void notice_hssi_pma_assignments(const char* file, int line)
 {
     static bool printed = false;
-    KORVA_UTIL::hack_notice(printed, file, line, "Process ACF assignments for HSSI PMA atoms");
+    FITTER_NOTICE::print_once(printed, file, line, KORVA_NOTICE_OWNER, KORVA_NOTICE_CASE,
+                              "Process ACF assignments for HSSI PMA atoms");
 }
 
 bool runs_global_assignments(int family)
@@ -47,7 +51,7 @@ bool runs_global_assignments(int family)
 
 bool KORVA_EXPERT::process_design_without_device()
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPORT::process_design_without_device", "Prefit - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPORT::process_design_without_device", "Prefit - Other");
     m_env->report_fitter_status(0, FITCC_ENV::FITTER_PREPARATION);
     m_start_time = gen_get_current_time_seconds();
 
@@ -148,8 +152,7 @@ bool KORVA_EXPERT::ground_unconnected_blackbox_inputs()
         auto* box = atom->is_box() ? dynamic_cast<CDB_ATOM_BLACKBOX*>(atom) : nullptr;
         if (!box) continue;
         if (!box->is_modifiable()) {
-            static bool printed = false;
-            KORVA_UTIL::hack_notice(printed, __FILE__, __LINE__, "EMIF shouldn't create ungrounded unconnected ports");
+            KORVA_HACK_NOTICE("EMIF shouldn't create ungrounded unconnected ports");
             continue;
         }
         const std::string box_path = box->get_instance_name() ? box->get_instance_name()->get_short_hpath(HDB_HPATH_SHORT)

@@ -23,6 +23,7 @@
 #include "cut_atom_dumper.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
+#include "fitter_files.h"
 #include "h/korva_expert.h"
 #include "h/korva_util.h"
 #include "ysym_sys.h"
@@ -53,11 +54,11 @@ void write_dumps(FITCC_ENV* env, bool before)
         before ? "atom_netlist.before_final_cleanup_sweeping" : "atom_netlist.after_final_cleanup_sweeping";
     CUT_ATOM_DUMPER dumper(entry);
     if (before) {
-        entry->get_routing()->debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(KORVA_UTIL::output_file_path(routing_name));
+        entry->get_routing()->debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(FITTER_FILES::output_file_path(routing_name));
         dumper.dump_current_atom_netlist(FIO_PATH(netlist_name), true);
     } else {
         dumper.dump_current_atom_netlist(FIO_PATH(netlist_name), true);
-        entry->get_routing()->debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(KORVA_UTIL::output_file_path(routing_name));
+        entry->get_routing()->debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(FITTER_FILES::output_file_path(routing_name));
     }
 }
 

@@ -33,9 +33,10 @@
 #include "fitcc_incremental_utility.h"
 #include "fitcc_unload.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_files.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
 #include "fsac_programmable_clock_skew_op.h"
-#include "gen_profile_bins.h"
 #include "gen_sys.h"
 #include "h/korva_bbic.h"
 #include "h/korva_expert.h"
@@ -70,18 +71,6 @@ namespace {
 
 constexpr const char* k_finalize_bin = "korva_finalize";
 constexpr const char* k_tap_eco_tcl = "load_package eco_advanced; eco vistrel_fitter_flow";
-
-// The stage's outer bin carries its user tag; closed on every way out.
-class FINALIZE_BIN {
-public:
-    FINALIZE_BIN()
-    {
-        GEN_PROFILE_BINS::open_with_user_tag("KORVA", k_finalize_bin, GEN_PROFILE_BINS::ALL_LEVELS, nullptr, "Finalize");
-    }
-    ~FINALIZE_BIN() { GEN_PROFILE_BINS::close(k_finalize_bin); }
-    FINALIZE_BIN(const FINALIZE_BIN&) = delete;
-    FINALIZE_BIN& operator=(const FINALIZE_BIN&) = delete;
-};
 
 // The timing-utility requests of the stage.
 enum class TDC_REQUEST { T1, T2, T3, T4, T5, T6, T7, T8, T9 };
@@ -131,7 +120,7 @@ void request(FITCC_ENV* env, CMP_FACADE* cmp, TDC_REQUEST r, const std::vector<T
 // is nonzero; a Tcl error is an internal error, not a failed fit.
 bool run_tap_eco(const char* bin_name)
 {
-    KORVA_PROFILE_BIN(bin, bin_name);
+    FITTER_PROFILE_BIN(bin, bin_name);
     Tcl_Interp* interp = ktcl_get_interpreter();
     KORVA_ASSERT(interp != nullptr, "interp");
     const int tcl_res = ktcl_tcl_eval(interp, k_tap_eco_tcl, false);
@@ -158,7 +147,7 @@ bool recompile_skips_to_finalize()
 
 bool KORVA_EXPERT::finalize()
 {
-    FINALIZE_BIN bin;
+    FITTER_USER_TAGGED_BIN bin(k_finalize_bin, nullptr, "Finalize");
     const int64_t start = gen_get_current_time_seconds();
     KORVA_FINALIZE_PARASITICS::has_written_out_tdb = false;
     const bool tepi = CUT_DEV_TEPI_UTIL::is_tepi_device(m_cmp, 0);
@@ -226,7 +215,7 @@ bool KORVA_EXPERT::perform_dangling_clock_routing_cleanup()
     if (family != DEV_FAMILY_VINTREL_II && family != DEV_FAMILY_VINTREL) return true;
     if (!cfg_is_on("korva_perform_dangling_lpclk_routing_cleanup", true)) return true;
     if (!cfg_is_on("cclk_enable_large_pclks_in_yhd_mode", true)) return true;
-    KORVA_PROFILE_BIN_CAT(bin, "Cleanup Dangling Clock Routing", "TRZ - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "Cleanup Dangling Clock Routing", "TRZ - Other");
     korva_delete_dangling_lpclk_routing(m_env);
     return true;
 }
@@ -240,7 +229,7 @@ bool KORVA_EXPERT::reroute_tap_connections(bool tepi)
     bool stage_ok = false;
     bool changed = false;
     {
-        GEN_PROFILE_BIN_SCOPE bin("KORVA", "apply_vistrel_postfit_connection_changes");
+        FITTER_PROFILE_BIN(bin, "apply_vistrel_postfit_connection_changes");
         FITCC_ENV* env = FITCC_ENV::s_env;
         FITCC_INCREMENTAL_UTILITY* reuse = env ? env->get_netlist_reuse_utility() : nullptr;
         KORVA_ASSERT(reuse != nullptr, "incr_util");
@@ -265,10 +254,10 @@ bool KORVA_EXPERT::route_tap_connections(bool stage_ok)
 {
     if (cfg_is_on("vr_finalize_use_ir", false)) return route_tap_connections_incrementally(stage_ok);
 
-    KORVA_PROFILE_BIN(bin, "korva_finalize_vr_run_trz_router");
+    FITTER_PROFILE_BIN(bin, "korva_finalize_vr_run_trz_router");
     stage_ok = run_trz(false, true, false, false, BSYN_FLOW_ROUTE);
     if (stage_ok) {
-        KORVA_PROFILE_BIN(repop_bin, "korva_finalize_vr_run_trz_router_repop");
+        FITTER_PROFILE_BIN(repop_bin, "korva_finalize_vr_run_trz_router_repop");
         KORVA_RETIMER::retimer_merge_tepis(m_env);
         stage_ok = KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(true, m_env);
     }
@@ -374,7 +363,7 @@ void KORVA_EXPERT::ensure_timing_netlist(bool tepi)
     const std::string text = path.as_string();
     msg_vdebug_impl(MSG_D_LEVEL_2, "Checking for timing model at %s", text.c_str());
     if (ydb->has_model(path) || (tepi && CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(m_cmp))) {
-        KORVA_PROFILE_BIN(bin, "korva_finalize: Load TDB netlist");
+        FITTER_PROFILE_BIN(bin, "korva_finalize: Load TDB netlist");
         request(m_env, m_cmp, TDC_REQUEST::T3);
     }
 }
@@ -436,15 +425,15 @@ bool KORVA_EXPERT::run_route_fixup_engine()
                  "x.m_env->tdc_utility_reflects_atom_netlist_exactly()");
     bool fixup_ok = false;
     {
-        KORVA_PROFILE_BIN(bin, "korva_finalize_run_trz_route_fixup");
+        FITTER_PROFILE_BIN(bin, "korva_finalize_run_trz_route_fixup");
         sta_mark_sccs_as_potentially_stale();
         fixup_ok = run_trz(false, true, false, false, BSYN_FLOW_ROUTE);
     }
     if (cfg_is_on("korva_dump_post_spar_atmx", false) && m_design)
         m_design->dump_current_atom_netlist_to_atm_file(
-            KORVA_UTIL::output_file_path(m_cmp->get_design_name() + ".post_spar.atm"));
+            FITTER_FILES::output_file_path(m_cmp->get_design_name() + ".post_spar.atm"));
     if (cfg_is_on("korva_dump_post_spar_routing", false)) {
-        std::ofstream out(KORVA_UTIL::output_file_path("post_spar_routing.echo"));
+        std::ofstream out(FITTER_FILES::output_file_path("post_spar_routing.echo"));
         if (out) m_env->get_chip_db_entry()->get_routing()->debug_dump(out, CDB_RE_ROUTING_TEPI_SKIP());
     }
     FITCC_UNLOAD::reload_device_data(2);
@@ -487,7 +476,7 @@ bool KORVA_EXPERT::repopulate_after_route_fixup(bool skip_to_finalize)
             msg_vdebug_impl(MSG_D_LEVEL_2, "Skipping Post-SPAR repop due to no SPaR changes");
             return true;
         }
-        KORVA_PROFILE_BIN(bin, "korva_finalize_run_repop");
+        FITTER_PROFILE_BIN(bin, "korva_finalize_run_repop");
         KORVA_RETIMER::retimer_merge_tepis(m_env);
         return KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(true, m_env);
     }
@@ -653,7 +642,7 @@ bool KORVA_EXPERT::run_final_checks_and_reports(bool reports)
 
 void KORVA_EXPERT::create_sta_reports()
 {
-    KORVA_PROFILE_BIN(bin, "korva_finalize_create_sta_reports");
+    FITTER_PROFILE_BIN(bin, "korva_finalize_create_sta_reports");
     TDC_ACCESSORIES* accessories = tdc_get_accessories();
     if (!accessories->has_tdb_netlist_loaded()) return;
 

@@ -22,11 +22,12 @@
 #include "fitcc_incremental_utility.h"
 #include "fitcc_location_checks.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_notice.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
 #include "fsac_netlist_ops.h"
 #include "fsac_ram_ops.h"
 #include "fsac_utilities.h"
-#include "gen_profile_bins.h"
 #include "gen_sys.h"
 #include "h/korva_bbic.h"
 #include "h/korva_delay_chain_op.h"
@@ -62,21 +63,6 @@ constexpr int LUTROM_FIXUP_ALGORITHM = 9;
 const char* const REGTEST_SECTION = "General Section";
 const char* const REGTEST_PREP_KEY = "YFIT_PREP_STATUS";
 
-// Closes a bin opened with a user tag on every way out.
-class USER_TAGGED_BIN {
-public:
-    USER_TAGGED_BIN(const char* name, const char* category, const char* user_tag) : m_name(name)
-    {
-        GEN_PROFILE_BINS::open_with_user_tag("KORVA", name, GEN_PROFILE_BINS::ALL_LEVELS, category, user_tag);
-    }
-    ~USER_TAGGED_BIN() { GEN_PROFILE_BINS::close(m_name); }
-    USER_TAGGED_BIN(const USER_TAGGED_BIN&) = delete;
-    USER_TAGGED_BIN& operator=(const USER_TAGGED_BIN&) = delete;
-
-private:
-    const char* m_name;
-};
-
 bool is_lutrom_data_port(const CDB_ATOM_ITERM* in)
 {
     return in->is_used_as(DB_IPORT_PORTADATAIN) || in->is_used_as(DB_IPORT_PORTAADDR) ||
@@ -103,7 +89,8 @@ std::string short_name(const CDB_ATOM_NODE* atom)
 void korva_notice_implement_ff_modes(const char* file, int line)
 {
     static bool printed = false;
-    KORVA_UTIL::hack_notice(printed, file, line, "Implement FF modes, maybe");
+    FITTER_NOTICE::print_once(printed, file, line, KORVA_NOTICE_OWNER, KORVA_NOTICE_CASE,
+                              "Implement FF modes, maybe");
 }
 
 // ---- the stage -------------------------------------------------------------------------------
@@ -128,7 +115,7 @@ bool KORVA_EXPERT::place()
 
 bool KORVA_EXPERT::place_pre_trz()
 {
-    USER_TAGGED_BIN bin("KORVA_EXPERT::place_pre_trz", "Prefit - Other", "Place Pre-Processing");
+    FITTER_USER_TAGGED_BIN bin("KORVA_EXPERT::place_pre_trz", "Prefit - Other", "Place Pre-Processing");
     m_env->report_fitter_status(60, FITCC_ENV::FITTER_PREPARATION);
 
     bool ok = PCC_PERIPH_FLOW::early_place_load();
@@ -175,7 +162,7 @@ bool KORVA_EXPERT::process_macs_after_regpacking()
 bool KORVA_EXPERT::process_delay_chains_after_regpacking()
 {
     KORVA_DELAY_CHAIN_OP op(m_env);
-    KORVA_PROFILE_BIN(bin, "Process delay chains (2)");
+    FITTER_PROFILE_BIN(bin, "Process delay chains (2)");
 
     bool r = op.work(KORVA_DELAY_CHAIN_OP::DC_STEP_READ_USER_SETTINGS_WITH_MESSAGES);
     if (r) r = op.work(KORVA_DELAY_CHAIN_OP::DC_STEP_VALIDATE_CHAIN_TO_ITSELF);
@@ -216,7 +203,7 @@ bool KORVA_EXPERT::merge_macs()
     } else if (!cfg_is_on("fitcc_mac_merge_skip", false)) {
         bool merged = false;
         {
-            KORVA_PROFILE_BIN(bin, "MAC Merge Op");
+            FITTER_PROFILE_BIN(bin, "MAC Merge Op");
             KORVA_MAC_MERGE_OP op(m_env, false);
             merged = op.work();
         }
@@ -228,7 +215,7 @@ bool KORVA_EXPERT::merge_macs()
 
     bool r = true;
     if (!cfg_is_on("fsac_mac_width_adjust_skip", false)) {
-        KORVA_PROFILE_BIN(bin, "MAC Sign Extension");
+        FITTER_PROFILE_BIN(bin, "MAC Sign Extension");
         KORVA_MAC_SIGN_EXTENSION extension(m_env);
         r = extension.work();
     }
@@ -240,7 +227,7 @@ bool KORVA_EXPERT::merge_macs()
         msg_vdebug_impl(MSG_D_LEVEL_2, "skipping FSAC_MAC_LOCATION_CHECK('last')");
         return true;
     }
-    KORVA_PROFILE_BIN(bin, "MAC Loc Check");
+    FITTER_PROFILE_BIN(bin, "MAC Loc Check");
     FITCC_MAC_LOCATION_CHECK check(m_env, "last");
     r = check.work(true);
     if (!r) msg_vdebug_impl(MSG_D_LEVEL_2, "FITCC_MAC_LOCATION_CHECK('last') failed");
@@ -259,7 +246,7 @@ bool KORVA_EXPERT::check_netlist_legality()
         return true;
     }
     msg_vdebug_impl(MSG_D_LEVEL_2, "Starting KORVA_PREFIT_NETLIST_CHECK_OP::work at end of pre-fitter");
-    KORVA_PROFILE_BIN(bin, "Check Netlist Legality");
+    FITTER_PROFILE_BIN(bin, "Check Netlist Legality");
     KORVA_PREFIT_NETLIST_CHECK_OP check(m_env);
     const bool r = check.work();
     if (!r) msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_PREFIT_NETLIST_CHECK_OP operation failed");
@@ -279,7 +266,7 @@ bool KORVA_EXPERT::process_rams()
 {
     const bool ground_default = m_env->get_base_family_code() != DEV_FAMILY_GORSEL;
     if (cfg_is_on("fitcc_add_ground_address_lines_to_ram_op", ground_default) && !m_skip_trz) {
-        KORVA_PROFILE_BIN(bin, "Add GND Addr lines to RAM");
+        FITTER_PROFILE_BIN(bin, "Add GND Addr lines to RAM");
         FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP op(m_env);
         if (!op.work()) {
             msg_vdebug_impl(MSG_D_LEVEL_2, "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP operation failed");
@@ -287,7 +274,7 @@ bool KORVA_EXPERT::process_rams()
         }
     }
     if (!cfg_is_on("fitcc_disable_data_demux", false) && !m_skip_trz) {
-        KORVA_PROFILE_BIN(bin, "DUP Ram signals");
+        FITTER_PROFILE_BIN(bin, "DUP Ram signals");
         FSAC_RAM_DUP_DATA_OP op(m_env);
         return op.work();
     }
@@ -425,7 +412,7 @@ bool KORVA_EXPERT::process_ale_placement_legality()
     if (cfg_is_on("fitcc_skip_prefit_ale_check", false)) return true;
     msg_vdebug_impl(MSG_D_LEVEL_2,
                     "Starting FITCC_CHECK_LCELL_LEGALITY_OP::check_netlist_lcells_prefit at end of pre-fitter");
-    KORVA_PROFILE_BIN(bin, "Check ALE Legality");
+    FITTER_PROFILE_BIN(bin, "Check ALE Legality");
     FITCC_CHECK_LCELL_LEGALITY_OP check(m_env);
     const bool r = check.check_netlist_lcells_prefit();
     if (!r) msg_vdebug_impl(MSG_D_LEVEL_2, "FITCC_CHECK_LCELL_LEGALITY_OP operation failed");
@@ -434,7 +421,7 @@ bool KORVA_EXPERT::process_ale_placement_legality()
 
 void KORVA_EXPERT::write_back_fmain_locations_to_atoms()
 {
-    KORVA_PROFILE_BIN(bin, "Write FMain locations back to atoms");
+    FITTER_PROFILE_BIN(bin, "Write FMain locations back to atoms");
     FITCC_DEVICE* device = m_env->get_device();
     if (m_design == nullptr || device == nullptr) return;
     const uint64_t max_id = m_design->get_max_atom_id(false);
@@ -461,7 +448,7 @@ bool KORVA_EXPERT::do_global_asgn_op(FITCC_ENV* env)
 bool KORVA_EXPERT::create_timing_netlist(int request_type, int invoke_mode, int timing_models, bool b1, bool b2,
                                          bool b3, bool b4)
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::create_timing_netlist", "TDC");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::create_timing_netlist", "TDC");
     msg_vdebug_impl(MSG_D_LEVEL_2, "Creating timing netlist");
     FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(request_type, invoke_mode, timing_models,
                                                                            b1, b2, b3, b4, nullptr, false, false);

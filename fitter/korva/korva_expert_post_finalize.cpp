@@ -22,7 +22,7 @@
 #include "fitcc_env.h"
 #include "fitcc_nerith.h"
 #include "fitcc_yhd_pr_utility.h"
-#include "gen_profile_bins.h"
+#include "fitter_profile_bins.h"
 #include "h/korva_expert.h"
 #include "h/korva_finalize_parasitics.h"
 #include "h/korva_main.h"
@@ -41,20 +41,6 @@ constexpr const char* k_post_finalize_bin = "KORVA_EXPERT::do_post_finalize_ops"
 constexpr int k_lcell_conversion_algorithm = 9;
 constexpr int k_lcell_conversion_config_key = 40;
 constexpr int k_lcell_conversion_config_value = 0;
-
-// The stage's bin carries its user tag, which the library's scope macro
-// does not; closed on every way out.
-class POST_FINALIZE_BIN {
-public:
-    POST_FINALIZE_BIN()
-    {
-        GEN_PROFILE_BINS::open_with_user_tag("KORVA", k_post_finalize_bin, GEN_PROFILE_BINS::ALL_LEVELS,
-                                             "Postfit - Other", "Finalize Post-Processing");
-    }
-    ~POST_FINALIZE_BIN() { GEN_PROFILE_BINS::close(k_post_finalize_bin); }
-    POST_FINALIZE_BIN(const POST_FINALIZE_BIN&) = delete;
-    POST_FINALIZE_BIN& operator=(const POST_FINALIZE_BIN&) = delete;
-};
 
 bool is_special_connection(const CDB_ATOM_ITERM* iterm)
 {
@@ -129,7 +115,7 @@ void run_lcell_conversion(FITCC_ENV* env)
 
 void run_incremental_clock_routing_dat(FITCC_ENV* env, CMP_FACADE* cmp)
 {
-    KORVA_PROFILE_BIN(bin, "Incremental clock routing DAT");
+    FITTER_PROFILE_BIN(bin, "Incremental clock routing DAT");
     const std::vector<CDB_ATOM_OTERM*> oterms = collect_changed_clock_oterms(*env->get_chip_db_entry()->get_routing());
     if (oterms.empty()) return;
     PTI_DELAY_ANNOTATOR annotator(cmp, true);
@@ -156,7 +142,7 @@ void run_u2b2_rebuild(FITCC_ENV* env)
 
 void run_pr_and_design_steps(FITCC_ENV* env, FITCC_DESIGN* design)
 {
-    KORVA_PROFILE_BIN(bin, "post_finalize_pr_stuff");
+    FITTER_PROFILE_BIN(bin, "post_finalize_pr_stuff");
     FITCC_YHD_PR_UTILITY* pr_util = FITCC_YHD_PR_UTILITY::get_existing_instance();
     KORVA_ASSERT(pr_util != nullptr, "pr_util");
     pr_util->update_partition_boundaries_post_fit();
@@ -174,7 +160,7 @@ void run_pr_and_design_steps(FITCC_ENV* env, FITCC_DESIGN* design)
     CDB_CHIP_DB_ENTRY* entry = env->get_chip_db_entry();
     CDB_PWR_TILE_SETTING_INFO* tiles = entry->get_pwr_tile_setting_info();
     if (!tiles->empty()) {
-        KORVA_PROFILE_BIN(tiles_bin, "HSLP compute used power tiles");
+        FITTER_PROFILE_BIN(tiles_bin, "HSLP compute used power tiles");
         tiles->set_used_tiles(entry, DMGR_UTILITY::get_current_device());
     }
     asd_util->end_post_fit_settings();
@@ -185,7 +171,7 @@ void run_pr_and_design_steps(FITCC_ENV* env, FITCC_DESIGN* design)
 
 void KORVA_EXPERT::do_post_finalize_ops(bool run)
 {
-    POST_FINALIZE_BIN bin;
+    FITTER_USER_TAGGED_BIN bin(k_post_finalize_bin, "Postfit - Other", "Finalize Post-Processing");
     if (!run) return;
     msg_vdebug_impl(MSG_D_LEVEL_2, "Performing all post finalize operations...");
     const bool early_access = force_kd_ea_flow();
@@ -212,7 +198,7 @@ void KORVA_EXPERT::do_post_finalize_ops(bool run)
     run_pr_and_design_steps(m_env, m_design);
 
     if (cfg_is_on("amm_run_post_fit_check", false) && m_env->tdc_is_on()) {
-        KORVA_PROFILE_BIN(amm_bin, "AMM Post-fit check");
+        FITTER_PROFILE_BIN(amm_bin, "AMM Post-fit check");
         m_env->get_atom_mod_drc()->verify_dont_touch_sets();
     }
 

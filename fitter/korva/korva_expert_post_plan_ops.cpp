@@ -20,6 +20,8 @@
 #include "fitcc_user_atom_dup.h"
 #include "fitcc_vell_recompile.h"
 #include "fitcc_yhd_wirelut.h"
+#include "fitter_files.h"
+#include "fitter_profile_bins.h"
 #include "gen_sys.h"
 #include "h/korva_bbic.h"
 #include "h/korva_expert.h"
@@ -58,7 +60,7 @@ bool insert_tepi_lutram_wireluts(int family)
 // name records which side is connected.
 void process_lcell_as_vio(FITCC_ENV* env)
 {
-    KORVA_PROFILE_BIN(bin, "Process LCELL_AS_VIO assignment");
+    FITTER_PROFILE_BIN(bin, "Process LCELL_AS_VIO assignment");
     using BOOL_OPTION = HDB_DERIVED_OPTION<ACF_VALUE_TYPE_BOOLEAN, ACF_VALUE_TYPE_NONE>;
     CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
     if (!netlist) return;
@@ -102,7 +104,7 @@ void dump_vo_netlist()
     YHD_PARTITION* root = design ? design->get_partition("|") : nullptr;
     const CDB_ATOM_NETLIST* netlist =
         root ? root->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist() : nullptr;
-    const std::filesystem::path path(KORVA_UTIL::output_file_path(YHD_ROOT::get()->get_name()));
+    const std::filesystem::path path(FITTER_FILES::output_file_path(YHD_ROOT::get()->get_name()));
     VLGO_NETLIST_WRITER::write(netlist, path.parent_path().string(), path.filename().string());
 }
 
@@ -137,7 +139,7 @@ bool write_timing_netlist_after_plan(FITCC_ENV* env, int family, bool result, bo
 
 bool korva_insert_wireluts()
 {
-    KORVA_PROFILE_BIN(bin, "korva_insert_wireluts");
+    FITTER_PROFILE_BIN(bin, "korva_insert_wireluts");
     YHD_DESIGN* design = top_design();
     bool status = FITCC_YHD_WIRELUT::insert_wireluts();
     if (cfg_is_on("yhd_insert_wirelut_for_unconnected_output_ports", true) && status) {
@@ -156,7 +158,7 @@ bool korva_insert_tepi_lutram_wireluts()
 
 bool korva_post_plan_ops(bool force_tdb_write)
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::post_plan_ops", "Prefit - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::post_plan_ops", "Prefit - Other");
     FITCC_ENV* env = FITCC_ENV::s_env;
     KORVA_ASSERT(env != nullptr, "FITCC_ENV::s_env");
     const int family = env->get_base_family_code();
@@ -183,7 +185,7 @@ bool KORVA_EXPERT::perform_port_translation_wrapper()
     const bool translated_family =
         family == DEV_FAMILY_SELVANECREST || family == DEV_FAMILY_VINTREL_II || family == DEV_FAMILY_VINTREL;
     if (translated_family && cfg_is_on("korva_perform_port_translation", true)) {
-        KORVA_PROFILE_BIN_CAT(bin, "Port Translation", "TRZ - Other");
+        FITTER_PROFILE_BIN_CAT(bin, "Port Translation", "TRZ - Other");
         KORVA_PORT_TRANSLATION_MGR manager(m_env);
         manager.perform_port_translation();
     }

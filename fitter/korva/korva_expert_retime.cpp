@@ -25,8 +25,9 @@
 #include "fitcc_env.h"
 #include "fitcc_tdc_retimer_mode.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_files.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
-#include "gen_profile_bins.h"
 #include "gen_sys.h"
 #include "h/korva_expert.h"
 #include "h/korva_msgs.h"
@@ -47,15 +48,6 @@
 namespace {
 
 constexpr const char* k_retime_bin = "korva_retime";
-
-// The stage's bin carries the user tag "Retime"; closed on every way out.
-class RETIME_BIN {
-public:
-    RETIME_BIN() { GEN_PROFILE_BINS::open_with_user_tag("KORVA", k_retime_bin, GEN_PROFILE_BINS::ALL_LEVELS, nullptr, "Retime"); }
-    ~RETIME_BIN() { GEN_PROFILE_BINS::close(k_retime_bin); }
-    RETIME_BIN(const RETIME_BIN&) = delete;
-    RETIME_BIN& operator=(const RETIME_BIN&) = delete;
-};
 
 char yes_no(bool b) { return b ? 'Y' : 'N'; }
 
@@ -154,7 +146,7 @@ bool KORVA_EXPERT::leapfold()
 
 bool KORVA_EXPERT::retime()
 {
-    RETIME_BIN bin;
+    FITTER_USER_TAGGED_BIN bin(k_retime_bin, nullptr, "Retime");
 
     if (FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter() || cfg_is_on("flow_skip_retime_stage", false))
         return true;
@@ -274,7 +266,7 @@ FITCC_TDC_UTILITY* KORVA_EXPERT::prepare_retimer_timing_netlist()
 // default set when it names none.
 FITCC_TDC_UTILITY* KORVA_EXPERT::request_retimer_timing_utility(int request_type)
 {
-    KORVA_PROFILE_BIN(tdb_bin, "korva_retime: Getting TDB netlist");
+    FITTER_PROFILE_BIN(tdb_bin, "korva_retime: Getting TDB netlist");
     FITCC_TDC_RETIMER_MODE retimer_mode;
     const std::vector<TDB_TIMING_MODEL> models = get_retimer_timing_models();
     if (models.empty())
@@ -329,7 +321,7 @@ void KORVA_EXPERT::finish_retime_on_tepi_device()
 {
     if (cfg_is_on("korva_dump_post_retime_atmx", false))
         m_design->dump_current_atom_netlist_to_atm_file(
-            KORVA_UTIL::output_file_path(m_cmp->get_design_name() + ".post_retime.atm"));
+            FITTER_FILES::output_file_path(m_cmp->get_design_name() + ".post_retime.atm"));
 
     if (cfg_is_on("fit_post_retimer_global_taint", true)) m_env->indicate_that_atom_netlist_is_modified();
 
@@ -382,7 +374,7 @@ bool KORVA_EXPERT::do_postfit_retime()
 {
     if (FITCC_ENV::s_env == nullptr || FITCC_ENV::s_env->get_rtm_env() == nullptr) return true;
     if (cfg_is_on("korva_enable_post_fit_dat_refresh", false)) {
-        KORVA_PROFILE_BIN(bin, "Post-Fit DAT Refresh");
+        FITTER_PROFILE_BIN(bin, "Post-Fit DAT Refresh");
         m_env->indicate_that_atom_netlist_is_modified();
         m_env->get_tdc_utility_or_create_if_necessary(0, 3, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false, true,
                                                       true, nullptr, false, false);

@@ -24,8 +24,8 @@
 #include "fitcc_incremental_utility.h"
 #include "fitcc_vell_recompile.h"
 #include "fitcc_yhd_wirelut.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
-#include "gen_profile_bins.h"
 #include "gen_sys.h"
 #include "h/korva_bbic.h"
 #include "h/korva_expert.h"
@@ -50,20 +50,6 @@
 namespace {
 
 constexpr const char* k_post_route_bin = "KORVA_EXPERT::do_post_route_ops";
-
-// The post-route operations' bin carries the stage's user tag, which the
-// library's scope macro does not; closed on every way out.
-class POST_ROUTE_BIN {
-public:
-    POST_ROUTE_BIN()
-    {
-        GEN_PROFILE_BINS::open_with_user_tag("KORVA", k_post_route_bin, GEN_PROFILE_BINS::ALL_LEVELS,
-                                             "Postfit - Other", "Route Post-Processing");
-    }
-    ~POST_ROUTE_BIN() { GEN_PROFILE_BINS::close(k_post_route_bin); }
-    POST_ROUTE_BIN(const POST_ROUTE_BIN&) = delete;
-    POST_ROUTE_BIN& operator=(const POST_ROUTE_BIN&) = delete;
-};
 
 void post_routing_end(int64_t start)
 {
@@ -158,7 +144,7 @@ bool KORVA_EXPERT::route()
 
 bool KORVA_EXPERT::do_post_route_ops(bool routed)
 {
-    POST_ROUTE_BIN bin;
+    FITTER_USER_TAGGED_BIN bin(k_post_route_bin, "Postfit - Other", "Route Post-Processing");
 
     msg_vdebug_impl(MSG_D_LEVEL_2, "Performing all post place and route operations...");
     dump_netlists("fitcc_dump_netlist_before_fitter_post_operations", "before_fitter_post_operations");
@@ -213,7 +199,7 @@ bool KORVA_EXPERT::do_post_route_ops(bool routed)
 
 void KORVA_EXPERT::do_common_post_route_post_finalize_ops(bool routed)
 {
-    KORVA_PROFILE_BIN(bin, "do_common_post_route_post_finalize_ops");
+    FITTER_PROFILE_BIN(bin, "do_common_post_route_post_finalize_ops");
     if (routed) FITCC_YHD_WIRELUT::backannotate_wireluts();
     FITCC_VELL_RECOMPILE_UTILITY::cache_routing_preservation(routed);
 }

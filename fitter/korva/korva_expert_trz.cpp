@@ -14,6 +14,7 @@
 #include "fitcc_incremental_utility.h"
 #include "fitcc_vell_recompile.h"
 #include "fitcc_yhd_wirelut.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
 #include "gen_profile_bins.h"
 #include "gen_sys.h"
@@ -32,7 +33,7 @@ const char* const TRZ_CATEGORY = "TRZ - Other";
 class INNER_BIN {
 public:
     explicit INNER_BIN(const char* name)
-        : m_handle(GEN_PROFILE_BINS::open_with_tag("KORVA", name, GEN_PROFILE_BINS::ALL_LEVELS, TRZ_CATEGORY))
+        : m_handle(GEN_PROFILE_BINS::open_with_tag(FITTER_MODULE_TAG, name, GEN_PROFILE_BINS::ALL_LEVELS, TRZ_CATEGORY))
     {
     }
     ~INNER_BIN() { close(); }
@@ -48,18 +49,6 @@ public:
 private:
     GEN_PROFILE_BIN_HANDLE m_handle;
     bool m_open = true;
-};
-
-// The unnamed bin that shows one engine core step under its user tag.
-class CORE_BIN {
-public:
-    explicit CORE_BIN(const char* user_tag)
-    {
-        GEN_PROFILE_BINS::open_with_user_tag("KORVA", "", GEN_PROFILE_BINS::ALL_LEVELS, nullptr, user_tag);
-    }
-    ~CORE_BIN() { GEN_PROFILE_BINS::close(""); }
-    CORE_BIN(const CORE_BIN&) = delete;
-    CORE_BIN& operator=(const CORE_BIN&) = delete;
 };
 
 TRZ_FACADE* facade_or_fail()
@@ -99,19 +88,20 @@ TRZ_STEP choose_step(bool place, bool route, bool finalize, bool place_fixup, BS
 
 bool run_step(TRZ_FACADE* trz, TRZ_STEP step)
 {
+    // Each core step shows under its user tag, in an unnamed bin.
     switch (step) {
     case TRZ_STEP::RUN_ALL: return trz->run_all();
     case TRZ_STEP::PLACE: {
-        CORE_BIN bin("Place Core");
+        FITTER_USER_TAGGED_BIN bin("", nullptr, "Place Core");
         return trz->place();
     }
     case TRZ_STEP::ROUTE: {
-        CORE_BIN bin("Route Core");
+        FITTER_USER_TAGGED_BIN bin("", nullptr, "Route Core");
         trz->prepare_route();
         return trz->route();
     }
     case TRZ_STEP::FINALIZE: {
-        CORE_BIN bin("Finalize Core");
+        FITTER_USER_TAGGED_BIN bin("", nullptr, "Finalize Core");
         trz->prepare_finalize();
         return trz->finalize();
     }
@@ -131,7 +121,7 @@ void failure_lines(const char* function, const char* engine_failure, bool prelud
 
 bool KORVA_EXPERT::run_trz(bool place, bool route, bool finalize, bool place_fixup, BSYN_FLOW_TYPE flow_type)
 {
-    KORVA_PROFILE_BIN_CAT(outer_bin, "KORVA_EXPERT::run_trz", TRZ_CATEGORY);
+    FITTER_PROFILE_BIN_CAT(outer_bin, "KORVA_EXPERT::run_trz", TRZ_CATEGORY);
     FITCC_INCREMENTAL_UTILITY* reuse = m_env->get_netlist_reuse_utility();
     const bool ok = trz_prelude(reuse);
     bool result = false;
@@ -201,7 +191,7 @@ void KORVA_EXPERT::trz_postlude(bool success, FITCC_INCREMENTAL_UTILITY* reuse)
 
 bool KORVA_EXPERT::run_post_place_operation()
 {
-    KORVA_PROFILE_BIN_CAT(outer_bin, "KORVA_EXPERT::run_post_place_operation", TRZ_CATEGORY);
+    FITTER_PROFILE_BIN_CAT(outer_bin, "KORVA_EXPERT::run_post_place_operation", TRZ_CATEGORY);
     FITCC_INCREMENTAL_UTILITY* reuse = m_env->get_netlist_reuse_utility();
     const bool ok = trz_prelude(reuse);
     KORVA_ASSERT(!m_skip_trz, "!m_skip_trz");
