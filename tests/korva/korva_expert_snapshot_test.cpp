@@ -27,7 +27,6 @@
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
-#include "h/korva_expert_snapshot.h"
 #include "h/korva_finalize_parasitics.h"
 #include "h/korva_main.h"
 #include "korva/korva_test_support.h"
