@@ -7,6 +7,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -155,22 +156,6 @@ LINES shaped(const LINES& lines)
     return out;
 }
 
-// Whether `expected` occurs in `actual` in order (other lines may come between).
-::testing::AssertionResult in_order(const LINES& actual, const LINES& expected)
-{
-    size_t at = 0;
-    for (const std::string& e : expected) {
-        auto it = std::find(actual.begin() + static_cast<std::ptrdiff_t>(at), actual.end(), e);
-        if (it == actual.end()) {
-            std::string all;
-            for (const std::string& a : actual) all += "\n  " + a;
-            return ::testing::AssertionFailure() << "missing, or out of order: " << e << "\nin:" << all;
-        }
-        at = static_cast<size_t>(it - actual.begin()) + 1;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class FinalizeStage : public KORVA_TEST::HOST_TEST {
 protected:
     void SetUp() override
@@ -195,95 +180,107 @@ protected:
 // that must come in order, those that must not come, and the result.
 TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
 {
-    struct CASE {
-        const char* what;
-        DEV_FAMILY_ENUM family;
-        std::vector<std::string> settings;
-        std::string faults;
+    // The journal of a case holds the stage's calls that must come in that
+    // order; `absent` those that must not come.
+    struct CASE : JOURNAL_CASE {
         std::string eco_result;
-        LINES in_order;
         LINES absent;
         bool result;
     };
     const CASE cases[] = {
-        {"no pipeline-register sites: the router's finalize step", DEV_FAMILY_SELVANECREST, {}, "", "1",
-         cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()", DONE}}), {TAP_ECO, "FITCC_UNLOAD::unload_device_data(2)"}, true},
-        {"a failed finalize step fails the stage and skips the post-finalize work", DEV_FAMILY_SELVANECREST, {},
-         "TRZ_FACADE::finalize", "1", cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()"}}), {DONE}, false},
-        {"pipeline-register sites: timing from disk, the tap ECO, incremental hold repair", DEV_FAMILY_GORSEL, {}, "",
-         "1", {T3, TAP_ECO, "TRZ_FACADE::unload()", DONE},
-         {"TRZ_FACADE::finalize()", "FITCC_UNLOAD::unload_device_data(2)", T5_T8}, true},
-        {"a tap ECO result of 0 fails the stage", DEV_FAMILY_GORSEL, {}, "", "0", {T3, TAP_ECO}, {DONE}, false},
-        {"a tap ECO result that is no integer fails the stage", DEV_FAMILY_GORSEL, {}, "", "", {TAP_ECO}, {DONE}, false},
-        {"the legacy tap setting runs neither the tap ECO nor the router's finalize", DEV_FAMILY_GORSEL,
-         {"vr_legacy_postfit_vistrel=on"}, "", "1", {T3, DONE}, {TAP_ECO, "TRZ_FACADE::finalize()"}, true},
-        {"the router's route fix-up with repopulation skipped for no changes", DEV_FAMILY_GORSEL,
-         {"korva_finalize_irspar=off"}, "", "1",
-         cat({{T3, TAP_ECO}, ROUTE_FIXUP, {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}}),
-         {"TRZ_FACADE::finalize()"}, true},
-        {"a failed route fix-up fails the stage", DEV_FAMILY_GORSEL, {"korva_finalize_irspar=off"},
-         "TRZ_FACADE::route", "1", ROUTE_FIXUP, {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}, false},
-        {"without fix-up and repopulation the pipeline-register clocks are committed", DEV_FAMILY_GORSEL,
-         {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"}, "", "1",
-         {TAP_ECO, "LCHIP_TEPI_MANAGER::commit_clock_routing", DONE}, {"FITCC_UNLOAD::unload_device_data(2)"}, true},
-        {"a failed clock commit fails the stage", DEV_FAMILY_GORSEL,
-         {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"},
-         "LCHIP_TEPI_MANAGER::commit_clock_routing", "1", {"LCHIP_TEPI_MANAGER::commit_clock_routing"}, {DONE}, false},
-        {"time borrowing by its setting, operation type 3", DEV_FAMILY_GORSEL,
-         {"korva_finalize_enable_tborrow_flow=on"}, "", "1", {TAP_ECO, "FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(3, true)", DONE},
-         {}, true},
-        {"time borrowing set by ini, operation type 0", DEV_FAMILY_GORSEL,
-         {"korva_finalize_enable_tborrow_flow=on", "korva_kd_tbff_set_by_ini=on"}, "", "1",
-         {"FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(0, true)"}, {}, true},
-        {"the late tap ECO runs a second time", DEV_FAMILY_GORSEL, {"korva_late_postfit_vistrel=on"}, "", "1",
-         {TAP_ECO, TAP_ECO, DONE}, {}, true},
-        {"a full rebuild forced after the hold repair", DEV_FAMILY_GORSEL, {"morwen_test_force_full_dat=on"}, "", "1",
-         {TAP_ECO, T5_T8, NOTIFY, DONE}, {}, true},
-        {"the ending rebuild when the parasitic hold fixing does not run", DEV_FAMILY_GORSEL,
-         {"fit_finalize_runs_parasitics_hold_fixing=off"}, "", "1", {TAP_ECO, T5_T8, NOTIFY, DONE}, {}, true},
-        {"reports without a timing netlist: rebuilt first, panels skipped", DEV_FAMILY_GORSEL,
-         {"korva_finalize_create_sta_reports=on"}, "FITCC_ENV::build_timing_netlist", "1", {TAP_ECO, T5_T8, NOTIFY, DONE},
-         {"ktcl_tcl_eval(report_clocks -panel_name \"Clocks\", false)"}, true},
-        {"recompile: tap connections refreshed and re-routed, then the finalize step", DEV_FAMILY_SELVANECREST,
-         {}, "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
-         "1",
-         cat({{"FITCC_INCREMENTAL_UTILITY::set_has_unrouted_postfit_vistrel_connections(true)", T1}, ROUTER_ROUTE,
-              ROUTER_FINALIZE, {DONE}}),
-         {}, true},
-        {"recompile: failed tap processing still re-routes, and the router decides", DEV_FAMILY_SELVANECREST, {},
-         "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
-         "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary",
-         "1", cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}}), {T1}, true},
-        {"recompile: failed tap processing without the re-route fails the stage", DEV_FAMILY_SELVANECREST,
-         {"vr_finalize_nochange_run_router=off"},
-         "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
-         "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary",
-         "1", {}, cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}}), false},
-        {"recompile: the skip can be disabled", DEV_FAMILY_SELVANECREST, {"korva_force_disable_vr_skip_to_finalize_flow=on"},
-         "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
-         "1", cat({ROUTER_FINALIZE, {DONE}}), {"TRZ_FACADE::route()"}, true},
+        {{"no pipeline-register sites: the router's finalize step", DEV_FAMILY_SELVANECREST, {}, "",
+          cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()", DONE}})},
+         "1", {TAP_ECO, "FITCC_UNLOAD::unload_device_data(2)"}, true},
+        {{"a failed finalize step fails the stage and skips the post-finalize work", DEV_FAMILY_SELVANECREST, {},
+          "TRZ_FACADE::finalize", cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()"}})},
+         "1", {DONE}, false},
+        {{"pipeline-register sites: timing from disk, the tap ECO, incremental hold repair", DEV_FAMILY_GORSEL, {}, "",
+          {T3, TAP_ECO, "TRZ_FACADE::unload()", DONE}},
+         "1", {"TRZ_FACADE::finalize()", "FITCC_UNLOAD::unload_device_data(2)", T5_T8}, true},
+        {{"a tap ECO result of 0 fails the stage", DEV_FAMILY_GORSEL, {}, "", {T3, TAP_ECO}}, "0", {DONE}, false},
+        {{"a tap ECO result that is no integer fails the stage", DEV_FAMILY_GORSEL, {}, "", {TAP_ECO}},
+         "", {DONE}, false},
+        {{"the legacy tap setting runs neither the tap ECO nor the router's finalize", DEV_FAMILY_GORSEL,
+          {"vr_legacy_postfit_vistrel=on"}, "", {T3, DONE}},
+         "1", {TAP_ECO, "TRZ_FACADE::finalize()"}, true},
+        {{"the router's route fix-up with repopulation skipped for no changes", DEV_FAMILY_GORSEL,
+          {"korva_finalize_irspar=off"}, "",
+          cat({{T3, TAP_ECO}, ROUTE_FIXUP, {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}})},
+         "1", {"TRZ_FACADE::finalize()"}, true},
+        {{"a failed route fix-up fails the stage", DEV_FAMILY_GORSEL, {"korva_finalize_irspar=off"},
+          "TRZ_FACADE::route", ROUTE_FIXUP},
+         "1", {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}, false},
+        {{"without fix-up and repopulation the pipeline-register clocks are committed", DEV_FAMILY_GORSEL,
+          {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"}, "",
+          {TAP_ECO, "LCHIP_TEPI_MANAGER::commit_clock_routing", DONE}},
+         "1", {"FITCC_UNLOAD::unload_device_data(2)"}, true},
+        {{"a failed clock commit fails the stage", DEV_FAMILY_GORSEL,
+          {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"},
+          "LCHIP_TEPI_MANAGER::commit_clock_routing", {"LCHIP_TEPI_MANAGER::commit_clock_routing"}},
+         "1", {DONE}, false},
+        {{"time borrowing by its setting, operation type 3", DEV_FAMILY_GORSEL,
+          {"korva_finalize_enable_tborrow_flow=on"}, "",
+          {TAP_ECO, "FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(3, true)", DONE}},
+         "1", {}, true},
+        {{"time borrowing set by ini, operation type 0", DEV_FAMILY_GORSEL,
+          {"korva_finalize_enable_tborrow_flow=on", "korva_kd_tbff_set_by_ini=on"}, "",
+          {"FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(0, true)"}},
+         "1", {}, true},
+        {{"the late tap ECO runs a second time", DEV_FAMILY_GORSEL, {"korva_late_postfit_vistrel=on"}, "",
+          {TAP_ECO, TAP_ECO, DONE}},
+         "1", {}, true},
+        {{"a full rebuild forced after the hold repair", DEV_FAMILY_GORSEL, {"morwen_test_force_full_dat=on"}, "",
+          {TAP_ECO, T5_T8, NOTIFY, DONE}},
+         "1", {}, true},
+        {{"the ending rebuild when the parasitic hold fixing does not run", DEV_FAMILY_GORSEL,
+          {"fit_finalize_runs_parasitics_hold_fixing=off"}, "", {TAP_ECO, T5_T8, NOTIFY, DONE}},
+         "1", {}, true},
+        {{"reports without a timing netlist: rebuilt first, panels skipped", DEV_FAMILY_GORSEL,
+          {"korva_finalize_create_sta_reports=on"}, "FITCC_ENV::build_timing_netlist", {TAP_ECO, T5_T8, NOTIFY, DONE}},
+         "1", {"ktcl_tcl_eval(report_clocks -panel_name \"Clocks\", false)"}, true},
+        {{"recompile: tap connections refreshed and re-routed, then the finalize step", DEV_FAMILY_SELVANECREST, {},
+          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
+          cat({{"FITCC_INCREMENTAL_UTILITY::set_has_unrouted_postfit_vistrel_connections(true)", T1}, ROUTER_ROUTE,
+               ROUTER_FINALIZE, {DONE}})},
+         "1", {}, true},
+        {{"recompile: failed tap processing still re-routes, and the router decides", DEV_FAMILY_SELVANECREST, {},
+          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
+          "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary",
+          cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}})},
+         "1", {T1}, true},
+        {{"recompile: failed tap processing without the re-route fails the stage", DEV_FAMILY_SELVANECREST,
+          {"vr_finalize_nochange_run_router=off"},
+          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
+          "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary", {}},
+         "1", cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}}), false},
+        {{"recompile: the skip can be disabled", DEV_FAMILY_SELVANECREST,
+          {"korva_force_disable_vr_skip_to_finalize_flow=on"},
+          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
+          cat({ROUTER_FINALIZE, {DONE}})},
+         "1", {"TRZ_FACADE::route()"}, true},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::cfg_reset();
-        HOST::fault_clear();
-        HOST::msg_reset();
-        set(c.settings);
-        g_eco_result = c.eco_result;
-        STAGE s(c.family);
-        s.reuse().set_pending_postfit_assignments(true, false);
-        HOST::fault_inject_list(c.faults);
-        HOST::journal_clear();
-
-        EXPECT_EQ(s.x()->finalize(), c.result);
-
-        const LINES j = shaped(HOST::journal_filtered(k_calls));
-        EXPECT_TRUE(in_order(j, c.in_order));
-        for (const std::string& a : c.absent) EXPECT_FALSE(has_line(j, a)) << a;
-        const LINES keys = posted_keys();
-        EXPECT_TRUE(has_line(keys, "KORVA_FITTER_POST_OPERATION_END"));
-        EXPECT_FALSE(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
-        EXPECT_EQ(has_line(keys, "KORVA_FITTER_ROUTE_FIXUP_END"), has_line(c.settings, "korva_finalize_irspar=off"));
+        std::unique_ptr<STAGE> s;
+        JOURNAL_RUN run;
+        run.match = JOURNAL_MATCH::IN_ORDER;
+        run.arrange = [&] {
+            HOST::msg_reset();
+            g_eco_result = c.eco_result;
+            s = std::make_unique<STAGE>(c.family);
+            s->reuse().set_pending_postfit_assignments(true, false);
+        };
+        run.act = [&] { EXPECT_EQ(s->x()->finalize(), c.result); };
+        run.journal = [] { return shaped(HOST::journal_filtered(k_calls)); };
+        run.check = [&] {
+            const LINES j = shaped(HOST::journal_filtered(k_calls));
+            for (const std::string& a : c.absent) EXPECT_FALSE(has_line(j, a)) << a;
+            const LINES keys = posted_keys();
+            EXPECT_TRUE(has_line(keys, "KORVA_FITTER_POST_OPERATION_END"));
+            EXPECT_FALSE(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
+            EXPECT_EQ(has_line(keys, "KORVA_FITTER_ROUTE_FIXUP_END"),
+                      has_line(c.settings, "korva_finalize_irspar=off"));
+        };
+        run_journal_case(c, run);
     }
 }
 
@@ -548,13 +545,14 @@ TEST_F(FinalizeStage, TimingSummaryPanelsHoldTheAnalysisOfTheRoutedDesign)
     // The stand-in's analysis has no asynchronous or pulse-width checks.
     EXPECT_EQ(static_cast<RDB_TABLE_OBJECT*>(f->find("Recovery Summary"))->get_num_rows(), 1u);
 
-    EXPECT_TRUE(in_order(HOST::journal_lines(),
-                         {"TDC_ACCESSORIES::begin_tcl_reporting(" + revision + ")", "sta::report_clocks(Clocks)",
-                          "sta::create_timing_summary(Minimum Pulse Width Summary)",
-                          "TDC_ACCESSORIES::end_tcl_reporting(" + revision + ")",
-                          "CMP_FACADE::set_timing_netlist_rebuilt(false)",
-                          "RDB_REPORT_ACCESSOR::write(" + revision + ", 8, true)", "RDB_REPORT_ACCESSOR::unlock(false)",
-                          DONE}));
+    EXPECT_TRUE(journal_matches(HOST::journal_lines(),
+                                {"TDC_ACCESSORIES::begin_tcl_reporting(" + revision + ")", "sta::report_clocks(Clocks)",
+                                 "sta::create_timing_summary(Minimum Pulse Width Summary)",
+                                 "TDC_ACCESSORIES::end_tcl_reporting(" + revision + ")",
+                                 "CMP_FACADE::set_timing_netlist_rebuilt(false)",
+                                 "RDB_REPORT_ACCESSOR::write(" + revision + ", 8, true)",
+                                 "RDB_REPORT_ACCESSOR::unlock(false)", DONE},
+                                JOURNAL_MATCH::IN_ORDER));
 }
 
 // The two requests that name their models: before physical synthesis the
@@ -587,9 +585,10 @@ TEST_F(FinalizeStage, RequestsWithModelListsBeforePhysicalSynthesisAndAfterTheRo
         HOST::fault_inject("VELL_RECOMPILE_OP::enable_post_spar_incremental_dat");
         HOST::journal_clear();
         EXPECT_TRUE(s.x()->finalize());
-        EXPECT_TRUE(in_order(HOST::journal_lines(), {"FITCC_UNLOAD::reload_device_data(2)",
-                                                     "FITCC_ENV::delete_tdc_utility_completely()",
-                                                     "TDB_MANAGER::read_tdb_netlist_from_disk(true)"}));
+        EXPECT_TRUE(journal_matches(HOST::journal_lines(),
+                                    {"FITCC_UNLOAD::reload_device_data(2)", "FITCC_ENV::delete_tdc_utility_completely()",
+                                     "TDB_MANAGER::read_tdb_netlist_from_disk(true)"},
+                                    JOURNAL_MATCH::IN_ORDER));
         EXPECT_EQ(count(t7), 1);
     }
 }

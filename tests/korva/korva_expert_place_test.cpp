@@ -169,79 +169,85 @@ protected:
 
 TEST_F(KorvaPlace, EachFailingStepEndsThePreparationAndSkipsThePlacer)
 {
-    struct CASE {
-        const char* what;
-        LINES settings;     // "name=value"
-        const char* faults; // injected host operations
-        bool reuse;         // a netlist-reuse utility is installed
-        LINES journal;
+    struct CASE : JOURNAL_CASE {
+        bool reuse; // a netlist-reuse utility is installed
         bool result;
     };
+    const DEV_FAMILY_ENUM SC = DEV_FAMILY_SELVANECREST;
     const LINES prep_to_macs = START + EARLY_LOAD + DELAY_CHAINS + MACS;
     const CASE cases[] = {
-        {"every step passes", {}, "", false, PASSING_PREP + report(true) + PLACER, true},
-        {"the periphery flow's early placement does not load", {}, "PCC_PERIPH_FLOW::early_place_load", false,
-         START + LINES{"PCC_PERIPH_FLOW::early_place_load(false)"} + report(false), false},
-        {"the PLL delay chains fail", {}, "FITCC_PLL_DELAY_CHAINS_OP::work", false,
-         START + EARLY_LOAD + DELAY_CHAINS + report(false), false},
-        {"the DSP location check fails", {}, "FITCC_MAC_LOCATION_CHECK::check_legality", false,
-         prep_to_macs + LINES{"FITCC_MAC_LOCATION_CHECK::check_legality(last, true, false)"} + report(false), false},
-        {"the prefit netlist check fails", {"enable_kf_prefit_netlist_check=on"}, "FSAC_NETLIST_CHECK_OP::netlist_is_ok",
-         false,
-         prep_to_macs + MAC_CHECK + LINES{"bin Check Netlist Legality", "FSAC_NETLIST_CHECK_OP::netlist_is_ok(false)"} +
-             report(false),
-         false},
-        {"the reuse utility's constraints cannot be written", {}, "FITCC_INCREMENTAL_UTILITY::create_postfit_rcf", true,
-         prep_to_macs + MAC_CHECK + LINES{"FITCC_INCREMENTAL_UTILITY::create_postfit_rcf()"} + report(false), false},
-        {"grounding RAM address lines fails", {}, "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work", false,
-         prep_to_macs + MAC_CHECK +
-             LINES{"bin Add GND Addr lines to RAM", "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work(0, false)"} +
-             report(false),
-         false},
-        {"duplicating RAM data fails", {}, "FSAC_RAM_DUP_DATA_OP::work", false,
-         prep_to_macs + MAC_CHECK +
-             LINES{"bin Add GND Addr lines to RAM", "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work(0, true)",
-                   "bin DUP Ram signals", "FSAC_RAM_DUP_DATA_OP::work(false)"} +
-             report(false),
-         false},
-        {"the settings stop after prefit", {"debug_stop_after_prefit=on"}, "", false,
-         prep_to_macs + MAC_CHECK + RAMS + GUARDS + report(false), false},
-        {"a location assignment is invalid", {}, "CUT_UTIL::validate_location_assignments", false,
-         prep_to_macs + MAC_CHECK + RAMS + GUARDS + LINES{"CUT_UTIL::validate_location_assignments(0, false)"} +
-             report(false),
-         false},
-        {"the placer fails", {}, "TRZ_FACADE::place", false, PASSING_PREP + report(true) + LINES{"TRZ_FACADE::place()", "tst_is_regtest_mode()"},
-         false},
-        {"fast recompile skips the fitter for every partition", {},
-         "FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter", false,
-         {"FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()"}, true},
-        {"early retiming in the pre-processing", {"early_retiming_in_place_pre_trz=on"}, "", false,
-         PASSING_PREP + LINES{"bin Prefit Early Retimer Flow", "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(false)"} +
-             report(true) + PLACER,
-         true},
-        {"early retiming and depopulation", {"early_retiming_in_place_pre_trz=on", "skip_early_depop=off"}, "", false,
-         PASSING_PREP +
-             LINES{"bin Prefit Early Retimer Flow", "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(false)",
-                   "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(false)"} +
-             report(true) + PLACER,
-         true},
-        {"depopulation without early retiming does not run", {"skip_early_depop=off"}, "", false,
-         PASSING_PREP + report(true) + PLACER, true},
+        {{"every step passes", SC, {}, "", PASSING_PREP + report(true) + PLACER}, false, true},
+        {{"the periphery flow's early placement does not load", SC, {}, "PCC_PERIPH_FLOW::early_place_load",
+          START + LINES{"PCC_PERIPH_FLOW::early_place_load(false)"} + report(false)},
+         false, false},
+        {{"the PLL delay chains fail", SC, {}, "FITCC_PLL_DELAY_CHAINS_OP::work",
+          START + EARLY_LOAD + DELAY_CHAINS + report(false)},
+         false, false},
+        {{"the DSP location check fails", SC, {}, "FITCC_MAC_LOCATION_CHECK::check_legality",
+          prep_to_macs + LINES{"FITCC_MAC_LOCATION_CHECK::check_legality(last, true, false)"} + report(false)},
+         false, false},
+        {{"the prefit netlist check fails", SC, {"enable_kf_prefit_netlist_check=on"},
+          "FSAC_NETLIST_CHECK_OP::netlist_is_ok",
+          prep_to_macs + MAC_CHECK +
+              LINES{"bin Check Netlist Legality", "FSAC_NETLIST_CHECK_OP::netlist_is_ok(false)"} + report(false)},
+         false, false},
+        {{"the reuse utility's constraints cannot be written", SC, {}, "FITCC_INCREMENTAL_UTILITY::create_postfit_rcf",
+          prep_to_macs + MAC_CHECK + LINES{"FITCC_INCREMENTAL_UTILITY::create_postfit_rcf()"} + report(false)},
+         true, false},
+        {{"grounding RAM address lines fails", SC, {}, "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work",
+          prep_to_macs + MAC_CHECK +
+              LINES{"bin Add GND Addr lines to RAM", "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work(0, false)"} +
+              report(false)},
+         false, false},
+        {{"duplicating RAM data fails", SC, {}, "FSAC_RAM_DUP_DATA_OP::work",
+          prep_to_macs + MAC_CHECK +
+              LINES{"bin Add GND Addr lines to RAM", "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work(0, true)",
+                    "bin DUP Ram signals", "FSAC_RAM_DUP_DATA_OP::work(false)"} +
+              report(false)},
+         false, false},
+        {{"the settings stop after prefit", SC, {"debug_stop_after_prefit=on"}, "",
+          prep_to_macs + MAC_CHECK + RAMS + GUARDS + report(false)},
+         false, false},
+        {{"a location assignment is invalid", SC, {}, "CUT_UTIL::validate_location_assignments",
+          prep_to_macs + MAC_CHECK + RAMS + GUARDS + LINES{"CUT_UTIL::validate_location_assignments(0, false)"} +
+              report(false)},
+         false, false},
+        {{"the placer fails", SC, {}, "TRZ_FACADE::place",
+          PASSING_PREP + report(true) + LINES{"TRZ_FACADE::place()", "tst_is_regtest_mode()"}},
+         false, false},
+        {{"fast recompile skips the fitter for every partition", SC, {},
+          "FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter",
+          {"FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()"}},
+         false, true},
+        {{"early retiming in the pre-processing", SC, {"early_retiming_in_place_pre_trz=on"}, "",
+          PASSING_PREP +
+              LINES{"bin Prefit Early Retimer Flow", "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(false)"} +
+              report(true) + PLACER},
+         false, true},
+        {{"early retiming and depopulation", SC, {"early_retiming_in_place_pre_trz=on", "skip_early_depop=off"}, "",
+          PASSING_PREP +
+              LINES{"bin Prefit Early Retimer Flow", "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(false)",
+                    "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(false)"} +
+              report(true) + PLACER},
+         false, true},
+        {{"depopulation without early retiming does not run", SC, {"skip_early_depop=off"}, "",
+          PASSING_PREP + report(true) + PLACER},
+         false, true},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::cfg_reset();
-        cfg_set_on("host_debug_messages");
-        for (const std::string& s : c.settings) ASSERT_TRUE(HOST::cfg_set_from_text(s, nullptr)) << s;
-        make(DEV_FAMILY_SELVANECREST);
-        if (c.reuse) install_reuse();
-        HOST::fault_clear();
-        HOST::fault_inject_list(c.faults);
-        EXPECT_EQ(m_expert->place(), c.result);
-        HOST::fault_clear();
-        EXPECT_EQ(stage_journal(), c.journal);
-        EXPECT_TRUE(HOST::profile_bins_balanced()) << testing::PrintToString(HOST::profile_bins_open());
-        EXPECT_TRUE(HOST::trz_open_flows().empty());
+        JOURNAL_RUN run;
+        run.arrange = [&] {
+            cfg_set_on("host_debug_messages");
+            make(c.family);
+            if (c.reuse) install_reuse();
+        };
+        run.act = [&] { EXPECT_EQ(m_expert->place(), c.result); };
+        run.journal = [] { return stage_journal(); };
+        run.check = [] {
+            EXPECT_TRUE(HOST::profile_bins_balanced()) << testing::PrintToString(HOST::profile_bins_open());
+            EXPECT_TRUE(HOST::trz_open_flows().empty());
+        };
+        run_journal_case(c, run);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,63 +138,72 @@ LINES shaped(const LINES& lines)
 TEST_F(PostFinalize, CallsTheHostInOrderForEverySwitch)
 {
     enum SETUP { NONE = 0, TILES = 1, NERITH = 2, NERITH_SAVES = 4, EARLY_ACCESS = 8 };
-    struct CASE {
-        const char* what;
-        DEV_FAMILY_ENUM family;
-        std::vector<std::string> settings;
-        std::string faults;
+    // The journal of a case is what comes between the stage bin's open and
+    // close.
+    struct CASE : JOURNAL_CASE {
         int setup;
-        LINES expected;   // between the stage bin's open and close
     };
     const LINES tail = cat({pr_steps({}), k_no_nerith, k_common});
     const CASE cases[] = {
-        {"a device without pipeline registers", DEV_FAMILY_VINTREL, {}, "", NONE, cat({k_u2b2, k_check, tail})},
-        {"a device with pipeline registers adds the clock-routing DAT", DEV_FAMILY_GORSEL, {}, "", NONE,
-         cat({k_clock_dat, k_u2b2, k_check, tail})},
-        {"the clock-routing DAT switched off", DEV_FAMILY_GORSEL, {"korva_run_post_final_incr_clock_routing_dat=off"},
-         "", NONE, cat({k_u2b2, k_check, tail})},
-        {"no clock-routing DAT when the retimer is off", DEV_FAMILY_GORSEL, {},
-         "CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled", NONE, cat({k_u2b2, k_check, tail})},
-        {"early access: no U2B2 rebuild or check", DEV_FAMILY_GORSEL, {}, "", EARLY_ACCESS, cat({k_clock_dat, tail})},
-        {"no directives after the rebuild", DEV_FAMILY_VINTREL, {"u2b2_generate_a2c_directives=off"}, "", NONE,
-         cat({{"FITCC_ENV::run_u2b2_postfit(true)"}, k_check, tail})},
-        {"no rebuild and no check", DEV_FAMILY_VINTREL,
-         {"fitcc_rebuild_u2b_bcm_netlist=off", "u2b2_run_post_fit_checks=off"}, "", NONE, tail},
-        {"failed host steps do not stop the operations", DEV_FAMILY_VINTREL, {},
-         "FITCC_ENV::run_u2b2_postfit,U2B2_CHECK_OP::work,A2C_DIRECTIVE_GENERATOR::generate", NONE,
-         cat({{"FITCC_ENV::run_u2b2_postfit(false)", "A2C_DIRECTIVE_GENERATOR::create(FAMILY)",
-               "U2B2_CHECK_OP::work(0, false)"},
-              tail})},
-        {"power tiles to mark", DEV_FAMILY_VINTREL, {}, "", TILES, cat({k_u2b2, k_check, pr_steps(k_tiles), k_no_nerith, k_common})},
-        {"the don't-touch check", DEV_FAMILY_VINTREL, {"amm_run_post_fit_check=on"}, "", NONE,
-         cat({k_u2b2, k_check, pr_steps({}),
-              bin("AMM Post-fit check", {"FITCC_ATOM_MOD_DRC::verify_dont_touch_sets(true)"}), k_no_nerith, k_common})},
-        {"signal probing without saving", DEV_FAMILY_VINTREL, {}, "", NERITH,
-         cat({k_u2b2, k_check, pr_steps({}),
-              {"FITCC_ENV::get_nerith(true)", "FITCC_NERITH::update_oterm_hdb_instance_tappable_flags(7)",
-               "FITCC_NERITH::is_save_to_database()"},
-              k_common})},
-        {"signal probing saved to the database", DEV_FAMILY_VINTREL, {}, "", NERITH | NERITH_SAVES,
-         cat({k_u2b2, k_check, pr_steps({}),
-              {"FITCC_ENV::get_nerith(true)", "FITCC_NERITH::update_oterm_hdb_instance_tappable_flags(7)",
-               "FITCC_NERITH::is_save_to_database()", "FITCC_NERITH::save_nerith_required_info(7)"},
-              k_common})},
+        {{"a device without pipeline registers", DEV_FAMILY_VINTREL, {}, "", cat({k_u2b2, k_check, tail})}, NONE},
+        {{"a device with pipeline registers adds the clock-routing DAT", DEV_FAMILY_GORSEL, {}, "",
+          cat({k_clock_dat, k_u2b2, k_check, tail})},
+         NONE},
+        {{"the clock-routing DAT switched off", DEV_FAMILY_GORSEL, {"korva_run_post_final_incr_clock_routing_dat=off"},
+          "", cat({k_u2b2, k_check, tail})},
+         NONE},
+        {{"no clock-routing DAT when the retimer is off", DEV_FAMILY_GORSEL, {},
+          "CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled", cat({k_u2b2, k_check, tail})},
+         NONE},
+        {{"early access: no U2B2 rebuild or check", DEV_FAMILY_GORSEL, {}, "", cat({k_clock_dat, tail})}, EARLY_ACCESS},
+        {{"no directives after the rebuild", DEV_FAMILY_VINTREL, {"u2b2_generate_a2c_directives=off"}, "",
+          cat({{"FITCC_ENV::run_u2b2_postfit(true)"}, k_check, tail})},
+         NONE},
+        {{"no rebuild and no check", DEV_FAMILY_VINTREL,
+          {"fitcc_rebuild_u2b_bcm_netlist=off", "u2b2_run_post_fit_checks=off"}, "", tail},
+         NONE},
+        {{"failed host steps do not stop the operations", DEV_FAMILY_VINTREL, {},
+          "FITCC_ENV::run_u2b2_postfit,U2B2_CHECK_OP::work,A2C_DIRECTIVE_GENERATOR::generate",
+          cat({{"FITCC_ENV::run_u2b2_postfit(false)", "A2C_DIRECTIVE_GENERATOR::create(FAMILY)",
+                "U2B2_CHECK_OP::work(0, false)"},
+               tail})},
+         NONE},
+        {{"power tiles to mark", DEV_FAMILY_VINTREL, {}, "",
+          cat({k_u2b2, k_check, pr_steps(k_tiles), k_no_nerith, k_common})},
+         TILES},
+        {{"the don't-touch check", DEV_FAMILY_VINTREL, {"amm_run_post_fit_check=on"}, "",
+          cat({k_u2b2, k_check, pr_steps({}),
+               bin("AMM Post-fit check", {"FITCC_ATOM_MOD_DRC::verify_dont_touch_sets(true)"}), k_no_nerith,
+               k_common})},
+         NONE},
+        {{"signal probing without saving", DEV_FAMILY_VINTREL, {}, "",
+          cat({k_u2b2, k_check, pr_steps({}),
+               {"FITCC_ENV::get_nerith(true)", "FITCC_NERITH::update_oterm_hdb_instance_tappable_flags(7)",
+                "FITCC_NERITH::is_save_to_database()"},
+               k_common})},
+         NERITH},
+        {{"signal probing saved to the database", DEV_FAMILY_VINTREL, {}, "",
+          cat({k_u2b2, k_check, pr_steps({}),
+               {"FITCC_ENV::get_nerith(true)", "FITCC_NERITH::update_oterm_hdb_instance_tappable_flags(7)",
+                "FITCC_NERITH::is_save_to_database()", "FITCC_NERITH::save_nerith_required_info(7)"},
+               k_common})},
+         NERITH | NERITH_SAVES},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::cfg_reset();
-        set(c.settings);
-        HOST::fault_clear();
-        EXPERT e(c.family);
-        HOST::fault_inject_list(c.faults);
-        if (c.setup & TILES) e.env()->get_chip_db_entry()->get_pwr_tile_setting_info()->add_tile(0);
-        if (c.setup & NERITH) HOST::install_nerith(e.env(), (c.setup & NERITH_SAVES) != 0);
-        if (c.setup & EARLY_ACCESS)
-            YHD_ROOT::get()->get_design("")->set_snapshot_name(YHD_SNAPSHOT_ENUM(YHD_SNAPSHOT::LEAPFOLD).to_str());
-        HOST::journal_clear();
-        e.x()->do_post_finalize_ops(true);
-        EXPECT_EQ(shaped(HOST::journal_filtered(k_calls)), cat({k_open, c.expected, k_close}));
-        EXPECT_FALSE(FITCC_ASD_UTILITY::exists());
+        std::unique_ptr<EXPERT> e;
+        JOURNAL_RUN run;
+        run.arrange = [&] {
+            e = std::make_unique<EXPERT>(c.family);
+            if (c.setup & TILES) e->env()->get_chip_db_entry()->get_pwr_tile_setting_info()->add_tile(0);
+            if (c.setup & NERITH) HOST::install_nerith(e->env(), (c.setup & NERITH_SAVES) != 0);
+            if (c.setup & EARLY_ACCESS)
+                YHD_ROOT::get()->get_design("")->set_snapshot_name(YHD_SNAPSHOT_ENUM(YHD_SNAPSHOT::LEAPFOLD).to_str());
+        };
+        run.act = [&] { e->x()->do_post_finalize_ops(true); };
+        run.journal = [] { return shaped(HOST::journal_filtered(k_calls)); };
+        run.expected = [&] { return cat({k_open, c.journal, k_close}); };
+        run.check = [] { EXPECT_FALSE(FITCC_ASD_UTILITY::exists()); };
+        run_journal_case(c, run);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -127,60 +128,66 @@ TEST_F(RouteStage, RouteCallsTheHostInOrderAndEveryStepCanFail)
     const LINES u2b2 = {"FITCC_ENV::run_u2b2(n, true)"};
     const LINES route32 = {"TRZ_FACADE::begin_flow(32)", "TRZ_FACADE::route()", "TRZ_FACADE::end_flow(32)"};
     const LINES unload = {"TRZ_FACADE::unload()"};
-    struct CASE {
-        const char* what;
-        std::string faults;
-        std::vector<std::string> settings;
-        LINES after_head; // after the skip, fix-up, timing-load and assignment lines
+    // The journal of a case is what follows the skip, fix-up, timing-load
+    // and assignment lines.
+    struct CASE : JOURNAL_CASE {
         bool result;
         bool routed;
     };
+    const DEV_FAMILY_ENUM VN = DEV_FAMILY_VINTREL;
     const CASE cases[] = {
-        {"routes with flow 32", "", {}, cat({u2b2, route32, unload, k_post_routed}), true, true},
-        {"a failed router is the stage's result", "TRZ_FACADE::route", {}, cat({u2b2, route32, unload, k_post_unrouted}),
+        {{"routes with flow 32", VN, {}, "", cat({u2b2, route32, unload, k_post_routed})}, true, true},
+        {{"a failed router is the stage's result", VN, {}, "TRZ_FACADE::route",
+          cat({u2b2, route32, unload, k_post_unrouted})},
          false, false},
-        {"nothing to route still rebuilds U2B2",
-         "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary", {},
-         cat({u2b2, unload, k_post_unrouted}), false, false},
-        {"the engine stays loaded when asked", "", {"korva_route_unload_trz_after_run_trz=off"},
-         cat({u2b2, route32, k_post_routed}), true, true},
-        {"place fix-up routes with flow 32", "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow", {},
-         cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, u2b2, {"VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn()"},
-              route32, unload, k_post_routed}),
+        {{"nothing to route still rebuilds U2B2", VN, {},
+          "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary",
+          cat({u2b2, unload, k_post_unrouted})},
+         false, false},
+        {{"the engine stays loaded when asked", VN, {"korva_route_unload_trz_after_run_trz=off"}, "",
+          cat({u2b2, route32, k_post_routed})},
          true, true},
-        {"place fix-up by block synthesis uses flow 8",
-         "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow,VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn", {},
-         cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, u2b2, {"VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn()"},
-              {"TRZ_FACADE::begin_flow(8)", "TRZ_FACADE::run_fixup_flow()", "TRZ_FACADE::end_flow(8)"}, unload,
-              k_post_routed}),
+        {{"place fix-up routes with flow 32", VN, {}, "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow",
+          cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, u2b2, {"VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn()"},
+               route32, unload, k_post_routed})},
+         true, true},
+        {{"place fix-up by block synthesis uses flow 8", VN, {},
+          "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow,VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn",
+          cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, u2b2, {"VELL_RECOMPILE_OP::is_recompile_place_fixup_bsyn()"},
+               {"TRZ_FACADE::begin_flow(8)", "TRZ_FACADE::run_fixup_flow()", "TRZ_FACADE::end_flow(8)"}, unload,
+               k_post_routed})},
          true, false},
-        {"place fix-up without the late place load runs no engine",
-         "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow,PCC_PERIPH_FLOW::late_place_load", {},
-         cat({{"PCC_PERIPH_FLOW::late_place_load(false)"}, u2b2, unload, k_post_unrouted}), false, false},
+        {{"place fix-up without the late place load runs no engine", VN, {},
+          "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow,PCC_PERIPH_FLOW::late_place_load",
+          cat({{"PCC_PERIPH_FLOW::late_place_load(false)"}, u2b2, unload, k_post_unrouted})},
+         false, false},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::cfg_reset();
-        set(c.settings);
-        HOST::fault_clear();
-        HOST::msg_reset();
-        STAGE s(DEV_FAMILY_VINTREL);
-        HOST::fault_inject_list(c.faults);
-        HOST::journal_clear();
-        EXPECT_EQ(s.x()->route(), c.result);
-
-        const DEV_DEVICE* d = DMGR_UTILITY::get_current_device();
-        const LINES head = {
-            "FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()",
-            "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow()",
-            "FDI_TIMING_MODEL::get_timing_model_async(" + std::to_string(d->get_basic_info()->get_device_enum()) + ", 1, " +
-                std::to_string(DMGR_UTILITY::get_loaded_timing_model_enum(1)) + ", false, false)",
-            "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary(false, false)",
+        std::unique_ptr<STAGE> s;
+        JOURNAL_RUN run;
+        run.arrange = [&] {
+            HOST::msg_reset();
+            s = std::make_unique<STAGE>(c.family);
         };
-        EXPECT_EQ(shaped(HOST::journal_filtered(k_route_calls)), cat({head, c.after_head}));
-        EXPECT_EQ(s.routed_legally(), c.routed);
-        EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
-        EXPECT_TRUE(HOST::trz_open_flows().empty());
+        run.act = [&] { EXPECT_EQ(s->x()->route(), c.result); };
+        run.journal = [] { return shaped(HOST::journal_filtered(k_route_calls)); };
+        run.expected = [&] {
+            const DEV_DEVICE* d = DMGR_UTILITY::get_current_device();
+            const LINES head = {
+                "FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()",
+                "VELL_RECOMPILE_OP::is_recompile_place_fixup_flow()",
+                "FDI_TIMING_MODEL::get_timing_model_async(" + std::to_string(d->get_basic_info()->get_device_enum()) +
+                    ", 1, " + std::to_string(DMGR_UTILITY::get_loaded_timing_model_enum(1)) + ", false, false)",
+                "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary(false, false)",
+            };
+            return cat({head, c.journal});
+        };
+        run.check = [&] {
+            EXPECT_EQ(s->routed_legally(), c.routed);
+            EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
+            EXPECT_TRUE(HOST::trz_open_flows().empty());
+        };
+        run_journal_case(c, run);
     }
 }
 
@@ -264,12 +271,8 @@ TEST_F(RouteStage, BrokenInvariantsOfThePostRouteOperations)
 
 TEST_F(RouteStage, FixupIterationRunsTheEnginesPostRouteFixup)
 {
-    struct CASE {
-        const char* what;
-        DEV_FAMILY_ENUM family;
+    struct CASE : JOURNAL_CASE {
         bool keep_state, unload_first;
-        std::string faults;
-        LINES want;
         bool result;
     };
     const LINES engine = {"FITCC_ENV::run_u2b2(n, true)", "TRZ_FACADE::begin_flow(8)", "TRZ_FACADE::post_route_fixup()",
@@ -278,22 +281,27 @@ TEST_F(RouteStage, FixupIterationRunsTheEnginesPostRouteFixup)
                            "FITCC_VELL_RECOMPILE_UTILITY::cache_routing_preservation(true)",
                            "FITCC_ENV::report_fitter_status(95, 2)"};
     const CASE cases[] = {
-        {"a fresh state resets the recompile reference", DEV_FAMILY_VINTREL, false, false, "",
-         cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)"}, engine, post_ok}), true},
-        {"the engine is unloaded first when asked", DEV_FAMILY_VINTREL, false, true, "",
-         cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)", "FITCC_ENV::run_u2b2(n, true)",
-               "TRZ_FACADE::unload()", "TRZ_FACADE::begin_flow(8)", "TRZ_FACADE::post_route_fixup()",
-               "TRZ_FACADE::end_flow(8)"},
-              post_ok}),
-         true},
-        {"kept state on a pipeline-register device unroutes the row clocks", DEV_FAMILY_GORSEL, true, false, "",
-         cat({{"lchip_unroute_rowclocks(entry)"}, engine, post_ok}), true},
-        {"kept state elsewhere needs the late place load", DEV_FAMILY_VINTREL, true, false, "",
-         cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, engine, post_ok}), true},
-        {"without it no engine runs", DEV_FAMILY_VINTREL, true, false, "PCC_PERIPH_FLOW::late_place_load",
-         cat({{"PCC_PERIPH_FLOW::late_place_load(false)"}, k_post_unrouted}), false},
-        {"a failed fix-up is the result", DEV_FAMILY_VINTREL, false, false, "TRZ_FACADE::post_route_fixup",
-         cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)"}, engine, k_post_unrouted}), false},
+        {{"a fresh state resets the recompile reference", DEV_FAMILY_VINTREL, {}, "",
+          cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)"}, engine, post_ok})},
+         false, false, true},
+        {{"the engine is unloaded first when asked", DEV_FAMILY_VINTREL, {}, "",
+          cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)", "FITCC_ENV::run_u2b2(n, true)",
+                "TRZ_FACADE::unload()", "TRZ_FACADE::begin_flow(8)", "TRZ_FACADE::post_route_fixup()",
+                "TRZ_FACADE::end_flow(8)"},
+               post_ok})},
+         false, true, true},
+        {{"kept state on a pipeline-register device unroutes the row clocks", DEV_FAMILY_GORSEL, {}, "",
+          cat({{"lchip_unroute_rowclocks(entry)"}, engine, post_ok})},
+         true, false, true},
+        {{"kept state elsewhere needs the late place load", DEV_FAMILY_VINTREL, {}, "",
+          cat({{"PCC_PERIPH_FLOW::late_place_load(true)"}, engine, post_ok})},
+         true, false, true},
+        {{"without it no engine runs", DEV_FAMILY_VINTREL, {}, "PCC_PERIPH_FLOW::late_place_load",
+          cat({{"PCC_PERIPH_FLOW::late_place_load(false)"}, k_post_unrouted})},
+         true, false, false},
+        {{"a failed fix-up is the result", DEV_FAMILY_VINTREL, {}, "TRZ_FACADE::post_route_fixup",
+          cat({{"VELL_RECOMPILE_OP::reset_vell_recompile_to_current(true)"}, engine, k_post_unrouted})},
+         false, false, false},
     };
     const LINES calls = {"VELL_RECOMPILE_OP::reset_vell_recompile_to_current",
                          "lchip_unroute_rowclocks",
@@ -306,19 +314,22 @@ TEST_F(RouteStage, FixupIterationRunsTheEnginesPostRouteFixup)
                          "FITCC_ENV::report_fitter_status",
                          "FITCC_VELL_RECOMPILE_UTILITY::cache_routing_preservation"};
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::fault_clear();
-        HOST::msg_reset();
-        STAGE s(c.family);
-        ASSERT_TRUE(FMAIN_ENV::get_trz_facade()->route());
-        HOST::fault_inject_list(c.faults);
-        HOST::journal_clear();
-        bool a = true, b = true;
-        EXPECT_EQ(s.x()->bsyn_post_route_fixup_iter(c.keep_state, c.unload_first, a, b), c.result);
-        EXPECT_FALSE(a);
-        EXPECT_FALSE(b);
-        EXPECT_EQ(shaped(HOST::journal_filtered(calls)), c.want);
-        EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"});
+        std::unique_ptr<STAGE> s;
+        JOURNAL_RUN run;
+        run.arrange = [&] {
+            HOST::msg_reset();
+            s = std::make_unique<STAGE>(c.family);
+            ASSERT_TRUE(FMAIN_ENV::get_trz_facade()->route());
+        };
+        run.act = [&] {
+            bool a = true, b = true;
+            EXPECT_EQ(s->x()->bsyn_post_route_fixup_iter(c.keep_state, c.unload_first, a, b), c.result);
+            EXPECT_FALSE(a);
+            EXPECT_FALSE(b);
+        };
+        run.journal = [&] { return shaped(HOST::journal_filtered(calls)); };
+        run.check = [] { EXPECT_EQ(posted_keys(), std::vector<std::string>{"KORVA_FITTER_ROUTING_END"}); };
+        run_journal_case(c, run);
     }
 }
 
