@@ -1,8 +1,8 @@
 // The placement stage read from the host journal: the pre-processing
 // sequence with each failing step stopping it, the progress and the
 // regression key of the fitter preparation, the family rules of the port
-// translation, the DSP, RAM, IOPLL and LUTROM steps on small real designs,
-// the delay-chain steps and the PLL operation's calls into the flow.
+// translation, and the DSP, RAM, IOPLL and LUTROM steps on small real
+// designs. The operations the stage calls have tests of their own.
 #include <gtest/gtest.h>
 #include "support/msg_test_support.h"
 // The message table has a constructor named FAIL.
@@ -28,11 +28,8 @@
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "gen_sys.h"
-#include "h/korva_delay_chain_op.h"
 #include "h/korva_expert.h"
-#include "h/korva_main.h"
 #include "h/korva_msgs.h"
-#include "h/korva_pll_delay_chains_op.h"
 #include "korva/korva_test_support.h"
 #include "msg/msg_host.h"
 #include "support/test_support.h"
@@ -44,10 +41,8 @@ namespace {
 using namespace KORVA_TEST;
 
 using T_ENV = HOST::FITCC_TEST_ENV;
-using DC = KORVA_DELAY_CHAIN_OP;
 
 const uint32_t ID_ILLEGAL_RAW_IOPLL = 18327;
-const uint32_t ID_TOO_MANY_MAC_BLOCKS = 184035;
 const uint32_t ID_FITTER_PREPARATION_END = 11165;
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -133,6 +128,32 @@ void design_with_ram(HOST::NETLIST_BUILDER& b)
     CDB_ATOM_NODE* addr = b.input("addr0");
     HOST::NETLIST_BUILDER::connect(b.out(addr), b.in(ram, DB_IPORT_PORTAADDR, 0));
 }
+
+// The DSP sites of the current part.
+int dsp_sites()
+{
+    const DEV_ELEMENT_DESC* dsp = DMGR_UTILITY::get_current_device()->get_basic_info()->get_element_by_enum(DEV_ELEMENT_DSP);
+    return dsp ? dsp->get_int_data(DEV_ELEMENT_INT_SITE_COUNT) : 0;
+}
+
+// Multiply blocks on one shared clock, or each on a clock of its own.
+T_ENV::BUILD mac_design(int macs, bool shared_clock)
+{
+    return [macs, shared_clock](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* shared = b.input("clk");
+        for (int k = 0; k < macs; ++k) {
+            CDB_ATOM_NODE* mac = b.atom("mac", "mac" + std::to_string(k));
+            CDB_ATOM_NODE* clk = shared_clock ? shared : b.input("clk" + std::to_string(k));
+            HOST::NETLIST_BUILDER::connect(b.out(clk), b.in(mac, DB_IPORT_CLK));
+        }
+    };
+}
+
+struct DSP_CASE {
+    const char* what;
+    int macs;
+    bool shared_clock;
+};
 
 class KorvaPlace : public KORVA_TEST::EXPERT_TEST {
 protected:
@@ -504,48 +525,18 @@ TEST_F(KorvaPlace, DspMergeStepsFollowTheOptionAndSettings)
     }
 }
 
-// Multiply blocks sharing their clock pair up in one DSP site; blocks with
-// their own clocks each need a site. Too many stops the stage before the
-// sign extension, with the error naming the counts.
-TEST_F(KorvaPlace, DspBlocksMustFitTheSitesAfterPairing)
+// A merge that does not fit stops the stage before the sign extension and
+// the location check.
+TEST_F(KorvaPlace, AMergeThatDoesNotFitStopsBeforeTheSignExtension)
 {
     make(DEV_FAMILY_SELVANECREST);
-    const DEV_ELEMENT_DESC* dsp = DMGR_UTILITY::get_current_device()->get_basic_info()->get_element_by_enum(DEV_ELEMENT_DSP);
-    ASSERT_NE(dsp, nullptr);
-    const int sites = dsp->get_int_data(DEV_ELEMENT_INT_SITE_COUNT);
+    const int sites = dsp_sites();
     ASSERT_GT(sites, 0);
-
-    struct CASE {
-        const char* what;
-        int macs;
-        bool shared_clock;
-        bool fits;
-    };
-    const CASE cases[] = {{"pairs fill every site", 2 * sites, true, true},
-                          {"one pair too many", 2 * sites + 1, true, false},
-                          {"unpaired blocks fill every site", sites, false, true},
-                          {"one unpaired block too many", sites + 1, false, false}};
-    for (const CASE& c : cases) {
+    for (const DSP_CASE& c : {DSP_CASE{"one pair too many", 2 * sites + 1, true},
+                              DSP_CASE{"one unpaired block too many", sites + 1, false}}) {
         SCOPED_TRACE(c.what);
-        make(DEV_FAMILY_SELVANECREST, [&](HOST::NETLIST_BUILDER& b) {
-            CDB_ATOM_NODE* shared = b.input("clk");
-            for (int k = 0; k < c.macs; ++k) {
-                CDB_ATOM_NODE* mac = b.atom("mac", "mac" + std::to_string(k));
-                CDB_ATOM_NODE* clk = c.shared_clock ? shared : b.input("clk" + std::to_string(k));
-                HOST::NETLIST_BUILDER::connect(b.out(clk), b.in(mac, DB_IPORT_CLK));
-            }
-        });
-        EXPECT_EQ(m_expert->merge_macs(), c.fits);
-        const std::vector<uint32_t> ids = posted_ids();
-        if (c.fits) {
-            EXPECT_TRUE(ids.empty());
-            continue;
-        }
-        ASSERT_EQ(ids, std::vector<uint32_t>{ID_TOO_MANY_MAC_BLOCKS});
-        EXPECT_NE(HOST::msg_captured()[0].text.find(std::to_string(sites + 1) + " DSP blocks, but only " +
-                                                    std::to_string(sites)),
-                  std::string::npos)
-            << HOST::msg_captured()[0].text;
+        make(DEV_FAMILY_SELVANECREST, mac_design(c.macs, c.shared_clock));
+        EXPECT_FALSE(m_expert->merge_macs());
         EXPECT_EQ(stage_journal(), LINES{"bin MAC Merge Op"});
         EXPECT_EQ(count_of(debug_texts(), "skipping FSAC_MAC_LOCATION_CHECK('last')"), 1);
     }
@@ -770,133 +761,6 @@ TEST_F(KorvaPlace, LocationListenerNoticesPrintOncePerFlag)
     m_expert->clear_location_listener();
     m_expert->clear_location_listener();
     EXPECT_EQ(count_of(debug_texts(), description), 2);
-}
-
-// ---- the delay-chain operation ------------------------------------------------------------------
-
-TEST_F(KorvaPlace, DelayChainStepsZeroToNineRunAndPostTheirMessages)
-{
-    make(DEV_FAMILY_SELVANECREST);
-    DC op(env());
-    for (int step = 0; step <= 9; ++step) {
-        SCOPED_TRACE(step);
-        HOST::journal_clear();
-        HOST::msg_reset();
-        HOST::msg_initialize();
-        EXPECT_TRUE(op.work(static_cast<DC::DELAY_CHAIN_STEP>(step)));
-        EXPECT_EQ(HOST::journal_filtered({"FITCC_MSGR::post"}), LINES{"FITCC_MSGR::post(0)"});
-        EXPECT_EQ(count_of(debug_texts(), "            * SUCCESS *"), 1);
-    }
-    try {
-        op.work(static_cast<DC::DELAY_CHAIN_STEP>(10));
-        ADD_FAILURE() << "no internal error";
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        EXPECT_EQ(e.text, "Delay Chain step not defined");
-    }
-    EXPECT_TRUE(HOST::profile_bins_balanced());
-}
-
-TEST_F(KorvaPlace, DelayChainsOffOnGorselDoNothingWithANoticeOnce)
-{
-    cfg_set_off("enable_tamk_io_delay_chain");
-    make(DEV_FAMILY_GORSEL);
-    DC op(env());
-    for (int step : {0, 7, 10}) EXPECT_TRUE(op.work(static_cast<DC::DELAY_CHAIN_STEP>(step))) << step;
-    const LINES debug = debug_texts();
-    EXPECT_EQ(count_of(debug, "\tDescription: Gorsel Delay Chain Support."), 1);
-    EXPECT_EQ(count_of(debug, "            * SUCCESS *"), 0);
-    EXPECT_EQ(HOST::journal_filtered({"FITCC_MSGR::post"}), LINES{});
-    // The same setting does not touch another family.
-    make(DEV_FAMILY_SELVANECREST);
-    DC other(env());
-    EXPECT_THROW(other.work(static_cast<DC::DELAY_CHAIN_STEP>(10)), TEST::INTERNAL_ERROR);
-}
-
-// Step 7 optimises only on devices whose basic information says they have
-// automatic delay chains (datum 53; the gorsel parts do).
-TEST_F(KorvaPlace, AutomaticDelayChainsRunOnlyWhereTheDeviceHasThem)
-{
-    const char* optimising = "AUTO DELAY CHAIN: no IO delay chains to optimize";
-    struct CASE {
-        DEV_FAMILY_ENUM family;
-        bool flip_datum;
-        bool runs;
-    };
-    for (const CASE& c : {CASE{DEV_FAMILY_GORSEL, false, true}, CASE{DEV_FAMILY_GORSEL, true, false},
-                          CASE{DEV_FAMILY_SELVANECREST, false, false}}) {
-        SCOPED_TRACE(std::string(dstr_get_debug_string(c.family)) + (c.flip_datum ? " datum flipped" : ""));
-        make(c.family);
-        if (c.flip_datum) HOST::fault_inject("get_bool_data:53");
-        EXPECT_TRUE(korva_auto_delay_chain_work(env()));
-        HOST::fault_clear();
-        EXPECT_EQ(count_of(debug_texts(), optimising), c.runs ? 1 : 0);
-    }
-}
-
-// ---- the PLL delay-chain operation --------------------------------------------------------------
-
-TEST_F(KorvaPlace, PllWorkCallsTheFlowsOperationsInSlotOrder)
-{
-    make(DEV_FAMILY_VINTREL_II, [](HOST::NETLIST_BUILDER& b) {
-        CDB_ATOM_NODE* ref = b.input("ref");
-        CDB_ATOM_NODE* pll = b.atom("iopll", "pll");
-        HOST::NETLIST_BUILDER::connect(b.out(ref), b.in(pll, DB_IPORT_REFCLK));
-        b.reg("r", nullptr, b.out(pll));
-    });
-    KORVA_PLL_DELAY_CHAINS_OP op(env());
-    EXPECT_TRUE(op.work(FITCC_PLL_DELAY_CHAINS_OP::PLL_OPTIMIZATION_MODE_DEFAULT));
-    LINES calls;
-    for (const std::string& l : HOST::journal_lines())
-        if (starts_with(l, "FITCC_PLL_DELAY_CHAINS_OP::")) calls.push_back(l);
-    EXPECT_EQ(calls, (LINES{"FITCC_PLL_DELAY_CHAINS_OP::work(0)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::construct_delay_models()",
-                            "FITCC_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(0)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(1)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(2)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(3)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(4)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::get_delay_model_index(pll)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::get_required_outclk_oterms(pll)",
-                            "FITCC_PLL_DELAY_CHAINS_OP::corner_case_override_done(pll)"}));
-    ASSERT_EQ(op.get_delay_models().size(), 2u);
-    EXPECT_EQ(op.get_num_plls_with_model(), 1);
-    // The direct-compensated PLL needs no override.
-    EXPECT_EQ(op.get_num_plls_overridden(), 0);
-    const auto& lvds = op.get_lvds_counter_ports();
-    ASSERT_EQ(lvds.size(), 4u);
-    EXPECT_EQ(static_cast<int>(lvds[1].port_type), 4379);
-    EXPECT_EQ(lvds[1].port_index, 0);
-    EXPECT_EQ(static_cast<int>(lvds[2].port_type), 11343);
-    EXPECT_EQ(lvds[2].port_index, 1);
-    EXPECT_EQ(op.get_required_outclk_oterms(T_ENV::atom("pll")).size(), 1u);
-    EXPECT_THROW(op.get_delay_model_index(nullptr), TEST::INTERNAL_ERROR);
-}
-
-// Only the vintrel-II family overrides a PLL with compensation mode 6.
-TEST_F(KorvaPlace, PllOverrideIsTheVintrelIiModeSixCase)
-{
-    struct CASE {
-        DEV_FAMILY_ENUM family;
-        int mode;
-        bool with_atom;
-        bool done;
-    };
-    for (const CASE& c : {CASE{DEV_FAMILY_VINTREL_II, 6, true, true}, CASE{DEV_FAMILY_VINTREL_II, 6, false, false},
-                          CASE{DEV_FAMILY_VINTREL_II, 0, true, false}, CASE{DEV_FAMILY_GORSEL, 6, true, false}}) {
-        SCOPED_TRACE(testing::Message() << c.family << " mode " << c.mode);
-        make(c.family, [](HOST::NETLIST_BUILDER& b) { b.atom("iopll", "pll"); });
-        KORVA_PLL_DELAY_CHAINS_OP op(env());
-        op.construct_delay_models();
-        YTL_ENUM_TYPE<CDB_PLL_COMPENSATION_MODE_ENUM> mode;
-        mode.set_int(c.mode);
-        EXPECT_EQ(op.corner_case_override_done(c.with_atom ? T_ENV::atom("pll") : nullptr, mode,
-                                               op.get_delay_models()[0]),
-                  c.done);
-        EXPECT_EQ(HOST::journal_filtered({"FITCC_PLL_CONFIGURABLE_DELAY_MODEL::set_delay_chains_to_engineering_value"}),
-                  c.done ? LINES{"FITCC_PLL_CONFIGURABLE_DELAY_MODEL::set_delay_chains_to_engineering_value(IOPLL, "
-                                 "pll, -400ps)"}
-                         : LINES{});
-    }
 }
 
 } // namespace

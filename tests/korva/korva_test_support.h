@@ -297,6 +297,35 @@ protected:
 };
 
 // Debug lines captured, and a small design on the small part of a family
+// without the flow expert: the fixture of the operation tests, which build
+// their operation on the environment themselves.
+class OPERATION_TEST : public TEST::DEBUG_MESSAGE_TEST {
+protected:
+    using T_ENV = HOST::FITCC_TEST_ENV;
+
+    void TearDown() override
+    {
+        m_env.reset();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
+    }
+    // A fresh environment on the small part of a family; the journal and
+    // the captured lines start empty.
+    FITCC_ENV* make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design)
+    {
+        m_env.reset();
+        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build);
+        clear_records();
+        return m_env->env();
+    }
+    FITCC_ENV* env() const { return m_env->env(); }
+
+    std::unique_ptr<T_ENV> m_env;
+};
+
+// The kinds of the interface objects the host holds, in the order made.
+inline LINES live_interface_object_kinds() { return FMAIN_ENV::get_allocated_interface_object_kinds(); }
+
+// Debug lines captured, and a small design on the small part of a family
 // with (optionally) the host's placer facade and the flow expert, made
 // afresh by make_expert; the journal and messages start after them.
 class EXPERT_TEST : public TEST::DEBUG_MESSAGE_TEST {
