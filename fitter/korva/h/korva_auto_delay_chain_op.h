@@ -1,6 +1,6 @@
 #pragma once
-// The automatic delay-chain optimisation, the IO delay-chain operation's
-// step 7 (DC_STEP_AUTO_DELAY_CHAIN).
+// The automatic delay-chain optimisation, which the IO delay-chain operation
+// runs for DC_STEP_AUTO_DELAY_CHAIN.
 class FITCC_ENV;
 class KORVA_DELAY_CHAIN_OP;
 
