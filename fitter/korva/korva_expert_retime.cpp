@@ -258,7 +258,7 @@ FITCC_TDC_UTILITY* KORVA_EXPERT::prepare_retimer_timing_netlist()
 
     FITCC_TDC_UTILITY* tdc_util = request_retimer_timing_utility(request_type);
     KORVA_ASSERT(m_env->get_tdc_utility_ptr() != nullptr, "m_env->get_tdc_utility_ptr() != nullptr");
-    if (!have_netlist || !in_retimer_mode) write_back_retimer_timing_netlist(design, safe_to_load);
+    if (!have_netlist || !in_retimer_mode) write_back_retimer_timing_netlist(tdb, design, safe_to_load);
     return tdc_util;
 }
 
@@ -276,9 +276,8 @@ FITCC_TDC_UTILITY* KORVA_EXPERT::request_retimer_timing_utility(int request_type
                                                          false, false);
 }
 
-void KORVA_EXPERT::write_back_retimer_timing_netlist(YHD_DESIGN* design, bool safe_to_load)
+void KORVA_EXPERT::write_back_retimer_timing_netlist(TDB_MANAGER& tdb, YHD_DESIGN* design, bool safe_to_load)
 {
-    TDB_MANAGER& tdb = TDB_MANAGER::get();
     msg_vdebug_impl(MSG_D_LEVEL_2, "Writing back tdb netlist to current snapshot");
     tdb.write_tdb_netlist_to_disk();
     if (!safe_to_load || !cfg_is_on("korva_retimer_write_netlist_to_routed_snapshot", false)) return;

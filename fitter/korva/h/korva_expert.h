@@ -21,6 +21,7 @@ class AMM_ATOM_MOD_UTILITY;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class DYGR_ROUTE_INFO;
+class TDB_MANAGER;
 class YHD_DESIGN;
 
 class KORVA_EXPERT {
@@ -200,7 +201,7 @@ private:
     bool retime_guard_stops_the_stage(int snapshot, bool& result);
     FITCC_TDC_UTILITY* prepare_retimer_timing_netlist();
     FITCC_TDC_UTILITY* request_retimer_timing_utility(int request_type);
-    void write_back_retimer_timing_netlist(YHD_DESIGN* design, bool safe_to_load);
+    void write_back_retimer_timing_netlist(TDB_MANAGER& tdb, YHD_DESIGN* design, bool safe_to_load);
     void commit_pipeline_register_clocks();
     void finish_retime_on_tepi_device();
 
