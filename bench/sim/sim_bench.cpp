@@ -1,7 +1,8 @@
 // The netlist simulator on picorv32: building its model, simulating cycles
 // under the equivalence check's random stimulus (every input but the clock
 // random every cycle, the reset among them), and the check itself on the
-// design against a copy. The figure is cycles per second.
+// design against a copy (models built beforehand). The figure is cycles
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -79,12 +80,19 @@ void BM_SimEquivalencePicorv32(benchmark::State& state)
     HOST::DESIGN_DATA d;
     if (!load_picorv32(d, state)) return;
     std::unique_ptr<CDB_ATOM_NETLIST> copy = d.netlist->clone();
+    std::string error;
+    std::unique_ptr<HOST::SIMULATOR> first = HOST::SIMULATOR::create(*d.netlist, error);
+    std::unique_ptr<HOST::SIMULATOR> second = HOST::SIMULATOR::create(*copy, error);
+    if (!first || !second) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     HOST::SIM_EQUIV_OPTIONS options;
     options.sequences = 4;
     options.cycles = 250;
     long cycles = 0;
     for (auto _ : state) {
-        HOST::SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*d.netlist, *copy, options);
+        HOST::SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*first, *second, options);
         if (!r.equivalent) {
             state.SkipWithError(r.describe().c_str());
             return;
