@@ -214,6 +214,7 @@ TEST(SimEquivalence, FlippedMaskBitAtAReachedMintermIsFound)
 
     const SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*d.netlist, *copy, options);
     ASSERT_FALSE(r.equivalent) << r.describe();
+    RecordProperty("difference", r.describe());
     EXPECT_EQ(pins_reached({cell->get_output_term_by_type(DB_OPORT_COMBOUT)}).count(r.output), 1u) << r.output;
     confirm_difference(*d.netlist, *copy, options, r);
 }
@@ -250,6 +251,7 @@ TEST(SimEquivalence, SwappedRegisterEnablesAreFound)
     options.cycles = 100;
     const SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*d.netlist, *copy, options);
     ASSERT_FALSE(r.equivalent) << r.describe();
+    RecordProperty("difference", r.describe());
     EXPECT_EQ(pins_reached({out(picked[0], DB_OPORT_Q), out(picked[1], DB_OPORT_Q)}).count(r.output), 1u) << r.output;
     confirm_difference(*d.netlist, *copy, options, r);
 }
@@ -279,6 +281,7 @@ TEST(SimEquivalence, WrongMultiplierSignIsFound)
     SIM_TEST::set_bool(mac, CGA_BOOL_MAC_A_SIGNED, false);
     const SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*d.netlist, *narrow, options);
     ASSERT_FALSE(r.equivalent) << r.describe();
+    RecordProperty("difference", r.describe());
     std::vector<CDB_ATOM_OTERM*> results;
     for (CDB_ATOM_OTERM* o : mac->oterms()) results.push_back(o);
     EXPECT_EQ(pins_reached(results).count(r.output), 1u) << r.output;
