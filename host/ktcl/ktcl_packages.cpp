@@ -249,6 +249,7 @@ void add_builtin_commands()
     HOST::ktcl_register_host_package("sta_internal", &HOST::sta_internal_package_init);
     // The timing analyser's reporting commands.
     HOST::sta_add_report_commands();
+    HOST::ktcl_add_message_commands();
 }
 
 } // namespace
