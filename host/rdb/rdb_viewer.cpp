@@ -15,13 +15,12 @@ namespace {
 // The text as one Tcl word: the string form of a one-element list.
 std::string quoted_word(const std::string& text)
 {
-    Tcl_Obj* element = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
-    Tcl_Obj* list = Tcl_NewListObj(1, &element);
-    Tcl_IncrRefCount(list);
-    int length = 0;
-    const char* bytes = Tcl_GetStringFromObj(list, &length);
-    std::string out(bytes, static_cast<size_t>(length));
-    Tcl_DecrRefCount(list);
+    // Tcl's element quoting works on the text alone: no interpreter or Tcl
+    // object is needed.
+    int flags = 0;
+    const int n = static_cast<int>(text.size());
+    std::string out(static_cast<size_t>(Tcl_ScanCountedElement(text.data(), n, &flags)) + 1, '\0');
+    out.resize(static_cast<size_t>(Tcl_ConvertCountedElement(text.data(), n, &out[0], flags)));
     return out;
 }
 
