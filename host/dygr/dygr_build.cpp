@@ -96,12 +96,31 @@ struct BUILDER {
     std::vector<uint32_t> sclk0;               // per sector: first of its 8 clocks
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
 
+    // A die too small for the long wires of an axis (only test devices;
+    // the smallest listed part has room for both).
+    bool small = false;
+
     BUILDER(DYGR_DIE_IMPL& d, const DEV_PART_DEF& p) : die(d), part(p), nx(p.nx), ny(p.ny)
     {
         dev_sector_grid(p, sectors_x, sectors_y, sector_w, sector_h);
+        for (const DYGR_WIRE_DEF& w : dygr_wire_defs())
+            if (w.length > (w.horizontal ? nx : ny) - 1) small = true;
     }
 
     DYGR_TILE_KIND kind(int x, int y) const { return static_cast<DYGR_TILE_KIND>(die.tile_kind[die.tile_index(x, y)]); }
+    // The IO side of an edge tile (not a corner).
+    unsigned side_of(int x, int y) const
+    {
+        return x == 0 ? DEV_IO_LEFT : x == nx - 1 ? DEV_IO_RIGHT : y == 0 ? DEV_IO_BOTTOM : DEV_IO_TOP;
+    }
+    // The side whose first pad of each tile drives a global clock: the
+    // left one, or the first side present.
+    unsigned clock_side() const
+    {
+        for (unsigned s : {DEV_IO_LEFT, DEV_IO_BOTTOM, DEV_IO_RIGHT, DEV_IO_TOP})
+            if (part.io_sides & s) return s;
+        return 0;
+    }
     bool has_block_row(int x, int y) const { return die.tile_row[die.tile_index(x, y)] != 255; }
 
     // ---- 1. tiles ----------------------------------------------------------------
@@ -113,8 +132,8 @@ struct BUILDER {
             for (int x = 0; x < nx; ++x) {
                 const bool edge_x = x == 0 || x == nx - 1, edge_y = y == 0 || y == ny - 1;
                 DYGR_TILE_KIND k = TILE_LAB;
-                if (edge_x && edge_y) k = TILE_PLL;
-                else if (edge_x || edge_y) k = TILE_IO;
+                if (edge_x && edge_y) k = part.corner_plls ? TILE_PLL : TILE_EMPTY;
+                else if (edge_x || edge_y) k = (part.io_sides & side_of(x, y)) ? TILE_IO : TILE_EMPTY;
                 else {
                     switch (dev_column_kind(part, x)) {
                     case COL_MLAB: k = TILE_MLAB; break;
@@ -221,9 +240,10 @@ struct BUILDER {
                 case TILE_RAM:
                     if (has_block_row(x, y) && die.tile_row[ti] == 0) {
                         const uint32_t b = add_place(x, y, 0, DEV_ELEMENT_RAM_BLOCK, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_RAM_HEIGHT);
-                        add_place(x, y, 0, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
+                        for (int r = 0; r < part.ram_sites; ++r) add_place(x, y, r, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
                     }
                     break;
+                case TILE_EMPTY: break;
                 }
                 // Pipeline-register sites of the wires driven from this tile.
                 const auto& ws = dygr_wire_defs();
@@ -295,6 +315,7 @@ struct BUILDER {
             for (int j = 0; j < DYGR_RAM_OUTPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_RAM_RE, r * DYGR_RAM_OUTPUTS_PER_ROW + j});
             p.push_back({DEV_ELEMENT_BLOCK_CLK, r});
             break;
+        case TILE_EMPTY: break;
         }
         return p;
     }
@@ -476,12 +497,14 @@ struct BUILDER {
                 const auto& clocks = tile_clocks[die.tile_index(px, py)];
                 if (!data.empty()) {
                     // The j-th of P passes of a tile taps inputs j and j + P,
-                    // so the passes of every tile cover its inputs.
+                    // so the passes of every tile cover its inputs; where
+                    // fewer wires pass (a small die) it also taps j + 2P, ...
                     const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
                     const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
                     const int n = static_cast<int>(data.size());
                     push(out, data[j % n]);
                     push(out, data[(j + P) % n]);
+                    for (int k = j + 2 * P; k < n; k += P) push(out, data[k]);
                 }
                 if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
             }
@@ -494,6 +517,14 @@ struct BUILDER {
         }
         turns(w, d, t, tn);
         for (const TURN& tr : tn) push(out, wire_driven_at(ex, ey, tr.w, tr.d, tr.t));
+        // On a die too small for the long wires of an axis (test devices)
+        // the fixed turns leave wires that nothing drives: there a wire's end
+        // also drives every track of the other axis's short and medium wires.
+        if (small)
+            for (int k = 0; k < static_cast<int>(ws.size()); ++k)
+                if (ws[k].horizontal != s.horizontal && ws[k].length <= 4)
+                    for (int dd = 0; dd < 2; ++dd)
+                        for (int tt = 0; tt < ws[k].tracks; ++tt) push(out, wire_driven_at(ex, ey, k, dd, tt));
     }
 
     void output_fanouts(uint32_t u, int m, std::vector<uint32_t>& out) const
@@ -568,7 +599,10 @@ struct BUILDER {
             } else if (e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE) output_fanouts(u, nd.index, out);
             else if (e == DEV_ELEMENT_IO_RE) {
                 output_fanouts(u, nd.index * 3, out);
-                if (nd.x == 0 && nd.index == 0) push(out, gclk0 + static_cast<uint32_t>(nd.y % DYGR_GLOBAL_CLOCKS));
+                if (nd.index == 0 && side_of(nd.x, nd.y) == clock_side()) {
+                    const bool vertical_side = nd.x == 0 || nd.x == nx - 1;
+                    push(out, gclk0 + static_cast<uint32_t>((vertical_side ? nd.y : nd.x) % DYGR_GLOBAL_CLOCKS));
+                }
             } else if (e == DEV_ELEMENT_PLL_OUT) {
                 output_fanouts(u, nd.index * 2, out);
                 push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));

@@ -19,7 +19,9 @@
 namespace HOST {
 
 // Kinds of grid tiles.
-enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM };
+// TILE_EMPTY: an edge tile of a side without IO, or a corner without a
+// PLL (test devices): wires pass it, it holds no block.
+enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM, TILE_EMPTY };
 
 // Wire kinds of the fabric, in slot order.
 struct DYGR_WIRE_DEF {
