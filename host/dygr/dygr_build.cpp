@@ -11,6 +11,13 @@
 //      at their end; output pins: the wires driven at their tile; clocks:
 //      global -> sector -> spine -> block clocks), packed into tables;
 //   5. element descriptions, device data, pipeline-register sites, delays.
+//
+// Pipeline-register (tepi) sites, family 48 only: every LAB output carries
+// one (a site of element kind LAB_RE in its LAB), and so do the even
+// tracks of the medium wires driven from a LAB that pass no MLAB. The
+// wires into an MLAB carry none, so the site nearest upstream of an MLAB
+// input is one of the LAB outputs that feed it: where a LUTRAM's data-in
+// register must sit.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -187,14 +194,21 @@ struct BUILDER {
     }
 
     // Wires that carry a pipeline-register site: even tracks of the
-    // medium wires driven from a LAB tile (family 48 only).
-    bool tepi_wire(int w, int t, int drv_x, int drv_y) const
+    // medium wires driven from a LAB tile that pass no MLAB (family 48
+    // only). d is the wire's direction: its pass tiles run from the driver.
+    bool tepi_wire(int w, int d, int t, int drv_x, int drv_y) const
     {
         if (!die.tepi) return false;
         const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         if (s.length != 4 || (t % 2) != 0) return false;
         const DYGR_TILE_KIND k = kind(drv_x, drv_y);
-        return k == TILE_LAB || k == TILE_MLAB;
+        if (k != TILE_LAB && k != TILE_MLAB) return false;
+        for (int step = 1; step <= s.length; ++step) {
+            int px = drv_x, py = drv_y;
+            (s.horizontal ? px : py) += d == 0 ? step : -step;
+            if (die.on_grid(px, py) && kind(px, py) == TILE_MLAB) return false;
+        }
+        return true;
     }
 
     void placement()
@@ -229,8 +243,12 @@ struct BUILDER {
                         add_place(x, y, z, lut ? (mlab ? DEV_ELEMENT_LUTRAM : DEV_ELEMENT_LCELL_COMB) : DEV_ELEMENT_FF, lab,
                                   lut && mlab ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM) : DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF));
                     }
-                    if (die.tepi)   // secondary-signal pipeline registers: 60 + 2 * (z / 3) + k
+                    if (die.tepi) {   // secondary-signal pipeline registers: 60 + 2 * (z / 3) + k
                         for (int z = 60; z < 100; ++z) add_place(x, y, z, DEV_ELEMENT_FF, lab, DEV_PHYS_IMPL_TEPI);
+                        // The pipeline registers of the LAB's outputs.
+                        for (int k = 0; k < DYGR_LAB_OUTPUTS; ++k)
+                            add_place(x, y, DYGR_LAB_OUTPUT_TEPI_SUBLOC0 + k, DEV_ELEMENT_LAB_RE, lab, DEV_PHYS_IMPL_TEPI);
+                    }
                     break;
                 }
                 case TILE_DSP:
@@ -252,7 +270,7 @@ struct BUILDER {
                         for (int t = 0; t < ws[w].tracks; ++t) {
                             int lx = x, ly = y;
                             if (d == 1) (ws[w].horizontal ? lx : ly) -= ws[w].length;
-                            if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, t, x, y)) continue;
+                            if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, d, t, x, y)) continue;
                             add_place(x, y, DYGR_TEPI_SUBLOC0 + wire_slot(w, d, t), DEV_ELEMENT_FF, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_TEPI);
                         }
             }
@@ -684,6 +702,15 @@ struct BUILDER {
     void pipeline_sites()
     {
         if (!die.tepi) return;
+        auto pair = [&](uint32_t site, int64_t node) {
+            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a routing element", "HOST", __FILE__, __LINE__);
+            die.tepi_site_of_wire[static_cast<uint32_t>(node)] = site;
+            die.tepi_wire_of_site[site] = static_cast<uint32_t>(node);
+        };
+        for (uint32_t g : die.place_by_kind[DEV_ELEMENT_LAB_RE]) {
+            const DYGR_PLACE_BLOCK& b = die.place[g];
+            pair(g, pin_at(b.m_x, b.m_y, DEV_ELEMENT_LAB_RE, DYGR_LAB_OUTPUT_INDEX0 + b.m_subloc - DYGR_LAB_OUTPUT_TEPI_SUBLOC0));
+        }
         const auto& ws = dygr_wire_defs();
         for (uint32_t g : die.place_by_kind[DEV_ELEMENT_FF]) {
             const DYGR_PLACE_BLOCK& b = die.place[g];
@@ -691,10 +718,7 @@ struct BUILDER {
             int slot = b.m_subloc - DYGR_TEPI_SUBLOC0, w = 0;
             while (slot >= 2 * ws[w].tracks) slot -= 2 * ws[w++].tracks;
             const int d = slot / ws[w].tracks, t = slot % ws[w].tracks;
-            const int64_t node = wire_driven_at(b.m_x, b.m_y, w, d, t);
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a wire", "HOST", __FILE__, __LINE__);
-            die.tepi_site_of_wire[static_cast<uint32_t>(node)] = g;
-            die.tepi_wire_of_site[g] = static_cast<uint32_t>(node);
+            pair(g, wire_driven_at(b.m_x, b.m_y, w, d, t));
         }
     }
 
