@@ -368,7 +368,9 @@ TEST_F(DefaultDevice, BlocksDescribeTheirImplementationAndSubBlocks)
         const int subloc = n < 100 ? n : 160 + (n - 100);
         const uint32_t site = pi->get_gid(0, pi->get_place_block(lab)->get_x(), pi->get_place_block(lab)->get_y(), subloc);
         EXPECT_EQ(s->get_element_enum(), pi->get_element_type(site)) << n;
-        if (n >= 100) EXPECT_EQ(s->get_element_enum(), DEV_ELEMENT_LAB_RE) << n;
+        if (n >= 100) {
+            EXPECT_EQ(s->get_element_enum(), DEV_ELEMENT_LAB_RE) << n;
+        }
         EXPECT_EQ(pi->get_sub_block_index(site), n);
         ASSERT_NE(s->get_phys_impl(), nullptr);
         EXPECT_EQ(s->get_phys_impl()->get_type_value(), s->get_phys_impl_enum());
