@@ -315,3 +315,13 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algor
     CDB_ATOM_NETLIST* netlist = get_atom_netlist();
     return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm) : nullptr;
 }
+
+AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
+{
+    HOST::journal("FITCC_ENV::get_algorithm_independent_amu");
+    CDB_ATOM_NETLIST* netlist = get_atom_netlist();
+    if (!netlist) return nullptr;
+    if (!m_independent_amu || m_independent_amu->get_netlist() != netlist)
+        m_independent_amu = std::make_shared<AMM_ATOM_MOD_UTILITY>(netlist, ALGORITHM_INDEPENDENT);
+    return m_independent_amu.get();
+}
