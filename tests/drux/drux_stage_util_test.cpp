@@ -87,7 +87,9 @@ TEST(DruxCommitToStage, TheStageTableDecidesWhatIsLoadedAndCommitted)
         SCOPED_TRACE(k.what);
         HOST::FIT2_TEST_PROJECT project;
         KTCL_ARGS args;
-        if (*k.current) ASSERT_EQ(create_stage(interp(), k.current, args), TCL_OK) << result();
+        if (*k.current) {
+            ASSERT_EQ(create_stage(interp(), k.current, args), TCL_OK) << result();
+        }
         if (*k.fault) HOST::fault_inject(k.fault);
         set_result("before");
         HOST::journal_clear();
