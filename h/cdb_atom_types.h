@@ -150,7 +150,8 @@ inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
     return kind == 0 || kind == 1 || kind == 3 || kind == 4;
 }
 
-// Atom bits (`set_bit`, `test_bit`); 0..63 are legal.
+// Atom bits (`set_bit`, `test_bit`): 0..63, less those an atom's kind rules
+// out (`bit_is_legal`).
 enum : uint32_t {
     CDB_BIT_CREATED_FOR_TAP = 5,
     CDB_BIT_TEPI_FORCED = 41,

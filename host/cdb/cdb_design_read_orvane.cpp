@@ -118,8 +118,12 @@ struct ORVANE_READER {
     {
         CDB_ATOM_MUTATOR::set_mode(atom, get_or<uint16_t>(ja, "mode", 0, aw));
         uint64_t bits = get_or<uint64_t>(ja, "bits", 0, aw);
-        for (uint32_t b = 0; b < 64; ++b)
-            if ((bits >> b) & 1u) CDB_ATOM_MUTATOR::set_bit(atom, b, true);
+        for (uint32_t b = 0; b < 64; ++b) {
+            if (!((bits >> b) & 1u)) continue;
+            if (!atom->bit_is_legal(b))
+                fail(aw + ": bit " + std::to_string(b) + " is not legal for a " + CDB_ATOM_FACTORY::get_kind_name(atom));
+            CDB_ATOM_MUTATOR::set_bit(atom, b, true);
+        }
         if (ja.contains("location")) {
             std::vector<uint32_t> loc = get<std::vector<uint32_t>>(ja, "location", aw);
             if (loc.size() != 2 || loc[0] > 0xFFFF) fail(aw + ": \"location\" is not [element, gid]");

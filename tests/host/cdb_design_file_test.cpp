@@ -153,6 +153,8 @@ TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
         {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [
             {"id": 1, "kind": "ff", "outputs": [{"slot": 0, "type": 10, "index": 0, "fanout": [[7, 0]]}]}]}})",
          {"bad.json", "fanout to unknown atom 7"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "lcell_comb_arith", "bits": 2199023255552}]}})",
+         {"bad.json", "atom 0", "bit 41 is not legal for a lcell_comb_arith"}},
         {R"({"format": "orvane-design", "version": 2})", {"bad.json", "unsupported version"}},
         {R"([1, 2])", {"bad.json", "not a design"}},
     };

@@ -422,6 +422,10 @@ void vio_design(HOST::NETLIST_BUILDER& b)
     b.lut("neither", CDB_LUTMASK(0));
     CDB_ATOM_LCELL_COMB* plain = b.lut("plain", CDB_LUTMASK::buffer(), {b.out(a)});
     CDB_ATOM_FF* reg = b.reg("reg", b.out(both), b.out(clk));
+    // A carry-chain cell with only its input side connected: one dangling
+    // side, but its kind may not carry the virtual-IO bit.
+    CDB_ATOM_NODE* arith = b.atom("lcell_comb_arith", "arith");
+    HOST::NETLIST_BUILDER::connect(b.out(a), HOST::NETLIST_BUILDER::in(arith, DB_IPORT_DATAA));
     b.output("q1", b.out(out_only));
     b.output("q2", b.out(reg));
     b.output("q3", b.out(plain));
@@ -430,7 +434,8 @@ void vio_design(HOST::NETLIST_BUILDER& b)
 TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
 {
     std::vector<HOST::DESIGN_ASSIGNMENT> vio;
-    for (const char* n : {"in_only", "out_only", "both", "neither", "reg"}) vio.push_back({n, "LCELL_AS_VIO", "ON"});
+    for (const char* n : {"in_only", "out_only", "both", "neither", "reg", "arith"})
+        vio.push_back({n, "LCELL_AS_VIO", "ON"});
     make(DEV_FAMILY_VINTREL, vio_design, vio);
 
     EXPECT_TRUE(korva_post_plan_ops(false));
@@ -441,7 +446,8 @@ TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
         uint32_t flags;
     };
     const EXPECTED expected[] = {{"in_only", true, 8u}, {"out_only", true, 4u}, {"both", false, 0u},
-                                 {"neither", false, 0u}, {"plain", false, 0u}, {"reg", false, 0u}};
+                                 {"neither", false, 0u}, {"plain", false, 0u}, {"reg", false, 0u},
+                                 {"arith", false, 0u}};
     for (const EXPECTED& e : expected) {
         CDB_ATOM_NODE* atom = T_ENV::atom(e.name);
         ASSERT_NE(atom, nullptr) << e.name;
@@ -451,6 +457,7 @@ TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
     const LINES debug = debug_texts();
     EXPECT_TRUE(has_line(debug, "LCELL both must have only one dangling side."));
     EXPECT_TRUE(has_line(debug, "LCELL neither must have only one dangling side."));
+    EXPECT_TRUE(has_line(debug, "Assignment LCELL_AS_VIO ignored for node arith"));
     EXPECT_TRUE(has_line(debug, "Modified 2 LCELL(s) to have VIO flag"));
     const auto dangling = [](const std::string& l) {
         return l.find("must have only one dangling side") != std::string::npos;
