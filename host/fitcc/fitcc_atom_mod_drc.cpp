@@ -99,7 +99,7 @@ bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int op
                                                         FITCC_ATOM_MOD_MSG_LIST* messages, bool flag)
 {
     FITCC_DESIGN* design = m_env ? m_env->get_design() : nullptr;
-    const CDB_ATOM_NODE* atom = design ? design->get_cdb_atom_node(atom_id) : nullptr;
+    const CDB_ATOM_NODE* atom = design ? design->find_atom(atom_id) : nullptr;
     FITCC_ATOM_MOD_REASONS found;
     if (!atom) {
         found.set(FITCC_ATOM_MOD_REASON_NO_SUCH_ATOM);
@@ -109,9 +109,7 @@ bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int op
         if (atom->test_bit(CDB_BIT_DONT_TOUCH)) found.set(FITCC_ATOM_MOD_REASON_DONT_TOUCH);
         // The stand-in's location constraints all name one exact site: a
         // copy given the atom's constraint would be locked onto it too.
-        FMAIN_LOCATION_CONSTRAINT constraint;
-        if (operation == AMM_ATOM_MOD_OP_DUPLICATE && design->get_atom_location_constraint(atom_id, constraint) &&
-            constraint.has_locked_constraint())
+        if (operation == AMM_ATOM_MOD_OP_DUPLICATE && design->has_location_constraint(atom_id))
             found.set(FITCC_ATOM_MOD_REASON_LOCKED_SITE);
         if (atom->get_x() != -1.0f || atom->get_y() != -1.0f) found.set(FITCC_ATOM_MOD_REASON_PLACEMENT_HINT);
     }
@@ -123,7 +121,20 @@ bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int op
     }
     if (reasons) *reasons = found;
     allowed = HOST::verdict("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", allowed);
-    HOST::journal("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", atom_id, operation,
-                  operation_name ? operation_name : "null", found.to_ullong(), flag, allowed);
+    // Asked for every register of a pass: the line is built without a
+    // stream, in the journal's form.
+    std::string line;
+    line.reserve(96);
+    line += "FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(";
+    line += std::to_string(atom_id);
+    line += ", ";
+    line += std::to_string(operation);
+    line += ", ";
+    line += operation_name ? operation_name : "null";
+    line += ", ";
+    line += std::to_string(found.to_ullong());
+    line += flag ? ", true, " : ", false, ";
+    line += allowed ? "true)" : "false)";
+    HOST::journal_line(std::move(line));
     return allowed;
 }

@@ -503,4 +503,29 @@ TEST(CdbAtomMode, DefaultRegisterIsACoreRegister)
     EXPECT_EQ(r->get_atom_mode(), DEV_PHYS_IMPL_TEPI);
 }
 
+// The bounded fanout counts agree with the full count, locally and through
+// a black box.
+TEST(CdbFanoutCounts, BoundedCountsAgreeWithTheFullCount)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_LCELL_COMB* src = b.lut("src");
+    CDB_ATOM_BLACKBOX* sub = b.box("sub", {"i"}, {});
+    NETLIST_BUILDER in = b.child(sub);
+    in.lut("x", CDB_LUTMASK::buffer(), {in.box_input("i")});
+    in.lut("y", CDB_LUTMASK::buffer(), {in.box_input("i")});
+    NETLIST_BUILDER::connect(b.out(src), NETLIST_BUILDER::box_in(sub, "i"));
+    b.lut("z", CDB_LUTMASK::buffer(), {b.out(src)});
+    const CDB_ATOM_OTERM* o = b.out(src);
+    for (CDB_TRAVERSE mode : {CDB_TRAVERSE::LOCAL, CDB_TRAVERSE::FLATTEN}) {
+        const uint32_t n = o->get_number_of_fanouts(mode);
+        EXPECT_EQ(n, mode == CDB_TRAVERSE::LOCAL ? 2u : 3u);
+        for (uint32_t k = 0; k <= 4; ++k) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + "/" + std::to_string(k));
+            EXPECT_EQ(o->has_fanout_less_than(k, mode), n < k);
+            EXPECT_EQ(o->has_fanout_exactly(k, mode), n == k);
+            EXPECT_EQ(o->has_fanout_greater_than(k, mode), n > k);
+        }
+    }
+}
+
 } // namespace
