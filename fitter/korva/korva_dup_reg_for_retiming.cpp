@@ -84,7 +84,7 @@ const DRR_SETTINGS& settings()
 
 // Debug lines: always (when the host prints debug text), or only when a
 // verbosity setting is on; the arguments are built only when printed.
-#define DRR_DEBUG(...) msg_vdebug_impl(MSG_D_LEVEL_2, __VA_ARGS__)
+#define DRR_DEBUG(...) MSG_VDEBUG_GUARDED(__VA_ARGS__)
 #define DRR_DEBUG_IF(on, ...)                    \
     do {                                         \
         if (on) MSG_VDEBUG_GUARDED(__VA_ARGS__); \
@@ -357,8 +357,7 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
         return {};
     }
 
-    const std::string name = path_of(reg);
-    DRR_DEBUG_IF(verbose, "Checking %s for cross-partition transfers", name.c_str());
+    DRR_DEBUG_IF(verbose, "Checking %s for cross-partition transfers", path_of(reg).c_str());
     std::vector<ITERM_VEC> collections;
     bool local_transfer = false;
     // The register's own netlist only: a boundary port is a sink here.
@@ -383,11 +382,11 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
                 continue;
             }
             if (reg_count >= reg_limit) {
-                DRR_DEBUG("%s: Hit per-atom limit of %u", name.c_str(), reg_limit);
+                DRR_DEBUG("%s: Hit per-atom limit of %u", path_of(reg).c_str(), reg_limit);
                 break;
             }
             if (total >= total_limit) {
-                DRR_DEBUG("%s: Hit total dup for partitions limit of %u", name.c_str(), total_limit);
+                DRR_DEBUG("%s: Hit total dup for partitions limit of %u", path_of(reg).c_str(), total_limit);
                 max_dups_warning_issued = true;
                 break;
             }
@@ -398,23 +397,23 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
     }
 
     if (!local_transfer) {
-        DRR_DEBUG_IF(verbose, "%s: No local transfers found", name.c_str());
+        DRR_DEBUG_IF(verbose, "%s: No local transfers found", path_of(reg).c_str());
         kept = nullptr;
         if (collections.empty()) {
-            DRR_DEBUG_IF(verbose, "%s: no partition boundaries detected", name.c_str());
+            DRR_DEBUG_IF(verbose, "%s: no partition boundaries detected", path_of(reg).c_str());
             return {};
         }
         if (collections.size() == 1) {
             // The register keeps its one class of sinks; the counts stay
             // raised, as the limits count boundary collections.
-            DRR_DEBUG_IF(verbose, "%s: Only 1 duplicate for partitions and no local transfers found", name.c_str());
+            DRR_DEBUG_IF(verbose, "%s: Only 1 duplicate for partitions and no local transfers found", path_of(reg).c_str());
             return {};
         }
     } else if (collections.empty()) {
-        DRR_DEBUG_IF(verbose, "%s: no partition boundaries detected", name.c_str());
+        DRR_DEBUG_IF(verbose, "%s: no partition boundaries detected", path_of(reg).c_str());
         return {};
     }
-    DRR_DEBUG_IF(verbose, "Duplicating %s %u times for partitions", name.c_str(),
+    DRR_DEBUG_IF(verbose, "Duplicating %s %u times for partitions", path_of(reg).c_str(),
                  static_cast<unsigned>(collections.size()));
     return drr_duplicate_for_iterms(reg, collections, amu, verbose);
 }
@@ -436,8 +435,7 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
 
     ITERM_VEC collection;
     kept = reg;
-    const std::string name = path_of(reg);
-    DRR_DEBUG_IF(verbose, "Checking %s for aclears", name.c_str());
+    DRR_DEBUG_IF(verbose, "Checking %s for aclears", path_of(reg).c_str());
     bool non_clear_sink = false;
     if (CDB_ATOM_OTERM* q = reg->get_output_term_by_type(DB_OPORT_Q)) {
         for (CDB_ATOM_ITERM* iterm : q->fanout(CDB_TRAVERSE::FLATTEN)) {
@@ -446,7 +444,7 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
             DRR_DEBUG_IF(extra_verbose, "    checking iterm %s:%s", path_of(sink).c_str(), port_name(iterm));
             bool clear;
             if (lies_across_boundary(reg, sink)) {
-                DRR_DEBUG_IF(verbose, "    %s: %s iterm lies behind a hierarchy boundary and stays", name.c_str(),
+                DRR_DEBUG_IF(verbose, "    %s: %s iterm lies behind a hierarchy boundary and stays", path_of(reg).c_str(),
                              path_of(sink).c_str());
                 clear = false;
             } else if (is_combinational(sink)) {
@@ -458,27 +456,27 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
             }
             if (clear) {
                 collection.push_back(iterm);
-                DRR_DEBUG_IF(verbose, "    %s: %s iterm feeds aclear", name.c_str(), path_of(sink).c_str());
+                DRR_DEBUG_IF(verbose, "    %s: %s iterm feeds aclear", path_of(reg).c_str(), path_of(sink).c_str());
             } else {
                 non_clear_sink = true;
-                DRR_DEBUG_IF(verbose, "    %s: %s iterm feeds non-aclear", name.c_str(), path_of(sink).c_str());
+                DRR_DEBUG_IF(verbose, "    %s: %s iterm feeds non-aclear", path_of(reg).c_str(), path_of(sink).c_str());
             }
         }
     }
 
     if (collection.empty()) {
-        DRR_DEBUG_IF(verbose, "    %s has no iterms feeding aclear", name.c_str());
+        DRR_DEBUG_IF(verbose, "    %s has no iterms feeding aclear", path_of(reg).c_str());
         return {};
     }
     if (non_clear_sink) {
-        DRR_DEBUG_IF(verbose, "    %s has %u iterms feeding aclear", name.c_str(),
+        DRR_DEBUG_IF(verbose, "    %s has %u iterms feeding aclear", path_of(reg).c_str(),
                      static_cast<unsigned>(collection.size()));
         ATOM_VEC copies = drr_duplicate_for_iterms(reg, {collection}, amu, verbose);
         ++total;
         ++reg_count;
         return copies;
     }
-    DRR_DEBUG_IF(verbose, "    %s has no iterms feeding non-aclear", name.c_str());
+    DRR_DEBUG_IF(verbose, "    %s has no iterms feeding non-aclear", path_of(reg).c_str());
     kept = nullptr;
     return {};
 }
@@ -500,14 +498,13 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
         return {};
     }
 
-    const std::string name = path_of(reg);
-    DRR_DEBUG_IF(verbose, "Checking %s for different clocks", name.c_str());
+    DRR_DEBUG_IF(verbose, "Checking %s for different clocks", path_of(reg).c_str());
     // The register's own clock is its direct source; the sinks' records
     // trace theirs through boundaries unless "bport_clock" is on.
     const CDB_ATOM_ITERM* clock = reg->get_input_term_by_type(DB_IPORT_CLK);
     const CDB_ATOM_OTERM* clock_source = clock ? clock->get_source(CDB_TRAVERSE::LOCAL) : nullptr;
     if (clock_source == nullptr) {
-        DRR_DEBUG_IF(verbose, "%s: No clock iterm", name.c_str());
+        DRR_DEBUG_IF(verbose, "%s: No clock iterm", path_of(reg).c_str());
         return {};
     }
     const bool clock_inverted = clock->is_inverted();
@@ -520,7 +517,7 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
             DRR_DEBUG_IF(verbose, "    checking iterm %s:%s", path_of(sink).c_str(), port_name(iterm));
             bool different;
             if (lies_across_boundary(reg, sink)) {
-                DRR_DEBUG_IF(verbose, "    %s: iterm %s lies behind a hierarchy boundary and stays", name.c_str(),
+                DRR_DEBUG_IF(verbose, "    %s: iterm %s lies behind a hierarchy boundary and stays", path_of(reg).c_str(),
                              path_of(sink).c_str());
                 different = false;
             } else {
@@ -531,27 +528,27 @@ KORVA_DUP_REG_FOR_RETIMING::ATOM_VEC KORVA_DUP_REG_FOR_RETIMING::drr_duplicate_f
             }
             if (different) {
                 collection.push_back(iterm);
-                DRR_DEBUG_IF(verbose, "    %s: iterm %s feeds different clock", name.c_str(), path_of(sink).c_str());
+                DRR_DEBUG_IF(verbose, "    %s: iterm %s feeds different clock", path_of(reg).c_str(), path_of(sink).c_str());
             } else {
                 same_clock_sink = true;
-                DRR_DEBUG_IF(verbose, "    %s: iterm %s feeds same clock", name.c_str(), path_of(sink).c_str());
+                DRR_DEBUG_IF(verbose, "    %s: iterm %s feeds same clock", path_of(reg).c_str(), path_of(sink).c_str());
             }
         }
     }
 
     if (collection.empty()) {
-        DRR_DEBUG_IF(verbose, "    %s has no iterms feeding different clocks", name.c_str());
+        DRR_DEBUG_IF(verbose, "    %s has no iterms feeding different clocks", path_of(reg).c_str());
         return {};
     }
     if (same_clock_sink) {
-        DRR_DEBUG_IF(verbose, "    %s has %u iterms feeding different clock", name.c_str(),
+        DRR_DEBUG_IF(verbose, "    %s has %u iterms feeding different clock", path_of(reg).c_str(),
                      static_cast<unsigned>(collection.size()));
         ATOM_VEC copies = drr_duplicate_for_iterms(reg, {collection}, amu, verbose);
         ++total;
         ++reg_count;
         return copies;
     }
-    DRR_DEBUG_IF(verbose, "    %s has no iterms feeding same-clock registers", name.c_str());
+    DRR_DEBUG_IF(verbose, "    %s has no iterms feeding same-clock registers", path_of(reg).c_str());
     kept = nullptr;
     return {};
 }
