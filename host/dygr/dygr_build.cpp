@@ -141,6 +141,7 @@ struct BUILDER {
                 DYGR_TILE_KIND k = TILE_LAB;
                 if (edge_x && edge_y) k = part.corner_plls ? TILE_PLL : TILE_EMPTY;
                 else if (edge_x || edge_y) k = (part.io_sides & side_of(x, y)) ? TILE_IO : TILE_EMPTY;
+                else if (dev_in_empty_area(part, x, y)) k = TILE_EMPTY;
                 else {
                     switch (dev_column_kind(part, x)) {
                     case COL_MLAB: k = TILE_MLAB; break;

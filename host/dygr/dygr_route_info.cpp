@@ -2,13 +2,14 @@
 // elements by GID, location and name, fan-outs and fan-ins, edge classes,
 // delays and wire classes, pipeline-register sites and block pins.
 // Per-element lookups are plain reads and are not journaled (routers call
-// them millions of times).
+// them millions of times); the port lookup of a block by name is.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "dygr/dygr_host.h"
 #include "dygr/dygr_impl.h"
+#include "gen/host_journal.h"
 #include "msg_internal_error.h"
 
 using namespace HOST;
@@ -344,6 +345,10 @@ std::string pin_name_in_block(const DYGR_DIE_IMPL& d, uint32_t node, int& port_t
 
 uint32_t DYGR_ROUTE_INFO::get_block_icd_port_gid(uint32_t block_gid, int port_type, const std::string& name) const
 {
+    HOST::journal("DYGR_ROUTE_INFO::get_block_icd_port_gid", block_gid, port_type, name);
+    // A port the die model does not connect to the route graph answers no
+    // GID; fault injection makes every port such a port.
+    if (!HOST::verdict("DYGR_ROUTE_INFO::get_block_icd_port_gid", true)) return DEV_ILLEGAL_GLOBAL_ID;
     for (uint32_t g : get_block_pins(block_gid)) {
         int pt = 0;
         const std::string n = pin_name_in_block(*m_die->impl(), dev_routing_index(g), pt);

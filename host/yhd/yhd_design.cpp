@@ -518,7 +518,11 @@ std::string YHD_ROOT::get_name()
     return d ? d->get_name() : std::string();
 }
 
-bool YHD_ROOT::is_project_open() const { return HOST::current_design() != nullptr; }
+bool YHD_ROOT::is_project_open() const
+{
+    HOST::journal("YHD_ROOT::is_project_open");
+    return HOST::answer("YHD_ROOT::is_project_open", HOST::current_design() != nullptr);
+}
 
 namespace HOST {
 
