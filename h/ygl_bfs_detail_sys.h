@@ -44,12 +44,11 @@ public:
             return;
         }
         const DYGR_ROUTE_ELEMENT* e = graph.get_dygr_route_element(vertex);
-        if (!e) MSG_INTERNAL_ERROR::report("id < number of route elements", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
+        if (!e) INTERNAL_FAIL("id < number of route elements", FITTER_MODULE_TAG);
         int fanin_size = e->get_fanin_size();
         if (DYGR_DETAIL::active_mode() == DYGR_MODE_INTERNAL &&
             !(fanin_size < static_cast<int>(std::numeric_limits<uint16_t>::max())))
-            MSG_INTERNAL_ERROR::report("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG,
-                                       "dygr_route_graph_sys", __LINE__);
+            INTERNAL_FAIL("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG);
         m_count = fanin_size;
         m_pos = start;
         if (m_pos < m_count) {
@@ -164,7 +163,7 @@ public:
     void add_valid_neighbors_to_wavefront(int v)
     {
         if (v < 0 || static_cast<uint32_t>(v) >= m_vertex_bound)
-            MSG_INTERNAL_ERROR::report("v >= 0 && v < vertex bound", FITTER_MODULE_TAG, "ygl_bfs_detail_sys", __LINE__);
+            INTERNAL_FAIL("v >= 0 && v < vertex bound", FITTER_MODULE_TAG);
         m_fresh_start = false;
         W::for_each_neighbor(*m_graph, static_cast<uint32_t>(v), [&](uint32_t n) {
             int u = static_cast<int>(n);
