@@ -658,7 +658,7 @@ struct BUILDER {
             while (slot >= 2 * ws[w].tracks) slot -= 2 * ws[w++].tracks;
             const int d = slot / ws[w].tracks, t = slot % ws[w].tracks;
             const int64_t node = wire_driven_at(b.m_x, b.m_y, w, d, t);
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a wire", "HOST", __FILE__, __LINE__);
+            if (node < 0) INTERNAL_FAIL("pipeline-register site has a wire", "HOST");
             die.tepi_site_of_wire[static_cast<uint32_t>(node)] = g;
             die.tepi_wire_of_site[g] = static_cast<uint32_t>(node);
         }

@@ -10,7 +10,7 @@
 CMP_FACADE::CMP_FACADE(DEV_PART_ENUM part) : m_part(part)
 {
     if (!dstr_is_valid_dev_part_enum(part))
-        MSG_INTERNAL_ERROR::report("dstr_is_valid_dev_part_enum(part)", "HOST", "host/fitcc/cmp_facade", __LINE__);
+        INTERNAL_FAIL("dstr_is_valid_dev_part_enum(part)", "HOST");
 }
 
 CMP_FACADE::~CMP_FACADE() = default;

@@ -64,11 +64,6 @@ STATE& state()
     return s;
 }
 
-[[noreturn]] void host_error(const char* text, int line)
-{
-    MSG_INTERNAL_ERROR::report(text, "HOST", "host/msg/msg_system", line);
-}
-
 const char* type_word(MSG_POST_TYPE type)
 {
     switch (type) {
@@ -124,7 +119,7 @@ int post_message(MSG_BASE* msg, const char* class_name)
     if (!registered) {
         char text[256];
         std::snprintf(text, sizeof text, "message id %u is not registered", id);
-        host_error(text, __LINE__);
+        INTERNAL_FAIL(text, "HOST");
     }
     return 1;
 }
@@ -161,8 +156,8 @@ const char* MSG_REPORT::get_name() const { return m_data->name.c_str(); }
 void MSG_REPORT::get_message_count(MSG_POST_TYPE type, int* count) const
 {
     HOST::journal("MSG_REPORT::get_message_count", m_data->name, int(type));
-    if (count == nullptr) host_error("count != nullptr", __LINE__);
-    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    if (count == nullptr) INTERNAL_FAIL("count != nullptr", "HOST");
+    if (!valid_type(type)) INTERNAL_FAIL("unknown message post type", "HOST");
     std::lock_guard<std::mutex> g(state().mutex);
     *count = m_data->counts[type];
 }
@@ -201,7 +196,7 @@ MSG_E::MSG_E(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_ERROR) { m_report = re
 MSG_E::~MSG_E() = default;
 void MSG_POST::set_type(MSG_POST_TYPE type)
 {
-    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    if (!valid_type(type)) INTERNAL_FAIL("unknown message post type", "HOST");
     MSG_HOST_ACCESS::part(this)->type = type;
 }
 
@@ -289,7 +284,7 @@ MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const uint32_t* ids, const MSG_POST_TYPE* typ
     : m_ids(ids), m_types(types), m_count(count)
 {
     HOST::journal("MSG_ID_REGISTRAR", count);
-    if (count < 0 || (count > 0 && (ids == nullptr || types == nullptr))) host_error("bad message id table", __LINE__);
+    if (count < 0 || (count > 0 && (ids == nullptr || types == nullptr))) INTERNAL_FAIL("bad message id table", "HOST");
     char conflict[256] = "";
     {
         STATE& s = state();
@@ -321,7 +316,7 @@ MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const uint32_t* ids, const MSG_POST_TYPE* typ
             m_count = 0;
         }
     }
-    if (conflict[0] != '\0') host_error(conflict, __LINE__);
+    if (conflict[0] != '\0') INTERNAL_FAIL(conflict, "HOST");
 }
 
 MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR()
