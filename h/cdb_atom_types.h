@@ -172,6 +172,9 @@ using CGA_TIME_DATA_ENUM = uint32_t;
 using CGA_HDBID_DATA_ENUM = uint32_t;
 enum : uint32_t {
     CGA_BOOL_BYPASS = 5,                    // bool: register passes its data through
+    CGA_BOOL_SCLR_VALUE = 100,              // bool, the stand-in's: the value a register's synchronous clear loads
+    CGA_BOOL_SCLR_NEEDS_ENA = 101,          // bool, the stand-in's: the synchronous clear acts only while enabled
+    CGA_BOOL_POWER_UP_HIGH = 107,           // bool, the stand-in's: the register powers up at 1 (default 0)
     CGA_ENUM_CURRENT_STRENGTH = 18,         // enum
     CGA_ENUM_CLOCK_TYPE = 66,               // enum: a clock buffer's clock network, a connection-kind code
     CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
@@ -198,6 +201,14 @@ struct CDB_LUTMASK {
     bool operator!=(const CDB_LUTMASK& o) const { return bits != o.bits; }
     // Output for the input vector `inputs` (bit k = input k).
     bool eval(unsigned inputs) const { return ((bits >> (inputs & 63u)) & 1u) != 0; }
+    // Arithmetic use (sumout, cout; carry in on cin): dataf is no input
+    // there. The lower half of the mask (dataf = 0) is the propagate
+    // function of dataa..datae and the upper half the generate function;
+    // sumout = propagate xor cin, cout = propagate ? cin : generate.
+    bool propagate(unsigned inputs) const { return ((bits >> (inputs & 31u)) & 1u) != 0; }
+    bool generate(unsigned inputs) const { return ((bits >> (32u + (inputs & 31u))) & 1u) != 0; }
+    bool sum(unsigned inputs, bool cin) const { return propagate(inputs) != cin; }
+    bool carry(unsigned inputs, bool cin) const { return propagate(inputs) ? cin : generate(inputs); }
     // Whether the function depends on input k.
     bool depends_on(int k) const
     {
