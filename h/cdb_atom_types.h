@@ -150,13 +150,16 @@ inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
     return kind == 0 || kind == 1 || kind == 3 || kind == 4;
 }
 
-// Atom bits (`set_bit`, `test_bit`); 0..63 are legal.
+// Atom bits (`set_bit`, `test_bit`); 0..63 are legal. Bits below 60 are
+// the flow's, with the meanings its operations give them; the stand-in's
+// own bits take numbers from 60 up, which the flow never names.
 enum : uint32_t {
     CDB_BIT_CREATED_FOR_TAP = 5,
     CDB_BIT_TEPI_FORCED = 41,
     CDB_BIT_VIRTUAL_IO = 41, // the same bit on combinational cells: a virtual IO (LCELL_AS_VIO)
-    CDB_BIT_DONT_TOUCH = 42,
+    CDB_BIT_RETIMER_LOCKED = 42, // a register the retimer accepted and holds where it is
     CDB_BIT_FITTER_CREATED = 46,
+    CDB_BIT_DONT_TOUCH = 60, // the stand-in's: the atom may not be edited (see CDB_ATOM_NODE::is_modifiable)
     CDB_NUM_ATOM_BITS = 64
 };
 
