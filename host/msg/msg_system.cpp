@@ -474,7 +474,7 @@ bool msg_set_echo(bool on) { return state().echo.exchange(on); }
 
 void msg_post_text(MSG_POST_TYPE type, const std::string& text)
 {
-    if (!valid_type(type)) host_error("a posted text has the type error, information or warning", __LINE__);
+    if (!valid_type(type)) INTERNAL_FAIL("a posted text has the type error, information or warning", "HOST");
     STATE& s = state();
     MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(default_report());
     std::lock_guard<std::mutex> g(s.mutex);
