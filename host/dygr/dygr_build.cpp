@@ -704,7 +704,7 @@ struct BUILDER {
     {
         if (!die.tepi) return;
         auto pair = [&](uint32_t site, int64_t node) {
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a routing element", "HOST", __FILE__, __LINE__);
+            if (node < 0) INTERNAL_FAIL("pipeline-register site has a routing element", "HOST");
             die.tepi_site_of_wire[static_cast<uint32_t>(node)] = site;
             die.tepi_wire_of_site[site] = static_cast<uint32_t>(node);
         };

@@ -64,7 +64,7 @@ public:
     DYGR_FORWARD_ITERATOR_STATE* clone() const override { return new NODE_RANGE_STATE(*this); }
     unsigned int deref() const override
     {
-        if (m_at >= m_d->graph.get_num_elements()) MSG_INTERNAL_ERROR::report("!m_is_end", "HOST", __FILE__, __LINE__);
+        if (m_at >= m_d->graph.get_num_elements()) INTERNAL_FAIL("!m_is_end", "HOST");
         return m_at | DEV_ROUTING_GID_BIT;
     }
     void increment() override
@@ -168,9 +168,9 @@ const DYGR_ROUTE_ELEMENT* active_element(const DYGR_ROUTE_INFO* info, uint32_t g
 {
     const auto& m = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager;
     if (!m.m_active.is_valid()) DYGR_DETAIL::no_active_route_info();
-    if (m.m_active.get() != info) MSG_INTERNAL_ERROR::report("route information is the active one", "HOST", __FILE__, __LINE__);
+    if (m.m_active.get() != info) INTERNAL_FAIL("route information is the active one", "HOST");
     const DYGR_ROUTE_ELEMENT* e = info->get_dygr_route_element(gid);
-    if (!e) MSG_INTERNAL_ERROR::report("gid names a routing element", "HOST", __FILE__, __LINE__);
+    if (!e) INTERNAL_FAIL("gid names a routing element", "HOST");
     return e;
 }
 } // namespace

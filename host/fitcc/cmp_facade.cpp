@@ -31,7 +31,7 @@ LIVE_FACADES& live_facades()
 CMP_FACADE::CMP_FACADE(DEV_PART_ENUM part) : m_part(part)
 {
     if (!dstr_is_valid_dev_part_enum(part))
-        MSG_INTERNAL_ERROR::report("dstr_is_valid_dev_part_enum(part)", "HOST", "host/fitcc/cmp_facade", __LINE__);
+        INTERNAL_FAIL("dstr_is_valid_dev_part_enum(part)", "HOST");
     LIVE_FACADES& l = live_facades();
     std::lock_guard<std::mutex> hold(l.lock);
     l.all.push_back(this);
