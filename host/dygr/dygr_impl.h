@@ -82,6 +82,7 @@ struct DYGR_DIE_IMPL {
     std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
     std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
     std::map<int, DYGR_DELAY> delays;
+    std::map<int, DYGR_DELAY> driver_delays;   // the multiplexer's share of `delays`
     std::vector<DYGR_WIRE_CLASS> wire_classes;
 
     int tile_index(int x, int y) const { return y * nx + x; }
