@@ -6,7 +6,12 @@
 // tile that drives a wire, implementations by GID.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <queue>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dev/dev_test_device.h"
@@ -181,3 +186,288 @@ TEST_F(Utils, BlockInfoOfABlockWithReTypesOfAPipelineSiteAndOfNone)
 }
 
 } // namespace
+
+// ---- the best-delay search ---------------------------------------------------------
+//
+// The search is checked against the test's own Dijkstra over the same
+// window: a fanout enters the window by its driving end (the low end of a
+// RIGHT or UP wire, the high end of a LEFT or DOWN one), block input pins
+// end a branch, and reaching element v from u costs the rest of u's delay
+// after its driver plus v's driver (so a path to a pin costs the sum of
+// its elements' delays). The stand-in's fall delays never exceed the rise
+// delays, so the queue's key is the rise sum.
+
+bool is_input_pin_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
+           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN;
+}
+
+struct WINDOW {
+    int x0, x1, y0, y1;
+    bool contains(const DYGR_ROUTE_ELEMENT* e) const
+    {
+        int x = e->get_x(), y = e->get_y();
+        if (e->get_direction() == DEV_DIRECTION_LEFT) x += e->get_length();
+        if (e->get_direction() == DEV_DIRECTION_DOWN) y += e->get_length();
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    }
+};
+
+WINDOW window_of(const DYGR_ROUTE_INFO* r, uint32_t begin, int wx, int wy)
+{
+    const DYGR_ROUTE_ELEMENT* e = r->get_dygr_route_element(begin);
+    return {std::max(e->get_x() - wx, 0), std::min(e->get_x() + wx, r->get_nx()), std::max(e->get_y() - wy, 0),
+            std::min(e->get_y() + wy, r->get_ny())};
+}
+
+// Element delays in seconds, rise; `ntd` costs the length plus one.
+double rest_after_driver(const DYGR_ROUTE_INFO* r, uint32_t g)
+{
+    const DEV_ELEMENT_ENUM k = r->get_dev_element_from_gid(g);
+    return (r->get_element_type_delay(k).max_rise - r->get_element_type_driver_delay(k).max_rise) * 1e-12;
+}
+double driver(const DYGR_ROUTE_INFO* r, uint32_t g)
+{
+    return r->get_element_type_driver_delay(r->get_dev_element_from_gid(g)).max_rise * 1e-12;
+}
+
+// End point -> best cost, by the test's own search.
+std::map<uint32_t, double> reference_search(const DYGR_ROUTE_INFO* r, uint32_t begin, int wx, int wy, bool ntd)
+{
+    const WINDOW w = window_of(r, begin, wx, wy);
+    using ITEM = std::pair<double, uint32_t>;
+    std::priority_queue<ITEM, std::vector<ITEM>, std::greater<ITEM>> pq;
+    std::map<uint32_t, double> best, ends;
+    std::set<uint32_t> done;
+    best[begin] = driver(r, begin);
+    pq.push({best[begin], begin});
+    while (!pq.empty()) {
+        const auto [d, g] = pq.top();
+        pq.pop();
+        if (!done.insert(g).second) continue;
+        if (g != begin && is_input_pin_kind(r->get_dev_element_from_gid(g))) {
+            ends[g] = d;
+            continue;
+        }
+        for (uint32_t f : r->get_fanout_gids(g)) {
+            const DYGR_ROUTE_ELEMENT* e = r->get_dygr_route_element(f);
+            if (!e || !w.contains(e) || done.count(f)) continue;
+            const double c = d + (ntd ? e->get_length() + 1.0 : rest_after_driver(r, g) + driver(r, f));
+            auto it = best.find(f);
+            if (it == best.end() || c < it->second) {
+                best[f] = c;
+                pq.push({c, f});
+            }
+        }
+    }
+    return ends;
+}
+
+struct FOUND {
+    uint32_t id;
+    TESK_OPTDLY::Dly dly;
+};
+
+std::vector<FOUND> run_search(TESK_OPTDLY& s, uint32_t begin, int wx, int wy)
+{
+    ::testing::internal::CaptureStdout();
+    s.start(begin, wx, wy);
+    std::vector<FOUND> out;
+    FOUND f{};
+    while (s.getNext(f.dly, f.id)) out.push_back(f);
+    ::testing::internal::GetCapturedStdout();
+    return out;
+}
+
+// The reference atom of the delay comparison: a six-input LUT.
+void dem_design(HOST::NETLIST_BUILDER& b)
+{
+    std::vector<CDB_ATOM_OTERM*> in;
+    for (const char* n : {"a", "b", "c", "d", "e", "f"}) in.push_back(b.out(b.input(n)));
+    CDB_ATOM_LCELL_COMB* l = b.lut("reduce_and_0", CDB_LUTMASK::from_table(0x8000000000000000ull, 6), in);
+    b.output("q", b.out(l));
+}
+
+// A tall die of LAB columns only: away from its top and bottom every row
+// has the same wires and pins, so a path moved up a row exists.
+DEV_PART_ENUM tall_part()
+{
+    HOST::DEV_TEST_DEVICE_SPEC s;
+    s.name = "TEST_SEARCH_TALL";
+    s.family = DEV_FAMILY_VINTREL;
+    s.nx = 12;
+    s.ny = 40;
+    s.columns = "LLLLLLLLLL";
+    return HOST::dev_test_device(s);
+}
+
+class Search : public TESK_TEST::INSPECTION_TEST {
+protected:
+    void SetUp() override
+    {
+        TESK_TEST::INSPECTION_TEST::SetUp();
+        m_project.reset(new HOST::FITCC_TEST_ENV(part(DEV_FAMILY_VINTREL), dem_design, {}, false));
+    }
+    void use_tall()
+    {
+        m_project.reset();
+        m_project.reset(new HOST::FITCC_TEST_ENV(tall_part(), dem_design, {}, false));
+    }
+    static const DYGR_ROUTE_INFO* route() { return DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info(); }
+    // Top output k of the LAB at (x, y).
+    static uint32_t lab_out(int x, int y, int k) { return route()->get_gid(DEV_ELEMENT_LAB_RE, x, y, 0, 94 + k); }
+    static TESK_OPTDLY& search(bool ntd)
+    {
+        ::testing::internal::CaptureStdout();
+        TESK_OPTDLY& s = TESK_OPTDLY_INST(ntd);
+        ::testing::internal::GetCapturedStdout();
+        return s;
+    }
+};
+
+TEST(OptDlyQueue, EqualKeysLeaveInTheOrderOfTheSiftRules)
+{
+    // Keys 1, 1, 1, 0, 1 pushed as A..E. By the rules: D first; then the
+    // hole walks to the right child on equal keys, so C, E, A, B.
+    std::vector<TESK_OPTDLY::Data> d(5);
+    const float keys[5] = {1, 1, 1, 0, 1};
+    TESK_OPTDLY::Queue q;
+    for (int i = 0; i < 5; ++i) {
+        d[i].dly = {keys[i], keys[i] / 2};
+        d[i].index = static_cast<uint32_t>(i);
+        q.push(&d[i]);
+    }
+    std::string order;
+    while (!q.empty()) order += static_cast<char>('A' + q.pop()->index);
+    EXPECT_EQ(order, "DCEAB");
+
+    // The larger of the two delays is the key: (0, 3) ranks below (2, 1).
+    TESK_OPTDLY::Data a, b;
+    a.dly = {0, 3};
+    b.dly = {2, 1};
+    q.push(&a);
+    q.push(&b);
+    EXPECT_EQ(q.pop(), &b);
+    EXPECT_EQ(q.pop(), &a);
+}
+
+TEST_F(Search, EndPointsAndTheirDelaysAreThoseOfAnIndependentSearchInDelayOrder)
+{
+    for (const auto& [begin, wx, wy] : std::vector<std::tuple<uint32_t, int, int>>{
+             {lab_out(7, 6, 3), 2, 2}, {lab_out(4, 5, 17), 1, 3}, {lab_out(11, 8, 0), 3, 1}}) {
+        SCOPED_TRACE(route()->get_gid_name(begin));
+        const std::map<uint32_t, double> want = reference_search(route(), begin, wx, wy, false);
+        ASSERT_FALSE(want.empty());
+        TESK_OPTDLY& s = search(false);
+        const std::vector<FOUND> got = run_search(s, begin, wx, wy);
+        ASSERT_EQ(got.size(), want.size());
+        float last = 0;
+        for (const FOUND& f : got) {
+            ASSERT_TRUE(want.count(f.id)) << route()->get_gid_name(f.id);
+            EXPECT_NEAR(f.dly.first, want.at(f.id), 1e-6 * want.at(f.id));
+            EXPECT_LE(f.dly.second, f.dly.first);
+            EXPECT_GE(f.dly.first, last);
+            last = f.dly.first;
+            // The stored path runs from the end point back to the begin
+            // element through no other end point, and costs the sum of
+            // its elements' delays.
+            TESK_OPTDLY::Path path;
+            ASSERT_TRUE(s.getPath(f.id, path));
+            EXPECT_EQ(path.front().second, f.id);
+            EXPECT_EQ(path.back().second, begin);
+            double sum = 0;
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                sum += route()->get_element_delay(path[i].second).max_rise * 1e-12;
+                if (i > 0 && i + 1 < path.size()) EXPECT_FALSE(route()->is_search_end_point(path[i].second));
+            }
+            EXPECT_NEAR(f.dly.first, sum, 1e-6 * sum);
+        }
+    }
+}
+
+TEST_F(Search, InNtdModeEachStepCostsTheLengthPlusOne)
+{
+    const uint32_t begin = lab_out(7, 6, 3);
+    const std::map<uint32_t, double> want = reference_search(route(), begin, 2, 2, true);
+    TESK_OPTDLY& s = search(true);
+    EXPECT_TRUE(s.isNtd());
+    const std::vector<FOUND> got = run_search(s, begin, 2, 2);
+    ASSERT_EQ(got.size(), want.size());
+    // The begin record carries its driver delay (seconds), far below one step.
+    for (const FOUND& f : got) {
+        ASSERT_TRUE(want.count(f.id));
+        EXPECT_NEAR(f.dly.first, want.at(f.id), 1e-5);
+        EXPECT_EQ(f.dly.first, f.dly.second);
+    }
+}
+
+TEST_F(Search, TheWindowIsClampedAtTheDieAndANegativeOneAdmitsNothing)
+{
+    TESK_OPTDLY& s = search(false);
+    const uint32_t corner = lab_out(1, 1, 0);
+    run_search(s, corner, 3, 2);
+    EXPECT_EQ((std::vector<int>{s.xMin(), s.xMax(), s.yMin(), s.yMax()}), (std::vector<int>{0, 4, 0, 3}));
+    const uint32_t top = lab_out(14, 11, 0);
+    run_search(s, top, 5, 5);
+    EXPECT_EQ((std::vector<int>{s.xMin(), s.xMax(), s.yMin(), s.yMax()}), (std::vector<int>{9, 16, 6, 13}));
+    EXPECT_EQ(run_search(s, top, 5, 5).size(), reference_search(route(), top, 5, 5, false).size());
+
+    EXPECT_TRUE(run_search(s, lab_out(7, 6, 3), -1, 2).empty());
+    EXPECT_TRUE(run_search(s, lab_out(7, 6, 3), 2, -3).empty());
+    // A window of 0 admits only what is driven at the begin element's point.
+    for (const FOUND& f : run_search(s, lab_out(7, 6, 3), 0, 0)) {
+        const DYGR_ROUTE_ELEMENT* e = route()->get_dygr_route_element(f.id);
+        EXPECT_TRUE((WINDOW{7, 7, 6, 6}.contains(e)));
+    }
+}
+
+TEST_F(Search, ATranslatedPathCostsWhatTheStoredOneCostsWithoutItsBeginElement)
+{
+    use_tall();
+    TESK_OPTDLY& s = search(false);
+    const uint32_t begin = lab_out(6, 18, 2);
+    const std::vector<FOUND> got = run_search(s, begin, 1, 1);
+    ASSERT_FALSE(got.empty());
+    const TESK_OPTDLY::Dly start = {static_cast<float>(driver(route(), begin)), 0};
+    int checked = 0;
+    for (const FOUND& f : got) {
+        TESK_OPTDLY::Path stored, moved, same;
+        ASSERT_TRUE(s.getPath(f.id, stored));
+        // The interior LAB rows repeat: one row up, and back to the same place.
+        ::testing::internal::CaptureStdout();
+        const bool ok = s.xlatePath(f.id, 0, 1, moved) && s.xlatePath(f.id, 0, 0, same);
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << said;
+        ASSERT_EQ(moved.size(), stored.size());
+        EXPECT_EQ(moved.back().first.first, 0.0f);
+        EXPECT_NEAR(moved.front().first.first, stored.front().first.first - start.first, 1e-15);
+        EXPECT_NEAR(same.front().first.first, moved.front().first.first, 1e-15);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const DYGR_ROUTE_ELEMENT* a = route()->get_dygr_route_element(stored[i].second);
+            const DYGR_ROUTE_ELEMENT* b = route()->get_dygr_route_element(moved[i].second);
+            EXPECT_EQ(b->get_y(), a->get_y() + 1);
+            EXPECT_EQ(b->get_element_enum(), a->get_element_enum());
+            EXPECT_EQ(b->get_index(), a->get_index());
+            EXPECT_EQ(same[i].second, stored[i].second);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Off the die there is no counterpart.
+    TESK_OPTDLY::Path far;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.xlatePath(got.front().id, 0, 40, far));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("xlatePath: Failed to find xgid for "), std::string::npos) << out;
+}
+
+TEST(OptDlyPs, WholePicosecondsRoundedAwayFromZeroAndClamped)
+{
+    EXPECT_EQ(TESK_OPTDLY::ps(-3.0e38f), -2147483647);
+    EXPECT_EQ(TESK_OPTDLY::ps(1.2e-10f), 120);
+    EXPECT_EQ(TESK_OPTDLY::ps(-1.2e-10f), -120);
+    EXPECT_EQ(TESK_OPTDLY::ps(0.0f), 0);
+    EXPECT_EQ(TESK_OPTDLY::ps(5.0f), 2147483647);
+    EXPECT_EQ(TESK_OPTDLY::ps(-5.0f), -2147483647 - 1);
+}
