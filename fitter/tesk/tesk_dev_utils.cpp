@@ -267,10 +267,10 @@ bool TESK_OPTDLY::rebind()
     if (!first) {
         // The annotator read the old die; an NTD object builds its own
         // again at its next need.
+        tesk_print_line("TESK_OPTDLY re-bound to the current die");
         delete m_annotator;
         m_annotator = nullptr;
         if (!m_ntd) buildAnnotator();
-        tesk_print_line("TESK_OPTDLY re-bound to the current die");
     }
     return true;
 }
