@@ -196,28 +196,28 @@ bool is_routing_gid(uint32_t gid) { return (gid & DEV_ROUTING_GID_BIT) != 0 && g
 
 } // namespace
 
-void TESK_OPTDLY::Queue::sift_up(std::size_t i, Data* d)
+void TESK_OPTDLY::Queue::sift_up(std::size_t i, ENTRY e)
 {
-    const float k = DataCmp::key(d);
     while (i > 0) {
         const std::size_t parent = (i - 1) / 2;
-        if (!(DataCmp::key(m_heap[parent]) > k)) break;
+        if (!(m_heap[parent].key > e.key)) break;
         m_heap[i] = m_heap[parent];
         i = parent;
     }
-    m_heap[i] = d;
+    m_heap[i] = e;
 }
 
-void TESK_OPTDLY::Queue::push(Data* d)
+void TESK_OPTDLY::Queue::push(float key, uint32_t record)
 {
-    m_heap.push_back(d);
-    sift_up(m_heap.size() - 1, d);
+    const ENTRY e{key, record};
+    m_heap.push_back(e);
+    sift_up(m_heap.size() - 1, e);
 }
 
-TESK_OPTDLY::Data* TESK_OPTDLY::Queue::pop()
+uint32_t TESK_OPTDLY::Queue::pop()
 {
-    Data* top = m_heap.front();
-    Data* last = m_heap.back();
+    const uint32_t top = m_heap.front().record;
+    const ENTRY last = m_heap.back();
     m_heap.pop_back();
     const std::size_t n = m_heap.size();
     if (n == 0) return top;
@@ -226,7 +226,7 @@ TESK_OPTDLY::Data* TESK_OPTDLY::Queue::pop()
         const std::size_t left = 2 * hole + 1, right = left + 1;
         if (left >= n) break;
         std::size_t child = left;
-        if (right < n && DataCmp::key(m_heap[right]) <= DataCmp::key(m_heap[left])) child = right;
+        if (right < n && m_heap[right].key <= m_heap[left].key) child = right;
         m_heap[hole] = m_heap[child];
         hole = child;
     }
@@ -287,25 +287,30 @@ void TESK_OPTDLY::buildAnnotator()
     m_annotator = new PTI_ROUTING_ANNOTATOR(compile_chip_db_entry(facade), {model}, facade, flags);
 }
 
-TESK_OPTDLY::Data* TESK_OPTDLY::takeRecord()
+uint32_t TESK_OPTDLY::takeRecord()
 {
     if (!m_free.empty()) {
-        Data* d = m_free.back();
+        const uint32_t d = m_free.back();
         m_free.pop_back();
         return d;
     }
     if (m_used == BLOCK) {
-        m_blocks.push_back(new Data[BLOCK]());
+        if (m_blocks.empty() || m_block + 1 >= m_blocks.size()) {
+            m_blocks.push_back(new Data[BLOCK]());
+            m_block = m_blocks.size() - 1;
+        } else {
+            ++m_block;
+        }
         m_used = 0;
     }
-    return &m_blocks.back()[m_used++];
+    return static_cast<uint32_t>(m_block * BLOCK + m_used++);
 }
 
 void TESK_OPTDLY::clearSearch()
 {
-    for (Data* b : m_blocks) delete[] b;
-    m_blocks.clear();
-    m_used = BLOCK;
+    // Back to the first block; the records are overwritten as they are taken.
+    m_block = 0;
+    m_used = m_blocks.empty() ? BLOCK : 0;
     m_free.clear();
     m_queue.clear();
     for (uint32_t i : m_touched)
@@ -357,25 +362,28 @@ void TESK_OPTDLY::start(uint32_t begid, int wx, int wy)
     tesk_print_line("Start from " + m_route->get_gid_name(m_begid) + " (" + num(x) + "," + num(y) + ") Bbox (" +
                     num(m_x_min) + "," + num(m_y_min) + " -> (" + num(m_x_max) + "," + num(m_y_max) + ")");
     clearSearch();
-    Data* r = takeRecord();
-    r->dly = startDly(m_begid);
+    const Dly begin_dly = startDly(m_begid);
+    const uint32_t n = takeRecord();
+    Data* r = record(n);
+    r->dly = begin_dly;
     r->index = dev_routing_index(m_begid);
     r->parent = DEV_ILLEGAL_GLOBAL_ID;
-    m_visited[r->index] = Visit{r, false};
+    m_visited[r->index] = Visit::of(n, false);
     m_touched.push_back(r->index);
-    m_queue.push(r);
+    m_queue.push(DataCmp::key(r), n);
 }
 
 bool TESK_OPTDLY::getNext(Dly& dly, uint32_t& id)
 {
     while (!m_queue.empty()) {
-        Data* r = m_queue.pop();
+        const uint32_t rn = m_queue.pop();
+        const Data* r = record(rn);
         Visit& v = m_visited[r->index];
-        if (v.settled) {
-            m_free.push_back(r);
+        if (v.settled()) {
+            m_free.push_back(rn);
             continue;
         }
-        v = Visit{r, true};
+        v = Visit::of(rn, true);
         const uint32_t cur = r->index | DEV_ROUTING_GID_BIT, pred = r->parent;
         if (cur != m_begid && m_route->is_search_end_point(cur)) {
             dly = r->dly;
@@ -384,10 +392,11 @@ bool TESK_OPTDLY::getNext(Dly& dly, uint32_t& id)
         }
         for (auto it = m_route->begin_fanout_gids(cur), end = m_route->end_fanout_gids(cur); it != end; ++it) {
             const uint32_t f = *it;
+            // The three skip tests in order of cost; none has a side effect.
+            const uint32_t fi = dev_routing_index(f);
+            if (fi < m_visited.size() && m_visited[fi].settled()) continue;
             const DYGR_ROUTE_ELEMENT* e = m_route->get_dygr_route_element(f);
             if (!e || !inBox(e)) continue;
-            const uint32_t fi = dev_routing_index(f);
-            if (m_visited[fi].settled) continue;
             Dly d;
             if (m_annotator && !m_ntd) {
                 TDB_RE_HOP wire, child;
@@ -399,13 +408,14 @@ bool TESK_OPTDLY::getNext(Dly& dly, uint32_t& id)
                 d.first = L + r->dly.first;
                 d.second = L + r->dly.second;
             }
-            Data* n = takeRecord();
+            const uint32_t nn = takeRecord();
+            Data* n = record(nn);
             n->dly = d;
             n->index = fi;
             n->parent = cur;
-            if (!m_visited[fi].record) m_touched.push_back(fi);
-            m_visited[fi].record = n;
-            m_queue.push(n);
+            if (m_visited[fi].empty()) m_touched.push_back(fi);
+            m_visited[fi] = Visit::of(nn, false);
+            m_queue.push(DataCmp::key(n), nn);
         }
     }
     return false;
@@ -422,15 +432,15 @@ bool TESK_OPTDLY::getPath(uint32_t endid, Path& path) const
         tesk_print_line("ERROR: Route-graph node " + num(static_cast<int>(idx)) + " for node " + num(endid) + " not in expdata");
         return false;
     }
-    if (!m_visited[idx].settled) {
+    if (!m_visited[idx].settled()) {
         tesk_print_line("ERROR: Route-graph node " + num(static_cast<int>(idx)) + " for node " + num(endid) + " not popped");
         return false;
     }
-    const Data* r = m_visited[idx].record;
+    const Data* r = record(m_visited[idx].record());
     for (;;) {
         path.emplace_back(r->dly, r->index | DEV_ROUTING_GID_BIT);
         if (r->parent == DEV_ILLEGAL_GLOBAL_ID) break;
-        r = m_visited[dev_routing_index(r->parent)].record;
+        r = record(m_visited[dev_routing_index(r->parent)].record());
     }
     return true;
 }
@@ -481,13 +491,14 @@ bool TESK_OPTDLY::p2p(uint32_t begid, uint32_t endid, Dly& dly)
 {
     start(begid, m_route->get_nx(), m_route->get_ny());
     while (!m_queue.empty()) {
-        Data* r = m_queue.pop();
+        const uint32_t rn = m_queue.pop();
+        const Data* r = record(rn);
         Visit& v = m_visited[r->index];
-        if (v.settled) {
-            m_free.push_back(r);
+        if (v.settled()) {
+            m_free.push_back(rn);
             continue;
         }
-        v = Visit{r, true};
+        v = Visit::of(rn, true);
         const uint32_t cur = r->index | DEV_ROUTING_GID_BIT, pred = r->parent;
         if (cur == (endid | DEV_ROUTING_GID_BIT)) {
             dly = r->dly;
@@ -500,15 +511,16 @@ bool TESK_OPTDLY::p2p(uint32_t begid, uint32_t endid, Dly& dly)
             const DYGR_ROUTE_ELEMENT* e = m_route->get_dygr_route_element(f);
             if (!e || !inBox(e)) continue;
             const uint32_t fi = dev_routing_index(f);
-            if (m_visited[fi].settled) continue;
+            if (m_visited[fi].settled()) continue;
             const Dly step = toDly(cur, f, pred);
-            Data* n = takeRecord();
+            const uint32_t nn = takeRecord();
+            Data* n = record(nn);
             n->dly = Dly{step.first + r->dly.first, step.second + r->dly.second};
             n->index = fi;
             n->parent = cur;
-            if (!m_visited[fi].record) m_touched.push_back(fi);
-            m_visited[fi].record = n;
-            m_queue.push(n);
+            if (m_visited[fi].empty()) m_touched.push_back(fi);
+            m_visited[fi] = Visit::of(nn, false);
+            m_queue.push(DataCmp::key(n), nn);
         }
     }
     return false;

@@ -262,26 +262,23 @@ TEST(OptDlyQueue, EqualKeysLeaveInTheOrderOfTheSiftRules)
 {
     // Keys 1, 1, 1, 0, 1 pushed as A..E. By the rules: D first; then the
     // hole walks to the right child on equal keys, so C, E, A, B.
-    std::vector<TESK_OPTDLY::Data> d(5);
     const float keys[5] = {1, 1, 1, 0, 1};
     TESK_OPTDLY::Queue q;
-    for (int i = 0; i < 5; ++i) {
-        d[i].dly = {keys[i], keys[i] / 2};
-        d[i].index = static_cast<uint32_t>(i);
-        q.push(&d[i]);
-    }
+    for (uint32_t i = 0; i < 5; ++i) q.push(keys[i], i);
     std::string order;
-    while (!q.empty()) order += static_cast<char>('A' + q.pop()->index);
+    while (!q.empty()) order += static_cast<char>('A' + q.pop());
     EXPECT_EQ(order, "DCEAB");
 
-    // The larger of the two delays is the key: (0, 3) ranks below (2, 1).
+    // The larger of a record's two delays is its key: (0, 3) ranks below (2, 1).
     TESK_OPTDLY::Data a, b;
     a.dly = {0, 3};
     b.dly = {2, 1};
-    q.push(&a);
-    q.push(&b);
-    EXPECT_EQ(q.pop(), &b);
-    EXPECT_EQ(q.pop(), &a);
+    EXPECT_EQ(TESK_OPTDLY::DataCmp::key(&a), 3.0f);
+    EXPECT_TRUE(TESK_OPTDLY::DataCmp()(&a, &b));
+    q.push(TESK_OPTDLY::DataCmp::key(&a), 0);
+    q.push(TESK_OPTDLY::DataCmp::key(&b), 1);
+    EXPECT_EQ(q.pop(), 1u);
+    EXPECT_EQ(q.pop(), 0u);
 }
 
 TEST_F(Search, EndPointsAndTheirDelaysAreThoseOfAnIndependentSearchInDelayOrder)

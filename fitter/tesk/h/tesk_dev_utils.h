@@ -88,18 +88,23 @@ public:
     // command's output, so its sift rules are fixed here. push sifts up
     // while the parent's key is strictly greater; pop walks the hole from
     // the root to a leaf through the child with the smaller key (the right
-    // one on equal keys), puts the last record there and sifts it up.
+    // one on equal keys), puts the last entry there and sifts it up. An
+    // entry is a record's key (DataCmp::key) and the record's number.
     class Queue {
     public:
         bool empty() const { return m_heap.empty(); }
         std::size_t size() const { return m_heap.size(); }
         void clear() { m_heap.clear(); }
-        void push(Data* d);
-        Data* pop();
+        void push(float key, uint32_t record);
+        uint32_t pop();
 
     private:
-        void sift_up(std::size_t i, Data* d);
-        std::vector<Data*> m_heap;
+        struct ENTRY {
+            float key;
+            uint32_t record;
+        };
+        void sift_up(std::size_t i, ENTRY e);
+        std::vector<ENTRY> m_heap;
     };
     using Path = std::vector<std::pair<Dly, uint32_t>>;   // end element first, begin element last
 
@@ -138,21 +143,30 @@ public:
     static int32_t ps(float seconds);
 
 private:
+    // A visited entry: 0 when empty, else the record's number plus one,
+    // with bit 31 set once the element is settled.
     struct Visit {
-        Data* record = nullptr;
-        bool settled = false;
+        uint32_t word = 0;
+        bool empty() const { return word == 0; }
+        bool settled() const { return (word >> 31) != 0; }
+        uint32_t record() const { return (word & 0x7FFFFFFFu) - 1; }
+        static Visit of(uint32_t record, bool settled) { return Visit{(record + 1) | (settled ? 0x80000000u : 0u)}; }
     };
-    Data* takeRecord();
+    // Records by number: block n / BLOCK, entry n % BLOCK.
+    Data* record(uint32_t n) const { return &m_blocks[n / BLOCK][n % BLOCK]; }
+    uint32_t takeRecord();
     void clearSearch();
     void buildAnnotator();
     bool printConnectivity(uint32_t id, unsigned levels, bool delay, bool uphill) const;
 
-    // Record pool: blocks of BLOCK records, the used count of the current
-    // block, and the records the search gave back.
+    // Record pool: blocks of BLOCK records, the block in use and its used
+    // count, and the records the search gave back. A new search reuses the
+    // blocks of the last one.
     static constexpr std::size_t BLOCK = 2048;
     std::vector<Data*> m_blocks;
+    std::size_t m_block = 0;
     std::size_t m_used = BLOCK;
-    std::vector<Data*> m_free;
+    std::vector<uint32_t> m_free;
     // One entry per routing element of the die; m_touched lists the
     // entries the last search filled, so clearing costs what it used.
     std::vector<Visit> m_visited;
