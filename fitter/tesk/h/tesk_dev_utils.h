@@ -4,7 +4,9 @@
 // die; report lines go to standard output through tesk_print_line.
 //
 // Start with getGidDetails (one line about a routing GID) and
-// printBlockInfo (a block and its sub-blocks).
+// printBlockInfo (a block and its sub-blocks). Below them: the best-delay
+// search (TESK_OPTDLY), the delay-estimation model's wrapper
+// (TESK_DEM_WRAPPER) and the comparison of the two (TESK_DLY_COMP).
 #include <cstdint>
 #include <string>
 #include <utility>
