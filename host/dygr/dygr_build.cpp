@@ -643,15 +643,19 @@ struct BUILDER {
                 push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));
                 for (uint32_t c : ctrl_clkin) push(out, c);
             } else if (e == DEV_ELEMENT_CLKCTRL_OUT) {
-                // A clock control drives its global clock, a sector gate its
-                // sector clock; both also reach the fabric, for sinks the
-                // clock network does not serve.
+                // A clock control drives its global clock and the other clock
+                // controls, a sector gate its sector clock; both also reach
+                // the fabric, for sinks the clock network does not serve.
                 const bool global = nd.index < DYGR_SECTOR_GATE_SUBLOC0;
                 const int clock = global ? pll_number(nd.x, nd.y) * DYGR_CLKCTRL_PER_CORNER + nd.index - DYGR_CLKCTRL_SUBLOC0
                                          : nd.index - DYGR_SECTOR_GATE_SUBLOC0;
                 output_fanouts(u, clock, out);
                 push(out, global ? gclk0 + static_cast<uint32_t>(clock)
                                  : sclk0[static_cast<std::size_t>(sector_of(nd.x, nd.y))] + static_cast<uint32_t>(clock));
+                // Clock controls cascade: a gate behind a buffer.
+                if (global)
+                    for (int c = 0; c < DYGR_GLOBAL_CLOCKS; ++c)
+                        if (c != clock) push(out, ctrl_clkin[static_cast<std::size_t>(c)]);
             } else if (e == DEV_ELEMENT_GCLK) {
                 for (uint32_t s0 : sclk0) push(out, s0 + static_cast<uint32_t>(nd.index));
                 // Each sector clock gate selects among the global clocks.
@@ -664,16 +668,20 @@ struct BUILDER {
                 const int k = nd.index;
                 for (int y = nd.y; y < std::min(ny, nd.y + sector_h); ++y) {
                     switch (kind(nd.x, y)) {
+                    // Each clock pin of a LAB or pad selects among the spine's clocks.
                     case TILE_LAB:
                     case TILE_MLAB:
-                        push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, k % DYGR_LAB_CLOCKS));
+                        for (int c = 0; c < DYGR_LAB_CLOCKS; ++c)
+                            push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_LAB_CLOCKS));
                         if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
                         break;
                     case TILE_DSP:
                     case TILE_RAM:
                         if (has_block_row(nd.x, y)) push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, die.tile_row[die.tile_index(nd.x, y)]));
                         break;
-                    case TILE_IO: push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, k % DYGR_IO_PADS)); break;
+                    case TILE_IO:
+                        for (int c = 0; c < DYGR_IO_PADS; ++c) push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_IO_PADS));
+                        break;
                     default: break;
                     }
                 }
