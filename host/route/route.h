@@ -57,7 +57,7 @@ struct ROUTER_RESULT {
     long long wire_length = 0;    // sum of the wires' lengths in tiles
     std::size_t overused = 0;     // elements carrying more than one net when the run ended
     std::size_t clock_sinks = 0;  // routed clock ports
-    std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network
+    std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network or a clock source's pin
     // Why the run failed: unplaced or pinless atoms, connections with no
     // path, congestion left after the last pass. At most 20 lines.
     std::vector<std::string> problems;

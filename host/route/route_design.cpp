@@ -390,7 +390,7 @@ void write_routing(CDB_ATOM_NETLIST& netlist, const NETS& nets, const ROUTER& ro
 
 void count_usage(const GRAPH& g, const NETS& nets, const ROUTER& router, ROUTER_RESULT& r)
 {
-    std::vector<uint8_t> from_network(g.size, 0);   // clock pins entered from the clock network
+    std::vector<uint8_t> from_network(g.size, 0);
     for (std::size_t i = 0; i < nets.nets.size(); ++i) {
         const NET_ROUTE& route = router.routes()[i];
         for (const TREE_EDGE& e : route.edges) {
@@ -399,7 +399,12 @@ void count_usage(const GRAPH& g, const NETS& nets, const ROUTER& router, ROUTER_
                 ++r.wires;
                 r.wire_length += g.length[e.node];
             }
-            if (e.parent >= 0 && g.node_class[e.parent] == NODE_CLOCK_NET) from_network[e.node] = 1;
+            // A clock pin entered from the clock network, or straight from a
+            // clock source (a clock-capable pad or a PLL feeding a clock
+            // control).
+            if (e.parent >= 0 && g.node_class[e.node] == NODE_CLOCK_PIN &&
+                (g.node_class[e.parent] == NODE_CLOCK_NET || g.node_class[e.parent] == NODE_OUTPUT_PIN))
+                from_network[e.node] = 1;
         }
         const NET& net = nets.nets[i];
         for (std::size_t k = 0; k < net.sinks.size(); ++k) {

@@ -31,7 +31,7 @@ namespace {
 NODE_CLASS class_of(DEV_ELEMENT_ENUM e)
 {
     if (dygr_is_wire(e)) return NODE_WIRE;
-    if (e == DEV_ELEMENT_BLOCK_CLK) return NODE_CLOCK_PIN;
+    if (e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_CLKCTRL_CLKIN) return NODE_CLOCK_PIN;
     if (dygr_is_clock_kind(e)) return NODE_CLOCK_NET;
     if (dygr_is_output_pin(e)) return NODE_OUTPUT_PIN;
     if (dygr_is_input_pin(e)) return NODE_DATA_PIN;
