@@ -6,6 +6,7 @@
 
 #include "cdb/cdb_design_file.h"
 #include "cmp_facade.h"
+#include "dev/dev_test_device.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_progress.h"
@@ -204,7 +205,13 @@ int run_fit(const OPTIONS& o)
     if (!o.part.empty()) {
         part = dstr_get_dev_part_enum_by_string(o.part.c_str());
         if (!dstr_is_valid_dev_part_enum(part)) {
-            std::fprintf(stderr, "orvane_fit: unknown part '%s' (see --list-parts)\n", o.part.c_str());
+            if (HOST::dev_is_test_device_name(o.part.c_str()))
+                std::fprintf(stderr,
+                             "orvane_fit: '%s' names a test device, which exists only in the test process that registers it "
+                             "(see --list-parts)\n",
+                             o.part.c_str());
+            else
+                std::fprintf(stderr, "orvane_fit: unknown part '%s' (see --list-parts)\n", o.part.c_str());
             return 2;
         }
     }

@@ -61,6 +61,9 @@ Table format (a Python module; names in capitals are read):
                   returns the package setup's status instead of nothing.
   UNLOAD_TAKES_FLAGS  optional bool: <Package>_Unload has Tcl's unload form
                   (interpreter, flags) instead of (interpreter).
+  INIT_RETURNS_STATUS  optional bool: <Package>_Init returns the status of
+                  <prefix>_<package>_register_tcl instead of TCL_OK, so a
+                  failed provide step reaches the loader.
   COMMANDS        [(slot, definition, package, command word, handler, rows)].
                   rows: "; "-separated option rows, "-name kind" for an
                   option word, "name kind positional" for a value given by
@@ -212,6 +215,7 @@ class LIBRARY:
         self.library_name = getattr(T, "LIBRARY_NAME", "fitter_" + self.p)
         self.unregister_status = bool(getattr(T, "UNREGISTER_RETURNS_STATUS", False))
         self.unload_flags = bool(getattr(T, "UNLOAD_TAKES_FLAGS", False))
+        self.init_status = bool(getattr(T, "INIT_RETURNS_STATUS", False))
         self.aliases = dict(getattr(T, "ALIASES", {}))
         self.groups = dict(getattr(T, "GROUPS", {}))
         self.arg_count = len(self.arguments)
@@ -722,7 +726,10 @@ class LIBRARY:
                   % NUMBER_WORDS.get(len(siblings), str(len(siblings))))
             for s in siblings:
                 w("    Tcl_StaticPackage(nullptr, %s, &%s_Init, nullptr);\n" % (cstr(s), s))
-            w(t("    xx_%s_register_tcl();\n    return TCL_OK;\n}\n\n") % short)
+            if self.init_status:
+                w(t("    return xx_%s_register_tcl();\n}\n\n") % short)
+            else:
+                w(t("    xx_%s_register_tcl();\n    return TCL_OK;\n}\n\n") % short)
             w(t("int %s_Unload(%s)\n{\n    xx_%s_unregister_tcl();\n    return TCL_OK;\n}\n\n")
               % (static, self.unload_params(False), short))
             w(t("int xx_%s_register_tcl()\n{\n"

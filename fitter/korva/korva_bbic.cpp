@@ -5,7 +5,6 @@
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "h/korva_bbic.h"
-#include "h/korva_util.h"
 #include "msg_base.h"
 #include "yhd_design_sys.h"
 

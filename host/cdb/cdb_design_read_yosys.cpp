@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "cdb/cdb_design_format.h"
+#include "cdb/cdb_mac_model.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
 #include "cga_interface.h"
@@ -32,17 +33,6 @@ void set_number(CDB_ATOM_NODE* atom, CGA_PARAM_KIND kind, uint32_t id, int64_t v
     v.number = value;
     CDB_ATOM_MUTATOR::set_parameter(atom, kind, id, &v);
 }
-
-// Parameters the importer sets on atoms it makes from yosys cells.
-enum : uint32_t {
-    CGA_BOOL_SCLR_VALUE = 100,     // the value a synchronous reset loads
-    CGA_BOOL_SCLR_NEEDS_ENA = 101, // the reset acts only while enabled
-    CGA_BOOL_A_SIGNED = 102,
-    CGA_BOOL_B_SIGNED = 103,
-    CGA_UINT_A_WIDTH = 104,
-    CGA_UINT_B_WIDTH = 105,
-    CGA_UINT_Y_WIDTH = 106
-};
 
 std::string leaf_of(std::string name)
 {
@@ -70,10 +60,12 @@ struct YOSYS_READER {
         fail(where + " is not a number");
     }
 
-    CDB_ATOM_NODE* make(const std::string& kind, const std::string& name)
+    // An atom named `name`, or `name~k` when that is taken; `exact` takes
+    // the name as it is (one reserved for it).
+    CDB_ATOM_NODE* make(const std::string& kind, const std::string& name, bool exact = false)
     {
         CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(kind, true);
-        CDB_ATOM_MUTATOR::set_name(a, d.names->use_unique(nullptr, leaf_of(name)));
+        CDB_ATOM_MUTATOR::set_name(a, exact ? d.names->use(nullptr, leaf_of(name)) : d.names->use_unique(nullptr, leaf_of(name)));
         CDB_ATOM_MUTATOR::add_atom(d.netlist.get(), a);
         return a;
     }
@@ -219,6 +211,10 @@ struct YOSYS_READER {
                     CDB_ATOM_MUTATOR::connect(pad->get_output_term_by_type(DB_OPORT_PADOUT), buf->get_input_term_by_type(DB_IPORT_I));
                     drive(b[k].get<long long>(), buf->get_output_term_by_type(DB_OPORT_DATAOUT), "input port " + pin);
                 } else {
+                    // The pad and its buffer are made last but keep the
+                    // port's name: reserved now, before cells take names.
+                    d.names->use(nullptr, leaf_of(pin));
+                    d.names->use(nullptr, leaf_of(pin + "~obuf"));
                     out_ports.push_back(OUT_PORT{pin, b[k]});
                 }
             }
@@ -283,11 +279,11 @@ struct YOSYS_READER {
                 const json& b = bits_of(cell, "B", cw, static_cast<size_t>(bw));
                 const json& y = bits_of(cell, "Y", cw, static_cast<size_t>(yw));
                 CDB_ATOM_NODE* m = make("mac", name_for("Y"));
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_A_SIGNED, param("A_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_B_SIGNED, param("B_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_A_WIDTH, aw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_B_WIDTH, bw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_Y_WIDTH, yw);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_A_SIGNED, param("A_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_B_SIGNED, param("B_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_A_WIDTH, aw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_B_WIDTH, bw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_Y_WIDTH, yw);
                 for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < yw; ++k) {
@@ -326,16 +322,39 @@ struct YOSYS_READER {
                 sink(cs.sinks[k].first, t, cs.what + " input " + t->get_wysiwyg_port_name() + "[" + std::to_string(t->get_port_index()) + "]", cs.invert[k]);
             }
         for (const OUT_PORT& p : out_ports) {
-            CDB_ATOM_NODE* buf = make("io_obuf", p.name + "~obuf");
-            CDB_ATOM_NODE* pad = make("io_pad_out", p.name);
+            CDB_ATOM_NODE* buf = make("io_obuf", p.name + "~obuf", true);
+            CDB_ATOM_NODE* pad = make("io_pad_out", p.name, true);
             sink(p.bit, buf->get_input_term_by_type(DB_IPORT_I), where + ": output port bit '" + p.name + "'");
             CDB_ATOM_MUTATOR::connect(buf->get_output_term_by_type(DB_OPORT_DATAOUT), pad->get_input_term_by_type(DB_IPORT_D));
         }
-        // Output names of nets the user named.
+        // Output names of nets the user named; a port's name stays its pin's.
+        std::unordered_map<std::string, bool> pin_names;
+        for (const OUT_PORT& p : out_ports) pin_names[leaf_of(p.name)] = true;
         for (auto& dr : driver) {
             auto n = net_name.find(dr.first);
-            if (n != net_name.end() && !dr.second->get_my_node()->is_io_ibuf())
+            if (n != net_name.end() && !dr.second->get_my_node()->is_io_ibuf() && !pin_names.count(leaf_of(n->second)))
                 CDB_ATOM_MUTATOR::set_oterm_name(dr.second, d.names->use(nullptr, leaf_of(n->second)));
+        }
+        // Power-up values: a net's `init` attribute (a binary string, most
+        // significant bit first, or a number) on the registers driving it;
+        // 0 and x leave the default, 0.
+        for (auto it = netnames.begin(); netnames.is_object() && it != netnames.end(); ++it) {
+            const json& init = member(member(it.value(), "attributes"), "init");
+            const json& b = member(it.value(), "bits");
+            if (!b.is_array() || !(init.is_string() || init.is_number_unsigned() || init.is_number_integer())) continue;
+            for (size_t k = 0; k < b.size(); ++k) {
+                bool one;
+                if (init.is_string()) {
+                    const std::string& s = init.get_ref<const std::string&>();
+                    one = k < s.size() && s[s.size() - 1 - k] == '1';
+                } else {
+                    one = k < 63 && ((init.get<long long>() >> k) & 1) != 0;
+                }
+                if (!one || !b[k].is_number_integer()) continue;
+                auto dr = driver.find(b[k].get<long long>());
+                if (dr != driver.end() && dr->second->get_my_node()->is_ff())
+                    set_number(dr->second->get_my_node(), CGA_PARAM_KIND::BOOL, CGA_BOOL_POWER_UP_HIGH, 1);
+            }
         }
     }
 };

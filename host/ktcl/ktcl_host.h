@@ -23,6 +23,12 @@
 // "Drux"), loaded with `load {} Name` so its init function runs. A library
 // package that was not registered as static (the host loads dynamically)
 // is found by its exported `Name_Init` among the symbols of the process.
+// Then every package that its library declared static during that load is
+// loaded too, each once: the packages that became static during the load,
+// and the other static packages whose init function lies in the same
+// library as NAME's (a library's init declares its siblings static, which
+// Tcl ignores for a package that is static already). No `unknown` hook is
+// installed: the loaded commands exist under their own names.
 #include <tcl.h>
 #include <cstdio>
 #include <string>

@@ -89,3 +89,30 @@ TEST(OrvaneFit, TclExitStillWritesTheJournal)
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(std::ifstream(journal).good()) << "journal not written";
 }
+
+// The libraries' packages as a script sees them: loading one package loads
+// the siblings its library declared static, also when the host loaded the
+// libraries dynamically (the packages are then found by their init
+// functions), and the exit under the Qt interface is clean.
+TEST(OrvaneFit, LoadPackageBringsEachLibrarysSiblingPackages)
+{
+    const std::string script = temp_file("packages.tcl",
+                                         "load_package korva\n"
+                                         "puts \"flow [package present ::orvane::korva] [package present ::orvane::eco_fitter]"
+                                         " [llength [info commands ::orvane::korva::*]] [llength [info commands ::orvane::eco_fitter::*]]\"\n"
+                                         "catch {port_translation} message\n"
+                                         "puts \"call $message\"\n"
+                                         "load_package eco_advanced\n"
+                                         "puts \"eco [package present ::orvane::eco] [package present ::orvane::fitter_utilities]\"\n"
+                                         "puts \"unknown [catch {no_such_command} message] $message\"\n");
+    const std::string want = "flow 1.0 1.0 2 20\n"
+                             "call port_translation: not available in this build\n"
+                             "eco 1.0 1.0\n"
+                             "unknown 1 invalid command name \"no_such_command\"\n";
+    for (const char* flags : {"", "--set host_fail_ops=ktcl_is_dynamically_loading ", "--set host_fail_ops=gen_get_is_qt "}) {
+        SCOPED_TRACE(flags);
+        RUN r = run_fit(std::string(flags) + "--tcl " + script);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, want);
+    }
+}

@@ -121,6 +121,39 @@ TEST(CdbYosysImport, CellsBecomeAtomsWithTheirFunction)
     EXPECT_EQ(q0->get_input_term_by_type(DB_IPORT_I)->get_source(), r2->get_output_term_by_type(DB_OPORT_Q));
 }
 
+TEST(CdbYosysImport, OutputPinsKeepThePortNamesAndInitGivesPowerUpValues)
+{
+    // Two hidden registers drive output port q, whose net is also named q
+    // and starts at 0b10.
+    const char* text = R"({"modules": {"top": {
+      "ports": {"clk": {"direction": "input", "bits": [2]}, "d": {"direction": "input", "bits": [3]},
+                "q": {"direction": "output", "bits": [5, 6]}},
+      "cells": {
+        "$r0": {"hide_name": 1, "type": "$_DFF_P_", "connections": {"C": [2], "D": [3], "Q": [5]}},
+        "$r1": {"hide_name": 1, "type": "$_DFF_P_", "connections": {"C": [2], "D": [5], "Q": [6]}}
+      },
+      "netnames": {"q": {"hide_name": 0, "bits": [5, 6], "attributes": {"init": "10"}}}}}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "t.json", d, error)) << error;
+    for (int k = 0; k < 2; ++k) {
+        const std::string pin = "q[" + std::to_string(k) + "]";
+        SCOPED_TRACE(pin);
+        CDB_ATOM_NODE* pad = HOST::cdb_find_atom_by_name(*d.netlist, pin);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_TRUE(pad->is_io_pad() && pad->is_output());
+        CDB_ATOM_NODE* buf = pad->get_input_term_by_type(DB_IPORT_D)->get_source()->get_my_node();
+        EXPECT_EQ(buf->get_string_hpath(), pin + "~obuf");
+        CDB_ATOM_NODE* reg = buf->get_input_term_by_type(DB_IPORT_I)->get_source()->get_my_node();
+        ASSERT_TRUE(reg->is_ff());
+        EXPECT_EQ(reg->get_string_hpath(), pin + "~1");
+        EXPECT_NE(reg->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), pin);
+        bool high = false;
+        EXPECT_EQ(cga_current_interface()->get_bool_data(reg, CGA_BOOL_POWER_UP_HIGH, &high), k == 1);
+        EXPECT_EQ(high, k == 1);
+    }
+}
+
 TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
 {
     const std::string ok_cell = R"("l": {"type": "$lut", "parameters": {"LUT": "10", "WIDTH": 1}, "connections": {"A": [2], "Y": [3]}})";
