@@ -10,7 +10,9 @@
 
 #include "cfg.h"
 #include "gen/host_journal.h"
+#include "dev/dev_test_device.h"
 #include "host/route_fixture.h"
+#include "place/place.h"
 #include "support/test_support.h"
 
 namespace {
@@ -258,6 +260,38 @@ TEST(RouteClock, AClockFromAPadThatReachesNoGlobalClockTakesTheFabric)
     EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
     EXPECT_EQ(r.clock_sinks, 2u);
     EXPECT_EQ(r.clock_sinks_on_network, 0u);
+}
+
+// A die without PLLs and with pads on two sides only still has its clock
+// controls and gates: a clock buffer and a sector gate behind a clock pad,
+// placed and routed by the host, put every clock sink on the network.
+TEST(RouteClock, ATestDeviceWithoutPllsPlacesAndRoutesItsClocksOnTheNetwork)
+{
+    HOST::DEV_TEST_DEVICE_SPEC s;
+    s.name = "TEST_CLOCK_RING";
+    s.family = DEV_FAMILY_GORSEL;
+    s.nx = 10;
+    s.ny = 8;
+    s.io_sides = HOST::DEV_IO_BOTTOM | HOST::DEV_IO_RIGHT;
+    s.corner_plls = false;
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(HOST::dev_test_device(s))->get_die_info();
+    EXPECT_EQ(die.get_place_info()->get_gids_of_type(DEV_ELEMENT_CLKCTRL).size(), 8u);
+    B b;
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_NODE* buf = b.atom("clkbuf", "buf");
+    B::connect(B::out(clk), B::in(buf, DB_IPORT_CLK));
+    CDB_ATOM_NODE* gate = b.atom("sector_clk_gate", "gate");
+    B::connect(B::out(buf), B::in(gate, DB_IPORT_CLK));
+    CDB_ATOM_OTERM* d = B::out(b.input("a"));
+    for (int i = 0; i < 6; ++i) d = B::out(b.reg("r" + std::to_string(i), d, B::out(i % 2 ? buf : gate)));
+    b.output("q", d);
+    ASSERT_TRUE(HOST::place_design(b.netlist(), die).ok);
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = HOST::route_design(b.netlist(), die, routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_TRUE(HOST::check_routing(b.netlist(), routing, die).empty()) << joined(HOST::check_routing(b.netlist(), routing, die));
+    EXPECT_EQ(r.clock_sinks, 8u);   // six registers, the buffer and the gate
+    EXPECT_EQ(r.clock_sinks_on_network, r.clock_sinks);
 }
 
 // On family 48 a LAB output at a net's source drives at most five wires:
