@@ -6,6 +6,7 @@
 
 #include "cdb/cdb_design_file.h"
 #include "cmp_facade.h"
+#include "cut_tepi_util.h"
 #include "dev/dev_test_device.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_incremental_host.h"
@@ -259,7 +260,9 @@ int run_fit(const OPTIONS& o)
     FITCC_INCREMENTAL_UTILITY reuse;
     const FITCC_ENV* env = FITCC_ENV::s_env;
     if (env) HOST::install_netlist_reuse_utility(env, &reuse);
-    const bool tepi = DEV_PART_MANAGER::get_family_of(part) == DEV_FAMILY_GORSEL;
+    // Retiming runs on devices with pipeline-register sites in the routing:
+    // the device says so, as it does to the flow library.
+    const bool tepi = CUT_DEV_TEPI_UTIL::is_tepi_device(&cmp, 0);
     stages.run("design processing without a device", flow.without_device);
     stages.run("constraints", [&] { return flow.load_constraints(true); });
     stages.run("post-plan operations", [&] { return flow.post_plan(false); });

@@ -42,6 +42,9 @@ namespace HOST {
 Tcl_Interp* ktcl_create_interpreter(const char* argv0 = nullptr);
 // Deletes it and forgets every package registered in it.
 void ktcl_delete_interpreter();
+// The interpreter, or null; unlike ktcl_get_interpreter() not journaled
+// (the host's own use).
+Tcl_Interp* ktcl_interpreter();
 
 // ---- queries the libraries make -------------------------------------------
 void ktcl_set_dynamically_loading(bool on);

@@ -7,6 +7,7 @@
 // removes the imported name. Every bound command goes through
 // call_guarded, so no C++ exception crosses into Tcl.
 #include "msg/msg_host.h"
+#include "fit2/fit2_host.h"
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "ktcl/ktcl_internal.h"
@@ -322,6 +323,8 @@ void add_builtin_commands()
     HOST::ktcl_register_host_package("sta_internal", &HOST::sta_internal_package_init);
     // The timing analyser's reporting commands.
     HOST::sta_add_report_commands();
+    // The stage commands of the stage environment.
+    HOST::fit2_add_stage_commands();
 }
 
 } // namespace
@@ -369,6 +372,8 @@ void on_interpreter_deleted()
     s.unregistered.clear();
     s.setup = SETUP();
     for (auto& e : s.host_commands) e->token = nullptr;
+    // A loaded stage belongs to the interpreter's stage environment.
+    HOST::fit2_interpreter_deleted();
 }
 
 } // namespace KTCL_DETAIL
