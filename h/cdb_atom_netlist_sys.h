@@ -349,6 +349,9 @@ public:
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
+    // The atom mode the host's placement checks take: the stored physical
+    // implementation, or the kind's default when it was left unset.
+    virtual DEV_PHYS_IMPL_ENUM get_atom_mode() const { return m_mode; }
 
     // Kind predicates: false here; each host kind answers true for its own.
     virtual bool is_ff() const { return false; }
@@ -537,6 +540,12 @@ public:
     explicit CDB_ATOM_FF(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_FF() override;
     bool is_ff() const override { return true; }
+    // A register left at the default implementation is an ordinary core
+    // (LAB) register, as the placement checks place it.
+    DEV_PHYS_IMPL_ENUM get_atom_mode() const override
+    {
+        return get_mode() == DEV_PHYS_IMPL_DEFAULT ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF) : get_mode();
+    }
 };
 
 class HOST_API CDB_ATOM_MAC : public CDB_ATOM_NODE {

@@ -1,6 +1,7 @@
 // The atom netlist's out-of-line members: lookups, hierarchy crossing,
 // black boxes, netlist copies, and the public edit members, which journal
 // the call and hand the change to the mutators.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include "cdb_atom_factory.h"
@@ -111,11 +112,28 @@ uint32_t CDB_ATOM_OTERM::get_number_of_fanouts(CDB_TRAVERSE mode) const
     }
     return n;
 }
-bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) == n; }
-bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) < n; }
+// The bounded counts stop once the answer is known: a high-fanout net
+// costs no more than the bound.
+namespace {
+uint32_t count_fanouts_up_to(const CDB_ATOM_OTERM* o, uint32_t limit, CDB_TRAVERSE mode)
+{
+    if (mode == CDB_TRAVERSE::LOCAL) return std::min(o->get_number_of_local_fanouts(), limit);
+    uint32_t n = 0;
+    for (auto it = o->cfanout(mode).begin(), end = o->cfanout(mode).end(); it != end && n < limit; ++it) ++n;
+    return n;
+}
+} // namespace
+bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n + 1, mode) == n;
+}
+bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n, mode) < n;
+}
 bool CDB_ATOM_OTERM::has_fanout_greater_than(uint32_t n, CDB_TRAVERSE mode) const
 {
-    return get_number_of_fanouts(mode) > n;
+    return n == UINT32_MAX ? false : count_fanouts_up_to(this, n + 1, mode) > n;
 }
 CDB_ATOM_ITERM* CDB_ATOM_OTERM::get_only_fanout_or_die() const
 {

@@ -322,7 +322,7 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algor
     HOST::journal("FITCC_ENV::create_atom_mod_utility_for_algorithm", algorithm, table ? "table" : "null");
     if (!HOST::verdict("FITCC_ENV::create_atom_mod_utility_for_algorithm", true)) return nullptr;
     CDB_ATOM_NETLIST* netlist = get_atom_netlist();
-    return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm) : nullptr;
+    return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm, this) : nullptr;
 }
 
 AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
