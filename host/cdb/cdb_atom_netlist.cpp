@@ -236,6 +236,9 @@ DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_default_dev_element() const
     case CDB_BASIC_IO_IBUF: return DEV_ELEMENT_IO_IBUF;
     case CDB_BASIC_IO_OBUF: return DEV_ELEMENT_IO_OBUF;
     case CDB_BASIC_PLL: return DEV_ELEMENT_PLL;
+    case CDB_BASIC_CLKBUF: return DEV_ELEMENT_CLKCTRL;
+    case CDB_BASIC_CLK_GATE:
+        return get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE ? DEV_ELEMENT_SECTOR_CLKCTRL : DEV_ELEMENT_CLKCTRL;
     default: return DEV_ELEMENT_INVALID;
     }
 }

@@ -140,14 +140,20 @@ bool tdb_routed_interconnect_delay(const CDB_RE_ROUTING* routing, const DYGR_ROU
     // The sink may be reached in several trees (a net through a pipeline
     // register); take the node whose path leads to this source's root.
     const int limit = routing->get_num_node_slots() + 1;
+    // A clock-network element's delay depends on the fanout it drives (its
+    // clock line's length to it): each element is taken towards the one
+    // below it on the path.
     for (int leaf : sinks) {
         float d[4] = {0, 0, 0, 0};
         int n = leaf, steps = 0;
         int last = leaf;
+        uint32_t below = DEV_ILLEGAL_GLOBAL_ID;
         while (n != -1 && steps++ < limit) {
             const CDB_RE_ROUTING_PAYLOAD p = routing->get_payload(n);
             if (cdb_re_routing_is_routing_element(p)) {
-                const DYGR_DELAY w = info->get_element_delay(cdb_re_routing_gid(p));
+                const uint32_t gid = cdb_re_routing_gid(p);
+                const DYGR_DELAY w = info->get_element_delay_to(gid, below);
+                below = gid;
                 d[0] += w.max_rise;
                 d[1] += w.max_fall;
                 d[2] += w.min_rise;
