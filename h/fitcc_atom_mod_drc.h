@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 #include "host_api.h"
 
+class CDB_ATOM_ITERM;
+class CDB_ATOM_NODE;
+class CDB_ATOM_OTERM;
 class FITCC_ENV;
 class FITCC_TDC_UTILITY;
 
@@ -34,6 +38,23 @@ public:
     // cache beyond the verification sets, so there is nothing to write;
     // the call is journaled.
     void write_cached_atom_mod_info(const char* text);
+
+    // The operations whose rules the checker knows: merging two multiply
+    // blocks into one DSP site.
+    static constexpr int OPERATION_MAC_MERGE = 39;
+    // Whether an operation may change the atom of an id in the
+    // environment's netlist: an atom that is there, in a modifiable
+    // netlist, without the don't-touch mark. The other atom and terms the
+    // operation would touch, when given, must be modifiable too; `report`
+    // asks for the refusal on the debug channel. Journaled as
+    // "FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(id, operation, verdict)".
+    bool atom_mod_allowed_for_operation(uint32_t atom_id, int operation, const CDB_ATOM_NODE* other,
+                                        const CDB_ATOM_ITERM* iterm, const CDB_ATOM_OTERM* oterm, bool report);
+    // Whether atoms may become one: each in a modifiable netlist without
+    // the don't-touch mark, all in one netlist (the merge edits their
+    // connections there). `reason`, when given, receives why not. Journaled
+    // as "FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge(ids, verdict)".
+    bool atoms_are_compatible_for_merge(const std::vector<CDB_ATOM_NODE*>* atoms, std::string* reason);
 
     bool has_verification_sets() const { return m_built; }
     std::size_t get_dont_touch_count() const { return m_signatures.size(); }

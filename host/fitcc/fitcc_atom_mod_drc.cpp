@@ -5,6 +5,7 @@
 #include "cdb_atom_netlist_sys.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "msg_base.h"
 
 namespace {
 
@@ -65,5 +66,67 @@ bool FITCC_ATOM_MOD_DRC::verify_dont_touch_sets() const
     ok = now == m_signatures;
     ok = HOST::verdict("FITCC_ATOM_MOD_DRC::verify_dont_touch_sets", ok);
     HOST::journal("FITCC_ATOM_MOD_DRC::verify_dont_touch_sets", ok);
+    return ok;
+}
+
+namespace {
+
+const CDB_ATOM_NODE* find_atom(const FITCC_ENV* env, uint32_t id)
+{
+    const CDB_ATOM_NETLIST* n = env ? env->get_atom_netlist() : nullptr;
+    if (n)
+        for (const CDB_ATOM_NODE* a : n->nodes(CDB_TRAVERSE::FLATTEN))
+            if (a->get_id() == id) return a;
+    return nullptr;
+}
+
+} // namespace
+
+bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int operation, const CDB_ATOM_NODE* other,
+                                                        const CDB_ATOM_ITERM* iterm, const CDB_ATOM_OTERM* oterm,
+                                                        bool report)
+{
+    const CDB_ATOM_NODE* atom = find_atom(m_env, atom_id);
+    std::string why;
+    if (!atom)
+        why = "no atom of this id in the netlist";
+    else if (!atom->is_modifiable())
+        why = atom->test_bit(CDB_BIT_DONT_TOUCH) ? "the atom is marked don't-touch" : "its netlist may not change";
+    else if (other && !other->is_modifiable())
+        why = "the other atom may not change";
+    else if ((iterm && !iterm->get_my_node()->is_modifiable()) || (oterm && !oterm->get_my_node()->is_modifiable()))
+        why = "a term's atom may not change";
+    const bool ok = HOST::verdict("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", why.empty());
+    HOST::journal("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", atom_id, operation, ok);
+    if (!ok && report)
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Operation %d may not change atom %u: %s", operation, atom_id,
+                        why.empty() ? "refused" : why.c_str());
+    return ok;
+}
+
+bool FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge(const std::vector<CDB_ATOM_NODE*>* atoms, std::string* reason)
+{
+    std::string why;
+    std::string ids;
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    if (!atoms || atoms->empty()) why = "no atoms";
+    if (atoms)
+        for (const CDB_ATOM_NODE* a : *atoms) {
+            ids += (ids.empty() ? "" : " ") + (a ? std::to_string(a->get_id()) : std::string("null"));
+            if (!why.empty()) continue;
+            if (!a)
+                why = "a null atom";
+            else if (!a->get_parent_netlist() || !a->get_parent_netlist()->is_modifiable())
+                why = a->get_string_hpath() + " lies in a netlist that may not change";
+            else if (a->test_bit(CDB_BIT_DONT_TOUCH))
+                why = a->get_string_hpath() + " is marked don't-touch";
+            else if (netlist && a->get_parent_netlist() != netlist)
+                why = a->get_string_hpath() + " lies in another netlist";
+            else
+                netlist = a->get_parent_netlist();
+        }
+    const bool ok = HOST::verdict("FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge", why.empty());
+    HOST::journal("FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge", ids, ok);
+    if (reason) *reason = ok ? std::string() : (why.empty() ? "refused" : why);
     return ok;
 }
