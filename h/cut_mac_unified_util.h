@@ -52,6 +52,8 @@ public:
     bool set_output_port_width(CDB_ATOM_NODE* mac, DB_OUTPUT_PORT_TYPE port, uint16_t width);
     uint16_t get_output_port_natural_width(const CDB_ATOM_NODE* mac, DB_OUTPUT_PORT_TYPE port) const;
 
+    // A pre-adder input (3043, 3364) is read with its multiplier's y
+    // signedness and has no setting of its own.
     bool is_signed_input_port(const CDB_ATOM_NODE* mac, DB_INPUT_PORT_TYPE port) const;
     bool set_signed_input_port(CDB_ATOM_NODE* mac, DB_INPUT_PORT_TYPE port, bool is_signed);
 

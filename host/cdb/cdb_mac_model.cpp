@@ -121,6 +121,13 @@ bool cdb_mac_parameter_default(CGA_PARAM_KIND kind, uint32_t param, int64_t* val
     return known;
 }
 
+DB_INPUT_PORT_TYPE cdb_mac_signedness_port(DB_INPUT_PORT_TYPE port)
+{
+    if (port == DB_IPORT_MAC_AZ) return DB_IPORT_MAC_AY;
+    if (port == DB_IPORT_MAC_BZ) return DB_IPORT_MAC_BY;
+    return port;
+}
+
 bool cdb_mac_is_data_port(DB_INPUT_PORT_TYPE port)
 {
     switch (port) {
@@ -285,7 +292,8 @@ bool cdb_mac_function(const CDB_ATOM_NODE* mac, CDB_MAC_FUNCTION& f, std::string
                 continue;
             }
             op.width = cdb_mac_input_width(mac, op.port);
-            op.is_signed = stored(mac, CGA_PARAM_KIND::BOOL, cga_mac_input_signed(op.port), 0) != 0;
+            op.is_signed = o == CDB_MAC_Z ? u.operand[CDB_MAC_Y].is_signed
+                                          : stored(mac, CGA_PARAM_KIND::BOOL, cga_mac_input_signed(op.port), 0) != 0;
             if ((o == CDB_MAC_Z && !u.preadder) || (o == CDB_MAC_SEL && !u.coefficient) || (o == CDB_MAC_X && u.coefficient))
                 continue; // not read
             const uint16_t natural = natural_of(f.mode, op.port);

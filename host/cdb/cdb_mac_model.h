@@ -17,7 +17,7 @@
 //       scan chain inside the block), read with B's y signedness;
 //   y'  y, or, when its second operand source is CDB_MAC_OP_SRC_PREADDER,
 //       y + z (y - z when its pre-adder subtracts), z its z input (3043 /
-//       3364).
+//       3364), read with y's signedness (the pre-adder's inputs share one).
 // An operand of width w reads terms 0..w-1, sign-extended when its port is
 // signed (else zero-extended). Result term k (363 / 364) is bit k of the
 // two's-complement product. Scan-out term k is bit k of the last
@@ -85,6 +85,9 @@ CDB_MAC_MODE_ENUM cdb_mac_stored_mode(const CDB_ATOM_NODE* mac);
 // when none is stored (false or 0); false for any other parameter.
 bool cdb_mac_parameter_default(CGA_PARAM_KIND kind, uint32_t param, int64_t* value);
 
+// The port whose signedness an input is read with: a pre-adder input (3043,
+// 3364) has none of its own and takes its multiplier's y input's.
+DB_INPUT_PORT_TYPE cdb_mac_signedness_port(DB_INPUT_PORT_TYPE port);
 // The data ports (inputs and outputs) whose width is a parameter of the block.
 bool cdb_mac_is_data_port(DB_INPUT_PORT_TYPE port);
 bool cdb_mac_is_data_port(DB_OUTPUT_PORT_TYPE port);

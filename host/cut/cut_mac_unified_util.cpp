@@ -149,13 +149,13 @@ uint16_t CUT_MAC_UNIFIED_UTIL::get_output_port_natural_width(const CDB_ATOM_NODE
 
 bool CUT_MAC_UNIFIED_UTIL::is_signed_input_port(const CDB_ATOM_NODE* mac, DB_INPUT_PORT_TYPE port) const
 {
-    return stored(mac, CGA_PARAM_KIND::BOOL, cga_mac_input_signed(port), 0) != 0;
+    return stored(mac, CGA_PARAM_KIND::BOOL, cga_mac_input_signed(HOST::cdb_mac_signedness_port(port)), 0) != 0;
 }
 
 bool CUT_MAC_UNIFIED_UTIL::set_signed_input_port(CDB_ATOM_NODE* mac, DB_INPUT_PORT_TYPE port, bool is_signed)
 {
     HOST::journal("CUT_MAC_UNIFIED_UTIL::set_signed_input_port", mac ? mac->get_id() : 0, port, is_signed);
-    if (!HOST::cdb_mac_is_data_port(port)) return false;
+    if (!HOST::cdb_mac_is_data_port(port) || HOST::cdb_mac_signedness_port(port) != port) return false;
     return store("CUT_MAC_UNIFIED_UTIL::set_signed_input_port", mac, CGA_PARAM_KIND::BOOL, cga_mac_input_signed(port),
                  is_signed ? 1 : 0);
 }

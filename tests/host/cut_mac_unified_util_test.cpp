@@ -162,6 +162,11 @@ TEST(CutMacUnifiedUtil, FlowParametersReadOnEveryBlockAndWritesAreRefusedOnFroze
     EXPECT_FALSE(util.set_input_port_width(m, DB_IPORT_MAC_COEFSELA, 4));
     EXPECT_FALSE(util.set_input_port_width(m, DB_IPORT_CLK, 2));
     EXPECT_FALSE(util.set_basic_mode(l, CDB_MAC_MODE_M18X18_FULL));
+    // The pre-adder's z is read as its multiplier's y is.
+    EXPECT_FALSE(util.set_signed_input_port(m, DB_IPORT_MAC_BZ, true));
+    EXPECT_TRUE(util.set_signed_input_port(m, DB_IPORT_MAC_BY, true));
+    EXPECT_TRUE(util.is_signed_input_port(m, DB_IPORT_MAC_BZ));
+    EXPECT_FALSE(util.is_signed_input_port(m, DB_IPORT_MAC_AZ));
     CDB_ATOM_MUTATOR::set_bit(m, CDB_BIT_DONT_TOUCH, true);
     HOST::journal_clear();
     EXPECT_FALSE(util.set_input_port_width(m, DB_IPORT_MAC_AX, 4));
