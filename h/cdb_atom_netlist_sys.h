@@ -58,9 +58,13 @@ struct CDB_ATOM_PORT_DEF {
 
 class HOST_API CDB_ATOM_DEFINITION {
 public:
+    // `illegal_bits`: the atom bits (bit k = bit k) an atom of this kind may
+    // not carry.
     CDB_ATOM_DEFINITION(const char* name, CDB_ATOM_BASIC_TYPE basic, CDB_ATOM_TYPE type,
-                        std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs);
+                        std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs,
+                        uint64_t illegal_bits = 0);
     const char* get_name() const { return m_name; }
+    bool allows_bit(uint32_t bit) const { return bit < 64 && ((m_illegal_bits >> bit) & 1u) == 0; }
     CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_basic; }
     CDB_ATOM_TYPE get_atom_type() const { return m_type; }
     const std::vector<CDB_ATOM_PORT_DEF>& get_input_ports() const { return m_inputs; }
@@ -86,6 +90,7 @@ private:
     std::vector<CDB_ATOM_PORT_DEF> m_inputs, m_outputs;
     std::vector<uint16_t> m_in_base, m_out_base;
     uint32_t m_num_in = 0, m_num_out = 0;
+    uint64_t m_illegal_bits = 0;
 };
 
 // The symbol of a port type in its namespace ("DB_IPORT_DATAA").
@@ -93,6 +98,9 @@ HOST_API const char* cdb_input_port_type_name(DB_INPUT_PORT_TYPE type);
 HOST_API const char* cdb_output_port_type_name(DB_OUTPUT_PORT_TYPE type);
 HOST_API YSYM dsym_enum_to_symbol(DB_INPUT_PORT_TYPE type);
 HOST_API YSYM dsym_enum_to_symbol(DB_OUTPUT_PORT_TYPE type);
+// The port type whose symbol is `symbol` (the inverse of
+// dsym_enum_to_symbol); false for a symbol that names no output port type.
+HOST_API bool cdb_output_port_type_of_symbol(YSYM symbol, DB_OUTPUT_PORT_TYPE* type);
 
 // ---------------------------------------------------------------------------
 
@@ -341,6 +349,9 @@ public:
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
+    // The atom mode the host's placement checks take: the stored physical
+    // implementation, or the kind's default when it was left unset.
+    virtual DEV_PHYS_IMPL_ENUM get_atom_mode() const { return m_mode; }
 
     // Kind predicates: false here; each host kind answers true for its own.
     virtual bool is_ff() const { return false; }
@@ -408,6 +419,10 @@ public:
     CDB_ATOM_OTERM* get_oterm_slot(uint32_t slot) const { return slot < m_oterms.size() ? m_oterms[slot] : nullptr; }
     CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE type, uint16_t index = 0) const;
     CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE type, uint16_t index = 0) const;
+    // The same by the port type's symbol (the form a logical port holds);
+    // null for a symbol of no output port type.
+    CDB_ATOM_OTERM* get_output_term_by_symbol(YSYM_SCOPED_SYMBOL<DB_OUTPUT_PORT_TYPE_NAMESPACE> type,
+                                              uint16_t index = 0) const;
     // The only occupied slot, or null when there are none or several.
     CDB_ATOM_ITERM* get_single_iterm() const;
     CDB_ATOM_OTERM* get_single_oterm() const;
@@ -434,7 +449,8 @@ public:
     uint32_t get_instance_name_id() const { return m_name ? m_name->get_id() : 0; }
     std::string get_string_hpath() const { return m_name ? m_name->get_string_hpath() : std::string(); }
 
-    static bool bit_is_legal(uint32_t bit) { return bit < CDB_NUM_ATOM_BITS; }
+    // Whether an atom of this kind may carry the bit.
+    bool bit_is_legal(uint32_t bit) const { return bit < CDB_NUM_ATOM_BITS && m_def->allows_bit(bit); }
     bool test_bit(uint32_t bit) const { return bit_is_legal(bit) && ((m_bits >> bit) & 1u) != 0; }
     uint64_t get_bits() const { return m_bits; }
 
@@ -527,6 +543,12 @@ public:
     explicit CDB_ATOM_FF(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_FF() override;
     bool is_ff() const override { return true; }
+    // A register left at the default implementation is an ordinary core
+    // (LAB) register, as the placement checks place it.
+    DEV_PHYS_IMPL_ENUM get_atom_mode() const override
+    {
+        return get_mode() == DEV_PHYS_IMPL_DEFAULT ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF) : get_mode();
+    }
 };
 
 class HOST_API CDB_ATOM_MAC : public CDB_ATOM_NODE {
@@ -716,6 +738,10 @@ public:
     bool empty() const { return m_atoms.empty(); }
     // The atom of this netlist (not its children) with the id, or null.
     CDB_ATOM_NODE* get_atom_by_id(uint32_t id) const;
+    // The same; the FLATTEN modes also look in the child netlists of the
+    // black boxes below (ids are unique in a whole design), so an atom
+    // inside a partition is found from the top netlist.
+    CDB_ATOM_NODE* get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const;
 
     // The black box that instantiates this netlist (null at the top).
     CDB_ATOM_BLACKBOX* get_owner() const { return m_owner; }

@@ -184,9 +184,10 @@ inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
     return kind == 0 || kind == 1 || kind == 3 || kind == 4;
 }
 
-// Atom bits (`set_bit`, `test_bit`); 0..63 are legal. Bits below 60 are
-// the flow's, with the meanings its operations give them; the stand-in's
-// own bits take numbers from 60 up, which the flow never names.
+// Atom bits (`set_bit`, `test_bit`): 0..63, less those an atom's kind rules
+// out (`bit_is_legal`). Bits below 60 are the flow's, with the meanings its
+// operations give them; the stand-in's own bits take numbers from 60 up,
+// which the flow never names.
 enum : uint32_t {
     CDB_BIT_CREATED_FOR_TAP = 5,
     CDB_BIT_TEPI_FORCED = 41,

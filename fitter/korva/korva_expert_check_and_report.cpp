@@ -159,9 +159,6 @@ void KORVA_EXPERT::fitter_post_check(bool full_checks)
     msg_vdebug_impl(MSG_D_LEVEL_2, "Last atom netlist %p", static_cast<const void*>(netlist));
     KORVA_ASSERT(CUT_UTIL::check_duplicate_atom_names(netlist), "Duplicate atom names in the final netlist");
     KORVA_ASSERT(CUT_UTIL::check_duplicate_oterm_names(netlist), "Duplicate output port names in the final netlist");
-    // The IO rules stand in for the full checks; they count among the
-    // checks that must pass before the fit is declared checked.
-    if (!full_checks) KORVA_ASSERT(CIO::report_io_rules(), "IO rules check failed");
     msg_vdebug_impl(MSG_D_LEVEL_2, "Final-fit check passed.");
 }
 
@@ -169,6 +166,9 @@ void KORVA_EXPERT::fitter_post_operations(bool full_checks)
 {
     dump_netlists("fitcc_dump_post_fit_netlist", "post_fit_netlist");
     if (cfg_is_on("trz_print_placement_echo_files", false)) dump_netlists("", "post_fit_netlist");
+    // Without the full checks the IO rules report stands in for them; a
+    // broken rule is not a fit that passed.
+    if (!full_checks) KORVA_ASSERT(CIO::report_io_rules(), "IO rules check failed");
 
     if (FITCC_LUT_RAM_UTILITY* lutram = FITCC_LUT_RAM_UTILITY::get_utility()) lutram->flush_reports();
     if (FITCC_IGNORED_ASSIGNMENTS_REPORT* ignored = FITCC_IGNORED_ASSIGNMENTS_REPORT::of(m_design)) ignored->flush(true);

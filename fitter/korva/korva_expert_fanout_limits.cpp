@@ -153,14 +153,10 @@ bool KORVA_EXPERT::analyze_fanout_violations(const FITCC_ENV* env, bool assert_o
         msg_vdebug_impl(MSG_D_LEVEL_2, "    offending DEV_GID %u has %d/%d fanout used (element_enum=%s)", v.gid, v.used,
                         v.limit, dstr_get_debug_string(static_cast<DEV_ELEMENT_ENUM>(v.element_enum)));
     if (assert_on_violation) {
-        // The debug channel may be off: the error text itself names the
-        // first offender and how many there are.
-        const FANOUT_VIOLATION& first = violations.front();
-        KORVA_UTIL::internal_error(__FILE__, __LINE__,
-                                   "Fanout limits violated. See debug output for details. (%zu element(s) over their "
-                                   "limit; first: DEV_GID %u has %d/%d fanout used, element_enum=%s)",
-                                   violations.size(), first.gid, first.used, first.limit,
-                                   dstr_get_debug_string(static_cast<DEV_ELEMENT_ENUM>(first.element_enum)));
+        // The offenders are on the debug lines above; the error keeps to the
+        // words a user reports, and the debug output says how many there are.
+        msg_vdebug_impl(MSG_D_LEVEL_2, "    %zu element(s) over their fanout limit", violations.size());
+        INTERNAL_FAIL("Fanout limits violated. See debug output for details.", FITTER_MODULE_TAG);
     }
     msg_vdebug_impl(MSG_D_LEVEL_2, "Fanout limit violations found, but I will not assert.");
     return false;

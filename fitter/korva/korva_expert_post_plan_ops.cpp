@@ -72,7 +72,7 @@ void process_lcell_as_vio(FITCC_ENV* env)
         const bool fanin = atom->has_fanin(CDB_TRAVERSE::FLATTEN);
         if (fanin == atom->has_fanout(CDB_TRAVERSE::FLATTEN)) {
             msg_vdebug_impl(MSG_D_LEVEL_2, "LCELL %s must have only one dangling side.", short_hpath(atom).c_str());
-        } else if (CDB_ATOM_NODE::bit_is_legal(CDB_BIT_VIRTUAL_IO)) {
+        } else if (atom->bit_is_legal(CDB_BIT_VIRTUAL_IO)) {
             atom->set_bit(CDB_BIT_VIRTUAL_IO);
             ++modified;
             name->flags() |= fanin ? 8u : 4u;

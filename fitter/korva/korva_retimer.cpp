@@ -46,6 +46,7 @@ bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 
 bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)
 {
+    FITTER_PROFILE_BIN(bin, "Generate_plexa_reg_restrictions_report");
     (void)env;
     // The restriction table is the retimer engine's to fill; the engine of
     // this build writes none, so there is no table to file.

@@ -339,7 +339,7 @@ bool KORVA_YDSP_MERGE_UTIL_INTERFACE::mergeable_before_features(CDB_ATOM_NODE* m
     if (mac_atom->is_fp_mac()) return false;
     FITCC_ATOM_MOD_DRC* drc = m_env->get_atom_mod_drc();
     INTERNAL_CHECK(drc != nullptr, "atom_mod != 0", FITTER_MODULE_TAG);
-    if (!drc->atom_mod_allowed_for_operation(mac_atom->get_id(), FITCC_ATOM_MOD_DRC::OPERATION_MAC_MERGE, nullptr,
+    if (!drc->atom_mod_allowed_for_operation(mac_atom->get_id(), AMM_ATOM_MOD_OP_MAC_MERGE, nullptr,
                                              nullptr, nullptr, false))
         return false;
     return m_mac_util->get_num_of_mult_elements(mac_atom) == 1 &&

@@ -1,5 +1,6 @@
 // The host's atom kinds: their port definitions, the port-type names and
 // symbols, and the factory.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -12,8 +13,10 @@
 // Definitions
 
 CDB_ATOM_DEFINITION::CDB_ATOM_DEFINITION(const char* name, CDB_ATOM_BASIC_TYPE basic, CDB_ATOM_TYPE type,
-                                         std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs)
-    : m_name(name), m_basic(basic), m_type(type), m_inputs(std::move(inputs)), m_outputs(std::move(outputs))
+                                         std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs,
+                                         uint64_t illegal_bits)
+    : m_name(name), m_basic(basic), m_type(type), m_inputs(std::move(inputs)), m_outputs(std::move(outputs)),
+      m_illegal_bits(illegal_bits)
 {
     for (const CDB_ATOM_PORT_DEF& p : m_inputs) {
         m_in_base.push_back(static_cast<uint16_t>(m_num_in));
@@ -84,12 +87,19 @@ namespace {
 
 using D = CDB_ATOM_DEFINITION;
 
-const D s_lcell("lcell_comb", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB,
-                {{DB_IPORT_DATAA, 1, "dataa"}, {DB_IPORT_DATAB, 1, "datab"}, {DB_IPORT_DATAC, 1, "datac"},
-                 {DB_IPORT_DATAD, 1, "datad"}, {DB_IPORT_DATAE, 1, "datae"}, {DB_IPORT_DATAF, 1, "dataf"},
-                 {DB_IPORT_CIN, 1, "cin"}, {DB_IPORT_SHAREIN, 1, "sharein"}},
-                {{DB_OPORT_COMBOUT, 1, "combout"}, {DB_OPORT_SUMOUT, 1, "sumout"}, {DB_OPORT_COUT, 1, "cout"},
-                 {DB_OPORT_SHAREOUT, 1, "shareout"}});
+const std::vector<CDB_ATOM_PORT_DEF> s_lcell_inputs = {
+    {DB_IPORT_DATAA, 1, "dataa"}, {DB_IPORT_DATAB, 1, "datab"}, {DB_IPORT_DATAC, 1, "datac"},
+    {DB_IPORT_DATAD, 1, "datad"}, {DB_IPORT_DATAE, 1, "datae"}, {DB_IPORT_DATAF, 1, "dataf"},
+    {DB_IPORT_CIN, 1, "cin"},     {DB_IPORT_SHAREIN, 1, "sharein"}};
+const std::vector<CDB_ATOM_PORT_DEF> s_lcell_outputs = {
+    {DB_OPORT_COMBOUT, 1, "combout"}, {DB_OPORT_SUMOUT, 1, "sumout"}, {DB_OPORT_COUT, 1, "cout"},
+    {DB_OPORT_SHAREOUT, 1, "shareout"}};
+const D s_lcell("lcell_comb", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, s_lcell_inputs, s_lcell_outputs);
+// A combinational cell fixed in arithmetic mode, a link of a carry chain:
+// the same ports, but it cannot stand in for a pin, so the virtual-IO bit
+// is not legal for it.
+const D s_lcell_arith("lcell_comb_arith", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, s_lcell_inputs,
+                      s_lcell_outputs, uint64_t(1) << CDB_BIT_VIRTUAL_IO);
 const D s_ff("ff", CDB_BASIC_FF, CDB_ATOM_TYPE_FF,
              {{DB_IPORT_CLK, 1, "clk"}, {DB_IPORT_D, 1, "d"}, {DB_IPORT_ENA, 1, "ena"}, {DB_IPORT_ACLR, 1, "aclr"},
               {DB_IPORT_SCLR, 1, "sclr"}, {DB_IPORT_APRESET, 1, "apreset"}, {DB_IPORT_SLOAD, 1, "sload"},
@@ -292,6 +302,29 @@ YSYM dsym_enum_to_symbol(DB_INPUT_PORT_TYPE type)
     return s;
 }
 
+bool cdb_output_port_type_of_symbol(YSYM symbol, DB_OUTPUT_PORT_TYPE* type)
+{
+    if (symbol.is_null() || symbol.get_namespace().get_id() != DB_OUTPUT_PORT_TYPE_NAMESPACE) return false;
+    const std::string text = symbol.cname();
+    for (const PORT_NAME& p : s_output_names)
+        if (text == p.name) {
+            if (type) *type = static_cast<DB_OUTPUT_PORT_TYPE>(p.value);
+            return true;
+        }
+    // Types without a table name are interned by number ("DB_OPORT_27").
+    const std::string prefix = "DB_OPORT_";
+    if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size() || text.size() > prefix.size() + 5)
+        return false;
+    uint32_t v = 0;
+    for (size_t i = prefix.size(); i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (v > 0xFFFFu) return false;
+    if (type) *type = static_cast<DB_OUTPUT_PORT_TYPE>(v);
+    return true;
+}
+
 YSYM dsym_enum_to_symbol(DB_OUTPUT_PORT_TYPE type)
 {
     static std::unordered_map<uint16_t, YSYM> cache;
@@ -348,6 +381,7 @@ struct KIND {
 
 const KIND s_kinds[] = {
     {"lcell_comb", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LCELL_COMB(&s_lcell)); }},
+    {"lcell_comb_arith", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LCELL_COMB(&s_lcell_arith)); }},
     {"ff", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_FF(&s_ff)); }},
     {"mac", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_MAC(&s_mac)); }},
     {"ram", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_RAM(&s_ram, false)); }},

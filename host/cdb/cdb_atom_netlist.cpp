@@ -1,6 +1,7 @@
 // The atom netlist's out-of-line members: lookups, hierarchy crossing,
 // black boxes, netlist copies, and the public edit members, which journal
 // the call and hand the change to the mutators.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include "cdb_atom_factory.h"
@@ -111,11 +112,28 @@ uint32_t CDB_ATOM_OTERM::get_number_of_fanouts(CDB_TRAVERSE mode) const
     }
     return n;
 }
-bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) == n; }
-bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) < n; }
+// The bounded counts stop once the answer is known: a high-fanout net
+// costs no more than the bound.
+namespace {
+uint32_t count_fanouts_up_to(const CDB_ATOM_OTERM* o, uint32_t limit, CDB_TRAVERSE mode)
+{
+    if (mode == CDB_TRAVERSE::LOCAL) return std::min(o->get_number_of_local_fanouts(), limit);
+    uint32_t n = 0;
+    for (auto it = o->cfanout(mode).begin(), end = o->cfanout(mode).end(); it != end && n < limit; ++it) ++n;
+    return n;
+}
+} // namespace
+bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n + 1, mode) == n;
+}
+bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n, mode) < n;
+}
 bool CDB_ATOM_OTERM::has_fanout_greater_than(uint32_t n, CDB_TRAVERSE mode) const
 {
-    return get_number_of_fanouts(mode) > n;
+    return n == UINT32_MAX ? false : count_fanouts_up_to(this, n + 1, mode) > n;
 }
 CDB_ATOM_ITERM* CDB_ATOM_OTERM::get_only_fanout_or_die() const
 {
@@ -252,6 +270,13 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_type(DB_OUTPUT_PORT_TYPE type,
     uint16_t base = get_output_port_slot(type);
     if (base == CDB_NO_PORT || index >= get_output_port_width(type)) return nullptr;
     return get_oterm_slot(base + index);
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_symbol(YSYM_SCOPED_SYMBOL<DB_OUTPUT_PORT_TYPE_NAMESPACE> type,
+                                                         uint16_t index) const
+{
+    DB_OUTPUT_PORT_TYPE t;
+    return cdb_output_port_type_of_symbol(type.get_symbol(), &t) ? get_output_term_by_type(t, index) : nullptr;
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_single_iterm() const
@@ -493,6 +518,21 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id) const
 {
     auto it = m_by_id.find(id);
     return it == m_by_id.end() ? nullptr : *it->second;
+}
+
+CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const
+{
+    if (CDB_ATOM_NODE* a = get_atom_by_id(id)) return a;
+    if (mode == CDB_TRAVERSE::LOCAL) return nullptr;
+    // A miss looks through the boxes; the stand-in keeps no design-wide id
+    // index, and partitions are few.
+    for (const CDB_ATOM_NODE* a : m_atoms) {
+        if (!a->is_box()) continue;
+        const CDB_ATOM_NETLIST* child = static_cast<const CDB_ATOM_BLACKBOX*>(a)->get_child_netlist();
+        if (child)
+            if (CDB_ATOM_NODE* found = child->get_atom_by_id(id, mode)) return found;
+    }
+    return nullptr;
 }
 
 CDB_ATOM_NETLIST* CDB_ATOM_NETLIST::get_top_netlist()

@@ -213,6 +213,13 @@ HDB_SECTION* HDB_SECTION::find_section(ACF_SECTION_TYPE_ENUM type, const std::st
     return child.get();
 }
 
+HDB_SECTION* HDB_SECTION::find_section(const HDB_NAMESPACE* name_space, ACF_SECTION_TYPE_ENUM type,
+                                       const std::string& name)
+{
+    HOST::journal("HDB_SECTION::find_section", static_cast<int>(type), name);
+    return name_space ? HOST::assignment_options()->find_section(type, name) : nullptr;
+}
+
 HDB_OPTION_INTERFACE::HDB_OPTION_INTERFACE() : HDB_SECTION(ACF_SECTION_TYPE_DEFAULT, std::string()) {}
 
 HDB_OPTION_INTERFACE::~HDB_OPTION_INTERFACE() = default;

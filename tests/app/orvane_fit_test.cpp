@@ -94,6 +94,27 @@ TEST(OrvaneFit, TclExitStillWritesTheJournal)
     EXPECT_TRUE(std::ifstream(journal).good()) << "journal not written";
 }
 
+// The retiming stage runs on a device with pipeline-register sites in its
+// routing, as the device answers the flow library: flipping that answer
+// flips the stage, whatever the family.
+TEST(OrvaneFit, RetimingRunsWhereTheDeviceHasPipelineRegisterSites)
+{
+    struct CASE {
+        const char* part;
+        bool flipped;
+        bool retimes;
+    };
+    for (const CASE& c : {CASE{"SC1M", false, false}, CASE{"SC1M", true, true}, CASE{"GS1M", false, true},
+                          CASE{"GS1M", true, false}}) {
+        SCOPED_TRACE(std::string(c.part) + (c.flipped ? " flipped" : ""));
+        const std::string out = ::testing::TempDir() + "orvane_fit_retime_" + c.part + (c.flipped ? "_flipped" : "");
+        RUN r = run_fit(std::string(ORVANE_SOURCE_DIR) + "/examples/counter.json --part " + c.part + " --out " + out +
+                        (c.flipped ? " --set host_fail_ops=CUT_DEV_TEPI_UTIL::is_tepi_device" : ""));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Stage: retiming\n") != std::string::npos, c.retimes) << r.out;
+    }
+}
+
 // The libraries' packages as a script sees them: loading one package loads
 // the siblings its library declared static, also when the host loaded the
 // libraries dynamically (the packages are then found by their init

@@ -186,6 +186,8 @@ TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
         {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [
             {"id": 1, "kind": "ff", "outputs": [{"slot": 0, "type": 10, "index": 0, "fanout": [[7, 0]]}]}]}})",
          {"bad.json", "fanout to unknown atom 7"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "lcell_comb_arith", "bits": 2199023255552}]}})",
+         {"bad.json", "atom 0", "bit 41 is not legal for a lcell_comb_arith"}},
         {R"({"format": "orvane-design", "version": 2})", {"bad.json", "unsupported version"}},
         {R"([1, 2])", {"bad.json", "not a design"}},
     };
@@ -254,6 +256,63 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     // And the text written again is the same text.
     EXPECT_EQ(HOST::design_to_json(back).dump(), HOST::design_to_json(d).dump());
     std::remove(path.c_str());
+}
+
+// A preserved partition can arrive black-boxed: the file names it, the
+// name is checked against the design's partitions, and it is written back.
+TEST(CdbDesignFile, BlackBoxedPartitionsAreCheckedAndWrittenBack)
+{
+    auto design = [](bool preserved) {
+        HOST::NETLIST_BUILDER b;
+        CDB_ATOM_NODE* a = b.input("a");
+        CDB_ATOM_BLACKBOX* box = b.box("sub", {"i"}, {"o"});
+        b.connect(b.out(a), HOST::NETLIST_BUILDER::box_in(box, "i"));
+        HOST::NETLIST_BUILDER in = b.child(box);
+        in.connect(in.out(in.lut("x", CDB_LUTMASK::buffer(), {in.box_input("i")})), in.box_output("o"));
+        b.output("q", HOST::NETLIST_BUILDER::box_out(box, "o"));
+        b.box("hole", {}, {})->set_child_netlist(nullptr);
+        if (preserved) box->get_child_netlist()->set_modifiable(false);
+        DESIGN_DATA d;
+        d.names = b.release_names();
+        d.netlist = b.release();
+        return HOST::design_to_json(d);
+    };
+    {
+        nlohmann::json j = design(true);
+        j["blackboxed_partitions"] = {"sub"};
+        DESIGN_DATA d;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_text(j.dump(), "marked.json", d, error)) << error;
+        EXPECT_EQ(d.blackboxed_partitions, std::vector<std::string>{"sub"});
+        EXPECT_EQ(HOST::design_to_json(d).dump(), j.dump());
+        // Without marks the file has no such key.
+        EXPECT_FALSE(design(true).contains("blackboxed_partitions"));
+    }
+    struct CASE {
+        bool preserved;
+        nlohmann::json marks;
+        std::string expected;
+    };
+    const CASE cases[] = {
+        {true, "sub", "blackboxed_partitions is not a list"},
+        {true, {7}, "blackboxed_partitions: 7 is not a partition name"},
+        {true, {"other"}, "'other' is no partition"},
+        {true, {"hole"}, "'hole' is no partition"},
+        {false, {"sub"}, "'sub' is not preserved"},
+        {true, {"|"}, "'|' is not preserved"},
+        {true, {"sub", "sub"}, "'sub' is listed twice"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.marks.dump());
+        nlohmann::json j = design(c.preserved);
+        j["blackboxed_partitions"] = c.marks;
+        DESIGN_DATA d;
+        std::string error;
+        EXPECT_FALSE(HOST::read_design_text(j.dump(), "marked.json", d, error));
+        EXPECT_NE(error.find("marked.json: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(d.netlist, nullptr);
+    }
 }
 
 TEST(CdbDesignFile, RealDesignSurvivesARoundTrip)

@@ -82,6 +82,32 @@ TEST(FitccEnv, BrokenUseIsAnInternalError)
     EXPECT_THROW(CMP_FACADE(static_cast<DEV_PART_ENUM>(987654)), TEST::INTERNAL_ERROR);
 }
 
+// The facade, the current device and the environment hold one part: an
+// environment is refused on a facade of another part than the current
+// device, or with no current device.
+TEST(FitccEnv, FacadeOfAnotherPartThanTheCurrentDeviceIsRefused)
+{
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_VINTREL));
+    t.delete_env();
+    const DEV_PART_ENUM other = T_ENV::small_part(DEV_FAMILY_GORSEL);
+    ASSERT_NE(other, t.cmp()->get_part());
+    CMP_FACADE elsewhere(other);
+    try {
+        FITCC_ENV env(&elsewhere, 0, fsac_device_factory_fn);
+        ADD_FAILURE() << "an environment on another part was made";
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.text, "cmp->get_part() == DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum()");
+    }
+    EXPECT_EQ(FITCC_ENV::s_env, nullptr);
+    // On the current device's part it is made.
+    {
+        FITCC_ENV env(t.cmp(), 0, fsac_device_factory_fn);
+        EXPECT_EQ(FITCC_ENV::s_env, &env);
+    }
+    DMGR_UTILITY::clear_current_device();
+    EXPECT_THROW(FITCC_ENV(t.cmp(), 0, fsac_device_factory_fn), TEST::INTERNAL_ERROR);
+}
+
 TEST(FitccEnv, WithoutFactoryOrDesignItAnswersNothing)
 {
     T_ENV t(T_ENV::small_part(DEV_FAMILY_SELVANECREST));

@@ -38,6 +38,7 @@ const LINES k_calls = {
     "PUT_SPMD_JOB_VOID_PTR::~PUT_SPMD_JOB_VOID_PTR",
     "CUT_UTIL::check_duplicate_atom_names",
     "CUT_UTIL::check_duplicate_oterm_names",
+    "CUT_ATOM_DUMPER::dump_current_atom_netlist",
     "CIO::report_io_rules",
     "FITCC_IGNORED_ASSIGNMENTS_REPORT::flush",
     "FITCC_VELL_RECOMPILE_UTILITY::generate_vell_recompile_reports",
@@ -55,6 +56,7 @@ const std::string k_lutram = "FITCC_CHECK_LUTRAM_LEGALITY_OP::check(0, true)";
 const LINES k_job = {"PUT_SPMD_JOB_VOID_PTR::create_job(4, false, false, false)", "PUT_SPMD_JOB_VOID_PTR::add_work_item()",
                      "PUT_SPMD_JOB_VOID_PTR::run_to_completion(1)", k_mac,
                      "PUT_SPMD_JOB_VOID_PTR::~PUT_SPMD_JOB_VOID_PTR()"};
+const std::string k_dump = "CUT_ATOM_DUMPER::dump_current_atom_netlist(*)";
 const LINES k_dups = {"CUT_UTIL::check_duplicate_atom_names(0, true)", "CUT_UTIL::check_duplicate_oterm_names(0, true)"};
 LINES reports(bool full)
 {
@@ -160,6 +162,9 @@ TEST_F(CheckAndReport, RunsTheChecksAndReportsInOrderAndStopsAtTheFirstFailedChe
           "CUT_UTIL::check_duplicate_oterm_names(0, false)", k_close}},
         {"failed IO rules", true, false, {}, "CIO::report_io_rules", "IO rules check failed",
          cat({{k_open, k_netlist, k_hssi}, k_dups, {"CIO::report_io_rules(6, false)", k_close}})},
+        {"IO rules after the post-fit netlist dumps", true, false,
+         {"fitcc_dump_post_fit_netlist=on"}, "", "",
+         cat({{k_open, k_netlist, k_hssi}, k_dups, {k_dump}, reports(false), {k_close}})},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,8 +176,10 @@ TEST_F(CheckAndReport, RunsTheChecksAndReportsInOrderAndStopsAtTheFirstFailedChe
         if (!c.fault.empty()) HOST::fault_inject(c.fault);
         HOST::journal_clear();
         EXPECT_EQ(run(c.enabled, c.full), c.error);
-        EXPECT_EQ(HOST::journal_filtered(k_calls), c.want);
-        EXPECT_EQ(debug_has("Final-fit check passed."), c.error.empty() && c.enabled);
+        EXPECT_TRUE(KORVA_TEST::journal_matches(HOST::journal_filtered(k_calls), c.want));
+        // The IO rules come after the final-fit checks have passed.
+        EXPECT_EQ(debug_has("Final-fit check passed."),
+                  (c.error.empty() || c.fault == "CIO::report_io_rules") && c.enabled);
         EXPECT_EQ(debug_has("It fits!"), c.error.empty() && c.enabled);
     }
 }

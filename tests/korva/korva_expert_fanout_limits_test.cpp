@@ -238,14 +238,13 @@ TEST_F(FanoutLimits, ViolationsAssertOrReportFalseAsTheSettingSays)
     auto check = [&] {
         return KORVA_EXPERT::analyze_fanout_violations(t.env(), !cfg_is_on("korva_prevent_fanout_limit_check_assert", false));
     };
-    try {
-        check();
-        ADD_FAILURE() << "no internal error";
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        EXPECT_EQ(e.text.rfind("Fanout limits violated. See debug output for details.", 0), 0u) << e.text;
-        // The error alone says which element is over its limit.
-        EXPECT_NE(e.text.find("10/9"), std::string::npos) << e.text;
-    }
+    const std::string offending = "    offending DEV_GID " + std::to_string(lab_out | CDB_RE_ROUTING_GID_BIT) +
+                                  " has 10/9 fanout used (element_enum=" + dstr_get_debug_string(DEV_ELEMENT_LAB_RE) + ")";
+    // The error keeps to its fixed words; the debug output names the
+    // offenders and their number.
+    EXPECT_EQ(internal_error_of([&] { check(); }), "Fanout limits violated. See debug output for details.");
+    EXPECT_EQ(debug_texts(), (LINES{"=== FANOUT LIMIT VIOLATION(S) FOUND ===", offending,
+                                    "    1 element(s) over their fanout limit"}));
 
     std::string error;
     ASSERT_TRUE(HOST::cfg_set_from_text("korva_prevent_fanout_limit_check_assert=on", &error));
@@ -254,8 +253,6 @@ TEST_F(FanoutLimits, ViolationsAssertOrReportFalseAsTheSettingSays)
     EXPECT_FALSE(check());
     std::vector<std::string> lines;
     for (const auto& d : HOST::msg_debug_lines()) lines.push_back(d.text);
-    const std::string offending = "    offending DEV_GID " + std::to_string(lab_out | CDB_RE_ROUTING_GID_BIT) +
-                                  " has 10/9 fanout used (element_enum=" + dstr_get_debug_string(DEV_ELEMENT_LAB_RE) + ")";
     EXPECT_EQ(lines, (std::vector<std::string>{"=== FANOUT LIMIT VIOLATION(S) FOUND ===", offending,
                                                "Fanout limit violations found, but I will not assert."}));
 }

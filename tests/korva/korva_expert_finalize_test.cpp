@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+#include "app/orvane_run_support.h"
 #include "cdb_chip_db_entry.h"
 #include "cfg/cfg_host.h"
 #include "cmp_facade.h"
@@ -23,6 +25,7 @@
 #include "fitcc_unload.h"
 #include "fmain_env.h"
 #include "gen/host_journal.h"
+#include "h/korva_bbic.h"
 #include "h/korva_expert.h"
 #include "korva/korva_test_support.h"
 #include "ktcl/ktcl_host.h"
@@ -63,8 +66,9 @@ int eco_package_init(Tcl_Interp* interp)
 // utility and the flow expert (made after the settings, which it reads).
 class STAGE {
 public:
-    explicit STAGE(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design)
-        : m_t(T_ENV::small_part(family), build)
+    explicit STAGE(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design,
+                   std::vector<std::string> blackboxed = {})
+        : m_t(T_ENV::small_part(family), build, {}, true, "fitcc_test", std::move(blackboxed))
     {
         FMAIN_ENV::set_trz20k_facade(new TRZ_FACADE);
         HOST::install_netlist_reuse_utility(m_t.env(), &m_reuse);
@@ -110,9 +114,35 @@ void two_register_design(HOST::NETLIST_BUILDER& b)
     b.output("q", b.out(r2));
 }
 
+// The small design with a partition preserved from an earlier fit: the
+// register drives the box "sub", whose one LUT drives the output.
+void design_with_preserved_partition(HOST::NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {b.out(a)});
+    CDB_ATOM_FF* r = b.reg("r", b.out(l), b.out(clk));
+    CDB_ATOM_BLACKBOX* sub = b.box("sub", {"i"}, {"o"});
+    b.connect(b.out(r), HOST::NETLIST_BUILDER::box_in(sub, "i"));
+    HOST::NETLIST_BUILDER in = b.child(sub);
+    in.connect(in.out(in.lut("x", CDB_LUTMASK::buffer(), {in.box_input("i")})), in.box_output("o"));
+    b.output("q", HOST::NETLIST_BUILDER::box_out(sub, "o"));
+    sub->get_child_netlist()->set_modifiable(false);
+}
+
+// The lines of a text.
+LINES split_lines(const std::string& text)
+{
+    LINES out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
 // Timing-utility requests by their shapes.
 std::string req(const std::string& args) { return "FITCC_ENV::get_tdc_utility_or_create_if_necessary(" + args + ")"; }
 const std::string T1 = req("0, 2, 5, false, false, false, false, null, false, false");
+const std::string T2 = req("0, 3, 5, false, false, false, false, null, false, false");
 const std::string T3 = req("2, 3, 5, false, false, true, true, null, false, false");
 const std::string T4 = req("0, 3, 5, false, false, true, true, null, false, false");
 const std::string T5_T8 = req("0, 3, 5, false, false, false, false, null, false, false");
@@ -120,6 +150,11 @@ const std::string T9 = req("0, 3, 5, false, false, true, true, null, false, fals
 const std::string NOTIFY = "CMP_FACADE::set_timing_netlist_rebuilt(true)";
 const std::string TAP_ECO = "ktcl_tcl_eval(load_package eco_advanced; eco vistrel_fitter_flow, false)";
 const std::string DONE = "FITCC_ENV::report_fitter_status(100, 2)";
+const std::string U2B2 = "FITCC_ENV::run_u2b2(*)";
+const std::string UNLOAD = "TRZ_FACADE::unload()";
+// The full contents of the partition "sub" back in place.
+const LINES RESTORE = {"YHD_PARTITION::set_active_state(sub, default)", "YHD_DESIGN::link_partitions_to_boxes(fitcc_test)",
+                       "FITCC_DESIGN::load_basic_atom_information()"};
 const LINES ROUTER_FINALIZE = {"TRZ_FACADE::begin_flow(32)", "TRZ_FACADE::finalize()", "TRZ_FACADE::end_flow(32)"};
 const LINES ROUTER_ROUTE = {"TRZ_FACADE::begin_flow(32)", "TRZ_FACADE::route()", "TRZ_FACADE::end_flow(32)"};
 const LINES ROUTE_FIXUP = {"FITCC_UNLOAD::unload_device_data(2)", "sta_mark_sccs_as_potentially_stale()",
@@ -129,7 +164,11 @@ const LINES ROUTE_FIXUP = {"FITCC_UNLOAD::unload_device_data(2)", "sta_mark_sccs
 // The calls the stage makes itself (the operations of other stages that it
 // calls add their own lines between them).
 const LINES k_calls = {
+    "FITCC_ENV::run_u2b2",
     "FITCC_ENV::get_tdc_utility_or_create_if_necessary",
+    "YHD_PARTITION::set_active_state",
+    "YHD_DESIGN::link_partitions_to_boxes",
+    "FITCC_DESIGN::load_basic_atom_information",
     "CMP_FACADE::set_timing_netlist_rebuilt",
     "ktcl_tcl_eval",
     "TRZ_FACADE::begin_flow",
@@ -175,110 +214,116 @@ protected:
 
 } // namespace
 
-// One row per path through the stage: the device, the settings, the host
-// answers flipped or failed, the tap ECO's result; the stage's own calls
-// that must come in order, those that must not come, and the result.
+// One row per path through the stage: the device, the design's partitions,
+// the settings, the host answers flipped or failed, the tap ECO's result;
+// every call of the stage's table that the stage makes, in order (nothing
+// else of the table may come, and nothing twice), and the result.
 TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
 {
-    // The journal of a case holds the stage's calls that must come in that
-    // order; `absent` those that must not come.
+    enum DESIGN { SMALL, READ_ONLY_PARTITION, BLACKBOXED_PARTITION };
     struct CASE : JOURNAL_CASE {
         std::string eco_result;
-        LINES absent;
+        DESIGN design;
         bool result;
     };
+    const DEV_FAMILY_ENUM SC = DEV_FAMILY_SELVANECREST, GS = DEV_FAMILY_GORSEL;
+    const std::string RECOMPILE =
+        "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions";
+    const std::string FAILED_TAPS = RECOMPILE + ",FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary";
+    const LINES IR_OFF = {"korva_finalize_irspar=off"};
+    const LINES NO_FIXUP = {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"};
     const CASE cases[] = {
-        {{"no pipeline-register sites: the router's finalize step", DEV_FAMILY_SELVANECREST, {}, "",
-          cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()", DONE}})},
-         "1", {TAP_ECO, "FITCC_UNLOAD::unload_device_data(2)"}, true},
-        {{"a failed finalize step fails the stage and skips the post-finalize work", DEV_FAMILY_SELVANECREST, {},
-          "TRZ_FACADE::finalize", cat({ROUTER_FINALIZE, {"TRZ_FACADE::unload()"}})},
-         "1", {DONE}, false},
-        {{"pipeline-register sites: timing from disk, the tap ECO, incremental hold repair", DEV_FAMILY_GORSEL, {}, "",
-          {T3, TAP_ECO, "TRZ_FACADE::unload()", DONE}},
-         "1", {"TRZ_FACADE::finalize()", "FITCC_UNLOAD::unload_device_data(2)", T5_T8}, true},
-        {{"a tap ECO result of 0 fails the stage", DEV_FAMILY_GORSEL, {}, "", {T3, TAP_ECO}}, "0", {DONE}, false},
-        {{"a tap ECO result that is no integer fails the stage", DEV_FAMILY_GORSEL, {}, "", {TAP_ECO}},
-         "", {DONE}, false},
-        {{"the legacy tap setting runs neither the tap ECO nor the router's finalize", DEV_FAMILY_GORSEL,
-          {"vr_legacy_postfit_vistrel=on"}, "", {T3, DONE}},
-         "1", {TAP_ECO, "TRZ_FACADE::finalize()"}, true},
-        {{"the router's route fix-up with repopulation skipped for no changes", DEV_FAMILY_GORSEL,
-          {"korva_finalize_irspar=off"}, "",
-          cat({{T3, TAP_ECO}, ROUTE_FIXUP, {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}})},
-         "1", {"TRZ_FACADE::finalize()"}, true},
-        {{"a failed route fix-up fails the stage", DEV_FAMILY_GORSEL, {"korva_finalize_irspar=off"},
-          "TRZ_FACADE::route", ROUTE_FIXUP},
-         "1", {"VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}, false},
-        {{"without fix-up and repopulation the pipeline-register clocks are committed", DEV_FAMILY_GORSEL,
-          {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"}, "",
-          {TAP_ECO, "LCHIP_TEPI_MANAGER::commit_clock_routing", DONE}},
-         "1", {"FITCC_UNLOAD::unload_device_data(2)"}, true},
-        {{"a failed clock commit fails the stage", DEV_FAMILY_GORSEL,
-          {"korva_finalize_irspar=off", "korva_finalize_run_spar=off", "korva_finalize_run_repop=off"},
-          "LCHIP_TEPI_MANAGER::commit_clock_routing", {"LCHIP_TEPI_MANAGER::commit_clock_routing"}},
-         "1", {DONE}, false},
-        {{"time borrowing by its setting, operation type 3", DEV_FAMILY_GORSEL,
-          {"korva_finalize_enable_tborrow_flow=on"}, "",
-          {TAP_ECO, "FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(3, true)", DONE}},
-         "1", {}, true},
-        {{"time borrowing set by ini, operation type 0", DEV_FAMILY_GORSEL,
+        {{"no pipeline-register sites: the router's finalize step", SC, {}, "",
+          cat({{U2B2}, ROUTER_FINALIZE, {UNLOAD, DONE}})},
+         "1", SMALL, true},
+        {{"a failed finalize step fails the stage and skips the post-finalize work", SC, {}, "TRZ_FACADE::finalize",
+          cat({{U2B2}, ROUTER_FINALIZE, {UNLOAD}})},
+         "1", SMALL, false},
+        {{"a read-only partition: the timing is rebuilt, not loaded", SC, {}, "",
+          cat({{U2B2, T2}, ROUTER_FINALIZE, {UNLOAD, DONE}})},
+         "1", READ_ONLY_PARTITION, true},
+        {{"a black-boxed partition: no U2B2 and no timing load; restored, then timing rebuilt twice", SC, {}, "",
+          cat({ROUTER_FINALIZE, RESTORE, {T4, UNLOAD, T5_T8, NOTIFY, DONE}})},
+         "1", BLACKBOXED_PARTITION, true},
+        {{"pipeline-register sites: timing from disk, the tap ECO, incremental hold repair", GS, {}, "",
+          {U2B2, T3, TAP_ECO, UNLOAD, DONE}},
+         "1", SMALL, true},
+        {{"a tap ECO result of 0 fails the stage", GS, {}, "", {U2B2, T3, TAP_ECO, UNLOAD}}, "0", SMALL, false},
+        {{"a tap ECO result that is no integer fails the stage", GS, {}, "", {U2B2, T3, TAP_ECO, UNLOAD}}, "", SMALL,
+         false},
+        {{"the legacy tap setting runs neither the tap ECO nor the router's finalize", GS,
+          {"vr_legacy_postfit_vistrel=on"}, "", {U2B2, T3, UNLOAD, DONE}},
+         "1", SMALL, true},
+        {{"the router's route fix-up, the router unloaded once, repopulation skipped for no changes", GS, IR_OFF, "",
+          cat({{U2B2, T3, TAP_ECO}, ROUTE_FIXUP, {UNLOAD, "VELL_RECOMPILE_OP::get_spar_modified_atom_ids(0)", DONE}})},
+         "1", SMALL, true},
+        {{"a failed route fix-up fails the stage", GS, IR_OFF, "TRZ_FACADE::route",
+          cat({{U2B2, T3, TAP_ECO}, ROUTE_FIXUP, {UNLOAD}})},
+         "1", SMALL, false},
+        {{"without fix-up and repopulation the pipeline-register clocks are committed", GS, NO_FIXUP, "",
+          {U2B2, T3, TAP_ECO, UNLOAD, "LCHIP_TEPI_MANAGER::commit_clock_routing", DONE}},
+         "1", SMALL, true},
+        {{"a failed clock commit fails the stage", GS, NO_FIXUP, "LCHIP_TEPI_MANAGER::commit_clock_routing",
+          {U2B2, T3, TAP_ECO, UNLOAD, "LCHIP_TEPI_MANAGER::commit_clock_routing"}},
+         "1", SMALL, false},
+        {{"time borrowing by its setting, operation type 3", GS, {"korva_finalize_enable_tborrow_flow=on"}, "",
+          {U2B2, T3, TAP_ECO, "FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(3, true)", UNLOAD, DONE}},
+         "1", SMALL, true},
+        {{"time borrowing set by ini, operation type 0", GS,
           {"korva_finalize_enable_tborrow_flow=on", "korva_kd_tbff_set_by_ini=on"}, "",
-          {"FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(0, true)"}},
-         "1", {}, true},
-        {{"the late tap ECO runs a second time", DEV_FAMILY_GORSEL, {"korva_late_postfit_vistrel=on"}, "",
-          {TAP_ECO, TAP_ECO, DONE}},
-         "1", {}, true},
-        {{"a full rebuild forced after the hold repair", DEV_FAMILY_GORSEL, {"morwen_test_force_full_dat=on"}, "",
-          {TAP_ECO, T5_T8, NOTIFY, DONE}},
-         "1", {}, true},
-        {{"the ending rebuild when the parasitic hold fixing does not run", DEV_FAMILY_GORSEL,
-          {"fit_finalize_runs_parasitics_hold_fixing=off"}, "", {TAP_ECO, T5_T8, NOTIFY, DONE}},
-         "1", {}, true},
-        {{"reports without a timing netlist: rebuilt first, panels skipped", DEV_FAMILY_GORSEL,
-          {"korva_finalize_create_sta_reports=on"}, "FITCC_ENV::build_timing_netlist", {TAP_ECO, T5_T8, NOTIFY, DONE}},
-         "1", {"ktcl_tcl_eval(report_clocks -panel_name \"Clocks\", false)"}, true},
-        {{"recompile: tap connections refreshed and re-routed, then the finalize step", DEV_FAMILY_SELVANECREST, {},
-          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
+          {U2B2, T3, TAP_ECO, "FSAC_PROGRAMMABLE_CLOCK_SKEW_OP::work(0, true)", UNLOAD, DONE}},
+         "1", SMALL, true},
+        {{"the late tap ECO runs a second time", GS, {"korva_late_postfit_vistrel=on"}, "",
+          {U2B2, T3, TAP_ECO, UNLOAD, TAP_ECO, DONE}},
+         "1", SMALL, true},
+        {{"a full rebuild forced after the hold repair", GS, {"morwen_test_force_full_dat=on"}, "",
+          {U2B2, T3, TAP_ECO, T5_T8, NOTIFY, UNLOAD, DONE}},
+         "1", SMALL, true},
+        {{"the ending rebuild when the parasitic hold fixing does not run", GS,
+          {"fit_finalize_runs_parasitics_hold_fixing=off"}, "", {U2B2, T3, TAP_ECO, UNLOAD, T5_T8, NOTIFY, DONE}},
+         "1", SMALL, true},
+        {{"reports without a timing netlist: rebuilt first, panels skipped", GS,
+          {"korva_finalize_create_sta_reports=on"}, "FITCC_ENV::build_timing_netlist",
+          {U2B2, T3, TAP_ECO, UNLOAD, T5_T8, NOTIFY, DONE}},
+         "1", SMALL, true},
+        {{"recompile: tap connections refreshed and re-routed, then the finalize step", SC, {}, RECOMPILE,
           cat({{"FITCC_INCREMENTAL_UTILITY::set_has_unrouted_postfit_vistrel_connections(true)", T1}, ROUTER_ROUTE,
-               ROUTER_FINALIZE, {DONE}})},
-         "1", {}, true},
-        {{"recompile: failed tap processing still re-routes, and the router decides", DEV_FAMILY_SELVANECREST, {},
-          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
-          "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary",
-          cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}})},
-         "1", {T1}, true},
-        {{"recompile: failed tap processing without the re-route fails the stage", DEV_FAMILY_SELVANECREST,
-          {"vr_finalize_nochange_run_router=off"},
-          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions,"
-          "FITCC_INCREMENTAL_UTILITY::process_postfit_vistrel_assignments_if_necessary", {}},
-         "1", cat({ROUTER_ROUTE, ROUTER_FINALIZE, {DONE}}), false},
-        {{"recompile: the skip can be disabled", DEV_FAMILY_SELVANECREST,
-          {"korva_force_disable_vr_skip_to_finalize_flow=on"},
-          "VELL_RECOMPILE_OP::is_user_vell_recompile_flow,VELL_RECOMPILE_OP::can_skip_fitter_stage_for_all_partitions",
-          cat({ROUTER_FINALIZE, {DONE}})},
-         "1", {"TRZ_FACADE::route()"}, true},
+               {U2B2}, ROUTER_FINALIZE, {UNLOAD, DONE}})},
+         "1", SMALL, true},
+        {{"recompile: failed tap processing still re-routes, and the router decides", SC, {}, FAILED_TAPS,
+          cat({ROUTER_ROUTE, {U2B2}, ROUTER_FINALIZE, {UNLOAD, DONE}})},
+         "1", SMALL, true},
+        {{"recompile: failed tap processing without the re-route fails the stage", SC,
+          {"vr_finalize_nochange_run_router=off"}, FAILED_TAPS, {U2B2, UNLOAD}},
+         "1", SMALL, false},
+        {{"recompile: the skip can be disabled", SC, {"korva_force_disable_vr_skip_to_finalize_flow=on"}, RECOMPILE,
+          cat({{U2B2}, ROUTER_FINALIZE, {UNLOAD, DONE}})},
+         "1", SMALL, true},
     };
     for (const CASE& c : cases) {
         std::unique_ptr<STAGE> s;
         JOURNAL_RUN run;
-        run.match = JOURNAL_MATCH::IN_ORDER;
         run.arrange = [&] {
             HOST::msg_reset();
             g_eco_result = c.eco_result;
-            s = std::make_unique<STAGE>(c.family);
+            if (c.design == SMALL)
+                s = std::make_unique<STAGE>(c.family);
+            else
+                s = std::make_unique<STAGE>(c.family, design_with_preserved_partition,
+                                            c.design == BLACKBOXED_PARTITION ? LINES{"sub"} : LINES{});
             s->reuse().set_pending_postfit_assignments(true, false);
+            ASSERT_EQ(KORVA_BBIC::any_partitions_blackboxed(), c.design == BLACKBOXED_PARTITION);
         };
         run.act = [&] { EXPECT_EQ(s->x()->finalize(), c.result); };
         run.journal = [] { return shaped(HOST::journal_filtered(k_calls)); };
         run.check = [&] {
-            const LINES j = shaped(HOST::journal_filtered(k_calls));
-            for (const std::string& a : c.absent) EXPECT_FALSE(has_line(j, a)) << a;
             const LINES keys = posted_keys();
             EXPECT_TRUE(has_line(keys, "KORVA_FITTER_POST_OPERATION_END"));
             EXPECT_FALSE(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
             EXPECT_EQ(has_line(keys, "KORVA_FITTER_ROUTE_FIXUP_END"),
                       has_line(c.settings, "korva_finalize_irspar=off"));
+            // The stage leaves no partition black-boxed.
+            EXPECT_FALSE(KORVA_BBIC::any_partitions_blackboxed());
         };
         run_journal_case(c, run);
     }
@@ -592,3 +637,49 @@ TEST_F(FinalizeStage, RequestsWithModelListsBeforePhysicalSynthesisAndAfterTheRo
         EXPECT_EQ(count(t7), 1);
     }
 }
+
+// "do_lcell_to_lm_conversion" is read once, when the flow library loads, so
+// its case runs the host program, which takes its settings before it loads
+// the libraries. With it on, the ending rebuild marks the netlist modified
+// and asks for T9 (the program writes the timing panels, so the rebuild is
+// due); without it, for T8.
+TEST(FinalizeStageInTheProgram, ConversionSettingOfTheLoadTurnsTheEndingRebuildIntoT9)
+{
+    const std::string T9 = "FITCC_ENV::get_tdc_utility_or_create_if_necessary(0, 3, 5, false, false, true, true, null, "
+                           "false, false)";
+    const std::string T8 = "FITCC_ENV::get_tdc_utility_or_create_if_necessary(0, 3, 5, false, false, false, false, null, "
+                           "false, false)";
+    const std::string taint = "FITCC_ENV::indicate_that_atom_netlist_is_modified()";
+    struct CASE {
+        const char* settings;
+        LINES requests;
+    };
+    const CASE cases[] = {
+        {"--set do_lcell_to_lm_conversion=on", {taint, T9, "CMP_FACADE::set_timing_netlist_rebuilt(true)"}},
+        {"", {T8, "CMP_FACADE::set_timing_netlist_rebuilt(true)"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string dir = ::testing::TempDir() + "finalize_t9_" + (*c.settings ? "on" : "off");
+        const std::string journal = dir + ".journal";
+        const TEST::RUN r = TEST::run_fit(std::string(ORVANE_SOURCE_DIR) + "/examples/counter.json --part SC1M --out " +
+                                          dir + " --journal " + journal + " " + c.settings);
+        ASSERT_EQ(r.status, 0) << r.out;
+        // The finalize stage's timing requests, with the taints just before them.
+        LINES lines;
+        bool in_finalize = false;
+        std::string previous;
+        for (const std::string& l : split_lines(read_text(journal))) {
+            if (l.rfind("GEN_PROFILE_BINS::open_with_user_tag(KORVA, korva_finalize,", 0) == 0) in_finalize = true;
+            if (l == "GEN_PROFILE_BINS::close(korva_finalize)") in_finalize = false;
+            if (in_finalize && l.rfind("FITCC_ENV::get_tdc_utility_or_create_if_necessary(", 0) == 0) {
+                if (previous == taint) lines.push_back(taint);
+                lines.push_back(l);
+            }
+            if (in_finalize && l == "CMP_FACADE::set_timing_netlist_rebuilt(true)") lines.push_back(l);
+            previous = l;
+        }
+        EXPECT_TRUE(journal_matches(lines, c.requests));
+    }
+}
+

@@ -65,11 +65,25 @@ const LINES STEP_CALLS = {
     "U2B2_CONFIG_CREATOR_MODULE::set_atom_locations",
 };
 
-// The call names (text before '(') of the journal lines of STEP_CALLS.
+// The profile bins of the steps that make no host call of their own yet.
+const LINES STEP_BINS = {"Force Depopulate Netlist (early)", "Generate_plexa_reg_restrictions_report",
+                         "P2C Depopulation"};
+
+// The call names (text before '(') of the journal lines of STEP_CALLS, and
+// "bin NAME" for the bins of STEP_BINS, in order.
 LINES step_journal()
 {
     LINES out;
-    for (const std::string& line : HOST::journal_filtered(STEP_CALLS)) out.push_back(line.substr(0, line.find('(')));
+    for (const std::string& line : HOST::journal_lines()) {
+        const std::string call = line.substr(0, line.find('('));
+        if (call == "GEN_PROFILE_BINS::open_with_tag") {
+            const size_t a = line.find(", ") + 2;
+            const std::string bin = line.substr(a, line.find(", ", a) - a);
+            if (has_line(STEP_BINS, bin)) out.push_back("bin " + bin);
+        } else if (has_line(STEP_CALLS, call)) {
+            out.push_back(call);
+        }
+    }
     return out;
 }
 
@@ -104,7 +118,10 @@ const LINES FULL_SEQUENCE = {
     "FRAMS::perform_lutram_conversion",
     "FITCC_YHD_WIRELUT::insert_wirelut_for_tepi_lutram_parent_partition_in_design",
     "FITCC_YHD_WIRELUT::insert_wirelut_for_tepi_lutram_child_partition_in_design",
+    "bin Force Depopulate Netlist (early)",
     "FITCC_USER_ATOM_DUP::work",
+    "bin Generate_plexa_reg_restrictions_report",
+    "bin P2C Depopulation",
     "DBCM_BUNDLE_SINGLETON::get_bundle",
     "FITCC_ENV::run_u2b2_prefit", // periphery-core placement: the chip has no U2B2 data yet
     "VLGO_NETLIST_WRITER::write",
@@ -115,17 +132,19 @@ const LINES FULL_SEQUENCE = {
     "FITCC_ENV::run_u2b2_prefit", // the timing utility does not match the netlist
 };
 
-// The sequence up to and including `last`, then what runs after a failure.
-LINES failed_at(const std::string& last)
+// The sequence up to and including `last`.
+LINES through(const std::string& last)
 {
     LINES out;
     for (const std::string& s : FULL_SEQUENCE) {
         out.push_back(s);
         if (s == last) break;
     }
-    out.push_back("VLGO_NETLIST_WRITER::write");
     return out;
 }
+
+// The sequence up to and including `last`, then what runs after a failure.
+LINES failed_at(const std::string& last) { return through(last) + LINES{"VLGO_NETLIST_WRITER::write"}; }
 
 struct SEQUENCE_CASE {
     const char* label;
@@ -159,9 +178,9 @@ const std::vector<SEQUENCE_CASE>& sequence_cases()
         // Early retiming still asks its gate only when the status is good;
         // the strengths step is the last of the preparation.
         {"CurrentStrengths", "CIO::translate_current_strengths",
-         LINES(FULL_SEQUENCE.begin(), FULL_SEQUENCE.begin() + 15), false},
+         through("CIO::translate_current_strengths"), false},
         {"TimingNetlistWrite", "FITCC_ENV::write_out_tdb_netlist",
-         LINES(FULL_SEQUENCE.begin(), FULL_SEQUENCE.begin() + 16), false},
+         through("FITCC_ENV::write_out_tdb_netlist"), false},
         // The periphery-core placement ignores its own U2B2 run's result;
         // the final one decides.
         {"U2B2Prefit", "FITCC_ENV::run_u2b2_prefit", FULL_SEQUENCE, false},
@@ -246,8 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The recompile keeps the previous U2B2 model: the prefit only sets locations.
         SHORTCUT_CASE{"Stale", false,
-                      {"FITCC_ENV::write_out_tdb_netlist", "U2B2_CONFIG_CREATOR_MODULE::set_atom_locations"}},
-        SHORTCUT_CASE{"Exact", true, {"FITCC_ENV::write_out_tdb_netlist"}}),
+                      {"bin Force Depopulate Netlist (early)", "FITCC_ENV::write_out_tdb_netlist",
+                       "U2B2_CONFIG_CREATOR_MODULE::set_atom_locations"}},
+        SHORTCUT_CASE{"Exact", true, {"bin Force Depopulate Netlist (early)", "FITCC_ENV::write_out_tdb_netlist"}}),
     [](const ::testing::TestParamInfo<SHORTCUT_CASE>& i) { return std::string(i.param.label); });
 
 // ---------------------------------------------------------------------------
@@ -402,6 +422,10 @@ void vio_design(HOST::NETLIST_BUILDER& b)
     b.lut("neither", CDB_LUTMASK(0));
     CDB_ATOM_LCELL_COMB* plain = b.lut("plain", CDB_LUTMASK::buffer(), {b.out(a)});
     CDB_ATOM_FF* reg = b.reg("reg", b.out(both), b.out(clk));
+    // A carry-chain cell with only its input side connected: one dangling
+    // side, but its kind may not carry the virtual-IO bit.
+    CDB_ATOM_NODE* arith = b.atom("lcell_comb_arith", "arith");
+    HOST::NETLIST_BUILDER::connect(b.out(a), HOST::NETLIST_BUILDER::in(arith, DB_IPORT_DATAA));
     b.output("q1", b.out(out_only));
     b.output("q2", b.out(reg));
     b.output("q3", b.out(plain));
@@ -410,7 +434,8 @@ void vio_design(HOST::NETLIST_BUILDER& b)
 TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
 {
     std::vector<HOST::DESIGN_ASSIGNMENT> vio;
-    for (const char* n : {"in_only", "out_only", "both", "neither", "reg"}) vio.push_back({n, "LCELL_AS_VIO", "ON"});
+    for (const char* n : {"in_only", "out_only", "both", "neither", "reg", "arith"})
+        vio.push_back({n, "LCELL_AS_VIO", "ON"});
     make(DEV_FAMILY_VINTREL, vio_design, vio);
 
     EXPECT_TRUE(korva_post_plan_ops(false));
@@ -421,7 +446,8 @@ TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
         uint32_t flags;
     };
     const EXPECTED expected[] = {{"in_only", true, 8u}, {"out_only", true, 4u}, {"both", false, 0u},
-                                 {"neither", false, 0u}, {"plain", false, 0u}, {"reg", false, 0u}};
+                                 {"neither", false, 0u}, {"plain", false, 0u}, {"reg", false, 0u},
+                                 {"arith", false, 0u}};
     for (const EXPECTED& e : expected) {
         CDB_ATOM_NODE* atom = T_ENV::atom(e.name);
         ASSERT_NE(atom, nullptr) << e.name;
@@ -431,6 +457,7 @@ TEST_F(KorvaPostPlan, LcellAsVioMarksCellsWithOneDanglingSide)
     const LINES debug = debug_texts();
     EXPECT_TRUE(has_line(debug, "LCELL both must have only one dangling side."));
     EXPECT_TRUE(has_line(debug, "LCELL neither must have only one dangling side."));
+    EXPECT_TRUE(has_line(debug, "Assignment LCELL_AS_VIO ignored for node arith"));
     EXPECT_TRUE(has_line(debug, "Modified 2 LCELL(s) to have VIO flag"));
     const auto dangling = [](const std::string& l) {
         return l.find("must have only one dangling side") != std::string::npos;

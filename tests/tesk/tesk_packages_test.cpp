@@ -3,14 +3,40 @@
 // through Tcl, unregistration, the registrars and the exit.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "support/test_support.h"
 #include "tesk/tesk_commands_fixture.h"
+
+namespace {
+
+// Every static package announced to the Tcl library in this process, in
+// order (name, init function). Tcl keeps one entry per name and function
+// and offers no way to see a repeated announcement, so the test program
+// records the calls on their way to the Tcl library.
+std::vector<std::pair<std::string, Tcl_PackageInitProc*>>& static_announcements()
+{
+    static std::vector<std::pair<std::string, Tcl_PackageInitProc*>> calls;
+    return calls;
+}
+
+} // namespace
+
+extern "C" void Tcl_StaticPackage(Tcl_Interp* interp, const char* name, Tcl_PackageInitProc* init,
+                                  Tcl_PackageInitProc* safe_init)
+{
+    using REAL = void (*)(Tcl_Interp*, const char*, Tcl_PackageInitProc*, Tcl_PackageInitProc*);
+    static const REAL real = reinterpret_cast<REAL>(dlsym(RTLD_NEXT, "Tcl_StaticPackage"));
+    static_announcements().emplace_back(name, init);
+    if (real) real(interp, name, init, safe_init);
+}
 
 namespace {
 
@@ -254,10 +280,34 @@ TEST(TeskPackageLoad, RegisteringOrUnregisteringWithoutAnInterpreterIsAnInternal
             p.unregister_tcl();
             ADD_FAILURE() << "unregister returned";
         } catch (const TEST::INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.text, std::string("A Tcl interpreter must exist before unregistering ") + p.name_space + "!");
+            // The same words as at registration.
+            EXPECT_EQ(e.text, std::string("A Tcl interpreter must exist before registering ") + p.name_space + "!");
             EXPECT_EQ(e.tag, "TESK");
         }
     }
+}
+
+using ANNOUNCEMENTS = std::vector<std::pair<std::string, Tcl_PackageInitProc*>>;
+
+// Loading one package makes the other two loadable, also while the host
+// loads packages dynamically; the package itself is not announced again.
+TEST_F(TeskPackages, InitAnnouncesTheTwoSiblingPackages)
+{
+    const ANNOUNCEMENTS siblings[] = {
+        {{"Eco_advanced", &Eco_advanced_Init}, {"Fitter_utilities", &Fitter_utilities_Init}},
+        {{"Eco", &Eco_Init}, {"Fitter_utilities", &Fitter_utilities_Init}},
+        {{"Eco", &Eco_Init}, {"Eco_advanced", &Eco_advanced_Init}},
+    };
+    for (bool dynamic : {false, true}) {
+        HOST::ktcl_set_dynamically_loading(dynamic);
+        for (size_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(PACKAGES[k].name_space) + (dynamic ? " loading dynamically" : ""));
+            static_announcements().clear();
+            EXPECT_EQ(PACKAGES[k].init(interp()), TCL_OK);
+            EXPECT_EQ(static_announcements(), siblings[k]);
+        }
+    }
+    HOST::ktcl_set_dynamically_loading(false);
 }
 
 // A registrar built and destroyed in the test behaves as the library's
@@ -268,6 +318,24 @@ std::vector<std::string> registrar_lifetime()
     HOST::journal_clear();
     { REGISTRAR r; }
     return HOST::journal_lines();
+}
+
+// At load a registrar announces its package, unless the host loads
+// packages dynamically.
+TEST_F(TeskPackages, RegistrarsAnnounceTheirPackageUnlessTheHostLoadsDynamically)
+{
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "loading dynamically" : "static");
+        HOST::ktcl_set_dynamically_loading(dynamic);
+        static_announcements().clear();
+        { TESK_AUTO_ECO_TCL_INIT eco; }
+        { TESK_AUTO_ECO_ADVANCED_TCL_INIT eco_advanced; }
+        { TESK_AUTO_FITTER_UTILITIES_TCL_INIT fitter_utilities; }
+        const ANNOUNCEMENTS all = {
+            {"Eco", &Eco_Init}, {"Eco_advanced", &Eco_advanced_Init}, {"Fitter_utilities", &Fitter_utilities_Init}};
+        EXPECT_EQ(static_announcements(), dynamic ? ANNOUNCEMENTS{} : all);
+    }
+    HOST::ktcl_set_dynamically_loading(false);
 }
 
 TEST_F(TeskPackages, RegistrarsUnloadAtExitOnlyUnderTheQtInterface)
