@@ -41,11 +41,6 @@ class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_MUTATOR;
 struct CDB_ATOM_NETLIST_CLONER;
 
-#define CDB_NETLIST_CHECK(expr)                                                                                 \
-    do {                                                                                                        \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);  \
-    } while (0)
-
 // ---------------------------------------------------------------------------
 // Port definitions of an atom kind: ordered port types, each with a width;
 // the slots of an atom follow this order (a type of width w takes w slots).
@@ -748,7 +743,7 @@ public:
     CDB_ATOM_NETLIST* get_top_netlist();
     HDB_NAMESPACE* get_namespace() const
     {
-        CDB_NETLIST_CHECK(m_namespace != nullptr);
+        INTERNAL_CHECK(m_namespace != nullptr, "m_namespace != nullptr", FITTER_MODULE_TAG);
         return m_namespace;
     }
     HDB_NAMESPACE* find_namespace() const { return m_namespace; }
@@ -903,18 +898,20 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::descend()
         if (!child_is_nonempty(child) || child->get_list_in_use(m_view).empty()) return;
         m_stack.push_back(m_current);
         m_current = RANGE{child->get_list_in_use(m_view).begin(), child};
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
     }
 }
 
 template <bool IS_CONST>
 inline void CDB_ATOM_ITERATOR<IS_CONST>::pop()
 {
-    CDB_NETLIST_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist));
-    CDB_NETLIST_CHECK(!m_stack.empty());
+    INTERNAL_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist),
+                   "m_current.it == get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(!m_stack.empty(), "!m_stack.empty()", FITTER_MODULE_TAG);
     m_current = m_stack.back();
     m_stack.pop_back();
-    CDB_NETLIST_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist));
+    INTERNAL_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist),
+                   "m_current.it != get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
 }
 
 // Mode 2 is the post-order walk: descend before yielding; after a child
@@ -925,7 +922,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
 {
     if (m_mode == CDB_TRAVERSE::LOCAL) return;
     if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         descend();
     } else if (!m_stack.empty()) {
         pop();
@@ -934,7 +931,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
     for (;;) {
         if (m_stack.empty() && m_current.it == get_atom_iterator_end(m_current.netlist)) return;
         NODE_T* atom = *m_current.it;
-        if (!atom) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!atom) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         bool skip;
         CDB_ATOM_BASIC_TYPE basic = atom->get_basic_type();
         if (basic == CDB_BASIC_BLACKBOX)
@@ -946,7 +943,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
         if (!skip) return;
         ++m_current.it;
         if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-            if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+            if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
             descend();
         } else if (!m_stack.empty()) {
             pop();
