@@ -1,6 +1,7 @@
 // The checker of netlist modifications: don't-touch atoms and their input
 // connections, recorded before the fit and compared afterwards.
 #include "fitcc_atom_mod_drc.h"
+#include <algorithm>
 #include <sstream>
 #include "cdb_atom_netlist_sys.h"
 #include "fitcc_design.h"
@@ -157,6 +158,9 @@ bool FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge(const std::vector<CDB_AT
                 why = a->get_string_hpath() + " is marked don't-touch";
             else if (netlist && a->get_parent_netlist() != netlist)
                 why = a->get_string_hpath() + " lies in another netlist";
+            else if (std::count(atoms->begin(), atoms->end(), a) > 1)
+                // Merging an atom into itself would delete its only copy.
+                why = a->get_string_hpath() + " is listed twice";
             else
                 netlist = a->get_parent_netlist();
         }

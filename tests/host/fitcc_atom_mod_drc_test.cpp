@@ -174,6 +174,7 @@ TEST(FitccAtomModDrcMerge, AtomsMayMergeWhenAllMayChangeInOneNetlist)
         {{m1, m2}, true, ""},
         {{m1, m3}, false, "m3 is marked don't-touch"},
         {{m2, m4}, false, "sub|m4 lies in another netlist"},
+        {{m2, m2}, false, "m2 is listed twice"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.reason);

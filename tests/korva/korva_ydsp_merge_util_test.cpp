@@ -102,6 +102,7 @@ TEST_F(KorvaYdspMergeUtil, PlainPairBecomesTheFirstMacWithOneReportRow)
         CDB_ATOM_NODE* m1 = atom("m1");
         EXPECT_TRUE(compatible("m0", "m1"));
         EXPECT_TRUE(compatible("m1", "m0"));
+        EXPECT_FALSE(compatible("m0", "m0")) << "an atom never merges into itself";
         const std::vector<std::string> x = drivers(m1, DB_IPORT_MAC_AX, 18), y = drivers(m1, DB_IPORT_MAC_AY, 19),
                                        z = drivers(m1, DB_IPORT_MAC_AZ, 18), own = drivers(m0, DB_IPORT_MAC_AX, 18);
         const std::vector<std::vector<std::string>> r = sinks(m1, DB_OPORT_MAC_RESULTA, 37);
