@@ -49,7 +49,25 @@ int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, con
         }
         return 0;
     }
-    if (atom->is_mac()) return in == DB_IPORT_AX || in == DB_IPORT_AY || in == DB_IPORT_MAC_CHAININ ? 1500 : 0;
+    if (atom->is_mac()) {
+        switch (in) {
+        case DB_IPORT_MAC_AX:
+        case DB_IPORT_MAC_AY:
+        case DB_IPORT_MAC_AZ:
+        case DB_IPORT_MAC_COEFSELA:
+        case DB_IPORT_MAC_BX:
+        case DB_IPORT_MAC_BY:
+        case DB_IPORT_MAC_BZ:
+        case DB_IPORT_MAC_COEFSELB:
+        case DB_IPORT_MAC_CX:
+        case DB_IPORT_MAC_CY:
+        case DB_IPORT_MAC_DX:
+        case DB_IPORT_MAC_DY:
+        case DB_IPORT_SCANIN:
+        case DB_IPORT_MAC_CHAININ: return 1500;
+        default: return 0;
+        }
+    }
     if (atom->is_io_ibuf()) return in == DB_IPORT_I ? 450 : 0;
     if (atom->is_io_obuf()) return (in == DB_IPORT_I || in == DB_IPORT_OE) ? 550 : 0;
     if (atom->is_clkbuf()) return in == DB_IPORT_CLK ? 300 : 0;
