@@ -65,8 +65,10 @@ void PTI_ROUTING_ANNOTATOR::get_gid_to_gid_delay(TDB_RE_HOP& wire, TDB_RE_HOP& c
     }
     fill(child, m_route->get_element_type_driver_delay(m_route->get_dev_element_from_gid(to)), m_percent);
     if (from == DEV_ILLEGAL_GLOBAL_ID) return;
+    // The element's delay as its fanout `to` sees it (a clock line grows
+    // with the distance to its sink), less its multiplexer.
     const DEV_ELEMENT_ENUM f = m_route->get_dev_element_from_gid(from);
-    fill(wire, minus(m_route->get_element_type_delay(f), m_route->get_element_type_driver_delay(f)), m_percent);
+    fill(wire, minus(m_route->get_element_delay_to(from, to), m_route->get_element_type_driver_delay(f)), m_percent);
 }
 
 int PTI_ROUTING_ANNOTATOR::get_wire_class(uint32_t gid, uint32_t) const { return m_route ? m_route->get_wire_class(gid) : -1; }
