@@ -219,7 +219,7 @@ public:
     // the element's z (DYGR_ROUTE_ELEMENT::get_z).
     uint32_t get_gid(DEV_ELEMENT_ENUM element, int x, int y, int n, int index) const;
     // The stop test of route searches: block input pins (logic, DSP, RAM,
-    // IO and PLL inputs and block clocks) end a branch; they drive nothing
+    // IO, PLL and clock-control inputs and block clocks) end a branch; they drive nothing
     // a search should follow. False for a GID that names no element.
     bool is_search_end_point(uint32_t gid) const;
 

@@ -22,7 +22,8 @@ namespace TESK_TEST {
 inline bool is_input_pin_kind(DEV_ELEMENT_ENUM e)
 {
     return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
-           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN;
+           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN || e == DEV_ELEMENT_CLKCTRL_CLKIN ||
+           e == DEV_ELEMENT_CLKCTRL_ENA;
 }
 
 struct WINDOW {
