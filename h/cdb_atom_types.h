@@ -201,7 +201,7 @@ enum : uint32_t {
     CGA_UINT_PLL_DELAY_2 = 416,
     CGA_UINT_PLL_DELAY_3 = 417,
     CGA_UINT_PLL_PHASE_SHIFT = 418,
-    CGA_UINT_PAD_TO_CORE_DELAY = 429,        // mirror of the input chain that ECO edits write with it
+    CGA_UINT_PAD_TO_CORE_DELAY = 429,        // pad to core as a plain uint parameter; no chain list holds it
     CGA_UINT_OUTPUT_DELAY = 430,             // newer IO encoding: core to pad data
     CGA_UINT_OE_DELAY = 431,                 // core to pad output enable
     CGA_UINT_INPUT_DELAY = 446,              // pad to core
@@ -214,7 +214,10 @@ enum : uint32_t {
     CGA_TIME_PLL_DELAY_1 = 415,
     CGA_TIME_PLL_DELAY_2 = 416,
     CGA_TIME_PLL_DELAY_3 = 417,
-    CGA_TIME_PLL_PHASE_SHIFT = 418
+    CGA_TIME_PLL_PHASE_SHIFT = 418,
+    // The stand-in's: bool parameter 1000 + chain code is set on a pin when
+    // the chain's setting is the user's (CUT_ATOM_IO::get_delay_chain_cga_bool_enum).
+    CGA_BOOL_DELAY_CHAIN_USER_BASE = 1000
 };
 
 // 6-input LUT truth table: bit i is the output for inputs i (a = bit 0).

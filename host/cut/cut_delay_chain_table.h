@@ -13,6 +13,8 @@
 #include "acf.h"
 #include "dev_enums.h"
 
+class CDB_ATOM_NODE;
+
 namespace HOST {
 
 // Which path of a pin a chain delays.
@@ -44,5 +46,9 @@ const std::vector<uint32_t>& delay_chain_user_list(DEV_FAMILY_ENUM family);
 const std::vector<uint32_t>& delay_chain_auto_list(DEV_FAMILY_ENUM family);
 // Whether the chain is in either list of the family.
 bool delay_chain_in_family(DEV_FAMILY_ENUM family, uint32_t chain);
+
+// The delay in picoseconds that a pad's current chain settings add to one
+// path of its pin at the slow corner (0 for a null atom or no settings).
+int32_t delay_chain_path_delay_ps(const CDB_ATOM_NODE* pad, DELAY_CHAIN_PATH path);
 
 } // namespace HOST
