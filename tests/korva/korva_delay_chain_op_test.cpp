@@ -282,6 +282,17 @@ TEST_F(KorvaDelayChainOp, FreeAtomIdsAreSkippedByTheValidations)
     EXPECT_TRUE(op.work(DC::DC_STEP_NETLIST_FLOW_LEGALITY_CHECK));
 }
 
+TEST_F(KorvaDelayChainOp, DesignWithoutAtomsPassesEveryStep)
+{
+    make(DEV_FAMILY_VINTREL, [](B&) {});
+    ASSERT_EQ(env()->get_atom_netlist()->get_atom_list().size(), 0u);
+    DC op(env());
+    for (DC::DELAY_CHAIN_STEP step : {DC::DC_STEP_READ_USER_SETTINGS_WITH_MESSAGES, DC::DC_STEP_VALIDATE_CHAIN_TO_ITSELF,
+                                      DC::DC_STEP_VALIDATE_CHAIN_TO_OTHERS, DC::DC_STEP_NETLIST_FLOW_LEGALITY_CHECK})
+        EXPECT_TRUE(op.work(step)) << step;
+    EXPECT_EQ(posted_lines(), LINES{});
+}
+
 // Only the IO chains are the IO utility's to judge; the PLL chains are in
 // use nowhere and any other code is a broken invariant.
 TEST_F(KorvaDelayChainOp, ChainInUseTestAcceptsTheIoChainsOnly)
