@@ -540,13 +540,13 @@ const DEV_PAD* KORVA_DELAY_CHAIN_OP::locked_pad(const CDB_ATOM_NODE* atom) const
 
 bool KORVA_DELAY_CHAIN_OP::is_pad_on_axis(const CDB_ATOM_NODE* atom, PAD_AXIS axis) const
 {
-    // Horizontal pads answer by the value of boolean 3, else the validity
-    // of 4; vertical pads by the validity of 1, else of 2.
+    // Horizontal pads answer by the value of boolean 3, else of 4; vertical
+    // pads by the validity of 1, else of 2.
     auto side_of = [axis](const DEV_PAD* pad) {
         if (!pad) return false;
         if (axis == PAD_AXIS::HORIZONTAL) {
             if (pad->is_valid_bool_enum(DEV_PAD_BOOL_LEFT) && pad->get_bool_data(DEV_PAD_BOOL_LEFT)) return true;
-            return pad->is_valid_bool_enum(DEV_PAD_BOOL_RIGHT);
+            return pad->is_valid_bool_enum(DEV_PAD_BOOL_RIGHT) && pad->get_bool_data(DEV_PAD_BOOL_RIGHT);
         }
         return pad->is_valid_bool_enum(DEV_PAD_BOOL_BOTTOM) || pad->is_valid_bool_enum(DEV_PAD_BOOL_TOP);
     };

@@ -20,6 +20,7 @@ class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class CUT_DELAY_CHAIN_UTIL;
 class DEV_BASIC_INFO;
+class DEV_PAD;
 class FITCC_ENV;
 class FITCC_MSGR;
 class FSAC_DELAY_CHAIN_UTIL_BODY;
@@ -145,10 +146,10 @@ private:
     bool run_step(DELAY_CHAIN_STEP step);
     void build_chain_lists();
     // The pad of an atom's exactly locked location, or null.
-    const class DEV_PAD* locked_pad(const CDB_ATOM_NODE* atom) const;
-    // The pad side of an atom: the pad booleans it tests (both are read by
-    // validity or value as the caller says), and the region rule for
-    // unplaced atoms with a region.
+    const DEV_PAD* locked_pad(const CDB_ATOM_NODE* atom) const;
+    // Whether an atom's pad lies on the left or right (HORIZONTAL) or the
+    // bottom or top (VERTICAL) edge: by its placed pad, the pad it is locked
+    // to, or the edge its region touches.
     enum class PAD_AXIS { HORIZONTAL, VERTICAL };
     bool is_pad_on_axis(const CDB_ATOM_NODE* atom, PAD_AXIS axis) const;
     void set_chain_bool(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain, bool value);
