@@ -22,6 +22,8 @@
 #include "pti_dem.h"
 #include "tdb_delay_model.h"
 #include "cdb/cdb_design_file.h"
+#include "fit2/fit2_test_project.h"
+#include "ktcl.h"
 #include "tesk/tesk_inspection_fixture.h"
 #include "tesk/tesk_search_support.h"
 
@@ -767,6 +769,42 @@ TEST_F(Inspection, TheSearchObjectFollowsTheCurrentDieToAnotherPart)
     EXPECT_EQ(r.lines[2], "Start from " + route()->get_gid_name(begin) + " (4,3) Bbox (2,1 -> (6,5)");
     EXPECT_EQ(r.lines.back(), "tesk_rpt_opt_dly found " + std::to_string(TESK_TEST::reference_search(route(), begin, 2, 2, false).size()) +
                                   " reachable leims. Use rpt_opt_dly_path to get path+delay");
+}
+
+// The same through the host's stage commands: a stage loaded on one part,
+// then the project on a smaller part and its stage loaded again.
+TEST(InspectionStages, ASearchAfterAStageReloadOntoAnotherPartSearchesTheNewDie)
+{
+    auto search = [](int x, int y) {
+        Tcl_Interp* interp = HOST::ktcl_create_interpreter();
+        EXPECT_EQ(Fitter_utilities_Init(interp), TCL_OK);
+        EXPECT_EQ(ktcl_tcl_eval(interp, "create_fitter_netlist -stage plan", false), TCL_OK) << HOST::ktcl_result();
+        const uint32_t begin = lab_out(x, y, 1);
+        return std::make_pair(begin, run({"fit_rpt_opt_dly", "-begid", u(begin), "-wx", "2", "-wy", "2"}));
+    };
+    auto found = [](uint32_t begin) {
+        return "tesk_rpt_opt_dly found " + std::to_string(TESK_TEST::reference_search(route(), begin, 2, 2, false).size()) +
+               " reachable leims. Use rpt_opt_dly_path to get path+delay";
+    };
+    {
+        HOST::FIT2_TEST_PROJECT p(HOST::FITCC_TEST_ENV::small_design, {}, DEV_FAMILY_VINTREL);
+        const auto [begin, r] = search(7, 6);
+        ASSERT_EQ(r.status, TCL_OK) << r.result;
+        EXPECT_EQ(r.lines.back(), found(begin));
+    }
+    HOST::DEV_TEST_DEVICE_SPEC s;
+    s.name = "TEST_INSPECT_STAGE";
+    s.nx = 9;
+    s.ny = 7;
+    s.columns = "LLLLLLL";
+    HOST::FIT2_TEST_PROJECT p(HOST::FITCC_TEST_ENV::small_design, {}, DEV_FAMILY_VINTREL, "stages", HOST::dev_test_device(s));
+    const auto [begin, r] = search(4, 3);
+    ASSERT_EQ(r.status, TCL_OK) << r.result;
+    ASSERT_EQ(route()->get_nx(), 9);
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0], "TESK_OPTDLY re-bound to the current die");
+    EXPECT_EQ(r.lines[2], "Start from " + route()->get_gid_name(begin) + " (4,3) Bbox (2,1 -> (6,5)");
+    EXPECT_EQ(r.lines.back(), found(begin));
 }
 
 // ---- delay-estimate checks ----------------------------------------------------------------
