@@ -102,30 +102,17 @@ YDB_MODEL* CDB_ATOM_YDB_MODEL::clone_model() const
     return copy;
 }
 
-YHD_ROUTING_MODEL_NETWORKS::YHD_ROUTING_MODEL_NETWORKS()
+namespace {
+std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> three_new_networks()
 {
-    for (auto& n : m_owned) n.reset(new CDB_ROUTING_MODEL::NETWORK());
-}
-
-std::vector<CDB_ROUTING_MODEL::NETWORK*> YHD_ROUTING_MODEL_NETWORKS::network_pointers()
-{
-    std::vector<CDB_ROUTING_MODEL::NETWORK*> v;
-    for (auto& n : m_owned) v.push_back(n.get());
+    std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> v;
+    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) v.emplace_back(new CDB_ROUTING_MODEL::NETWORK());
     return v;
 }
+} // namespace
 
-YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : YHD_ROUTING_MODEL_NETWORKS(), CDB_ROUTING_MODEL(network_pointers()) {}
+YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : CDB_ROUTING_MODEL(three_new_networks()) {}
 YHD_ROUTING_MODEL::~YHD_ROUTING_MODEL() = default;
-
-// The copy's routing still names the terminals of the same netlist.
-YDB_MODEL* YHD_ROUTING_MODEL::clone_model() const
-{
-    YHD_ROUTING_MODEL* copy = new YHD_ROUTING_MODEL();
-    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) *copy->m_owned[i] = *m_owned[i];
-    copy->get_routing() = get_routing();
-    copy->get_header() = get_header();
-    return copy;
-}
 
 // ---------------------------------------------------------------------------
 // States
@@ -431,6 +418,43 @@ void YHD_DESIGN::link_partitions_to_boxes()
         if (holder) holder->set_child_netlist(std::move(old));
         else m_loose.push_back(std::move(old));
     }
+}
+
+bool YHD_DESIGN::is_linked() const
+{
+    for (const auto& p : m_partitions) {
+        if (!p->get_active_state()) return false;
+        const CDB_ATOM_NETLIST* n = p->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
+        if (!n) return false;
+        if (p->is_top()) {
+            if (m_state.get_chip_db_entry()->get_atom_netlist() != n) return false;
+            continue;
+        }
+        const CDB_ATOM_BLACKBOX* box = n->get_owner();
+        if (!box || box->get_instance_name() != p->get_instance_name()) return false;
+        // The box must itself sit in the parent's active netlist.
+        const YHD_PARTITION* parent = p->get_parent();
+        if (parent && parent->get_active_state() &&
+            box->get_parent_netlist() != parent->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist())
+            return false;
+    }
+    return true;
+}
+
+void YHD_DESIGN::keep_unlinked_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
+{
+    if (!netlist) return;
+    if (netlist->get_owner()) fail("!netlist->get_owner()", __LINE__);
+    for (const auto& p : m_partitions)
+        for (int k = 0; k < YHD_PARTITION::NUM_STATES; ++k) {
+            YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
+            CDB_ATOM_YDB_MODEL* m = s ? s->get_netlist_model() : nullptr;
+            if (m && m->get_netlist() == netlist.get() && !m->owns_netlist()) {
+                m->take_netlist(std::move(netlist));
+                return;
+            }
+        }
+    m_loose.push_back(std::move(netlist));
 }
 
 // ---------------------------------------------------------------------------
