@@ -497,6 +497,29 @@ void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
     p->set_active_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
 }
 
+// A partition preserved from an earlier fit keeps the routing of its
+// atoms as the routing model of its full contents.
+void add_preserved_routing(YHD_DESIGN& design, const std::string& name, const nlohmann::json& routing)
+{
+    YHD_PARTITION* p = design.get_partition(name);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) fail("preserved partition", __LINE__);
+    YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
+    if (!netlist) fail("netlist", __LINE__);
+    auto* model = new YHD_ROUTING_MODEL();
+    model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::DEFAULT, YHD_ROUTING_MODEL::s_model_name));
+    model->set_atom_netlist(netlist);
+    model->get_routing().attach_atom_netlist(netlist);
+    HOST::ROUTING_READER reader{model->get_routing(), HOST::routing_atoms_by_id(*netlist), {}};
+    try {
+        reader.read(routing);
+    } catch (const std::exception& e) {
+        delete model;
+        MSG_INTERNAL_ERROR::report(e.what(), "HOST", SOURCE, __LINE__);
+    }
+    full->get_ydb_state().add_model(model);
+}
+
 } // namespace
 
 YHD_ROOT* YHD_ROOT::get()
@@ -517,6 +540,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
         d.built_from = loaded;
         d.built_netlist = loaded->netlist.get();
+        for (const auto& kv : loaded->preserved_routing) add_preserved_routing(*d.design, kv.first, kv.second);
         for (const std::string& name : loaded->blackboxed_partitions) blackbox_from_design_file(*d.design, name);
         // A fitted design brings its routing (checked when it was read).
         if (!loaded->routing.is_null()) {
