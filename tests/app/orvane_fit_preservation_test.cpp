@@ -3,6 +3,7 @@
 // other partition recompiled, as a user runs the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -216,4 +217,45 @@ TEST(OrvaneFitPreservation, WithoutTheAssignmentNothingIsBlackBoxed)
     EXPECT_EQ(r.out.find("Info (19492)"), std::string::npos);
     EXPECT_EQ(r.out.find("BBIC activated"), std::string::npos);
     EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos);
+}
+
+// With intermediate snapshots committed, each stage's snapshot is written
+// with the full contents and the fit goes on with the reduced ones; with
+// the split-fit setting off, preservation refuses the fit with an error.
+TEST(OrvaneFitPreservation, CommittedSnapshotsAreWrittenWithTheFullContents)
+{
+    const std::string dir = folder("snapshots");
+    const TEST::RUN first = TEST::run_fit(write_design(dir + "/two.json") + " --part GS1M --out " + dir + "/first");
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string again = second_design(dir, dir + "/first/two.fit.json", true);
+    json j = read_json(again);
+    j["assignments"].push_back({{"name", "ENABLE_INTERMEDIATE_SNAPSHOTS"}, {"value", "ON"}});
+    write_json(again, j);
+
+    const std::string journal = dir + "/again.journal";
+    const TEST::RUN r = TEST::run_fit(again + " --part GS1M --out " + dir + "/second --journal " + journal);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Info (19493): Partition: p1"), std::string::npos);
+    for (const char* snapshot : {"planned", "placed", "routed", "final"})
+        EXPECT_TRUE(std::filesystem::exists(dir + "/second/snapshots/" + snapshot + "/design.json")) << snapshot;
+    EXPECT_TRUE(in_order(journal_lines(journal),
+                         {"YHD_DATABASE_UTILS::set_current_snapshot(planned, ",
+                          "GEN_PROFILE_BINS::open_with_tag(KORVA, korva_bbic_restore_state, ",
+                          "YHD_DATABASE_UTILS::commit_design(planned, false)",
+                          "GEN_PROFILE_BINS::open_with_tag(KORVA, set_active_state_for_all_bbic_partitions, ",
+                          "TRZ_FACADE::place()", "YHD_DATABASE_UTILS::commit_design(placed, false)",
+                          "YHD_DATABASE_UTILS::set_current_snapshot(final, ", "PLACE_DB::reset()",
+                          "YHD_DATABASE_UTILS::commit_design(final, false)"}));
+
+    const TEST::RUN refused = TEST::run_fit(again + " --part GS1M --out " + dir + "/refused --set yhd_bbic_allow_splitfit=off");
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("Info (19492): Fast Preservation is enabled for the following partitions."), std::string::npos);
+    EXPECT_NE(refused.out.find("Error (20572): Fast Preservation cannot be enabled if intermediate Fitter snapshots are "
+                               "being committed. Intermediate snapshots were committed because "
+                               "ENABLE_INTERMEDIATE_SNAPSHOTS YSF assignment is enabled during compilation."),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find("Stage failed: partition preservation"), std::string::npos);
+    EXPECT_NE(refused.out.find("Fit failed"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/refused/again.fit.json"));
 }
