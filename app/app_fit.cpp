@@ -5,6 +5,7 @@
 #include "app_summary.h"
 
 #include "cdb/cdb_design_file.h"
+#include "cfg/cfg_host.h"
 #include "cmp_facade.h"
 #include "cut_tepi_util.h"
 #include "dev/dev_test_device.h"
@@ -18,6 +19,7 @@
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
 #include "fitcc_incremental_utility.h"
+#include "hdb_option.h"
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
 #include "rdb_report_sys.h"
@@ -76,6 +78,7 @@ struct FLOW {
     void (*bbic_restore_state)() = nullptr;
     void (*bbic_empty_state)() = nullptr;
     bool (*bbic_is_active)() = nullptr;
+    void (*write_formal_verification)(YHD_SNAPSHOT_ENUM) = nullptr;
 
     bool resolve(std::string* missing)
     {
@@ -105,6 +108,7 @@ struct FLOW {
         find(bbic_restore_state, "korva_bbic_restore_state");
         find(bbic_empty_state, "korva_bbic_empty_state");
         find(bbic_is_active, "korva_bbic_is_active");
+        find(write_formal_verification, "korva_write_formal_verification_flow");
         return ok;
     }
 };
@@ -114,6 +118,25 @@ bool set_snapshot(const char* name)
     YHD_SNAPSHOT_ENUM snapshot;
     snapshot.set_from_str(name);
     return YHD_DATABASE_UTILS().set_current_snapshot(snapshot, false, false);
+}
+
+// A snapshot point whose netlist an outside equivalence checker may compare
+// with the previous one: the flow writes the checker's script when the
+// project and the settings ask for it.
+bool set_compared_snapshot(const FLOW& flow, const char* name)
+{
+    if (!set_snapshot(name)) return false;
+    flow.write_formal_verification(YHD_SNAPSHOT_ENUM(std::string(name)));
+    return true;
+}
+
+// A project always names its device family; a design file that names none
+// gets the family of the part it is fitted on.
+bool assign_device_family(DEV_PART_ENUM part, std::string* error)
+{
+    if (HDB_OPTION::get_option(HOST::assignment_options(), DEVICE_FAMILY, true)) return true;
+    return HOST::assignment_set_global(acf_get_variable_name(DEVICE_FAMILY),
+                                       dstr_get_user_string(DEV_PART_MANAGER::get_family_of(part)), error);
 }
 
 // Whether a partition of the design was preserved from an earlier fit
@@ -154,7 +177,7 @@ public:
     // committed when the flow says so.
     bool set(const char* name)
     {
-        if (!set_snapshot(name)) return false;
+        if (!set_compared_snapshot(m_flow, name)) return false;
         if (!m_flow.write_intermediate_snapshot(nullptr)) return true;
         if (m_preserved) m_flow.bbic_restore_state();
         const bool ok = YHD_DATABASE_UTILS().commit_design(false);
@@ -313,6 +336,11 @@ int run_fit(const OPTIONS& o)
             HOST::clear_current_design();
             return 2;
         }
+    }
+    if (!assign_device_family(part, &error)) {
+        std::fprintf(stderr, "orvane_fit: %s\n", error.c_str());
+        HOST::clear_current_design();
+        return 2;
     }
     FLOW flow;
     std::string missing;

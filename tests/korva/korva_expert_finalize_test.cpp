@@ -326,7 +326,9 @@ TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
             // before the final snapshot preservation stays active, and the
             // host's shutdown ends it.
             const YHD_PARTITION* sub = YHD_ROOT::get()->get_design("")->get_partition("sub");
-            if (sub) EXPECT_EQ(*sub->get_active_state(), YHD_PARTITION::STATE_ENUM::DEFAULT);
+            if (sub) {
+                EXPECT_EQ(*sub->get_active_state(), YHD_PARTITION::STATE_ENUM::DEFAULT);
+            }
             EXPECT_EQ(KORVA_BBIC::any_partitions_blackboxed(), c.design == BLACKBOXED_PARTITION);
             korva_bbic_shutdown();
             EXPECT_FALSE(KORVA_BBIC::any_partitions_blackboxed());
