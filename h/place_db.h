@@ -39,6 +39,9 @@ public:
 
     // Reads the placement without a journal line (the host's own use).
     void read();
+    // Empties the instance without a journal line: the host's own use when
+    // the design it described goes.
+    void clear();
 
 private:
     bool m_initted = false;

@@ -35,10 +35,14 @@ bool PLACE_DB::is_initted()
 void PLACE_DB::reset()
 {
     HOST::journal("PLACE_DB::reset");
-    PLACE_DB& db = instance();
-    db.m_initted = false;
-    db.m_location.clear();
-    db.m_atoms.clear();
+    instance().clear();
+}
+
+void PLACE_DB::clear()
+{
+    m_initted = false;
+    m_location.clear();
+    m_atoms.clear();
 }
 
 void PLACE_DB::read()

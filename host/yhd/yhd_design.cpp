@@ -12,6 +12,7 @@
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
+#include "place_db.h"
 #include "yhd/yhd_host.h"
 
 // ---------------------------------------------------------------------------
@@ -593,6 +594,8 @@ void yhd_reset()
     d.design.reset();
     d.built_from = nullptr;
     d.built_netlist = nullptr;
+    // The placement database described the design that went.
+    PLACE_DB::get()->clear();
 }
 
 YHD_DESIGN* yhd_design() { return YHD_ROOT::get()->get_design(""); }

@@ -216,6 +216,12 @@ TEST_F(PreservedFrom, WhatCannotBeTakenRefusesTheFile)
         const char* message;
     };
     const ROW rows[] = {
+        {"not a black box",
+         [](json& j) {
+             json& t = atom_named(j["netlist"], "t");
+             t["preserved_from"] = "first.fit.json";
+         },
+         "only a black box can be preserved from an earlier fit"},
         {"a box without a name", [](json& j) { atom_named(j["netlist"], "p1").erase("name"); }, "needs a name"},
         {"a child and preserved_from", [&](json& j) { atom_named(j["netlist"], "p1")["child"] = json{{"atoms", json::array()}}; },
          "has both \"child\" and \"preserved_from\""},

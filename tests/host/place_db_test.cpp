@@ -11,6 +11,7 @@
 #include "gen/host_journal.h"
 #include "place_db.h"
 #include "support/test_support.h"
+#include "yhd/yhd_host.h"
 #include "yhd_design_sys.h"
 
 namespace {
@@ -48,6 +49,15 @@ TEST(PlaceDb, UpdateReadsTheNetlistInUseAndResetEmptiesIt)
     EXPECT_EQ(HOST::journal_lines(),
               (std::vector<std::string>{"PLACE_DB::is_initted(false)", "PLACE_DB::update(true, 1)", "PLACE_DB::is_initted(true)",
                                         "PLACE_DB::reset()", "PLACE_DB::is_initted(false)", "PLACE_DB::update(false, 0)"}));
+
+    // The database goes with the design it describes.
+    CDB_ATOM_MUTATOR::set_location(l, DEV_ELEMENT_LCELL_COMB, luts.at(5));
+    db->update(true);
+    ASSERT_EQ(db->get_num_placed_atoms(), 1u);
+    HOST::yhd_reset();
+    EXPECT_FALSE(PLACE_DB::is_initted());
+    EXPECT_EQ(db->get_num_placed_atoms(), 0u);
+    EXPECT_EQ(db->get_location_of(l->get_id()), 0xFFFFFFFFu);
 }
 
 } // namespace
