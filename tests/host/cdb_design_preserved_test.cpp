@@ -87,6 +87,42 @@ std::string write_first(const std::string& folder)
     return path;
 }
 
+// A fitted design whose box p1 holds a box of its own: pin a feeds box
+// inner (LUT d) inside p1, whose LUT y drives pin q; d is placed and its
+// net to y routed.
+std::string write_nested(const std::string& folder)
+{
+    B b;
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_BLACKBOX* p1 = b.box("p1", {"i"}, {"o"});
+    b.connect(b.out(a), B::box_in(p1, "i"));
+    B in = b.child(p1);
+    CDB_ATOM_BLACKBOX* inner = in.box("inner", {"i"}, {"o"});
+    in.connect(in.box_input("i"), B::box_in(inner, "i"));
+    B deep = in.child(inner);
+    CDB_ATOM_LCELL_COMB* d = deep.lut("d", CDB_LUTMASK::buffer(), {deep.box_input("i")});
+    deep.connect(deep.out(d), deep.box_output("o"));
+    CDB_ATOM_LCELL_COMB* y = in.lut("y", CDB_LUTMASK::buffer(), {B::box_out(inner, "o")});
+    in.connect(in.out(y), in.box_output("o"));
+    b.output("q", B::box_out(p1, "o"));
+    CDB_ATOM_MUTATOR::set_location(d, DEV_ELEMENT_LCELL_COMB, 1300);
+
+    CDB_RE_ROUTING routing;
+    routing.attach_atom_netlist(&b.netlist());
+    const int root = routing.insert_source(deep.out(d)).first;
+    routing.insert_sink(routing.append_child(root, 510), y->get_input_term_by_type(DB_IPORT_DATAA));
+
+    HOST::DESIGN_DATA data;
+    data.name = "nested";
+    data.routing = HOST::routing_to_json(routing);
+    data.names = b.release_names();
+    data.netlist = b.release();
+    const std::string path = folder + "/nested.fit.json";
+    std::string error;
+    EXPECT_TRUE(HOST::write_design_file(path, data, error)) << error;
+    return path;
+}
+
 json& atom_named(json& netlist, const std::string& name)
 {
     for (json& a : netlist["atoms"])
@@ -194,6 +230,38 @@ TEST_F(PreservedFrom, TheBoxTakesContentsPlacementAndRoutingFrozen)
     }();
     EXPECT_FALSE(box.contains("preserved_from"));
     EXPECT_FALSE(box.at("child").value("modifiable", true));
+}
+
+// A box inside the preserved box comes along as a partition of its own,
+// frozen at the final snapshot too; the routing of its atoms is the
+// preserved partition's.
+TEST_F(PreservedFrom, BoxesInsideComeAlongFrozen)
+{
+    const std::string folder = fresh_folder("nested");
+    const std::string first = write_nested(folder);
+    write_json(folder + "/second.json", second_of(first, "nested.fit.json"));
+    std::string error;
+    ASSERT_TRUE(HOST::load_design(folder + "/second.json", error)) << error;
+
+    YHD_DESIGN* design = YHD_ROOT::get()->get_design("");
+    for (const char* name : {"p1", "p1|inner"}) {
+        SCOPED_TRACE(name);
+        YHD_PARTITION* p = design->get_partition(name);
+        ASSERT_NE(p, nullptr);
+        const YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+        EXPECT_EQ(full->get_ydb_state().get_snapshot_name(), "final");
+        EXPECT_FALSE(full->get_atom_netlist()->is_modifiable());
+    }
+    const YHD_STATE* p1 = design->get_partition("p1")->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    ASSERT_NE(p1->get_routing(), nullptr);
+    EXPECT_EQ(trees(*p1->get_routing()), (std::vector<std::string>{"d -> y"}));
+    EXPECT_EQ(design->get_partition("p1|inner")->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT)->get_routing_model(),
+              nullptr);
+    const CDB_ATOM_NODE* d = nullptr;
+    for (CDB_ATOM_NODE* a : HOST::current_design()->netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        if (a->get_string_hpath() == "p1|inner|d") d = a;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->get_location_index(), 1300u);
 }
 
 TEST_F(PreservedFrom, WhatCannotBeTakenRefusesTheFile)
