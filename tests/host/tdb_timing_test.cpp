@@ -11,6 +11,7 @@
 #include <vector>
 #include <unistd.h>
 #include "cdb/cdb_test_builder.h"
+#include "host/route_fixture.h"
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "dev_device.h"
@@ -474,6 +475,44 @@ TEST(TdbTiming, RoutedWiresGiveTheInterconnectDelay)
     // Connections without routing fall back to the estimate (unplaced here).
     const TDB_EDGE* unrouted = nl->get_ic_edge_to_iterm(B::in(f.l1, DB_IPORT_DATAA));
     EXPECT_EQ(unrouted->get_delay(nl, true, TDB_WORST, FIXTURE::corner(nl, 0)), WIRE);
+}
+
+// A clock through a clock gate, routed on the clock network: each register
+// sees the insertion delay of its own place on the spine, and the skew
+// between launch and capture shows in the slack.
+TEST(TdbTiming, ClockNetworkInsertionDelayGivesEachSinkItsOwnArrival)
+{
+    ROUTE_TEST::GATED_DESIGN g;
+    CDB_RE_ROUTING routing;
+    ASSERT_TRUE(g.route(routing).ok);
+    TDB_MANAGER::get().reset();
+    TDB_BUILD_INPUT in;
+    in.netlist = &g.netlist();
+    in.routing = &routing;
+    in.device = g.die.get_device();
+    in.clocks = {{"clk", 10000, "clk~ibuf"}};
+    const TDB_NETLIST* nl = TDB_MANAGER::get().build_tdb_netlist(in);
+    ASSERT_TRUE(sta_full_update_timing(true));
+    const TDB_NODE* clk1 = nl->get_tdb_node_from_iterm(B::in(g.r1, DB_IPORT_CLK));
+    const TDB_NODE* clk2 = nl->get_tdb_node_from_iterm(B::in(g.r2, DB_IPORT_CLK));
+    const TDB_NODE* d2 = FIXTURE::d_of(nl, g.r2);
+    struct ROW {
+        int kind, skew;
+    };
+    // r2 sits nine rows further up the spine than r1, at 10 ps a row on
+    // this family (60 % of that at the fast corner).
+    for (ROW r : {ROW{0, 90}, ROW{1, 54}}) {
+        const TDB_CORNER* c = FIXTURE::corner(nl, r.kind);
+        int64_t a1 = 0, a2 = 0, data = 0;
+        ASSERT_TRUE(sta_get_clock_arrival(clk1, 0, true, a1, c));
+        ASSERT_TRUE(sta_get_clock_arrival(clk2, 0, true, a2, c));
+        EXPECT_EQ(a2 - a1, r.skew) << r.kind;
+        // Both clocks pass the gate (250 ps at the slow corner).
+        EXPECT_GT(a1, pct(250, r.kind == 0 ? 100 : 60));
+        // The later capture clock gives the path from r1 to r2 that much more time.
+        ASSERT_TRUE(sta_get_node_arrival(d2, 0, true, data, c));
+        EXPECT_EQ(sta_get_node_setup_slack(d2, c), 10000 + a2 - pct(SETUP, r.kind == 0 ? 100 : 60) - data) << r.kind;
+    }
 }
 
 TEST(TdbTiming, CornersAndChecksChosenForAnalysis)
