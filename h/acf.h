@@ -65,6 +65,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     LCELL_AS_VIO = 2001,
     NODE_LOCATION = 2002,
     DUPLICATE_LOGIC = 2003, // boolean, per instance: duplicate the atom for its fanout
+    PARTIAL_RECONFIGURATION_PARTITION = 2004, // boolean, on a partition's box: it is reconfigured partially
+    DRC_ENABLED_RULES = 2005, // text, project-wide: the design-rule checker's rules that are on (comma-separated)
     // EDA tool settings of the simulation netlists (text; TSET_TOOL reads them).
     EDA_OUTPUT_DIRECTORY = 2101,
     EDA_NETLIST_TYPE = 2102,

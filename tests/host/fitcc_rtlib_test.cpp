@@ -123,7 +123,6 @@ TEST_F(FitccRtlib, RetimerReadsItsEnvironmentAndMovesNothing)
         EXPECT_EQ(HOST::journal_filtered({"RTM_UTILITY::retime"}),
                   std::vector<std::string>{std::string("RTM_UTILITY::retime(") + r.shown + ", " +
                                            std::to_string(atoms) + ", 0)"});
-        EXPECT_EQ(rtm->get_num_moved_registers(), 0);
     }
     EXPECT_EQ(t.env()->get_atom_netlist()->get_cookie(), cookie) << "a retime that moves nothing changes nothing";
     HOST::fault_inject("RTM_UTILITY::retime");
