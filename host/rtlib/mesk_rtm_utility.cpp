@@ -11,7 +11,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "a2c_interface.h"
 #include "cdb_atom_mutator.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cdb_chip_db_entry.h"
@@ -48,8 +47,9 @@ bool is_locked_for_retimer(const CDB_ATOM_NODE* atom)
 {
     static const YSYM key = YSYM::use(A2C_METADATA_NAMESPACE, "RETIMER_NO_TOUCH");
     static const YSYM locked = YSYM::use(A2C_METADATA_NAMESPACE, "LOCKED");
-    const A2C_INTERFACE* a2c = A2C_INTERFACE::get_instance();
-    return a2c != nullptr && a2c->get_atom_metadata(atom, key) == locked;
+    // The marks live with the atom, whether or not an A2C interface is up.
+    auto it = atom->get_metadata().find(key);
+    return it != atom->get_metadata().end() && it->second == locked;
 }
 
 // A pipeline-register site holds a plain register: data and clock only.
