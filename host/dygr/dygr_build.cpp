@@ -526,6 +526,9 @@ struct BUILDER {
                     for (int k = j + 2 * P; k < n; k += P) push(out, data[k]);
                 }
                 if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
+                // The tile's pipeline-register clock mux takes a routed clock
+                // the same way as its block clocks.
+                if (L == 1 && !s.horizontal && die.tepi) push(out, pin_at(px, py, DEV_ELEMENT_TEPI_CLKMUX, 0));
             }
         }
         int ex, ey;
@@ -638,7 +641,10 @@ struct BUILDER {
                     case TILE_LAB:
                     case TILE_MLAB:
                         push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, k % DYGR_LAB_CLOCKS));
-                        if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
+                        // Any spine of the column can clock the tile's
+                        // pipeline-register sites, so a register on a wire's
+                        // site keeps the clock it had in its LAB.
+                        if (die.tepi) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
                         break;
                     case TILE_DSP:
                     case TILE_RAM:

@@ -133,7 +133,7 @@ public:
         }
         if (!ok) return;
         // Routed sinks nearest the driver first, so later ones branch off a grown tree.
-        const BOX d = box_of(dblock);
+        const BOX d = own_tepi ? node_box(own_tepi->wire) : box_of(dblock);
         std::stable_sort(net.sinks.begin(), net.sinks.end(), [&](const SINK& a, const SINK& b) {
             if (a.internal != b.internal) return !a.internal;
             if (a.internal) return false;

@@ -10,6 +10,14 @@
 #include <vector>
 
 #include "cdb_atom_mutator.h"
+#include "cdb_chip_db_entry.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "h/korva_expert.h"
+#include "lblk/lblk_host.h"
+#include "route/routing_check.h"
+#include "rtm_utility.h"
+#include "trz_facade.h"
 #include "cfg.h"
 #include "cfg/cfg_host.h"
 #include "cut_tepi_util.h"
@@ -281,6 +289,104 @@ TEST_F(KorvaRetimer, CandidatesAreOrdinaryRegistersWithOneDataFanout)
     for (const CDB_ATOM_NODE* a : candidates) names.push_back(a->get_string_hpath());
     EXPECT_EQ(names, LINES{"plain"});
     EXPECT_EQ(journal_with_prefixes({"RTM_UTILITY::"}), LINES{"RTM_UTILITY::collect_candidates(1)"});
+}
+
+// ---- depopulate, place and route, repopulate ------------------------------------------------
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+std::vector<CDB_ATOM_NODE*> waiting_tepis(CDB_ATOM_NETLIST& netlist)
+{
+    std::vector<CDB_ATOM_NODE*> out;
+    for (CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN))
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(a) && !a->is_placed()) out.push_back(a);
+    return out;
+}
+
+// The whole trip on one design: every candidate is depopulated, the host
+// places everything else and routes each waiting register through a free
+// pipeline-register site of a wire, and the engine's repopulation puts
+// each on the site its routing passes. The placement and routing stay
+// legal throughout and the design computes what it computed before.
+void round_trip(FITCC_ENV* env, std::size_t min_registers)
+{
+    CDB_ATOM_NETLIST& netlist = *env->get_atom_netlist();
+    const std::unique_ptr<CDB_ATOM_NETLIST> before = netlist.clone();
+    std::vector<CDB_ATOM_NODE*> candidates;
+    ASSERT_TRUE(KORVA_RETIMER::collect_candidate_list(env->get_cmp(), env, &candidates));
+    ASSERT_GE(candidates.size(), min_registers);
+    ASSERT_TRUE(KORVA_RETIMER::depopulate_netlist_for_retiming_flow(env->get_cmp(), env));
+    EXPECT_EQ(waiting_tepis(netlist).size(), candidates.size());
+
+    TRZ_FACADE trz;
+    ASSERT_TRUE(trz.place());
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    EXPECT_EQ(joined(HOST::check_placement(netlist, die)), "");
+    EXPECT_EQ(waiting_tepis(netlist).size(), candidates.size()) << "the placer leaves waiting registers waiting";
+    ASSERT_TRUE(trz.route());
+    CDB_RE_ROUTING& routing = *env->get_chip_db_entry()->get_routing();
+    EXPECT_EQ(joined(HOST::check_routing(netlist, routing, die)), "");
+
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine(rtm_env.create_rtm_utility(nullptr));
+    ASSERT_NE(engine, nullptr);
+    engine->prepare_depopulation_update();
+    std::vector<CDB_ATOM_NODE*> created;
+    EXPECT_TRUE(engine->repopulate(&created));
+    engine.reset();
+    EXPECT_EQ(created.size(), candidates.size());
+    EXPECT_TRUE(waiting_tepis(netlist).empty());
+    const DYGR_ROUTE_INFO& info = *die.get_route_info();
+    for (const CDB_ATOM_NODE* r : created) {
+        ASSERT_TRUE(r->is_placed()) << r->get_string_hpath();
+        const uint32_t wire = info.get_tepi_route_gid(r->get_location_index());
+        EXPECT_TRUE(info.is_tepi_capable(wire)) << r->get_string_hpath();
+    }
+    EXPECT_EQ(joined(HOST::check_placement(netlist, die)), "");
+    EXPECT_EQ(joined(HOST::check_routing(netlist, routing, die)), "");
+    EXPECT_EQ(netlist_problems(netlist), "");
+    EXPECT_TRUE(same_function(*before, netlist, 4, 200));
+}
+
+TEST_F(KorvaRetimer, SmallDesignMakesTheRoundTripThroughAWiresSite)
+{
+    FITCC_ENV* env = make(DEV_FAMILY_GORSEL);
+    round_trip(env, 1);
+    // The register's data leaf and its output's root are partners: the
+    // skip view reads l -> q as one net.
+    const CDB_RE_ROUTING& routing = *env->get_chip_db_entry()->get_routing();
+    const CDB_ATOM_ITERM* d = T_ENV::atom("r")->get_input_term_by_type(DB_IPORT_D, 0);
+    const int leaf = routing.get_iterm_mappings(d)[0];
+    EXPECT_TRUE(routing.is_tepi_node(leaf));
+    EXPECT_EQ(routing.get_corresponding_tepi_id(leaf), routing.get_oterm_mapping(T_ENV::atom("r")->get_single_oterm()));
+}
+
+// picorv32 on the medium gorsel part. (crc32's registers all have an
+// asynchronous clear and several fanouts: none can wait on a site.)
+TEST(KorvaRetimerRealDesign, Picorv32MakesTheRoundTripOnAGorselPart)
+{
+    SKIP_WITHOUT_DESIGNS();
+    SHARED_DESIGN_ENV design("picorv32.json", dstr_get_dev_part_enum_by_string("GS1M"));
+    if (!design.loaded()) GTEST_SKIP() << design.error();
+    HOST::journal_clear();
+    round_trip(design.env(), 5);
+}
+
+TEST(KorvaRetimerRealDesign, Crc32HasNoRegisterThatCanWaitOnASite)
+{
+    SKIP_WITHOUT_DESIGNS();
+    SHARED_DESIGN_ENV design("crc32.json", dstr_get_dev_part_enum_by_string("GS1M"));
+    if (!design.loaded()) GTEST_SKIP() << design.error();
+    std::vector<CDB_ATOM_NODE*> candidates;
+    EXPECT_TRUE(KORVA_RETIMER::collect_candidate_list(design.env()->get_cmp(), design.env(), &candidates));
+    EXPECT_TRUE(candidates.empty());
+    EXPECT_TRUE(KORVA_RETIMER::depopulate_netlist_for_retiming_flow(design.env()->get_cmp(), design.env()));
+    EXPECT_TRUE(waiting_tepis(design.netlist()).empty());
 }
 
 // ---- the clock-enable and clear experiment -------------------------------------------------
