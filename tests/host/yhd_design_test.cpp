@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
 #include "support/test_support.h"
 #include "yhd_fixture.h"
@@ -253,6 +254,27 @@ TEST(YdbState, SharedModelsLiveWhileAnyStateHoldsThem)
         EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A partition is reconfigured partially when its box carries the
+// assignment; the top never is.
+TEST(YhdDesign, PartialReconfigurationComesFromTheBoxesAssignment)
+{
+    YHD_DESIGN* d = loaded("pr");
+    ASSERT_NE(d, nullptr);
+    std::string error;
+    ASSERT_TRUE(HOST::assignment_set_instance("sub", "PARTIAL_RECONFIGURATION_PARTITION", "ON", &error)) << error;
+    EXPECT_FALSE(d->get_top_partition()->is_partial_reconfiguration());
+    EXPECT_TRUE(d->get_partition("sub")->is_partial_reconfiguration());
+    EXPECT_FALSE(d->get_partition("sub|deep")->is_partial_reconfiguration());
+    EXPECT_EQ(HOST::journal_filtered({"YHD_PARTITION::is_partial_reconfiguration"}),
+              (std::vector<std::string>{"YHD_PARTITION::is_partial_reconfiguration(|, false)",
+                                        "YHD_PARTITION::is_partial_reconfiguration(sub, true)",
+                                        "YHD_PARTITION::is_partial_reconfiguration(sub|deep, false)"}));
 }
 
 } // namespace
