@@ -137,8 +137,9 @@ public:
     // null unless the host installed one on this environment.
     FITCC_INCREMENTAL_UTILITY* get_netlist_reuse_utility() const;
     // The retimer set up for this fit: on devices with pipeline-register
-    // sites (a compile with a netlist), the host's own environment for the
-    // retimer engine; null elsewhere. Not journaled; its answer flips by
+    // sites with the retimer on (setting "host_plexa_retimer", default on)
+    // and a netlist, the host's own environment for the retimer engine;
+    // null elsewhere. Not journaled; its answer flips by
     // fault injection under "FITCC_ENV::get_rtm_env".
     RTM_ENV* get_rtm_env() const;
 

@@ -4,6 +4,7 @@
 #include "brelm_fitter_api.h"
 #include "rtm_utility.h"
 #include "cdb_atom_netlist_sys.h"
+#include "cfg.h"
 #include "dev_device.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
@@ -48,7 +49,9 @@ bool device_has_pipeline_register_sites()
 
 RTM_ENV* FITCC_ENV::get_rtm_env() const
 {
-    const bool set_up = m_cmp != nullptr && get_atom_netlist() != nullptr && device_has_pipeline_register_sites();
+    // Set up with the retimer on (the switch CUT_DEV_TEPI_UTIL reads too).
+    const bool set_up = m_cmp != nullptr && get_atom_netlist() != nullptr && device_has_pipeline_register_sites() &&
+                        cfg_is_on("host_plexa_retimer", true);
     if (!HOST::answer("FITCC_ENV::get_rtm_env", set_up)) return nullptr;
     if (!m_rtm_env) m_rtm_env = std::make_shared<HOST_RTM_ENV>(this);
     return m_rtm_env.get();

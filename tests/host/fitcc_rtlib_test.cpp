@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include <cstdlib>
+#include "cfg.h"
+#include "cfg/cfg_host.h"
 #include "amm_atom_mod_utility.h"
 #include "cdb_re_routing_sys.h"
 #include "cut_tepi_util.h"
@@ -248,5 +250,8 @@ TEST(FitccRetimerEnvironment, OnlyDevicesWithPipelineRegisterSitesHaveOne)
         HOST::fault_inject("FITCC_ENV::get_rtm_env");
         EXPECT_EQ(t.env()->get_rtm_env(), nullptr);
         HOST::fault_clear();
+        cfg_set_off("host_plexa_retimer");
+        EXPECT_EQ(t.env()->get_rtm_env(), nullptr) << "the retimer is off";
+        HOST::cfg_reset();
     }
 }

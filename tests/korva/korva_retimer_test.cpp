@@ -195,6 +195,34 @@ TEST_F(KorvaRetimer, GoldenAndRevisedNetlistsGoIntoTheOutputFolder)
                      "FITTER::FFV::PLAN_EARLY_RETIME_STAGE::finalize(true)"}));
 }
 
+class KorvaRetimerDumps : public EXPERT_TEST {};
+
+// The debug dumps around the pass: atom dumps through the expert and
+// timing-netlist dumps, all in the output folder; dumping also rebuilds
+// timing. With the report setting the engine gets a table of reason 17.
+TEST_F(KorvaRetimerDumps, DumpsGoIntoTheOutputFolder)
+{
+    set({"host_early_retiming=on", "rtm_dump_early_retiming_netlists=on", "rtm_early_retime_update_fit_report=on"});
+    make_expert(DEV_FAMILY_GORSEL, T_ENV::small_design, {}, false);
+    const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "korva_retimer_dumps";
+    std::filesystem::remove_all(out);
+    HOST::gen_set_project_output_directory(out.string());
+    EXPECT_TRUE(KORVA_RETIMER::run_prefit_early_retiming_flow(m_env->env()));
+    const std::string design = m_env->cmp()->get_design_name();
+    for (const char* atoms : {"early_rtm_atom_dump_pre_retime", "early_rtm_atom_dump_post_delays",
+                              "early_rtm_atom_dump_post_retime"}) {
+        EXPECT_TRUE(std::filesystem::exists(out / (design + "." + atoms))) << atoms;
+        EXPECT_TRUE(std::filesystem::exists(out / (design + "." + atoms + ".atm"))) << atoms;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / (design + ".early_rtm_atom_dump_pre_hack")));
+    for (const char* timing : {"early_rtm_pre_retime", "early_rtm_post_delays", "early_rtm_post_retime"})
+        EXPECT_TRUE(std::filesystem::exists(out / timing)) << timing;
+    EXPECT_EQ(journal_with_prefixes({"FITCC_RDB_TABLE::push_reason", "FITCC_RDB_TABLE::pop_reason",
+                                     "FITCC_ENV::delete_tdc_utility_completely", "vd_drc_contains_enabled_rules"}),
+              (LINES{"FITCC_RDB_TABLE::push_reason(17)", "FITCC_ENV::delete_tdc_utility_completely()",
+                     "FITCC_RDB_TABLE::pop_reason(17)"}));
+}
+
 // ---- prefit depopulation ------------------------------------------------------------------
 
 struct DEPOP_CASE {
