@@ -105,6 +105,9 @@ private:
     void find_carried_registers()
     {
         std::map<uint32_t, const CDB_ATOM_NODE*> by_wire;
+        std::unordered_map<uint32_t, const CDB_ATOM_NODE*> on_site;
+        for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN))
+            if (atom->is_placed()) on_site.emplace(atom->get_location_index(), atom);
         for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
             if (!is_carried(atom, m_info)) continue;
             uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
@@ -130,10 +133,10 @@ private:
             if (!other.second)
                 fail("pipeline registers " + other.first->second->get_string_hpath() + " and " + reg + " share the site of " +
                      element_name(wire));
-            for (const CDB_ATOM_NODE* a : m_netlist.nodes(CDB_TRAVERSE::FLATTEN))
-                if (a != atom && a->is_placed() && a->get_location_index() == m_info.get_tepi_site_gid(wire))
-                    fail("pipeline register " + reg + " is carried on " + element_name(wire) + ", whose site holds " +
-                         a->get_string_hpath());
+            auto holder = on_site.find(m_info.get_tepi_site_gid(wire));
+            if (holder != on_site.end() && holder->second != atom)
+                fail("pipeline register " + reg + " is carried on " + element_name(wire) + ", whose site holds " +
+                     holder->second->get_string_hpath());
         }
     }
 
