@@ -16,6 +16,7 @@
 #include <vector>
 #include "host_api.h"
 
+class DBCM_CHIP;
 class DEV_DEVICE;
 class U2B2_PORT_MAP_DB;
 
@@ -28,6 +29,9 @@ struct DBCM_CHIP_TABLE_ENTRY {
 
 class HOST_API DBCM_BUNDLE {
 public:
+    // The chip model of the device's die (h/dbcm_chip.h): its hard blocks
+    // as intent instances with physical ports. Null without a device.
+    const DBCM_CHIP* get_chip() const;
     // The device the chip model is of.
     const DEV_DEVICE* get_device() const;
     // The port-map database of the environment's chip database entry

@@ -46,6 +46,10 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     set(DEV_ELEMENT_SPINE_TAP, 120);
     set(DEV_ELEMENT_PMUX, 40);
     set(DEV_ELEMENT_TEPI_CLKMUX, 40);
+    // Port chains are short stitched links: a small share of the port's delay.
+    set(DEV_ELEMENT_PORT_WIRE, 12);
+    set(DEV_ELEMENT_PORT_TAP, 12);
+    set(DEV_ELEMENT_TE_TEST, 12);
 
     // One wire class per wire kind present, in the order of the wire table;
     // its fanout is that of the class's element nearest the die's centre.

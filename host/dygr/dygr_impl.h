@@ -115,6 +115,13 @@ bool dygr_is_clock_kind(DEV_ELEMENT_ENUM e);
 bool dygr_is_io_kind(DEV_ELEMENT_ENUM e);
 bool dygr_is_input_pin(DEV_ELEMENT_ENUM e);
 bool dygr_is_output_pin(DEV_ELEMENT_ENUM e);
+// The elements of the stitched port chains and the ones beside them.
+bool dygr_is_port_chain_kind(DEV_ELEMENT_ENUM e);
+// The block pins that reach the fabric through a port chain: the data
+// pins of IO, DSP, RAM and PLL blocks.
+bool dygr_is_chained_pin(DEV_ELEMENT_ENUM e);
+// Elements in one port chain.
+inline constexpr int DYGR_PORT_CHAIN_LENGTH = 3;
 
 DYGR_UDM_DATA* dygr_udm_data(const DYGR_ROUTE_GRAPH& g);
 

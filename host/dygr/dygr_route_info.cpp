@@ -227,6 +227,9 @@ int DYGR_ROUTE_INFO::get_top_level_graph_from_edge(uint32_t from, uint32_t to, i
     const DEV_ELEMENT_ENUM ka = d.node_kind(a), kb = d.node_kind(b);
     if (dygr_is_clock_kind(ka) || dygr_is_clock_kind(kb)) return DYGR_GRAPH_CLOCK;
     if (dygr_is_io_kind(ka) || dygr_is_io_kind(kb)) return DYGR_GRAPH_PERIPHERY;
+    // A port chain is stitched to its block; its far end meets the fabric.
+    if (dygr_is_port_chain_kind(ka) || dygr_is_port_chain_kind(kb))
+        return dygr_is_wire(ka) || dygr_is_wire(kb) ? DYGR_GRAPH_CRF : DYGR_GRAPH_STITCHED;
     return DYGR_GRAPH_CRF;
 }
 
