@@ -16,6 +16,7 @@
 // nets, so this only keeps illegal input from getting worse.
 #include "h/korva_port_translation.h"
 #include <string>
+#include <unordered_set>
 #include "cdb_atom_netlist_sys.h"
 #include "cdb_chip_db_entry.h"
 #include "cdb_re_routing_sys.h"
@@ -346,23 +347,46 @@ void KORVA_PORT_TRANSLATION_MGR::translate_ports_for_cdb_re_routing()
     auto has_one_child = [&](int id) { return routing.get_num_children(id, tag) == 1; };
 
     std::vector<unsigned> driver_gids, sink_gids, path;
+    // The translated sinks of a port with the range of their top-level
+    // GIDs in sink_gids, found once per port.
+    struct SINK {
+        CDB_ATOM_ITERM* term;
+        std::size_t first, last;
+    };
+    std::vector<SINK> sinks;
     YTL::DENSE_HASH_SET<unsigned> sink_ports, driver_ports;
     YTL::DENSE_HASH<unsigned, int> sink_parent;
+    // The drivers of translated sinks: a port that is neither translated
+    // nor one of these has nothing to do, and most ports of a design are
+    // such ports, so their fanout is not even visited.
+    std::unordered_set<const CDB_ATOM_OTERM*> drives_translated;
+    for (CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_hierarchical() || !process_atom_of_type(atom)) continue;
+        for (CDB_ATOM_ITERM* t : atom->iterms())
+            if (const CDB_ATOM_OTERM* src = t ? t->get_source(CDB_TRAVERSE::FLATTEN) : nullptr) drives_translated.insert(src);
+    }
     for (CDB_ATOM_NODE* atom : m_atom_netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_hierarchical()) continue;
         const bool translated_driver = process_atom_of_type(atom);
         for (CDB_ATOM_OTERM* oterm : atom->oterms()) {
-            if (!oterm || !oterm->has_fanout(CDB_TRAVERSE::FLATTEN)) continue;
+            if (!oterm || (!translated_driver && !drives_translated.count(oterm))) continue;
+            if (!oterm->has_fanout(CDB_TRAVERSE::FLATTEN)) continue;
             int anchor = -1;
+            sinks.clear();
+            sink_gids.clear();
+            for (CDB_ATOM_ITERM* t : oterm->fanout(CDB_TRAVERSE::FLATTEN)) {
+                if (!translatable_sink(*this, t)) continue;
+                const std::size_t first = sink_gids.size();
+                append_top_level_port_gids(std::back_inserter(sink_gids), t, k_input_block_port_type);
+                sinks.push_back(SINK{t, first, sink_gids.size()});
+            }
 
             // Driver: the chain that leaves the port, under its source.
             if (translated_driver) {
                 driver_gids.clear();
                 append_top_level_port_gids(std::back_inserter(driver_gids), oterm, k_output_block_port_type);
                 sink_ports.clear();
-                for (CDB_ATOM_ITERM* t : oterm->fanout(CDB_TRAVERSE::FLATTEN))
-                    if (translatable_sink(*this, t))
-                        append_top_level_port_gids(std::inserter(sink_ports, sink_ports.end()), t, k_input_block_port_type);
+                for (unsigned g : sink_gids) sink_ports.insert(g);
                 for (unsigned g : driver_gids) {
                     path.clear();
                     siso_walk_from_port_re_gid(path, g, sink_ports, &DYGR_ROUTE_INFO::begin_fanout_gids,
@@ -397,6 +421,10 @@ void KORVA_PORT_TRANSLATION_MGR::translate_ports_for_cdb_re_routing()
                 }
             }
 
+            // The sink side serves translated sinks only; most nets of a
+            // design have none.
+            if (sinks.empty()) continue;
+
             // Where the routed sinks of the port hang.
             sink_parent.clear();
             for (CDB_ATOM_ITERM* t : oterm->fanout(CDB_TRAVERSE::FLATTEN)) {
@@ -410,11 +438,10 @@ void KORVA_PORT_TRANSLATION_MGR::translate_ports_for_cdb_re_routing()
             append_top_level_port_gids(std::inserter(driver_ports, driver_ports.end()), oterm, k_output_block_port_type);
 
             // Sinks: the chain that enters each translated sink's port.
-            for (CDB_ATOM_ITERM* t : oterm->fanout(CDB_TRAVERSE::FLATTEN)) {
-                if (!translatable_sink(*this, t)) continue;
-                sink_gids.clear();
-                append_top_level_port_gids(std::back_inserter(sink_gids), t, k_input_block_port_type);
-                for (unsigned g : sink_gids) {
+            for (const SINK& sink : sinks) {
+                CDB_ATOM_ITERM* t = sink.term;
+                for (std::size_t gi = sink.first; gi < sink.last; ++gi) {
+                    const unsigned g = sink_gids[gi];
                     path.clear();
                     siso_walk_from_port_re_gid(path, g, driver_ports, &DYGR_ROUTE_INFO::begin_fanin_gids,
                                                &DYGR_ROUTE_INFO::end_fanin_gids);

@@ -3,6 +3,7 @@
 // graph, so the model stores nothing per port.
 #include "dbcm_chip.h"
 #include "dev_enums.h"
+#include "dev_location.h"
 #include "dygr_die_info.h"
 
 DBCM_CHIP::DBCM_CHIP(const DYGR_DIE_INFO* die) : m_die(die)
@@ -71,11 +72,15 @@ std::string DBCM_CHIP::get_port_name(uint32_t port_id) const
     if (!m_die) return "";
     const DYGR_ROUTE_INFO* route = m_die->get_route_info();
     const uint32_t gid = dev_routing_gid(port_id);
-    const uint32_t block = route->get_blc_place_block_gid(gid);
-    if (block == DEV_ILLEGAL_GLOBAL_ID) return "";
-    const std::vector<uint32_t> pins = route->get_block_pins(block);
-    const std::vector<std::string> names = route->get_block_icd_port_names(block, 3);
-    for (std::size_t k = 0; k < pins.size() && k < names.size(); ++k)
-        if (pins[k] == gid) return names[k];
-    return "";
+    DEV_LOCATION location;
+    if (!m_die->get_location(gid, location)) return "";
+    const DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(location[DEV_LOCATION_ELEMENT]);
+    const int index = location[DEV_LOCATION_INDEX];
+    // Clock inputs are named by their index; other pins by their port.
+    if (element == DEV_ELEMENT_BLOCK_CLK) return "clk[" + std::to_string(index) + "]";
+    uint16_t block_type = 0;
+    int port_type = 0;
+    std::string name;
+    if (!route->get_top_level_port_info(element, index, block_type, port_type, name)) return "";
+    return name;
 }
