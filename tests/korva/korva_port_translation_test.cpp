@@ -402,6 +402,30 @@ TEST_F(Translation, UnroutedNetsGetTheirChainsAndVirtualAnchors)
     EXPECT_EQ(routing().get_oterm_mapping(B::out(atom("clk~ibuf"))), -1);
 }
 
+TEST_F(Translation, RunTakesTheBundleAgainAndEditsThroughOneModifier)
+{
+    set({"korva_verbose_port_translation=on"});
+    translate();
+    EXPECT_EQ(journal_with_prefixes({"DBCM_BUNDLE_SINGLETON::", "CDB_RE_ROUTING_MODIFIER::"}),
+              (LINES{"DBCM_BUNDLE_SINGLETON::get_bundle()", "DBCM_BUNDLE_SINGLETON::get_bundle()",
+                     "CDB_RE_ROUTING_MODIFIER::open(PELK_port_translation)", "CDB_RE_ROUTING_MODIFIER::close(true, true)"}));
+    const LINES lines = debug_texts();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Port translation begins");
+    EXPECT_EQ(lines.back(), "Port translation ends");
+    // One line per top-level port looked up, naming the port, its atom and the block port.
+    const std::string q_line = "TERM DB_IPORT_I of atom " + std::to_string(atom("q~obuf")->get_id()) + " (q~obuf) of type = " +
+                               atom("q~obuf")->get_definition()->get_name() + " has a ICD name of datain with gid=" +
+                               std::to_string(pin_of("q", "datain")) + " (mapping 0)";
+    EXPECT_TRUE(has_line(lines, q_line)) << q_line;
+}
+
+TEST_F(Translation, QuietWithoutTheVerboseSetting)
+{
+    translate();
+    EXPECT_TRUE(debug_texts().empty());
+}
+
 TEST_F(Translation, PartlyRoutedDriverTreeIsMovedUnderTheSourceAndCompleted)
 {
     // A stray tree reaches a's pin and the first wire of its chain.
