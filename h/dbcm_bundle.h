@@ -16,9 +16,9 @@
 #include <vector>
 #include "host_api.h"
 
-class DBCM_CHIP;
 class DEV_DEVICE;
 class U2B2_PORT_MAP_DB;
+class DBCM_CHIP;
 
 enum DBCM_LEVEL : int { DBCM_LEVEL_NONE = 0, DBCM_LEVEL_LOADED = 32, DBCM_LEVEL_U2B2 = 64 };
 
