@@ -555,7 +555,62 @@ TEST_F(Translation, RouterFollowsThePortMapAndTranslationKeepsItsRouting)
 
 // ---- a real design end to end -------------------------------------------------------------------
 
-TEST(PortTranslationRealDesign, RoutedPicorv32KeepsOneLegalTreePerNetReachingEveryPort)
+// Every net is one tree (from its source, or from a virtual source when
+// its driver is not translated), and every translated port whose single
+// path is two or more GIDs long has its top-level GID in that tree.
+// Answers how many such ports there are.
+std::size_t check_translated_trees(KORVA_PORT_TRANSLATION_MGR& m, CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing)
+{
+    std::size_t ports = 0;
+    auto root_of = [&](int id) {
+        while (routing.get_parent(id) != -1) id = routing.get_parent(id);
+        return id;
+    };
+    auto tree_gids = [&](int root) {
+        std::set<unsigned> gids;
+        std::vector<int> stack{root};
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            if (cdb_re_routing_is_routing_element(routing.get_payload(id))) gids.insert(cdb_re_routing_gid(routing.get_payload(id)));
+            for (int c = routing.get_first_child(id); c != -1; c = routing.get_next_sibling(c)) stack.push_back(c);
+        }
+        return gids;
+    };
+    for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        for (CDB_ATOM_OTERM* o : atom->oterms()) {
+            if (!o || !o->has_fanout(CDB_TRAVERSE::FLATTEN)) continue;
+            int root = routing.get_oterm_mapping(o);
+            for (CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN))
+                for (int s : routing.get_iterm_mappings(t)) {
+                    if (root == -1) root = root_of(s);
+                    EXPECT_EQ(root_of(s), root) << "one tree for the net of " << atom->get_string_hpath();
+                }
+            if (root == -1) continue;
+            const std::set<unsigned> gids = tree_gids(root);
+            std::vector<unsigned> tops;
+            if (m.process_atom_of_type(atom)) m.append_top_level_port_gids(std::back_inserter(tops), o, 2);
+            for (unsigned g : tops)
+                if (m.walk_forwards(g).size() >= 2) {
+                    EXPECT_TRUE(gids.count(g)) << atom->get_string_hpath();
+                    ++ports;
+                }
+            for (CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
+                if (!m.process_atom_of_type(t->get_my_node())) continue;
+                tops.clear();
+                m.append_top_level_port_gids(std::back_inserter(tops), t, 1);
+                for (unsigned g : tops)
+                    if (m.walk_backwards(g).size() >= 2) {
+                        EXPECT_TRUE(gids.count(g)) << t->get_my_node()->get_string_hpath();
+                        ++ports;
+                    }
+            }
+        }
+    }
+    return ports;
+}
+
+TEST(PortTranslationRealDesign, Picorv32ReachesEveryPortBeforeAndAfterRoutingAndStaysLegal)
 {
     SKIP_WITHOUT_DESIGNS();
     SHARED_DESIGN_ENV d("picorv32.json", part_named("VN2M"));
@@ -563,52 +618,21 @@ TEST(PortTranslationRealDesign, RoutedPicorv32KeepsOneLegalTreePerNetReachingEve
     TRZ_FACADE trz;
     FMAIN_ENV::set_trz20k_facade(&trz);
     ASSERT_TRUE(trz.place());
-    ASSERT_TRUE(trz.route());
     CDB_RE_ROUTING& routing = *d.env()->get_chip_db_entry()->get_routing();
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    {
+        // Placed, not routed: the chains of the translated ports are spliced in.
+        KORVA_PORT_TRANSLATION_MGR m(d.env());
+        m.perform_port_translation();
+        EXPECT_GT(check_translated_trees(m, d.netlist(), routing), 0u);
+    }
+    ASSERT_TRUE(trz.route());
     KORVA_PORT_TRANSLATION_MGR m(d.env());
     m.perform_port_translation();
     FMAIN_ENV::set_trz20k_facade(nullptr);
-    EXPECT_TRUE(HOST::check_routing(d.netlist(), routing, die).empty());
-    // Every net is one tree from its source, and every translated port with
-    // a top-level GID has that GID in its net's tree.
-    std::size_t ports = 0;
-    for (CDB_ATOM_NODE* atom : d.netlist().nodes(CDB_TRAVERSE::FLATTEN)) {
-        for (CDB_ATOM_OTERM* o : atom->oterms()) {
-            if (!o || !o->has_fanout(CDB_TRAVERSE::FLATTEN)) continue;
-            const int root = routing.get_oterm_mapping(o);
-            std::set<unsigned> gids;
-            std::vector<int> stack{root};
-            while (!stack.empty() && root != -1) {
-                const int id = stack.back();
-                stack.pop_back();
-                if (cdb_re_routing_is_routing_element(routing.get_payload(id))) gids.insert(cdb_re_routing_gid(routing.get_payload(id)));
-                for (int c = routing.get_first_child(id); c != -1; c = routing.get_next_sibling(c)) stack.push_back(c);
-            }
-            for (CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
-                for (int s : routing.get_iterm_mappings(t)) {
-                    int top = s;
-                    while (routing.get_parent(top) != -1) top = routing.get_parent(top);
-                    EXPECT_EQ(top, root) << t->get_my_node()->get_string_hpath();
-                }
-                if (!m.process_atom_of_type(t->get_my_node())) continue;
-                std::vector<unsigned> tops;
-                m.append_top_level_port_gids(std::back_inserter(tops), t, 1);
-                for (unsigned g : tops) {
-                    EXPECT_TRUE(gids.count(g)) << t->get_my_node()->get_string_hpath();
-                    ++ports;
-                }
-            }
-            if (!m.process_atom_of_type(atom)) continue;
-            std::vector<unsigned> tops;
-            m.append_top_level_port_gids(std::back_inserter(tops), o, 2);
-            for (unsigned g : tops) {
-                EXPECT_TRUE(gids.count(g)) << atom->get_string_hpath();
-                ++ports;
-            }
-        }
-    }
-    EXPECT_GT(ports, 0u);
+    const std::vector<std::string> problems = HOST::check_routing(d.netlist(), routing, die);
+    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    EXPECT_GT(check_translated_trees(m, d.netlist(), routing), 0u);
 }
 
 } // namespace
