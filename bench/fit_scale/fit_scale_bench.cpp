@@ -119,8 +119,8 @@ std::string copies(int n)
     return generated("picorv32_x" + std::to_string(n), "copies " + std::to_string(n) + " " + ORVANE_DESIGNS_DIR "/picorv32.json");
 }
 
-// The largest part of each family, from `orvane_fit --list-parts`: the
-// part with most LAB sites ("LAB=" in its capacities), first on ties.
+// The largest part of each family, from `orvane_fit --list-parts` (rows
+// "PART FAMILY (CODE) SIZE GRID LAB ..."): the part with most LABs.
 std::vector<std::pair<std::string, std::string>> largest_parts()
 {
     const std::string log = (fs::temp_directory_path() / "orvane_bench_parts.txt").string();
@@ -128,13 +128,13 @@ std::vector<std::pair<std::string, std::string>> largest_parts()
     std::map<std::string, std::pair<long, std::string>> best;
     std::istringstream in(r.log);
     std::string line;
-    const std::regex row("^\\s*\\*?\\s*(\\S+)\\s+(\\S+).*?\\bLAB[A-Za-z_]*[=: ]+([0-9]+)");
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (!std::regex_search(line, m, row)) continue;
-        const long labs = std::stol(m[3]);
-        auto& b = best[m[2]];
-        if (labs > b.first) b = {labs, m[1]};
+        std::istringstream row(line);
+        std::string part, family, code, size, grid, labs;
+        if (!(row >> part >> family >> code >> size >> grid >> labs) || code.front() != '(') continue;
+        const long n = std::strtol(labs.c_str(), nullptr, 10);
+        auto& b = best[family + " " + code];
+        if (n > b.first) b = {n, part};
     }
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& b : best) out.emplace_back(b.first, b.second.second);
@@ -173,6 +173,10 @@ void BM_Scale32(benchmark::State& state)
         return;
     }
     const auto parts = largest_parts();
+    if (static_cast<size_t>(state.range(0)) >= parts.size()) {
+        state.SkipWithError("no such family in the part list");
+        return;
+    }
     const std::string part = parts.at(static_cast<size_t>(state.range(0))).second;
     state.SetLabel("family " + parts[static_cast<size_t>(state.range(0))].first + ", part " + part);
     RUN r;
@@ -223,7 +227,7 @@ void BM_HighFanout(benchmark::State& state)
     state.counters["ratio"] = pa > 0 ? pb / pa : -1;
 }
 
-BENCHMARK(BM_Scale32)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Scale32)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Growth)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_HighFanout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
