@@ -9,7 +9,9 @@
 //      position of the last round by a weight that grows with the round;
 //      then spread: per class, units sorted by x take the x of the class's
 //      sites at the same rank, and likewise in y; pads take the pad sites
-//      at the same rank of angle around the die's centre;
+//      at the same rank of angle around the die's centre (a design with
+//      few pads: the pad site at its own angle; a few blocks of another
+//      scarce kind: their own place, for the legaliser's nearest site);
 //   3. the last spread positions are the targets.
 // Locked units stay where they are. Deterministic: no draws, fixed orders.
 #include <algorithm>
@@ -177,6 +179,33 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
             if (us.empty() || site_xs[c].empty()) continue;
             const size_t ns = site_xs[c].size(), nu = us.size();
             auto rank_to_site = [&](size_t r) { return std::min(ns - 1, (r * ns + ns / 2) / nu); };
+            if (!pad_sites[c].empty() && 4 * nu <= ns) {
+                // Few pads: each goes to the pad site in the direction its
+                // connections pull it, near the logic; the legaliser
+                // settles pads that want the same site.
+                const auto& ps = pad_sites[c];
+                for (int u : us) {
+                    const double a = angle(x[var[u]], y[var[u]]);
+                    const auto it = std::lower_bound(ps.begin(), ps.end(), a, [&](int site, double v) {
+                        return angle(m.site_x[site], m.site_y[site]) < v;
+                    });
+                    const int s = it == ps.end() ? ps.front() : *it;
+                    ax[var[u]] = m.site_x[s];
+                    ay[var[u]] = m.site_y[s];
+                }
+                continue;
+            }
+            const bool lab_class = c == static_cast<int>(LBLK_SITE_CLASS::LUT) || c == static_cast<int>(LBLK_SITE_CLASS::LUTRAM) ||
+                                   c == static_cast<int>(LBLK_SITE_CLASS::FF);
+            if (pad_sites[c].empty() && !lab_class && 4 * nu <= ns) {
+                // A few blocks of a scarce kind: spread by rank they would
+                // land far apart; each wants the site nearest its place.
+                for (int u : us) {
+                    ax[var[u]] = x[var[u]];
+                    ay[var[u]] = y[var[u]];
+                }
+                continue;
+            }
             if (!pad_sites[c].empty()) {
                 order.assign(us.begin(), us.end());
                 std::stable_sort(order.begin(), order.end(), [&](int p, int q) {

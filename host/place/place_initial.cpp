@@ -330,13 +330,31 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
             if (m.leader[i] == i && m.locked[i] && exact(i) == (pass == 0) && !place_constrained(m, i, error))
                 return false;
     place_clock_controls(m);
-    m.restrict_region(region);
 
     static const LBLK_SITE_CLASS order[] = {LBLK_SITE_CLASS::CLOCK_CONTROL, LBLK_SITE_CLASS::SECTOR_GATE, LBLK_SITE_CLASS::DSP,     LBLK_SITE_CLASS::RAM,     LBLK_SITE_CLASS::PLL,
                                             LBLK_SITE_CLASS::IO_PAD,  LBLK_SITE_CLASS::IO_IBUF, LBLK_SITE_CLASS::IO_OBUF,
                                             LBLK_SITE_CLASS::FF_IO,   LBLK_SITE_CLASS::FF_TEPI, LBLK_SITE_CLASS::LUTRAM,
                                             LBLK_SITE_CLASS::FF,      LBLK_SITE_CLASS::LUT};
     for (LBLK_SITE_CLASS c : order) {
+        // The LAB region is chosen once the other blocks are placed: around
+        // them (the pads, memories and multipliers the logic talks to).
+        if (c == LBLK_SITE_CLASS::LUTRAM) {
+            double sx = 0, sy = 0;
+            int count = 0;
+            for (int i = 0; i < n; ++i) {
+                const int s = m.atom_site[i];
+                if (s < 0 || m.site_lab[s] >= 0 || m.site_clock[s] >= 0 || m.cls[i] == LBLK_SITE_CLASS::CLOCK_CONTROL ||
+                    m.cls[i] == LBLK_SITE_CLASS::SECTOR_GATE)
+                    continue;
+                sx += m.site_x[s];
+                sy += m.site_y[s];
+                ++count;
+            }
+            if (count > 0)
+                m.restrict_region(region, sx / count, sy / count);
+            else
+                m.restrict_region(region);
+        }
         std::vector<int> units;
         for (int i = 0; i < n; ++i)
             if (m.cls[i] == c && m.leader[i] == i && m.atom_site[i] < 0) units.push_back(i);

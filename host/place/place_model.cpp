@@ -1,5 +1,6 @@
 // Builds the placer's tables from the netlist and the die.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -348,7 +349,7 @@ void PLACE_MODEL::clear_assignment()
     locked = constraint_locked;
 }
 
-void PLACE_MODEL::restrict_region(double factor)
+void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_y)
 {
     class_sites = all_class_sites;
     class_tile_sites = all_class_tile_sites;
@@ -373,8 +374,8 @@ void PLACE_MODEL::restrict_region(double factor)
     // Nearest the centre first (ties by LAB number, so the order repeats).
     std::vector<int> order(num_labs);
     for (int i = 0; i < num_labs; ++i) order[i] = i;
-    const int cx = nx - 1, cy = ny - 1; // twice the centre
-    auto dist = [&](int l) { return std::max(std::abs(2 * lab_x[l] - cx), std::abs(2 * lab_y[l] - cy)); };
+    const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
+    auto dist = [&](int l) { return std::max(std::fabs(lab_x[l] - cx), std::fabs(lab_y[l] - cy)); };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dist(a) < dist(b); });
     std::vector<double> have(3, 0.0);
     auto enough = [&] {

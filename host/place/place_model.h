@@ -107,13 +107,13 @@ struct PLACE_MODEL {
     // one does not fit); sites already held by `ignore_unit` count as free.
     bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const;
 
-    // Keeps the LUT, LUTRAM and register sites of the LABs nearest the
-    // die's centre, as many as `factor` times the design's need of each
+    // Keeps the LUT, LUTRAM and register sites of the LABs nearest (cx, cy)
+    // (negative: the die's centre), as many as `factor` times the design's need of each
     // class (factor <= 0: every LAB), plus the LABs that already hold an
     // atom; the placement then stays in a compact region and fills its
     // LABs. Restores every site first, so a larger factor can follow a
     // smaller one that left too little room.
-    void restrict_region(double factor);
+    void restrict_region(double factor, double cx = -1, double cy = -1);
     // Lifts every atom; only constraints lock units again.
     void clear_assignment();
 
