@@ -56,7 +56,7 @@ public:
             st.accepted += ok;
             ++st.temperatures;
             const double rate = legal ? static_cast<double>(ok) / static_cast<double>(legal) : 0.0;
-            t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.9 : rate > 0.15 ? 0.95 : 0.8;
+            t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.85 : rate > 0.15 ? 0.9 : 0.8;
             rlim = std::clamp(rlim * (1.0 - 0.44 + rate), 1.0, static_cast<double>(std::max(m.nx, m.ny)));
             if (cost() < best_cost) {
                 best_cost = cost();

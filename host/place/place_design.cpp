@@ -100,7 +100,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
-    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 8);
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 10);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start.
     if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
