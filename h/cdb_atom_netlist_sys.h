@@ -41,11 +41,6 @@ class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_MUTATOR;
 struct CDB_ATOM_NETLIST_CLONER;
 
-#define CDB_NETLIST_CHECK(expr)                                                                                 \
-    do {                                                                                                        \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);  \
-    } while (0)
-
 // ---------------------------------------------------------------------------
 // Port definitions of an atom kind: ordered port types, each with a width;
 // the slots of an atom follow this order (a type of width w takes w slots).
@@ -405,6 +400,9 @@ public:
     virtual uint16_t get_output_port_slot(DB_OUTPUT_PORT_TYPE type) const { return m_def->output_base(type); }
     virtual uint16_t get_input_port_width(DB_INPUT_PORT_TYPE type) const { return m_def->input_width(type); }
     virtual uint16_t get_output_port_width(DB_OUTPUT_PORT_TYPE type) const { return m_def->output_width(type); }
+    // The value an input of the port reads while nothing drives it: high
+    // for enables (clock and output enables, RAM read enables), else low.
+    bool get_input_port_default_value(DB_INPUT_PORT_TYPE type) const;
     bool implements(DB_INPUT_PORT_TYPE type) const { return get_input_port_slot(type) != CDB_NO_PORT; }
     bool implements(DB_OUTPUT_PORT_TYPE type) const { return get_output_port_slot(type) != CDB_NO_PORT; }
 
@@ -553,6 +551,8 @@ public:
     explicit CDB_ATOM_MAC(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_MAC() override;
     bool is_mac() const override { return true; }
+    // A block in the floating-point mode (CDB_MAC_MODE_FLOATING_POINT).
+    bool is_fp_mac() const override;
 };
 
 class HOST_API CDB_ATOM_RAM : public CDB_ATOM_NODE {
@@ -743,7 +743,7 @@ public:
     CDB_ATOM_NETLIST* get_top_netlist();
     HDB_NAMESPACE* get_namespace() const
     {
-        CDB_NETLIST_CHECK(m_namespace != nullptr);
+        INTERNAL_CHECK(m_namespace != nullptr, "m_namespace != nullptr", FITTER_MODULE_TAG);
         return m_namespace;
     }
     HDB_NAMESPACE* find_namespace() const { return m_namespace; }
@@ -794,6 +794,14 @@ private:
     HDB_NAMESPACE* m_namespace = nullptr;
     uint64_t m_cookie = 0;
 };
+
+// Whether two input terms (of atoms a1 and a2; a null term is an
+// unconnected one) read the same signal: the same driver (across
+// hierarchy) or the same tie, and the same inversion.
+HOST_API bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, const CDB_ATOM_ITERM* t1,
+                                   const CDB_ATOM_ITERM* t2);
+// Whether an output term drives anything in the walk of the mode.
+HOST_API bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode);
 
 // Black boxes and boundary atoms stand for hierarchy, not logic.
 inline bool cdb_is_hierarchical(const CDB_ATOM_NODE* atom) { return atom && atom->is_hierarchical(); }
@@ -890,18 +898,20 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::descend()
         if (!child_is_nonempty(child) || child->get_list_in_use(m_view).empty()) return;
         m_stack.push_back(m_current);
         m_current = RANGE{child->get_list_in_use(m_view).begin(), child};
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
     }
 }
 
 template <bool IS_CONST>
 inline void CDB_ATOM_ITERATOR<IS_CONST>::pop()
 {
-    CDB_NETLIST_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist));
-    CDB_NETLIST_CHECK(!m_stack.empty());
+    INTERNAL_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist),
+                   "m_current.it == get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(!m_stack.empty(), "!m_stack.empty()", FITTER_MODULE_TAG);
     m_current = m_stack.back();
     m_stack.pop_back();
-    CDB_NETLIST_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist));
+    INTERNAL_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist),
+                   "m_current.it != get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
 }
 
 // Mode 2 is the post-order walk: descend before yielding; after a child
@@ -912,7 +922,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
 {
     if (m_mode == CDB_TRAVERSE::LOCAL) return;
     if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         descend();
     } else if (!m_stack.empty()) {
         pop();
@@ -921,7 +931,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
     for (;;) {
         if (m_stack.empty() && m_current.it == get_atom_iterator_end(m_current.netlist)) return;
         NODE_T* atom = *m_current.it;
-        if (!atom) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!atom) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         bool skip;
         CDB_ATOM_BASIC_TYPE basic = atom->get_basic_type();
         if (basic == CDB_BASIC_BLACKBOX)
@@ -933,7 +943,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
         if (!skip) return;
         ++m_current.it;
         if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-            if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+            if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
             descend();
         } else if (!m_stack.empty()) {
             pop();

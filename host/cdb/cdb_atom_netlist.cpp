@@ -14,7 +14,6 @@ const CDB_ATOM_DEFINITION* cdb_hier_port_definition();
 const CDB_ATOM_DEFINITION* cdb_blackbox_definition();
 
 namespace {
-void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/cdb/cdb_atom_netlist", line); }
 bool s_id_ban = false;
 } // namespace
 
@@ -35,7 +34,7 @@ CDB_ATOM_OTERM* CDB_ATOM_ITERM::get_source(CDB_TRAVERSE mode) const
     // Each crossing goes to a different netlist level; a wire loop through a
     // box would not end, so the walk is bounded.
     for (int guard = 0; src && src->get_my_node()->is_hierarchical(); ++guard) {
-        if (guard > (1 << 16)) fail("hierarchy boundaries form a loop", __LINE__);
+        if (guard > (1 << 16)) INTERNAL_FAIL("hierarchy boundaries form a loop", "HOST");
         CDB_ATOM_ITERM* far = cdb_hier_get_equivalent_iterm(src);
         if (!far) break;
         src = far->m_source;
@@ -92,7 +91,7 @@ void CDB_ATOM_ITERM::set_usage_as(DB_INPUT_PORT_TYPE usage)
 void CDB_ATOM_ITERM::set_may_stay_unconnected(bool may) { CDB_ATOM_MUTATOR::set_may_stay_unconnected(this, may); }
 void CDB_ATOM_ITERM::check_is_modifiable_or_die() const
 {
-    if (!m_node->is_modifiable()) fail("iterm->get_my_node()->is_modifiable()", __LINE__);
+    if (!m_node->is_modifiable()) INTERNAL_FAIL("iterm->get_my_node()->is_modifiable()", "HOST");
 }
 
 const char* CDB_ATOM_OTERM::get_wysiwyg_port_name() const
@@ -137,7 +136,7 @@ bool CDB_ATOM_OTERM::has_fanout_greater_than(uint32_t n, CDB_TRAVERSE mode) cons
 }
 CDB_ATOM_ITERM* CDB_ATOM_OTERM::get_only_fanout_or_die() const
 {
-    if (m_num_fanouts != 1) fail("oterm->get_number_of_local_fanouts() == 1", __LINE__);
+    if (m_num_fanouts != 1) INTERNAL_FAIL("oterm->get_number_of_local_fanouts() == 1", "HOST");
     return m_first_fanout;
 }
 HDB_INSTANCE_NAME* CDB_ATOM_OTERM::get_instance_name() const { return m_name ? m_name : m_node->get_instance_name(); }
@@ -155,7 +154,7 @@ void CDB_ATOM_OTERM::set_usage_as(DB_OUTPUT_PORT_TYPE usage) { CDB_ATOM_MUTATOR:
 void CDB_ATOM_OTERM::set_instance_name(HDB_INSTANCE_NAME* name) { CDB_ATOM_MUTATOR::set_oterm_name(this, name); }
 void CDB_ATOM_OTERM::check_is_modifiable_or_die() const
 {
-    if (!m_node->is_modifiable()) fail("oterm->get_my_node()->is_modifiable()", __LINE__);
+    if (!m_node->is_modifiable()) INTERNAL_FAIL("oterm->get_my_node()->is_modifiable()", "HOST");
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +218,7 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE()
 
 void CDB_ATOM_NODE::reset_next_id(uint32_t id)
 {
-    if (s_id_ban) fail("!CDB_ATOM_NODE::is_id_manipulation_forbidden()", __LINE__);
+    if (s_id_ban) INTERNAL_FAIL("!CDB_ATOM_NODE::is_id_manipulation_forbidden()", "HOST");
     s_next_id = id;
 }
 bool CDB_ATOM_NODE::is_id_manipulation_forbidden() { return s_id_ban; }
@@ -359,13 +358,13 @@ void CDB_ATOM_NODE::delete_output_term(CDB_ATOM_OTERM* term) { CDB_ATOM_MUTATOR:
 void CDB_ATOM_NODE::set_bit(uint32_t bit)
 {
     HOST::journal("CDB_ATOM_NODE::set_bit", m_id, bit);
-    if (!bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!bit_is_legal(bit)) INTERNAL_FAIL("CDB_ATOM_NODE::bit_is_legal(bit)", "HOST");
     CDB_ATOM_MUTATOR::set_bit(this, bit, true);
 }
 void CDB_ATOM_NODE::clear_bit(uint32_t bit)
 {
     HOST::journal("CDB_ATOM_NODE::clear_bit", m_id, bit);
-    if (!bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!bit_is_legal(bit)) INTERNAL_FAIL("CDB_ATOM_NODE::bit_is_legal(bit)", "HOST");
     CDB_ATOM_MUTATOR::set_bit(this, bit, false);
 }
 void CDB_ATOM_NODE::set_mode(DEV_PHYS_IMPL_ENUM mode)
@@ -554,18 +553,18 @@ void CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool at_front)
 void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
 {
     HOST::journal("CDB_ATOM_NETLIST::delete_node", atom ? atom->get_id() : 0);
-    if (!atom || atom->get_parent_netlist() != this) fail("atom->get_parent_netlist() == this", __LINE__);
+    if (!atom || atom->get_parent_netlist() != this) INTERNAL_FAIL("atom->get_parent_netlist() == this", "HOST");
     CDB_ATOM_MUTATOR::remove_atom(atom);
 }
 
 size_t CDB_ATOM_NETLIST::remove_flagged_nodes()
 {
     HOST::journal("CDB_ATOM_NETLIST::remove_flagged_nodes");
-    if (CDB_UNDO_LOG::recording()) fail("!CDB_UNDO_LOG::recording()", __LINE__);
+    if (CDB_UNDO_LOG::recording()) INTERNAL_FAIL("!CDB_UNDO_LOG::recording()", "HOST");
     std::vector<CDB_ATOM_NODE*> flagged;
     for (CDB_ATOM_NODE* a : m_atoms)
         if (a->has_removal_flag()) {
-            if (a->is_hier_port()) fail("boundary ports go with their box port", __LINE__);
+            if (a->is_hier_port()) INTERNAL_FAIL("boundary ports go with their box port", "HOST");
             flagged.push_back(a);
         }
     for (CDB_ATOM_NODE* a : flagged) {
@@ -600,7 +599,7 @@ void CDB_ATOM_NETLIST::renumber(uint32_t first_id, std::vector<std::pair<CDB_ATO
 void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
 {
     HOST::journal("CDB_ATOM_NETLIST::swap");
-    if (m_owner || other.m_owner) fail("!m_owner && !other.m_owner", __LINE__);
+    if (m_owner || other.m_owner) INTERNAL_FAIL("!m_owner && !other.m_owner", "HOST");
     m_atoms.swap(other.m_atoms);
     m_view.swap(other.m_view);
     m_by_id.swap(other.m_by_id);
@@ -615,7 +614,7 @@ void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
 void CDB_ATOM_NETLIST::sanity_check(int level) const
 {
     std::string problems;
-    if (!HOST::cdb_check_netlist(*this, &problems, level != 0)) fail(problems.c_str(), __LINE__);
+    if (!HOST::cdb_check_netlist(*this, &problems, level != 0)) INTERNAL_FAIL(problems.c_str(), "HOST");
 }
 
 // Copies atoms, data and children; connections are made once every atom
@@ -644,12 +643,12 @@ struct CDB_ATOM_NETLIST_CLONER {
     {
         for (const CDB_ATOM_ITERM* t : a->citerms()) {
             CDB_ATOM_ITERM* ct = c->get_iterm_slot(t->get_slot());
-            if (!ct || ct->get_port_type() != t->get_port_type()) fail("clone: input slot", __LINE__);
+            if (!ct || ct->get_port_type() != t->get_port_type()) INTERNAL_FAIL("clone: input slot", "HOST");
             iterms.emplace(t, ct);
         }
         for (const CDB_ATOM_OTERM* t : a->coterms()) {
             CDB_ATOM_OTERM* ct = c->get_oterm_slot(t->get_slot());
-            if (!ct || ct->get_port_type() != t->get_port_type()) fail("clone: output slot", __LINE__);
+            if (!ct || ct->get_port_type() != t->get_port_type()) INTERNAL_FAIL("clone: output slot", "HOST");
             oterms.emplace(t, ct);
             if (t->m_name) CDB_ATOM_MUTATOR::set_oterm_name(ct, t->m_name);
             CDB_ATOM_MUTATOR::set_usage(ct, t->get_any_usage_as());
@@ -667,7 +666,7 @@ struct CDB_ATOM_NETLIST_CLONER {
                 auto* hp = static_cast<const CDB_ATOM_HIER_PORT*>(a);
                 CDB_ATOM_BLACKBOX* cbox = to.get_owner();
                 if (!cbox || hp->get_box_port_index() >= cbox->get_number_of_ports())
-                    fail("clone: boundary port without its box", __LINE__);
+                    INTERNAL_FAIL("clone: boundary port without its box", "HOST");
                 c = cbox->get_port(hp->get_box_port_index()).inner;
             } else if (a->is_box()) {
                 auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(a);
@@ -680,7 +679,7 @@ struct CDB_ATOM_NETLIST_CLONER {
                 c = cbox;
             } else {
                 c = CDB_ATOM_FACTORY::copy_node(a);
-                if (!c) fail("clone: atom kind", __LINE__);
+                if (!c) INTERNAL_FAIL("clone: atom kind", "HOST");
                 CDB_ATOM_MUTATOR::add_atom(&to, c);
             }
             atoms.emplace(a, c);
@@ -744,3 +743,25 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST::clone() const
     copy->m_cookie = m_cookie;
     return copy;
 }
+
+bool CDB_ATOM_NODE::get_input_port_default_value(DB_INPUT_PORT_TYPE type) const
+{
+    return type == DB_IPORT_ENA || type == DB_IPORT_OE || type == DB_IPORT_PORTBRE;
+}
+
+bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, const CDB_ATOM_ITERM* t1,
+                          const CDB_ATOM_ITERM* t2)
+{
+    (void)a1;
+    (void)a2;
+    const CDB_ATOM_OTERM* s1 = t1 ? t1->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    const CDB_ATOM_OTERM* s2 = t2 ? t2->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    if (s1 != s2) return false;
+    const CDB_ATOM_ITERM::TIE tie1 = t1 ? t1->get_tie() : CDB_ATOM_ITERM::TIE_NONE;
+    const CDB_ATOM_ITERM::TIE tie2 = t2 ? t2->get_tie() : CDB_ATOM_ITERM::TIE_NONE;
+    const bool inv1 = t1 && t1->is_inverted();
+    const bool inv2 = t2 && t2->is_inverted();
+    return tie1 == tie2 && inv1 == inv2;
+}
+
+bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode) { return oterm && oterm->has_fanout(mode); }

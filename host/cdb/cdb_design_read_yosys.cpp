@@ -278,17 +278,19 @@ struct YOSYS_READER {
                 const json& a = bits_of(cell, "A", cw, static_cast<size_t>(aw));
                 const json& b = bits_of(cell, "B", cw, static_cast<size_t>(bw));
                 const json& y = bits_of(cell, "Y", cw, static_cast<size_t>(yw));
+                // One multiplier of a mode-2 block: A on x, B on y, Y on the first result.
                 CDB_ATOM_NODE* m = make("mac", name_for("Y"));
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_A_SIGNED, param("A_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_B_SIGNED, param("B_SIGNED") != 0);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_A_WIDTH, aw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_B_WIDTH, bw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_Y_WIDTH, yw);
-                for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
-                for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
+                set_number(m, CGA_PARAM_KIND::ENUM, CGA_ENUM_MAC_MODE, CDB_MAC_MODE_M18X18_FULL);
+                set_number(m, CGA_PARAM_KIND::BOOL, HOST::cga_mac_input_signed(DB_IPORT_MAC_AX), param("A_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::BOOL, HOST::cga_mac_input_signed(DB_IPORT_MAC_AY), param("B_SIGNED") != 0);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_input_width(DB_IPORT_MAC_AX), aw);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_input_width(DB_IPORT_MAC_AY), bw);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_output_width(DB_OPORT_MAC_RESULTA), yw);
+                for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_MAC_AX, static_cast<uint16_t>(k)));
+                for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_MAC_AY, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < yw; ++k) {
                     if (!y[k].is_number_integer()) fail(cw + ": output Y is a constant");
-                    drive(y[k].get<long long>(), m->get_output_term_by_type(DB_OPORT_DATAOUT, static_cast<uint16_t>(k)),
+                    drive(y[k].get<long long>(), m->get_output_term_by_type(DB_OPORT_MAC_RESULTA, static_cast<uint16_t>(k)),
                           "cell '" + it.key() + "' Y[" + std::to_string(k) + "]");
                 }
             } else if (FF_TYPE f = parse_ff(type); f.ok) {

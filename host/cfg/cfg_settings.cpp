@@ -53,7 +53,7 @@ STORE& store()
 
 void require_name(const char* name)
 {
-    if (!name) MSG_INTERNAL_ERROR::report("setting name != nullptr", "HOST", __FILE__, __LINE__);
+    if (!name) INTERNAL_FAIL("setting name != nullptr", "HOST");
 }
 
 // Writes one layer of one setting; the caller holds the lock.

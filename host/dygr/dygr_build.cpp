@@ -184,6 +184,7 @@ struct BUILDER {
                 DYGR_TILE_KIND k = TILE_LAB;
                 if (edge_x && edge_y) k = part.corner_plls ? TILE_PLL : TILE_EMPTY;
                 else if (edge_x || edge_y) k = (part.io_sides & side_of(x, y)) ? TILE_IO : TILE_EMPTY;
+                else if (dev_in_empty_area(part, x, y)) k = TILE_EMPTY;
                 else {
                     switch (dev_column_kind(part, x)) {
                     case COL_MLAB: k = TILE_MLAB; break;
@@ -802,7 +803,7 @@ struct BUILDER {
     {
         if (!die.tepi) return;
         auto pair = [&](uint32_t site, int64_t node) {
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a routing element", "HOST", __FILE__, __LINE__);
+            if (node < 0) INTERNAL_FAIL("pipeline-register site has a routing element", "HOST");
             die.tepi_site_of_wire[static_cast<uint32_t>(node)] = site;
             die.tepi_wire_of_site[site] = static_cast<uint32_t>(node);
         };
@@ -871,6 +872,22 @@ struct BUILDER {
         bi.set_bool_data(DEV_BOOL_PIN_TO_CORE_CHAINS, f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II);
         bi.set_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR, f == DEV_FAMILY_SELVANECREST);
         bi.set_bool_data(DEV_BOOL_TEPI_ROUTING, f == DEV_FAMILY_GORSEL);
+        // IO delay chains (host/cut/cut_delay_chain_table.h): the older
+        // encoding (two pad-to-core chains, the register chains) on the
+        // selvanecrest and gorsel families, the newer one on the vintrel
+        // families. No family has the 12-lane IO or a separate input
+        // register chain.
+        const bool older = f == DEV_FAMILY_SELVANECREST || f == DEV_FAMILY_GORSEL;
+        const bool newer = f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II;
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_PAD_TO_CORE_0_CHAIN, DEV_BOOL_PAD_TO_CORE_1_CHAIN, DEV_BOOL_TCO_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_CHAIN, DEV_BOOL_TCOE_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_PAIR_CHAIN, DEV_BOOL_PAD_TO_DDIO_REG_CHAIN})
+            bi.set_bool_data(b, older);
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_INPUT_DELAY_CHAIN, DEV_BOOL_OUTPUT_DELAY_CHAIN,
+                                                DEV_BOOL_OE_DELAY_CHAIN})
+            bi.set_bool_data(b, newer);
+        bi.set_bool_data(DEV_BOOL_INPUT_REG_DELAY_CHAIN, false);
+        bi.set_bool_data(DEV_BOOL_IO_12_LANE_DELAY_CHAINS, false);
     }
 
     void clock_regions()

@@ -12,12 +12,8 @@
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
+#include "place_db.h"
 #include "yhd/yhd_host.h"
-
-namespace {
-const char* const SOURCE = "yhd_design";
-[[noreturn]] void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", SOURCE, line); }
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Models
@@ -42,7 +38,7 @@ CDB_ATOM_YDB_MODEL::~CDB_ATOM_YDB_MODEL() = default;
 void CDB_ATOM_YDB_MODEL::take_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
 {
     if (!netlist) return;
-    if (netlist.get() != m_netlist) fail("netlist.get() == m_netlist", __LINE__);
+    if (netlist.get() != m_netlist) INTERNAL_FAIL("netlist.get() == m_netlist", "HOST");
     m_owned = std::move(netlist);
 }
 
@@ -74,7 +70,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> copy_partition_netlist(CDB_ATOM_NETLIST* n, st
                                        dirs[i] != 0);
     CDB_ATOM_BLACKBOX* holder = n->get_owner();
     std::unique_ptr<CDB_ATOM_NETLIST> lent = holder ? holder->set_child_netlist(nullptr) : std::move(owned);
-    if (lent.get() != n) fail("the netlist has no owner to lend it", __LINE__);
+    if (lent.get() != n) INTERNAL_FAIL("the netlist has no owner to lend it", "HOST");
     (void)stand_in->set_child_netlist(std::move(lent));
     std::unique_ptr<CDB_ATOM_NETLIST> whole = scratch.clone();
     lent = stand_in->set_child_netlist(nullptr);
@@ -85,7 +81,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> copy_partition_netlist(CDB_ATOM_NETLIST* n, st
         if (a->is_box()) copy = static_cast<CDB_ATOM_BLACKBOX*>(a)->set_child_netlist(nullptr);
     whole.reset();
     CDB_ATOM_NODE::s_next_id = next_id;
-    if (!copy) fail("copy", __LINE__);
+    if (!copy) INTERNAL_FAIL("copy", "HOST");
     copy->set_namespace(n->find_namespace());
     return copy;
 }
@@ -102,30 +98,17 @@ YDB_MODEL* CDB_ATOM_YDB_MODEL::clone_model() const
     return copy;
 }
 
-YHD_ROUTING_MODEL_NETWORKS::YHD_ROUTING_MODEL_NETWORKS()
+namespace {
+std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> three_new_networks()
 {
-    for (auto& n : m_owned) n.reset(new CDB_ROUTING_MODEL::NETWORK());
-}
-
-std::vector<CDB_ROUTING_MODEL::NETWORK*> YHD_ROUTING_MODEL_NETWORKS::network_pointers()
-{
-    std::vector<CDB_ROUTING_MODEL::NETWORK*> v;
-    for (auto& n : m_owned) v.push_back(n.get());
+    std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> v;
+    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) v.emplace_back(new CDB_ROUTING_MODEL::NETWORK());
     return v;
 }
+} // namespace
 
-YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : YHD_ROUTING_MODEL_NETWORKS(), CDB_ROUTING_MODEL(network_pointers()) {}
+YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : CDB_ROUTING_MODEL(three_new_networks()) {}
 YHD_ROUTING_MODEL::~YHD_ROUTING_MODEL() = default;
-
-// The copy's routing still names the terminals of the same netlist.
-YDB_MODEL* YHD_ROUTING_MODEL::clone_model() const
-{
-    YHD_ROUTING_MODEL* copy = new YHD_ROUTING_MODEL();
-    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) *copy->m_owned[i] = *m_owned[i];
-    copy->get_routing() = get_routing();
-    copy->get_header() = get_header();
-    return copy;
-}
 
 // ---------------------------------------------------------------------------
 // States
@@ -247,7 +230,7 @@ void YHD_PARTITION::delete_state(STATE_ENUM kind)
     CDB_ATOM_YDB_MODEL* nm = s->get_netlist_model();
     if (nm && !nm->owns_netlist() && nm->get_netlist()) {
         YHD_STATE* active = m_active ? get_state(*m_active) : nullptr;
-        if (active == s.get()) fail("the active netlist is linked into the design", __LINE__);
+        if (active == s.get()) INTERNAL_FAIL("the active netlist is linked into the design", "HOST");
     }
     if (m_active && *m_active == kind) m_active = boost::none;
     s.reset();
@@ -262,14 +245,14 @@ int YHD_PARTITION::get_num_states() const
 
 YHD_STATE* YHD_PARTITION::get_state(UNSPECIFIED) const
 {
-    if (!m_active) fail("get_active_state()", __LINE__);
+    if (!m_active) INTERNAL_FAIL("get_active_state()", "HOST");
     return get_state(*m_active);
 }
 
 void YHD_PARTITION::set_active_state(ACTIVE_STATE kind)
 {
     HOST::journal("YHD_PARTITION::set_active_state", m_name, kind ? state_name(*kind) : "none");
-    if (kind && !has_state(*kind)) fail("has_state(kind)", __LINE__);
+    if (kind && !has_state(*kind)) INTERNAL_FAIL("has_state(kind)", "HOST");
     m_active = kind;
 }
 
@@ -389,7 +372,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
     HOST::journal("YHD_DESIGN::link_partitions_to_boxes", m_name);
     for (const auto& p : m_partitions)
         if (!p->get_active_state() || !p->get_state(YHD_PARTITION::s_unspecified)->has_atom_netlist())
-            fail("netlist", __LINE__);
+            INTERNAL_FAIL("netlist", "HOST");
     // Boxes by instance name, over every netlist a partition state holds, so
     // a box inside a reduced copy is found as well as one in the full netlist.
     std::unordered_map<const HDB_INSTANCE_NAME*, CDB_ATOM_BLACKBOX*> boxes;
@@ -406,7 +389,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
             continue;
         }
         auto it = boxes.find(p->get_instance_name());
-        if (it == boxes.end()) fail("box", __LINE__);
+        if (it == boxes.end()) INTERNAL_FAIL("box", "HOST");
         CDB_ATOM_BLACKBOX* box = it->second;
         CDB_ATOM_NETLIST* netlist = model->get_netlist();
         if (box->get_child_netlist() == netlist) continue;
@@ -414,7 +397,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
         // partition's box inside another copy of its parent), or its model.
         CDB_ATOM_BLACKBOX* holder = netlist->get_owner();
         std::unique_ptr<CDB_ATOM_NETLIST> moving = holder ? holder->set_child_netlist(nullptr) : model->release_netlist();
-        if (moving.get() != netlist) fail("the netlist has no owner to take it from", __LINE__);
+        if (moving.get() != netlist) INTERNAL_FAIL("the netlist has no owner to take it from", "HOST");
         std::unique_ptr<CDB_ATOM_NETLIST> old = box->set_child_netlist(std::move(moving));
         if (!old) continue;
         // What came out goes to the state model that names it; a netlist no
@@ -431,6 +414,43 @@ void YHD_DESIGN::link_partitions_to_boxes()
         if (holder) holder->set_child_netlist(std::move(old));
         else m_loose.push_back(std::move(old));
     }
+}
+
+bool YHD_DESIGN::is_linked() const
+{
+    for (const auto& p : m_partitions) {
+        if (!p->get_active_state()) return false;
+        const CDB_ATOM_NETLIST* n = p->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
+        if (!n) return false;
+        if (p->is_top()) {
+            if (m_state.get_chip_db_entry()->get_atom_netlist() != n) return false;
+            continue;
+        }
+        const CDB_ATOM_BLACKBOX* box = n->get_owner();
+        if (!box || box->get_instance_name() != p->get_instance_name()) return false;
+        // The box must itself sit in the parent's active netlist.
+        const YHD_PARTITION* parent = p->get_parent();
+        if (parent && parent->get_active_state() &&
+            box->get_parent_netlist() != parent->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist())
+            return false;
+    }
+    return true;
+}
+
+void YHD_DESIGN::keep_unlinked_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
+{
+    if (!netlist) return;
+    if (netlist->get_owner()) INTERNAL_FAIL("an unlinked netlist to keep has an owner", "HOST");
+    for (const auto& p : m_partitions)
+        for (int k = 0; k < YHD_PARTITION::NUM_STATES; ++k) {
+            YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
+            CDB_ATOM_YDB_MODEL* m = s ? s->get_netlist_model() : nullptr;
+            if (m && m->get_netlist() == netlist.get() && !m->owns_netlist()) {
+                m->take_netlist(std::move(netlist));
+                return;
+            }
+        }
+    m_loose.push_back(std::move(netlist));
 }
 
 // ---------------------------------------------------------------------------
@@ -458,10 +478,10 @@ ROOT_DATA& root_data()
 void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
 {
     YHD_PARTITION* p = design.get_partition(name);
-    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) fail("blackboxed partition", __LINE__);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) INTERNAL_FAIL("blackboxed partition", "HOST");
     const YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
     CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
-    if (!netlist) fail("netlist", __LINE__);
+    if (!netlist) INTERNAL_FAIL("netlist", "HOST");
     YHD_STATE* reduced = p->create_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
     CDB_ATOM_YDB_MODEL* model = new CDB_ATOM_YDB_MODEL(netlist);
     model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED, CDB_ATOM_YDB_MODEL::s_model_name));
@@ -471,6 +491,29 @@ void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
     ydb.set_imported(full->get_ydb_state().get_imported());
     ydb.set_read_only_flag(true);
     p->set_active_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
+}
+
+// A partition preserved from an earlier fit keeps the routing of its
+// atoms as the routing model of its full contents.
+void add_preserved_routing(YHD_DESIGN& design, const std::string& name, const nlohmann::json& routing)
+{
+    YHD_PARTITION* p = design.get_partition(name);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) INTERNAL_FAIL("preserved partition", "HOST");
+    YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
+    if (!netlist) INTERNAL_FAIL("netlist", "HOST");
+    auto* model = new YHD_ROUTING_MODEL();
+    model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::DEFAULT, YHD_ROUTING_MODEL::s_model_name));
+    model->set_atom_netlist(netlist);
+    model->get_routing().attach_atom_netlist(netlist);
+    HOST::ROUTING_READER reader{model->get_routing(), HOST::routing_atoms_by_id(*netlist), {}};
+    try {
+        reader.read(routing);
+    } catch (const std::exception& e) {
+        delete model;
+        INTERNAL_FAIL(e.what(), "HOST");
+    }
+    full->get_ydb_state().add_model(model);
 }
 
 } // namespace
@@ -493,6 +536,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
         d.built_from = loaded;
         d.built_netlist = loaded->netlist.get();
+        for (const auto& kv : loaded->preserved_routing) add_preserved_routing(*d.design, kv.first, kv.second);
         for (const std::string& name : loaded->blackboxed_partitions) blackbox_from_design_file(*d.design, name);
         // A fitted design brings its routing (checked when it was read).
         if (!loaded->routing.is_null()) {
@@ -501,7 +545,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
             try {
                 reader.read(loaded->routing);
             } catch (const std::exception& e) {
-                MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_design", __LINE__);
+                INTERNAL_FAIL(e.what(), "HOST");
             }
         }
     }
@@ -518,7 +562,11 @@ std::string YHD_ROOT::get_name()
     return d ? d->get_name() : std::string();
 }
 
-bool YHD_ROOT::is_project_open() const { return HOST::current_design() != nullptr; }
+bool YHD_ROOT::is_project_open() const
+{
+    HOST::journal("YHD_ROOT::is_project_open");
+    return HOST::answer("YHD_ROOT::is_project_open", HOST::current_design() != nullptr);
+}
 
 namespace HOST {
 
@@ -546,6 +594,8 @@ void yhd_reset()
     d.design.reset();
     d.built_from = nullptr;
     d.built_netlist = nullptr;
+    // The placement database described the design that went.
+    PLACE_DB::get()->clear();
 }
 
 YHD_DESIGN* yhd_design() { return YHD_ROOT::get()->get_design(""); }
