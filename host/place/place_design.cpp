@@ -3,6 +3,9 @@
 // mutator.
 #include <algorithm>
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "dev_device.h"
@@ -56,6 +59,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 {
     const std::string part = part_name(die);
     journal("HOST::place_design", part, options.seed);
+    // "host_threads": worker threads of the placer (0: every core, 1: serial).
+    const int threads = std::clamp(cfg_get_int_value("host_threads", 0), 0, 4096);
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(tbb::info::default_concurrency()));
     PLACER_RESULT r;
     PLACE_MODEL m;
     if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error)) return r;

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <numeric>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "place/place_initial.h"
 
 namespace HOST {
@@ -33,13 +36,17 @@ struct SYSTEM {
     std::vector<std::vector<std::pair<int, double>>> off;
     std::vector<double> diag;
 
+    // Rows in parallel: each row's sum is made by one thread in a fixed
+    // order, so the result does not depend on the thread count.
     void multiply(const std::vector<double>& x, std::vector<double>& y) const
     {
-        for (size_t i = 0; i < diag.size(); ++i) {
-            double s = diag[i] * x[i];
-            for (const auto& e : off[i]) s -= e.second * x[static_cast<size_t>(e.first)];
-            y[i] = s;
-        }
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, diag.size(), 2048), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i != r.end(); ++i) {
+                double s = diag[i] * x[i];
+                for (const auto& e : off[i]) s -= e.second * x[static_cast<size_t>(e.first)];
+                y[i] = s;
+            }
+        });
     }
 };
 

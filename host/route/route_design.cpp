@@ -20,6 +20,11 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+
 #include "cfg.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
@@ -75,17 +80,21 @@ public:
         : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_info(g.size), m_routes(nets.nets.size()),
           m_margin(nets.nets.size(), s.bbox_margin)
     {
+        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, g.size, 1 << 14), [&](const tbb::blocked_range<uint32_t>& r) {
+            for (uint32_t n = r.begin(); n != r.end(); ++n) {
+                NODE_INFO& i = m_info[n];
+                i.base_cost = g.base_cost[n];
+                i.x0 = g.x0[n];
+                i.y0 = g.y0[n];
+                i.x1 = g.x1[n];
+                i.y1 = g.y1[n];
+                i.node_class = g.node_class[n];
+                i.blocked = g.blocked[n];
+                i.fabric = g.fabric[n];
+            }
+        });
         int width = 1, height = 1;
         for (uint32_t n = 0; n < g.size; ++n) {
-            NODE_INFO& i = m_info[n];
-            i.base_cost = g.base_cost[n];
-            i.x0 = g.x0[n];
-            i.y0 = g.y0[n];
-            i.x1 = g.x1[n];
-            i.y1 = g.y1[n];
-            i.node_class = g.node_class[n];
-            i.blocked = g.blocked[n];
-            i.fabric = g.fabric[n];
             width = std::max<int>(width, g.x1[n] + 1);
             height = std::max<int>(height, g.y1[n] + 1);
         }
@@ -540,6 +549,10 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
                            const ROUTER_OPTIONS& options)
 {
     journal("HOST::route_design");
+    // "host_threads": worker threads of the router (0: every core, 1: serial).
+    const int threads = std::min(4096, std::max(0, cfg_get_int_value("host_threads", 0)));
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(tbb::info::default_concurrency()));
     if (routing.get_atom_netlist() && routing.get_atom_netlist() != &netlist)
         INTERNAL_FAIL("routing is attached to the netlist it routes", "HOST");
     ROUTER_RESULT r;

@@ -150,6 +150,23 @@ TEST(FitSummary, SetupAtTheSlowCornerHoldAtTheFastAndNoSlackWithoutARouting)
     EXPECT_EQ(failed.out.find("slack"), std::string::npos) << failed.out;
 }
 
+// The placer and router give the same fit whatever their thread count.
+TEST(FitThreads, OneAndFourThreadsWriteTheSameFittedDesign)
+{
+    const std::string path = TEST::design_path("cic5.json");
+    if (path.empty()) GTEST_SKIP() << "cic5.json is absent";
+    std::string fitted[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = out_dir(std::string("threads_") + (k == 0 ? "1" : "4"));
+        const TEST::RUN r = TEST::run_fit(path + " --part VN1M --out " + out + " --set host_threads=" + (k == 0 ? "1" : "4"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::ifstream in(out + "/cic5.fit.json", std::ios::binary);
+        fitted[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_FALSE(fitted[0].empty());
+    EXPECT_TRUE(fitted[0] == fitted[1]) << "the fitted designs differ";
+}
+
 // crc32 with its clock split over a clock buffer, a clock gate behind it
 // and a sector gate fits on every family's default part, each clock net on
 // the clock network.
