@@ -601,6 +601,9 @@ struct BUILDER {
                     push(out, ctrl[j % c]);
                     for (int k = j + P; k < c; k += P) push(out, ctrl[k]);
                 }
+                // The tile's pipeline-register clock mux takes a routed clock
+                // the same way as its block clocks.
+                if (L == 1 && !s.horizontal && die.tepi) push(out, pin_at(px, py, DEV_ELEMENT_TEPI_CLKMUX, 0));
             }
         }
         int ex, ey;
@@ -732,7 +735,10 @@ struct BUILDER {
                     case TILE_MLAB:
                         for (int c = 0; c < DYGR_LAB_CLOCKS; ++c)
                             push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_LAB_CLOCKS));
-                        if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
+                        // Any spine of the column can clock the tile's
+                        // pipeline-register sites, so a register on a wire's
+                        // site keeps the clock it had in its LAB.
+                        if (die.tepi) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
                         break;
                     case TILE_DSP:
                     case TILE_RAM:

@@ -89,6 +89,7 @@ struct DYGR_DIE_IMPL {
     std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
     std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
     std::map<int, DYGR_DELAY> delays;
+    std::map<int, DYGR_DELAY> driver_delays;   // the multiplexer's share of `delays`
     // Clock-network kinds: delay per tile of the clock line from the element
     // to the fanout it drives (the insertion delay grows with distance).
     std::map<int, DYGR_DELAY> clock_line_delays;

@@ -93,6 +93,7 @@ public:
                 i.fabric = g.fabric[n];
             }
         });
+        for (uint32_t n : nets.terminals) m_info[n].terminal = 1;
         int width = 1, height = 1;
         for (uint32_t n = 0; n < g.size; ++n) {
             width = std::max<int>(width, g.x1[n] + 1);
@@ -348,7 +349,7 @@ private:
             m_bucketed = route.edges.size();
             auto near_sink = [&](uint32_t n) {
                 const NODE_INFO& i = m_info[n];
-                return sink.box.distance(i.x0, i.y0, i.x1, i.y1) <= NEAR_TILES;
+                return !i.terminal && sink.box.distance(i.x0, i.y0, i.x1, i.y1) <= NEAR_TILES;
             };
             for (uint32_t n : m_wide)
                 if (near_sink(n)) push(n, 0.0f, -1, sink.box);
@@ -360,7 +361,9 @@ private:
                         if (near_sink(n)) push(n, 0.0f, -1, sink.box);
             if (m_heap.empty()) return false;
         } else {
-            for (const TREE_EDGE& e : route.edges) push(e.node, 0.0f, -1, sink.box);
+            for (const TREE_EDGE& e : route.edges)
+                if (!m_info[e.node].terminal) push(e.node, 0.0f, -1, sink.box);   // a pipeline register's wire carries nothing on
+            if (m_heap.empty()) return false;
         }
         while (!m_heap.empty()) {
             std::pop_heap(m_heap.begin(), m_heap.end());
@@ -383,6 +386,7 @@ private:
                 const NODE_INFO& mi = m_info[m];
                 const NODE& md = m_node[m];
                 if (md.in_tree == m_tree_id || mi.blocked) continue;
+                if (mi.terminal && md.target != m_stamp) continue;
                 if (at_limit && m_info[it.node].fabric && mi.fabric) continue;
                 switch (mi.node_class) {
                 case NODE_OUTPUT_PIN: continue;
@@ -452,6 +456,7 @@ private:
         float base_cost = 1;
         int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         uint8_t node_class = NODE_OTHER, blocked = 0, fabric = 0;
+        uint8_t terminal = 0;   // a wire where a pipeline register's data ends
     };
     std::vector<NODE> m_node;
     std::vector<NODE_INFO> m_info;
@@ -489,15 +494,28 @@ void write_routing(CDB_ATOM_NETLIST& netlist, const NETS& nets, const ROUTER& ro
     if (!routing.empty()) routing.clear();
     CDB_RE_ROUTING_MODIFIER m(routing, "route_design");
     std::unordered_map<uint32_t, int> ids;
+    std::unordered_map<const CDB_ATOM_ITERM*, int> sink_ids;
+    std::unordered_map<const CDB_ATOM_OTERM*, int> roots;
     for (std::size_t i = 0; i < nets.nets.size(); ++i) {
         const NET& net = nets.nets[i];
         const NET_ROUTE& route = router.routes()[i];
         const int root = m.insert_source(net.driver).first;
+        roots[net.driver] = root;
         ids.clear();
         for (const TREE_EDGE& e : route.edges)
             ids[e.node] = m.append_child(e.parent < 0 ? root : ids.at(static_cast<uint32_t>(e.parent)), e.node);
         for (std::size_t k = 0; k < net.sinks.size(); ++k)
-            m.insert_sink(net.sinks[k].internal ? root : ids.at(static_cast<uint32_t>(route.sink_pin[k])), net.sinks[k].iterm);
+            sink_ids[net.sinks[k].iterm] =
+                m.insert_sink(net.sinks[k].internal ? root : ids.at(static_cast<uint32_t>(route.sink_pin[k])), net.sinks[k].iterm);
+    }
+    // A carried pipeline register: its data leaf and its output's root are
+    // partners, so the skip view reads the net through it as one.
+    for (const TEPI_ON_WIRE& t : nets.tepis) {
+        const CDB_ATOM_ITERM* d = t.atom->get_input_term_by_type(DB_IPORT_D, 0);
+        const CDB_ATOM_OTERM* q = t.atom->get_single_oterm();
+        auto in = d ? sink_ids.find(d) : sink_ids.end();
+        auto out = q ? roots.find(q) : roots.end();
+        if (in != sink_ids.end() && out != roots.end()) routing.set_tepi_partners(in->second, out->second);
     }
 }
 
