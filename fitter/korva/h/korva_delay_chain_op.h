@@ -205,7 +205,8 @@ public:
                                    int32_t delta, bool same_path);
     void delete_slack_info_map();
     SLACK_INFO_MAP& get_slack_info_map() { return m_slack_info_map; }
-    const std::vector<DELAY_CHAIN_INFO*>& get_delay_chain_info_vec() const { return m_delay_chain_info_vec; }
+    // The chain table (owned by the operation; a caller may add records).
+    std::vector<DELAY_CHAIN_INFO*>& get_delay_chain_info_vec() { return m_delay_chain_info_vec; }
 
     // What the automatic optimisation reads.
     FITCC_ENV* get_env() const { return m_env; }
