@@ -243,7 +243,7 @@ public:
 
 private:
     FITCC_TDC_UTILITY* request_tdc(const std::string& journal_line, int invoke_mode);
-    void build_timing_netlist(CDB_ATOM_NETLIST* netlist, bool atoms_modified);
+    void build_timing_netlist(CDB_ATOM_NETLIST* netlist);
 
     CMP_FACADE* m_cmp;
     int m_family = 0;

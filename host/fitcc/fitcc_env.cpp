@@ -246,13 +246,10 @@ FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request
 // found so far (placement estimates before routing), when none of this
 // netlist is in memory. One in memory is left as it is: the flow decides
 // when it is rebuilt, read or written.
-void FITCC_ENV::build_timing_netlist(CDB_ATOM_NETLIST* netlist, bool atoms_modified)
+void FITCC_ENV::build_timing_netlist(CDB_ATOM_NETLIST* netlist)
 {
     TDB_MANAGER& manager = HOST::tdb_manager();
-    if (manager.is_tdb_netlist_in_memory() && manager.get_build_input().netlist == netlist) {
-        if (atoms_modified) manager.rebuild_tdb_netlist();
-        return;
-    }
+    if (manager.is_tdb_netlist_in_memory() && manager.get_build_input().netlist == netlist) return;
     // Tests reach the flow's branches for a compile without timing data.
     if (HOST::injected("FITCC_ENV::build_timing_netlist")) return;
     const CDB_CHIP_DB_ENTRY* entry = get_chip_db_entry();
@@ -286,12 +283,9 @@ FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mo
     } else {
         m_tdc.reset(new FITCC_TDC_UTILITY(this, line, netlist->get_cookie()));
     }
-    // Atoms told modified since the last build change the delays: the
-    // timing netlist is built again from them.
-    const bool atoms_modified = m_tdc_stale || !m_modified_ids.empty();
     m_tdc_stale = false;
     m_modified_ids.clear();
-    build_timing_netlist(netlist, atoms_modified);
+    build_timing_netlist(netlist);
     HOST::pti_write_design_dump_if_requested();
     return m_tdc.get();
 }

@@ -613,6 +613,9 @@ TEST_F(KorvaDelayChainStep8OnCrc32, RaisesThePadToCoreChainUntilHoldIsMet)
     new_settings["din[0]/12"] = old_settings.at("din[0]/12");
     EXPECT_EQ(new_settings, old_settings);
 
+    // The environment's timing request keeps the netlist it built for these
+    // atoms; the analysis afterwards reads the pins' new settings.
+    ASSERT_NE(TDB_MANAGER::get().rebuild_tdb_netlist(), nullptr);
     const std::pair<int32_t, int32_t> after = din0_slacks();
     EXPECT_GE(after.second, 0);
     EXPECT_GE(after.first, 0);
