@@ -94,6 +94,11 @@ public:
     // Readies the utility's timing data for the retimer (journaled; the
     // stand-in's utility holds nothing to convert).
     void prepare_for_retiming();
+    // Quick analyses of the timing netlist's current corner that write
+    // every edge's slack field: setup slacks, or hold slacks. The flag is
+    // the host's. False without a timing netlist. Journaled.
+    bool perform_quick_timing_analysis(bool flag);
+    bool perform_quick_min_timing_analysis();
 
 private:
     friend class FITCC_ENV;

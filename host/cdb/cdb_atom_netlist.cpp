@@ -765,3 +765,12 @@ bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, cons
 }
 
 bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode) { return oterm && oterm->has_fanout(mode); }
+
+bool CDB_ATOM_ITERM::is_connected_to_delay_chain(int type) const
+{
+    if (type != 8) return false;
+    const CDB_ATOM_OTERM* src = get_source(CDB_TRAVERSE::FLATTEN);
+    return src && src->get_my_node()->is_io_ibuf();
+}
+
+int CDB_ATOM_ITERM::get_delay_chain_index(int type) const { return is_connected_to_delay_chain(type) ? 0 : -1; }

@@ -20,6 +20,18 @@ struct DESIGN_CLOCK {
     std::string name;
     long long period_ps = 0;
     std::string target; // the hierarchical name of the atom whose output carries it
+    long long uncertainty_ps = 0; // taken off every setup and added to every hold requirement it captures
+};
+
+// An input or output delay of a top-level port relative to a clock: how
+// late (max) and how early (min) data arrive at an input pin, or must be
+// stable before and after the capture edge outside an output pin.
+struct DESIGN_IO_DELAY {
+    std::string port;   // the pin's name
+    std::string clock;  // the clock's name
+    bool output = false;
+    long long max_ps = 0;
+    long long min_ps = 0;
 };
 
 struct DESIGN_ASSIGNMENT {
@@ -33,6 +45,7 @@ struct DESIGN_DATA {
     std::unique_ptr<HDB_NAMESPACE> names;   // owns every instance name
     std::unique_ptr<CDB_ATOM_NETLIST> netlist;
     std::vector<DESIGN_CLOCK> clocks;
+    std::vector<DESIGN_IO_DELAY> io_delays;
     std::vector<DESIGN_ASSIGNMENT> assignments;
     std::string source_format;              // "orvane" or "yosys"
     // The routing of a fitted design as the file holds it (null when the

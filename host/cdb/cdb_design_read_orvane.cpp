@@ -237,7 +237,25 @@ struct ORVANE_READER {
             k.period_ps = get<long long>(c, "period_ps", label + ": clock '" + k.name + "'");
             k.target = get_or<std::string>(c, "target", "", label + ": clock '" + k.name + "'");
             if (k.period_ps <= 0) fail(label + ": clock '" + k.name + "' has a period that is not positive");
+            k.uncertainty_ps = get_or<long long>(c, "uncertainty_ps", 0, label + ": clock '" + k.name + "'");
+            if (k.uncertainty_ps < 0) fail(label + ": clock '" + k.name + "' has a negative uncertainty");
             d.clocks.push_back(k);
+        }
+        for (const json& x : root.value("io_delays", json::array())) {
+            DESIGN_IO_DELAY io;
+            io.port = get<std::string>(x, "port", label + ": io delay");
+            const std::string what = label + ": io delay of '" + io.port + "'";
+            io.clock = get<std::string>(x, "clock", what);
+            const std::string dir = get<std::string>(x, "direction", what);
+            if (dir != "input" && dir != "output") fail(what + ": direction '" + dir + "' is neither input nor output");
+            io.output = dir == "output";
+            io.max_ps = get<long long>(x, "max_ps", what);
+            io.min_ps = get_or<long long>(x, "min_ps", io.max_ps, what);
+            if (io.min_ps > io.max_ps) fail(what + ": min_ps is larger than max_ps");
+            bool known = false;
+            for (const DESIGN_CLOCK& k : d.clocks) known = known || k.name == io.clock;
+            if (!known) fail(what + ": no clock named '" + io.clock + "'");
+            d.io_delays.push_back(io);
         }
         for (const json& a : root.value("assignments", json::array())) {
             DESIGN_ASSIGNMENT x;

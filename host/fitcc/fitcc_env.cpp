@@ -18,6 +18,7 @@
 #include "gen/host_journal.h"
 #include "tdb/pti_design_dump.h"
 #include "msg_internal_error.h"
+#include "sta_analysis.h"
 #include "yhd_design_sys.h"
 
 #include <sstream>
@@ -342,4 +343,16 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
     if (!m_independent_amu || m_independent_amu->get_netlist() != netlist)
         m_independent_amu = std::make_shared<AMM_ATOM_MOD_UTILITY>(netlist, ALGORITHM_INDEPENDENT);
     return m_independent_amu.get();
+}
+
+bool FITCC_TDC_UTILITY::perform_quick_timing_analysis(bool flag)
+{
+    HOST::journal("FITCC_TDC_UTILITY::perform_quick_timing_analysis", flag);
+    return sta_perform_quick_timing_analysis(false);
+}
+
+bool FITCC_TDC_UTILITY::perform_quick_min_timing_analysis()
+{
+    HOST::journal("FITCC_TDC_UTILITY::perform_quick_min_timing_analysis");
+    return sta_perform_quick_timing_analysis(true);
 }
