@@ -53,6 +53,25 @@ DEV_PART_ENUM FITCC_DEVICE::get_part() const { return m_device->get_basic_info()
 int FITCC_DEVICE::get_nx() const { return m_device->get_die_info()->get_place_info()->get_nx(); }
 int FITCC_DEVICE::get_ny() const { return m_device->get_die_info()->get_place_info()->get_ny(); }
 
+std::vector<DEV_ELEMENT_ENUM> FITCC_DEVICE::get_compatible_element_enums(CDB_WYSIWYG_TYPE type) const
+{
+    switch (type) {
+    case CDB_WYSIWYG_LCELL_COMB: return {DEV_ELEMENT_LCELL_COMB, DEV_ELEMENT_LUTRAM};
+    case CDB_WYSIWYG_FF: return {DEV_ELEMENT_FF};
+    case CDB_WYSIWYG_LUTRAM: return {DEV_ELEMENT_LUTRAM};
+    case CDB_WYSIWYG_RAM: return {DEV_ELEMENT_RAM};
+    case CDB_WYSIWYG_MAC: return {DEV_ELEMENT_DSP};
+    case CDB_WYSIWYG_IO_PAD: return {DEV_ELEMENT_IO_PAD};
+    case CDB_WYSIWYG_IO_IBUF: return {DEV_ELEMENT_IO_IBUF};
+    case CDB_WYSIWYG_IO_OBUF: return {DEV_ELEMENT_IO_OBUF};
+    case CDB_WYSIWYG_PLL: return {DEV_ELEMENT_PLL};
+    case CDB_WYSIWYG_CLKBUF:
+    case CDB_WYSIWYG_CLK_GATE: return {DEV_ELEMENT_CLKCTRL};
+    case CDB_WYSIWYG_SECTOR_CLK_GATE: return {DEV_ELEMENT_SECTOR_CLKCTRL};
+    default: return {};
+    }
+}
+
 FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV*)
 {
     HOST::journal("fsac_device_factory_fn");
