@@ -13,7 +13,9 @@
 #include "dev/dev_test_device.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_test_env.h"
+#include "cfg.h"
 #include "h/drux_cluster.h"
+#include "msg/msg_host.h"
 #include "h/drux_placer.h"
 #include "h/drux_util.h"
 #include "support/test_support.h"
@@ -228,14 +230,26 @@ TEST(DruxClusterPlacement, TenClustersFillTheTenFreeBlocksOfTheirRegion)
         occupied.insert(entry.first);
     std::vector<uint32_t> before;
     for (int k = 0; k < 20; ++k) before.push_back(atom("f" + std::to_string(k))->get_location_index());
+    HOST::msg_initialize();
+    cfg_set_on("host_debug_messages");
+    drux_debug = true;
     try {
-        place_clusters({CLUSTER{{1, atom("f20")}, {2, atom("f21")}}}, sequential_loc, occupied, DEV_ELEMENT_LAB,
+        place_clusters({CLUSTER{{2, atom("f21")}, {1, atom("f20")}}}, sequential_loc, occupied, DEV_ELEMENT_LAB,
                        lab_impl, die());
         ADD_FAILURE() << "no stop";
     } catch (const STOP& stop) {
         EXPECT_STREQ(stop.what(),
                      "Could not place cluster. No location found that was not occupied or satisfied region constraints");
     }
+    drux_debug = false;
+    std::vector<std::string> lines;
+    for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
+        if (l.module == "DRUX") lines.push_back(l.text);
+    const std::string f20 = std::to_string(atom("f20")->get_id()), f21 = std::to_string(atom("f21")->get_id());
+    EXPECT_EQ(lines, (std::vector<std::string>{"CLUSTER DEV TYPE: LAB",
+                                               std::string("\tphys_impl: ") + dstr_get_phys_impl_debug_string(DEV_PHYS_IMPL_ALE_FF),
+                                               "sublocation : 1, atom : f20 (" + f20 + ")",
+                                               "sublocation : 2, atom : f21 (" + f21 + ")"}));
     for (int k = 0; k < 20; ++k) EXPECT_EQ(atom("f" + std::to_string(k))->get_location_index(), before[k]);
     EXPECT_FALSE(atom("f20")->is_placed());
 }

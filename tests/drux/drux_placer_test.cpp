@@ -10,7 +10,10 @@
 #include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_test_env.h"
+#include "cfg.h"
 #include "h/drux_placer.h"
+#include "h/drux_util.h"
+#include "msg/msg_host.h"
 #include "support/test_support.h"
 
 namespace {
@@ -131,6 +134,36 @@ TEST(DruxConstrainedPlacement, TwoAssignmentsOfOneLocationPlaceOnlyTheFirst)
     EXPECT_FALSE(DRUX::place_constrained(FITCC_ENV::s_env->get_atom_netlist(), die()));
     EXPECT_EQ(get_node_location(atom("r1")), la);
     EXPECT_EQ(get_node_location(atom("r2")), std::nullopt);
+}
+
+// The debug channel names both atoms of a clash, and only with drux_debug.
+TEST(DruxConstrainedPlacement, AClashIsWrittenToTheDebugChannelNamingBothAtoms)
+{
+    std::string a;
+    {
+        FITCC_TEST_ENV probe(part(), registers);
+        a = name_of(ff_site(0, 1));
+    }
+    FITCC_TEST_ENV t(part(), registers, {{"r1", "NODE_LOCATION", a}, {"r2", "NODE_LOCATION", a}});
+    HOST::msg_initialize();
+    cfg_set_on("host_debug_messages");
+    auto lines = [] {
+        std::vector<std::string> out;
+        for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
+            if (l.module == "DRUX") out.push_back(l.text);
+        return out;
+    };
+    drux_debug = false;
+    EXPECT_FALSE(DRUX::place_constrained(FITCC_ENV::s_env->get_atom_netlist(), die()));
+    EXPECT_TRUE(lines().empty());
+    drux_debug = true;
+    EXPECT_FALSE(DRUX::place_constrained(FITCC_ENV::s_env->get_atom_netlist(), die()));
+    const std::string id1 = std::to_string(atom("r1")->get_id()), id2 = std::to_string(atom("r2")->get_id());
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "Atom r1 (" + id1 + ") placed at location : GID: " + std::to_string(ff_site(0, 1).gid) +
+                               " Element FF",
+                           "Atom r2 (" + id2 + ") not placed at " + a + ": the location is held by atom r1 (" + id1 + ")"}));
+    drux_debug = false;
 }
 
 TEST(DruxConstrainedPlacement, AnAtomPlacedThereBeforeKeepsItsLocation)
