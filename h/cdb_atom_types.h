@@ -150,6 +150,7 @@ enum DB_OUTPUT_PORT_TYPE : uint16_t {
     DB_OPORT_COUT = 0,      // carry out (dedicated)
     DB_OPORT_SHAREOUT = 1,  // (dedicated)
     DB_OPORT_PADOUT = 3,    // what a pad drives into the design
+    DB_OPORT_PADIO = 116,   // a pad's pin: holds the pin's name and assignments, drives nothing
     DB_OPORT_SUMOUT = 4,
     DB_OPORT_COMBOUT = 9,
     DB_OPORT_Q = 10,        // register output
@@ -241,12 +242,37 @@ enum : uint32_t {
     CGA_UINT_C2P_PULSE_WIDTH = 72,          // uint
     CGA_ENUM_OPERAND_SOURCE_MAX = 175,      // enum
     CGA_INT_SLEW_RATE = 284,                // int
-    CGA_UINT_PAD_TO_CORE_DELAY = 429,       // uint delay chains 429..431, 446, 448, 449
-    CGA_UINT_PAD_TO_INPUT_REG_DELAY = 430,
-    CGA_UINT_OUTPUT_DELAY = 431,
-    CGA_UINT_OE_DELAY = 446,
-    CGA_UINT_DQS_DELAY = 448,
-    CGA_UINT_DQS_POSTAMBLE_DELAY = 449
+    // IO delay chains: the chain's setting is a uint parameter of the pin's
+    // pad atom with the chain's code (cut_delay_chain_util.h).
+    CGA_UINT_PAD_TO_CORE_0_DELAY = 12,       // older IO encoding: pad to core, first chain
+    CGA_UINT_PAD_TO_CORE_1_DELAY = 13,       // pad to core, second chain
+    CGA_UINT_TCO_DELAY = 14,                 // output register to pad
+    CGA_UINT_PAD_TO_INPUT_REG_DELAY = 15,    // pad to input register
+    CGA_UINT_TCOE_DELAY = 16,                // output-enable register to pad
+    CGA_UINT_PAD_TO_INPUT_REG_PAIR_DELAY = 294, // pad to input register, on devices with the register pair
+    CGA_UINT_PAD_TO_DDIO_REG_DELAY = 296,    // pad to DDIO input register
+    CGA_UINT_PLL_DELAY_0 = 414,              // PLL chains 414..418, kept as time parameters
+    CGA_UINT_PLL_DELAY_1 = 415,
+    CGA_UINT_PLL_DELAY_2 = 416,
+    CGA_UINT_PLL_DELAY_3 = 417,
+    CGA_UINT_PLL_PHASE_SHIFT = 418,
+    CGA_UINT_PAD_TO_CORE_DELAY = 429,        // pad to core as a plain uint parameter; no chain list holds it
+    CGA_UINT_OUTPUT_DELAY = 430,             // newer IO encoding: core to pad data
+    CGA_UINT_OE_DELAY = 431,                 // core to pad output enable
+    CGA_UINT_INPUT_DELAY = 446,              // pad to core
+    CGA_UINT_INPUT_REG_DELAY = 447,          // pad to input register (no stand-in device has it)
+    CGA_UINT_IO_12_LANE_INPUT_DATA_DELAY = 448,   // 12-lane IO input data (none on the stand-in's devices)
+    CGA_UINT_IO_12_LANE_INPUT_STROBE_DELAY = 449, // 12-lane IO input strobe
+    // The time parameters that hold PLL chains 414..418: a PLL chain's
+    // setting times its step (cut_delay_chain_util.h), in picoseconds.
+    CGA_TIME_PLL_DELAY_0 = 414,
+    CGA_TIME_PLL_DELAY_1 = 415,
+    CGA_TIME_PLL_DELAY_2 = 416,
+    CGA_TIME_PLL_DELAY_3 = 417,
+    CGA_TIME_PLL_PHASE_SHIFT = 418,
+    // The stand-in's: bool parameter 1000 + chain code is set on a pin when
+    // the chain's setting is the user's (CUT_ATOM_IO::get_delay_chain_cga_bool_enum).
+    CGA_BOOL_DELAY_CHAIN_USER_BASE = 1000
 };
 
 // Multiply blocks (CUT_MAC_UNIFIED_UTIL). The mode of a block; 2 holds one

@@ -20,6 +20,7 @@
 // Operations the rules are asked about (e_AMM_ATOM_MOD_OPS): the number an
 // operation names itself by. The stand-in's rules tell one apart.
 enum : int {
+    AMM_ATOM_MOD_OP_DELAY_CHAIN = 24, // the delay-chain settings of a pin change
     AMM_ATOM_MOD_OP_MAC_MERGE = 39, // two multiply blocks become one on a DSP site
     AMM_ATOM_MOD_OP_DUPLICATE = 41, // a copy of the atom takes over part of its fanout
 };

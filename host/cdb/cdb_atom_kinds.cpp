@@ -153,7 +153,7 @@ const D s_lutram("lutram", CDB_BASIC_LUTRAM, CDB_ATOM_TYPE_LUTRAM,
                   {DB_IPORT_PORTAADDR, 5, "portaaddr"}, {DB_IPORT_PORTBADDR, 5, "portbaddr"}},
                  {{DB_OPORT_DATAOUT, 2, "portbdataout"}});
 const D s_pad("io_pad", CDB_BASIC_IO_PAD, CDB_ATOM_TYPE_IO_PAD, {{DB_IPORT_D, 1, "padin"}},
-              {{DB_OPORT_PADOUT, 1, "padout"}});
+              {{DB_OPORT_PADOUT, 1, "padout"}, {DB_OPORT_PADIO, 1, "padio"}});
 const D s_ibuf("io_ibuf", CDB_BASIC_IO_IBUF, CDB_ATOM_TYPE_IO_IBUF, {{DB_IPORT_I, 1, "i"}}, {{DB_OPORT_DATAOUT, 1, "o"}});
 const D s_obuf("io_obuf", CDB_BASIC_IO_OBUF, CDB_ATOM_TYPE_IO_OBUF, {{DB_IPORT_I, 1, "i"}, {DB_IPORT_OE, 1, "oe"}},
                {{DB_OPORT_DATAOUT, 1, "o"}});
@@ -234,6 +234,7 @@ const PORT_NAME s_output_names[] = {
     {DB_OPORT_COUT, "DB_OPORT_COUT"},
     {DB_OPORT_SHAREOUT, "DB_OPORT_SHAREOUT"},
     {DB_OPORT_PADOUT, "DB_OPORT_PADOUT"},
+    {DB_OPORT_PADIO, "DB_OPORT_PADIO"},
     {DB_OPORT_SUMOUT, "DB_OPORT_SUMOUT"},
     {DB_OPORT_COMBOUT, "DB_OPORT_COMBOUT"},
     {DB_OPORT_Q, "DB_OPORT_Q"},
@@ -408,6 +409,8 @@ CDB_ATOM_NODE* CDB_ATOM_FACTORY::create_node(const std::string& kind, bool all_t
         if (kind == k.name) {
             CDB_ATOM_NODE* atom = k.make();
             if (all_terms) create_all_terms(atom);
+            // A pad always has its pin, which carries the pin's assignments.
+            if (atom->is_io_pad()) CDB_ATOM_MUTATOR::create_oterm(atom, DB_OPORT_PADIO, 0);
             return atom;
         }
     return nullptr;

@@ -872,6 +872,22 @@ struct BUILDER {
         bi.set_bool_data(DEV_BOOL_PIN_TO_CORE_CHAINS, f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II);
         bi.set_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR, f == DEV_FAMILY_SELVANECREST);
         bi.set_bool_data(DEV_BOOL_TEPI_ROUTING, f == DEV_FAMILY_GORSEL);
+        // IO delay chains (host/cut/cut_delay_chain_table.h): the older
+        // encoding (two pad-to-core chains, the register chains) on the
+        // selvanecrest and gorsel families, the newer one on the vintrel
+        // families. No family has the 12-lane IO or a separate input
+        // register chain.
+        const bool older = f == DEV_FAMILY_SELVANECREST || f == DEV_FAMILY_GORSEL;
+        const bool newer = f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II;
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_PAD_TO_CORE_0_CHAIN, DEV_BOOL_PAD_TO_CORE_1_CHAIN, DEV_BOOL_TCO_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_CHAIN, DEV_BOOL_TCOE_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_PAIR_CHAIN, DEV_BOOL_PAD_TO_DDIO_REG_CHAIN})
+            bi.set_bool_data(b, older);
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_INPUT_DELAY_CHAIN, DEV_BOOL_OUTPUT_DELAY_CHAIN,
+                                                DEV_BOOL_OE_DELAY_CHAIN})
+            bi.set_bool_data(b, newer);
+        bi.set_bool_data(DEV_BOOL_INPUT_REG_DELAY_CHAIN, false);
+        bi.set_bool_data(DEV_BOOL_IO_12_LANE_DELAY_CHAINS, false);
     }
 
     void clock_regions()

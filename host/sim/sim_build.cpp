@@ -134,7 +134,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 2: one atom.
+    // Each atom becomes operations and registers.
 
     void add_atom(uint32_t ai)
     {
@@ -384,7 +384,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 3: levels.
+    // Operations ordered into levels.
 
     void levelise()
     {
@@ -495,7 +495,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 4: clocks.
+    // Clocks and the registers each one steps.
 
     void trace_clocks()
     {

@@ -1,5 +1,7 @@
 // Cell and interconnect delays of the stand-in's timing model.
+#include <algorithm>
 #include <cstdlib>
+#include "cut/cut_delay_chain_table.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "tdb_delay_model.h"
@@ -29,6 +31,23 @@ bool sequential_times(const CDB_ATOM_NODE* atom, SEQ_TIMES& t)
     else if (atom->is_ram()) t = {700, 180, 50};
     else return false;
     return true;
+}
+
+// The IO cell's delay chains: an input buffer is delayed by the input
+// chains of the pad that drives it, an output buffer by the output or
+// output-enable chains of the pads it drives.
+int32_t input_chain_delay(const CDB_ATOM_ITERM* from)
+{
+    const CDB_ATOM_OTERM* src = from->get_source();
+    return src ? HOST::delay_chain_path_delay_ps(src->get_my_node(), HOST::DELAY_CHAIN_PATH::INPUT) : 0;
+}
+
+int32_t output_chain_delay(const CDB_ATOM_OTERM* to, HOST::DELAY_CHAIN_PATH path)
+{
+    int32_t most = 0;
+    for (const CDB_ATOM_ITERM* sink : to->cfanout())
+        most = std::max(most, HOST::delay_chain_path_delay_ps(sink->get_my_node(), path));
+    return most;
 }
 
 // Combinational arcs; 0 when the kind has none between these ports.
@@ -68,8 +87,12 @@ int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, con
         default: return 0;
         }
     }
-    if (atom->is_io_ibuf()) return in == DB_IPORT_I ? 450 : 0;
-    if (atom->is_io_obuf()) return (in == DB_IPORT_I || in == DB_IPORT_OE) ? 550 : 0;
+    if (atom->is_io_ibuf()) return in == DB_IPORT_I ? 450 + input_chain_delay(from) : 0;
+    if (atom->is_io_obuf()) {
+        if (in == DB_IPORT_I) return 550 + output_chain_delay(to, HOST::DELAY_CHAIN_PATH::OUTPUT);
+        if (in == DB_IPORT_OE) return 550 + output_chain_delay(to, HOST::DELAY_CHAIN_PATH::OUTPUT_ENABLE);
+        return 0;
+    }
     if (atom->is_clkbuf()) return in == DB_IPORT_CLK ? 300 : 0;
     if (atom->is_clk_gate() || atom->get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE) return in == DB_IPORT_CLK ? 250 : 0;
     if (atom->is_pll()) return in == DB_IPORT_REFCLK ? 100 : 0;

@@ -14,6 +14,7 @@
 #include "host/route_fixture.h"
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
+#include "cga_interface.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "gen/gen_host.h"
@@ -622,3 +623,35 @@ TEST(TdbTiming, AnnotatorRecomputesTheDelaysAtMovedAtoms)
 }
 
 } // namespace
+
+// An IO buffer's cell delay grows by 50 ps per step of its pad's current
+// delay-chain settings on that path: the input chains of the pad that
+// drives an input buffer, the output or output-enable chains of the pad
+// an output buffer drives. Other paths' chains change nothing.
+TEST(TdbTiming, IoBuffersAddTheirPadsDelayChainSettings)
+{
+    B b;
+    CDB_ATOM_NODE* in_buf = b.input("a");
+    CDB_ATOM_NODE* out_pad = b.output("q", B::out(in_buf));
+    CDB_ATOM_NODE* in_pad = B::in(in_buf, DB_IPORT_I)->get_source()->get_my_node();
+    CDB_ATOM_NODE* out_buf = B::in(out_pad, DB_IPORT_D)->get_source()->get_my_node();
+    const TDB_TIMING_MODEL slow = TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_SLOW);
+    const TDB_TIMING_MODEL fast = TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_FAST);
+    auto max_delay = [](CDB_ATOM_NODE* buf, DB_INPUT_PORT_TYPE port, const TDB_TIMING_MODEL& m) {
+        int32_t d[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(tdb_get_cell_arc_delay(buf, B::in(buf, port), B::out(buf), TDB_ARC_COMBINATIONAL, m, d));
+        return d[0];
+    };
+    CGA_INTERFACE* cga = cga_current_interface();
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, slow), 450);
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_I, slow), 550);
+    cga->set_uint_data(in_pad, 12, 2);  // pad to core 0
+    cga->set_uint_data(in_pad, 13, 1);  // pad to core 1, in series
+    cga->set_uint_data(in_pad, 14, 5);  // an output chain: not on this path
+    cga->set_uint_data(out_pad, 430, 3);
+    cga->set_uint_data(out_pad, 431, 1);
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, slow), 450 + 3 * 50);
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, fast), pct(450 + 3 * 50, 60));
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_I, slow), 550 + 3 * 50);
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_OE, slow), 550 + 50);
+}
