@@ -176,6 +176,25 @@ TEST(DruxRegions, NoCommonRegionStopsBeforeAnythingIsPlaced)
     EXPECT_TRUE(place_clusters({}, sequential_loc, {}, DEV_ELEMENT_LAB, lab_impl, die()).empty());
 }
 
+// Smaller regions go first; clusters of equal region size keep their order.
+TEST(DruxClusterPlacement, SmallerRegionsFirstAndEqualSizesInTheirOrder)
+{
+    FITCC_TEST_ENV t(lab_part(), [](NETLIST_BUILDER& b) { for (const char* n : {"a", "d", "e"}) b.reg(n); }, {}, true,
+                     "order", {}, {{"R1", {{1, 1, 4, 4}}, {"a"}, false}});
+    const std::vector<CLUSTER> clusters = {CLUSTER{{1, atom("d")}}, CLUSTER{{1, atom("a")}}, CLUSTER{{1, atom("e")}}};
+    const CLUSTER_PLACEMENT placed =
+        place_clusters(clusters, sequential_loc, {}, DEV_ELEMENT_LAB, {DEV_PHYS_IMPL_ALE_FF}, die());
+    auto block_of = [&](const char* name) {
+        for (const auto& entry : placed)
+            if (entry.second.at(1) == atom(name)) return xy(entry.first);
+        return std::make_pair(-1, -1);
+    };
+    // LABs are listed row by row from (1, 1).
+    EXPECT_EQ(block_of("a"), std::make_pair(1, 1)) << "the constrained cluster goes first";
+    EXPECT_EQ(block_of("d"), std::make_pair(2, 1));
+    EXPECT_EQ(block_of("e"), std::make_pair(3, 1));
+}
+
 // Two constrained registers k0, k1 and clusters of two registers each
 // (sub-locations 1 and 2), all in region R: the LABs of (1..4, 1..3).
 constexpr int CLUSTERS = 11;
