@@ -7,6 +7,7 @@
 // caller gets a message naming the file, the object and the problem, and
 // nothing of the file is kept.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +59,10 @@ struct DESIGN_DATA {
     // box's instance path) that arrive black-boxed; each is preserved.
     std::vector<std::string> blackboxed_partitions;
     std::vector<DESIGN_REGION> regions;
+    // The routing that partitions preserved from an earlier fit bring, by
+    // partition name (trees as in "routing"); each partition keeps it as
+    // the routing of its full contents.
+    std::map<std::string, nlohmann::json> preserved_routing;
 
     DESIGN_DATA();
     DESIGN_DATA(DESIGN_DATA&&) noexcept;

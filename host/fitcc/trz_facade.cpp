@@ -9,6 +9,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "place/place.h"
+#include "place_db.h"
 #include "route/route.h"
 
 namespace {
@@ -44,6 +45,8 @@ bool TRZ_FACADE::run_placer()
     if (!env_parts("TRZ_FACADE::place", netlist, die)) return false;
     const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die);
     if (!r.ok) print_line("TRZ_FACADE::place: " + r.error);
+    // The placement database follows a successful placement.
+    if (r.ok) HOST::place_db_build();
     return r.ok;
 }
 
