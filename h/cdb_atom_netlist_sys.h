@@ -350,6 +350,8 @@ public:
     const CDB_ATOM_DEFINITION* get_definition() const { return m_def; }
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
+    // The primitive type the device's compatibility list is asked about.
+    CDB_WYSIWYG_TYPE get_wysiwyg_type() const;
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
     // The atom mode the host's placement checks take: the stored physical
     // implementation, or the kind's default when it was left unset.

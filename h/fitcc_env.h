@@ -19,7 +19,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "cdb_atom_types.h"
 #include "cdb_chip_db_entry.h"
+#include "dsym_dev_element_enum_sys.h"
 #include "host_api.h"
 #include "tdb_timing_model.h"
 
@@ -61,6 +63,13 @@ public:
     // (x, y, sub-location). False, and nothing changes, when the atom or
     // the site does not exist. Journaled; fails by fault injection.
     bool place_atom_at_sub_location(int x, int y, int sub_location, uint32_t atom_id);
+    // The element kinds that can hold an atom of a primitive type, the
+    // preferred kind first: a combinational cell takes a LUT site or the
+    // LUT site of an MLAB, a register a register site, and every other
+    // kind its own site. Kinds this device lacks are listed all the same
+    // (ask the die for their sites); a type with no site kind (hierarchy,
+    // a clock pulse generator) gives an empty list.
+    std::vector<DEV_ELEMENT_ENUM> get_compatible_element_enums(CDB_WYSIWYG_TYPE type) const;
 
 private:
     const DEV_DEVICE* m_device;

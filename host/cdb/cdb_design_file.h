@@ -6,6 +6,7 @@
 // Loading builds everything into fresh objects first; on any error the
 // caller gets a message naming the file, the object and the problem, and
 // nothing of the file is kept.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,22 @@ struct DESIGN_ASSIGNMENT {
     std::string value;
 };
 
+// A placement region: boxes of grid points (corners inclusive, as x0, y0,
+// x1, y1) that the atoms of its members must be placed in. A member is an
+// instance path; it takes in the atom of that name and every atom below
+// it. A floating region is one whose place the fitter may choose; its
+// boxes give its shape.
+struct DESIGN_REGION {
+    std::string name;
+    std::vector<std::array<int, 4>> boxes;
+    std::vector<std::string> members;
+    bool floating = false;
+    bool operator==(const DESIGN_REGION& o) const
+    {
+        return name == o.name && boxes == o.boxes && members == o.members && floating == o.floating;
+    }
+};
+
 struct DESIGN_DATA {
     std::string name;                       // the top module / design name
     std::unique_ptr<HDB_NAMESPACE> names;   // owns every instance name
@@ -54,6 +71,7 @@ struct DESIGN_DATA {
     // Partitions (by the design database's names: "|" for the top, else the
     // box's instance path) that arrive black-boxed; each is preserved.
     std::vector<std::string> blackboxed_partitions;
+    std::vector<DESIGN_REGION> regions;
     // The routing that partitions preserved from an earlier fit bring, by
     // partition name (trees as in "routing"); each partition keeps it as
     // the routing of its full contents.

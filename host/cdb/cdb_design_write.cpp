@@ -130,6 +130,15 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
     root["assignments"] = as;
     if (!design.routing.is_null()) root["routing"] = design.routing;
     if (!design.blackboxed_partitions.empty()) root["blackboxed_partitions"] = design.blackboxed_partitions;
+    if (!design.regions.empty()) {
+        json rs = json::array();
+        for (const DESIGN_REGION& r : design.regions) {
+            json jr = {{"name", r.name}, {"boxes", r.boxes}, {"members", r.members}};
+            if (r.floating) jr["floating"] = true;
+            rs.push_back(jr);
+        }
+        root["regions"] = rs;
+    }
     return root;
 }
 
