@@ -22,8 +22,15 @@
 #include "yhd_design_sys.h"
 #include "ytl_hash_set_lite_sys.h"
 
+struct KORVA_BBIC_KEEP_SET_TRACKER;
+template <class TRACKER>
+class KORVA_BBIC_NODE_SET_TRACKING;
+
 class KORVA_BBIC {
 public:
+    // The register strategy of the keep-set seeds (korva_bbic_keep_set.h).
+    static void get_all_nodes_to_boundary_registers(CDB_ATOM_NETLIST* netlist,
+                                                    KORVA_BBIC_NODE_SET_TRACKING<KORVA_BBIC_KEEP_SET_TRACKER>& keep);
     // Whether preservation is active: set by korva_bbic_initialize once
     // every refusal is passed, cleared by the restore at the final
     // snapshot and by shutdown. A design that arrives with reduced contents
