@@ -55,7 +55,15 @@ class KORVA_BBIC_NODE_SET_TRACKING {
 public:
     using SET = YTL_HASH_SET_LITE<CDB_ATOM_NODE*>;
     // Adds an atom; true when it was not in the set yet.
-    bool insert(CDB_ATOM_NODE* atom) { return m_set.insert(atom).second; }
+    bool insert(CDB_ATOM_NODE* atom)
+    {
+        const bool added = m_set.insert(atom).second;
+        if (added && m_additions != nullptr) m_additions->push_back(atom);
+        return added;
+    }
+    // From now on every atom added is also appended to `additions` (null:
+    // no longer); the set itself keeps no order.
+    void record_additions(std::vector<CDB_ATOM_NODE*>* additions) { m_additions = additions; }
     bool exists(CDB_ATOM_NODE* atom) const { return m_set.exists(atom); }
     uint32_t size() const { return m_set.size(); }
     bool empty() const { return m_set.size() == 0; }
@@ -64,6 +72,7 @@ public:
 
 private:
     SET m_set;
+    std::vector<CDB_ATOM_NODE*>* m_additions = nullptr;
 };
 
 using KORVA_BBIC_KEEP_SET = KORVA_BBIC_NODE_SET_TRACKING<KORVA_BBIC_KEEP_SET_TRACKER>;
