@@ -45,6 +45,9 @@ protected:
         m_env = std::make_unique<T_ENV>(T_ENV::small_part(DEV_FAMILY_GORSEL), KORVA_BBIC_FIXTURE::build,
                                         std::vector<HOST::DESIGN_ASSIGNMENT>{}, false, "bbic_required");
         A2C_INTERFACE::get_or_create_instance();
+        // The design database takes the IP instances of the design file
+        // when it is built; this one is registered afterwards.
+        ASSERT_NE(the_design(), nullptr);
         HDB_IP::register_ip_instance(T_ENV::atom("emif|ctl")->get_instance_name()->get_parent(), "emif_ip");
     }
     void TearDown() override
