@@ -446,3 +446,19 @@ TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
 }
 
 } // namespace
+
+// The ids of a file are its own: atoms listed with ids that a newly made
+// atom would be born with load as written, in any order.
+TEST(CdbDesignFile, IdsThatNewAtomsWouldTakeLoadAsWritten)
+{
+    const uint32_t next = CDB_ATOM_NODE::s_next_id;
+    const std::string text = R"({"format": "orvane-design", "version": 1, "name": "ids", "netlist": {"atoms": [)"
+                             R"({"id": )" + std::to_string(next + 1) + R"(, "kind": "lcell_comb", "name": "l1"},)"
+                             R"({"id": )" + std::to_string(next) + R"(, "kind": "lcell_comb", "name": "l0"}]}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "ids.json", d, error)) << error;
+    std::vector<uint32_t> ids;
+    for (const CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::LOCAL)) ids.push_back(a->get_id());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{next + 1, next}));
+}

@@ -4,12 +4,24 @@
 // report of a partition that keeps nothing, and the consistency check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "a2c_interface.h"
+#include "app/orvane_run_support.h"
+#include "cdb/cdb_design_file.h"
+#include "cdb_atom_factory.h"
+#include "cut_tepi_util.h"
 #include "h/korva_bbic_compute_keep_sets.h"
 #include "korva/korva_bbic_expand_fixture.h"
 #include "korva/korva_bbic_fixture.h"
@@ -146,10 +158,11 @@ TEST_F(KorvaBbicComputeKeepSets, TheConsistencyCheckReportsAKeptEndFacingAHidden
     EXPECT_TRUE(holds("p1", "p1|x"));
 }
 
+class KorvaBbicComputeKeepSetsOwnDesign : public TEST::DEBUG_MESSAGE_TEST {};
+
 // A partition that keeps nothing is reported and keeps its (empty) slot.
-TEST(KorvaBbicComputeKeepSetsEmpty, APartitionThatKeepsNothingIsReportedAndStaysSelected)
+TEST_F(KorvaBbicComputeKeepSetsOwnDesign, APartitionThatKeepsNothingIsReportedAndStaysSelected)
 {
-    HOST::msg_initialize();
     debug_on();
     T_ENV env(T_ENV::small_part(DEV_FAMILY_GORSEL), [](HOST::NETLIST_BUILDER& b) {
         CDB_ATOM_NODE* a = b.input("a");
@@ -172,4 +185,168 @@ TEST(KorvaBbicComputeKeepSetsEmpty, APartitionThatKeepsNothingIsReportedAndStays
     EXPECT_TRUE(keep_sets[id]->empty());
     EXPECT_TRUE(debug_has("BBIC completely removes partition " + std::to_string(id) + " (e)"));
     EXPECT_TRUE(debug_has("BBIC completely removed 1 partitions (1 expansions performed)"));
+}
+
+// ---- a real netlist as a preserved partition --------------------------------------------------
+
+namespace {
+
+using json = nlohmann::json;
+
+// A real design's logic inside box "core": each pin becomes a top pin and
+// a port of the box; a recompiled box "rc" inverts the first output and
+// drives pin "rq".
+void wrap_in_box(const HOST::DESIGN_DATA& src, HOST::NETLIST_BUILDER& b)
+{
+    std::vector<CDB_ATOM_NODE*> in_pins, out_pins;
+    for (CDB_ATOM_NODE* a : src.netlist->nodes(CDB_TRAVERSE::LOCAL))
+        if (a->is_io_pad()) (a->is_input() ? in_pins : out_pins).push_back(a);
+    auto pin_name = [](const CDB_ATOM_NODE* a) { return a->get_instance_name()->get_leaf_name(); };
+    std::vector<std::string> ins, outs;
+    for (CDB_ATOM_NODE* p : in_pins) ins.push_back(pin_name(p));
+    for (CDB_ATOM_NODE* p : out_pins) outs.push_back(pin_name(p));
+    CDB_ATOM_BLACKBOX* core = b.box("core", ins, outs);
+    // The input buffer of each pin, whose loads the box input takes over.
+    std::map<const CDB_ATOM_NODE*, std::string> ibuf_pin;
+    for (CDB_ATOM_NODE* p : in_pins) {
+        b.connect(b.out(b.input(pin_name(p))), HOST::NETLIST_BUILDER::box_in(core, pin_name(p)));
+        for (CDB_ATOM_ITERM* load : p->get_output_term_by_type(DB_OPORT_PADOUT)->fanout(CDB_TRAVERSE::LOCAL))
+            ibuf_pin[load->get_my_node()] = pin_name(p);
+    }
+    HOST::NETLIST_BUILDER in = b.child(core);
+    std::map<const CDB_ATOM_NODE*, CDB_ATOM_NODE*> copy;
+    for (CDB_ATOM_NODE* a : src.netlist->nodes(CDB_TRAVERSE::LOCAL)) {
+        if (a->is_io_pad() || a->is_io_ibuf() || a->is_io_obuf()) continue;
+        CDB_ATOM_NODE* c = CDB_ATOM_FACTORY::copy_node(a);
+        ASSERT_NE(c, nullptr);
+        std::string leaf = a->get_string_hpath();
+        std::replace(leaf.begin(), leaf.end(), '|', '_');
+        CDB_ATOM_MUTATOR::set_name(c, b.names().use(core->get_instance_name(), leaf));
+        CDB_ATOM_MUTATOR::add_atom(&in.netlist(), c);
+        copy[a] = c;
+    }
+    // The source of a connection inside the box.
+    auto source_in_box = [&](const CDB_ATOM_OTERM* o) -> CDB_ATOM_OTERM* {
+        const CDB_ATOM_NODE* s = o->get_my_node();
+        if (ibuf_pin.count(s)) return in.box_input(ibuf_pin[s]);
+        return copy.at(s)->get_output_term_by_type(o->get_port_type(), o->get_port_index());
+    };
+    for (const auto& [a, c] : copy)
+        for (const CDB_ATOM_ITERM* t : const_cast<CDB_ATOM_NODE*>(a)->iterms()) {
+            CDB_ATOM_ITERM* sink = c->get_input_term_by_type(t->get_port_type(), t->get_port_index());
+            ASSERT_NE(sink, nullptr);
+            if (t->is_tied_to_vcc()) sink->set_vcc();
+            if (t->is_tied_to_gnd()) sink->set_gnd();
+            if (const CDB_ATOM_OTERM* o = t->get_source(CDB_TRAVERSE::LOCAL)) HOST::NETLIST_BUILDER::connect(source_in_box(o), sink);
+            sink->set_inverted(t->is_inverted());
+            CDB_ATOM_MUTATOR::set_connection_kind(sink, t->get_connection_kind());
+        }
+    for (CDB_ATOM_NODE* p : out_pins) {
+        const CDB_ATOM_OTERM* obuf = p->get_input_term_by_type(DB_IPORT_D)->get_source(CDB_TRAVERSE::LOCAL);
+        const CDB_ATOM_OTERM* driver = obuf->get_my_node()->get_input_term_by_type(DB_IPORT_I)->get_source(CDB_TRAVERSE::LOCAL);
+        in.connect(source_in_box(driver), in.box_output(pin_name(p)));
+        b.output(pin_name(p), HOST::NETLIST_BUILDER::box_out(core, pin_name(p)));
+    }
+    CDB_ATOM_BLACKBOX* rc = b.box("rc", {"i"}, {"o"});
+    b.connect(HOST::NETLIST_BUILDER::box_out(core, outs.front()), HOST::NETLIST_BUILDER::box_in(rc, "i"));
+    HOST::NETLIST_BUILDER inside = b.child(rc);
+    inside.connect(inside.out(inside.lut("n", CDB_LUTMASK(0x1), {inside.box_input("i")})), inside.box_output("o"));
+    b.output("rq", HOST::NETLIST_BUILDER::box_out(rc, "o"));
+}
+
+// Every atom on a path from a port of the netlist to the first registers
+// (RAMs, DSP blocks), ports included: loads over routed connections from
+// input ports, drivers from output ports.
+NAMES boundary_cones(CDB_ATOM_NETLIST* n)
+{
+    auto boundary = [](const CDB_ATOM_NODE* a) {
+        return (a->is_ff() && !CUT_TEPI_UTIL::is_ff_bypassed(a)) || a->is_ram() || a->is_mac();
+    };
+    std::set<CDB_ATOM_NODE*> seen;
+    std::vector<std::pair<CDB_ATOM_NODE*, bool>> work; // atom, walking forward
+    for (CDB_ATOM_NODE* a : n->nodes(CDB_TRAVERSE::LOCAL))
+        if (a->is_hier_port()) work.emplace_back(a, static_cast<CDB_ATOM_HIER_PORT*>(a)->is_box_input());
+    for (const auto& w : work) seen.insert(w.first);
+    while (!work.empty()) {
+        auto [a, forward] = work.back();
+        work.pop_back();
+        std::vector<CDB_ATOM_NODE*> next;
+        if (forward) {
+            for (CDB_ATOM_OTERM* o : a->oterms())
+                for (CDB_ATOM_ITERM* load : o->fanout(CDB_TRAVERSE::LOCAL))
+                    if (cdb_is_ordinary_connection_kind(load->get_connection_kind())) next.push_back(load->get_my_node());
+        } else {
+            for (const CDB_ATOM_ITERM* t : a->iterms())
+                if (const CDB_ATOM_OTERM* s = t->get_source(CDB_TRAVERSE::LOCAL)) next.push_back(s->get_my_node());
+        }
+        for (CDB_ATOM_NODE* x : next)
+            if (seen.insert(x).second && !boundary(x)) work.emplace_back(x, forward);
+    }
+    NAMES out;
+    for (const CDB_ATOM_NODE* a : seen) out.insert(a->get_string_hpath());
+    return out;
+}
+
+} // namespace
+
+TEST_F(KorvaBbicComputeKeepSetsOwnDesign, Cic5PreservedFromAFitKeepsAClosedSetWithItsBoundaryCones)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const std::string dir = (std::filesystem::temp_directory_path() / ("orvane_bbic_cic5_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        HOST::DESIGN_DATA src;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path("cic5.json"), src, error)) << error;
+        HOST::NETLIST_BUILDER b;
+        wrap_in_box(src, b);
+        HOST::DESIGN_DATA d;
+        d.name = "wrapped";
+        d.names = b.release_names();
+        d.netlist = b.release();
+        d.clocks = src.clocks;
+        ASSERT_TRUE(HOST::write_design_file(dir + "/wrapped.json", d, error)) << error;
+    }
+    const TEST::RUN first = TEST::run_fit(dir + "/wrapped.json --part GS1M --out " + dir + "/first");
+    ASSERT_EQ(first.status, 0) << first.out;
+    const std::string first_fit = dir + "/first/wrapped.fit.json";
+    // The top frozen at its placement, core preserved from the fit, rc recompiled.
+    json j;
+    {
+        std::ifstream f(first_fit);
+        j = json::parse(f);
+    }
+    j["name"] = "again";
+    j.erase("routing");
+    j["netlist"]["modifiable"] = false;
+    for (json& a : j["netlist"]["atoms"])
+        if (a.value("name", "") == "core") {
+            a.erase("child");
+            a["preserved_from"] = first_fit;
+        }
+    std::ofstream(dir + "/again.json") << j.dump(1);
+
+    debug_on();
+    T_ENV env(dstr_get_dev_part_enum_by_string("GS1M"), T_ENV::FROM_FILE{dir + "/again.json"}, false);
+    A2C_INTERFACE::get_or_create_instance();
+    set({"yhd_bbic_check_keep_set=on"});
+    KORVA_BBIC_PARTITION_SET selected;
+    selected.insert(partition("core"));
+    KORVA_BBIC_KEEP_SETS keep_sets;
+    EXPECT_EQ(internal_error_of([&] { compute_keep_sets(selected, keep_sets); }), "");
+    const KORVA_BBIC_KEEP_SET& keep = *keep_sets.at(static_cast<std::size_t>(partition("core")->get_id()));
+    const NAMES kept = names_of(keep);
+    CDB_ATOM_NETLIST* core = partition("core")->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
+    // Preserved contents come placed from the fit, so the logic-module
+    // expansion never meets an unplaced atom there.
+    for (const CDB_ATOM_NODE* a : core->nodes(CDB_TRAVERSE::LOCAL))
+        if (!a->is_hier_port()) EXPECT_NE(a->get_location_index(), 0xFFFFFFFFu) << a->get_string_hpath();
+    const NAMES cones = boundary_cones(core);
+    EXPECT_GT(cones.size(), 20u);
+    for (const std::string& a : cones) EXPECT_EQ(kept.count(a), 1u) << a;
+    // Preservation hides something of a real design.
+    EXPECT_LT(keep.size(), static_cast<uint32_t>(core->size(CDB_TRAVERSE::LOCAL)));
+    A2C_INTERFACE::destroy_instance();
+    std::filesystem::remove_all(dir);
 }
