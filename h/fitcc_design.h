@@ -67,22 +67,69 @@ class HOST_API FMAIN_LOCATION_CONSTRAINT {
 public:
     // The constraint's source: the user's assignments.
     static constexpr int SOURCE_USER = 128;
+    // Query sources: any locked constraint, and the one placement honours.
+    // Every locked constraint of the stand-in is the user's, which answers
+    // all three.
+    static constexpr int SOURCE_ANY_LOCKED = 0x100;
+    static constexpr int SOURCE_PLACEMENT = 0x4000;
+    static bool is_known_source(int source)
+    {
+        return source == SOURCE_USER || source == SOURCE_ANY_LOCKED || source == SOURCE_PLACEMENT;
+    }
     bool has_locked_constraint() const { return m_locked; }
+    bool has_locked_constraint(int source) const { return m_locked && is_known_source(source); }
     // The locked constraint from `source` (null when none).
     const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(int source = SOURCE_USER) const
     {
-        return m_locked && source == SOURCE_USER ? &m_constraint : nullptr;
+        return has_locked_constraint(source) ? &m_constraint : nullptr;
     }
+    // The id of the region the atom is confined to (its index in the
+    // design's region list), -1 for none.
+    int get_region_id() const { return m_region_id; }
+    void set_region_id(int id) { m_region_id = id; }
     void set_locked(const FMAIN_LOCKED_CONSTRAINT& c)
     {
         m_constraint = c;
         m_locked = true;
     }
-    void clear() { m_locked = false; }
+    void clear()
+    {
+        m_locked = false;
+        m_region_id = -1;
+    }
 
 private:
     bool m_locked = false;
+    int m_region_id = -1;
     FMAIN_LOCKED_CONSTRAINT m_constraint;
+};
+
+// A user region of the design: its name, the two flags that let it float
+// (its rectangles then only size it) and its rectangles, each inclusive
+// in columns and rows.
+struct FMAIN_XACTO_REGION {
+    struct RECT {
+        int xmin = 0, ymin = 0, xmax = -1, ymax = -1;
+    };
+    std::string name;
+    bool floating = false;
+    bool floating_origin = false;
+    std::vector<RECT> rects;
+};
+
+// The design's regions; a region's id is its index here.
+class HOST_API FMAIN_XACTO_REGION_LIST {
+public:
+    int get_num_xacto_regions() const { return static_cast<int>(m_regions.size()); }
+    // The region of an id, or null outside the list.
+    const FMAIN_XACTO_REGION* get_xr(int id) const
+    {
+        return id >= 0 && id < get_num_xacto_regions() ? &m_regions[static_cast<std::size_t>(id)] : nullptr;
+    }
+    std::vector<FMAIN_XACTO_REGION>& regions() { return m_regions; }
+
+private:
+    std::vector<FMAIN_XACTO_REGION> m_regions;
 };
 
 class HOST_API FITCC_DESIGN {
@@ -112,6 +159,15 @@ public:
     // format writes only exact sites; regions come from the host's own
     // tools. Every user of an exact site must check is_specified_exactly.
     void set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c);
+    // Host side: the design's regions, and the region an atom is confined
+    // to (-1 frees it). A region id outside the list is refused (false).
+    void set_xacto_regions(const std::vector<FMAIN_XACTO_REGION>& regions);
+    // Null when the design has no region.
+    const FMAIN_XACTO_REGION_LIST* get_xacto_region_list() const
+    {
+        return m_regions.get_num_xacto_regions() > 0 ? &m_regions : nullptr;
+    }
+    bool set_atom_region(uint32_t id, int region_id);
     // Gives `to` the constraint of `from` (true when `from` had one).
     // The two flags are the host's and change nothing here.
     bool copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2);
@@ -180,6 +236,8 @@ private:
     mutable uint32_t m_max_id = 0;
     bool m_constraints_read = false;
     std::map<uint32_t, FMAIN_LOCKED_CONSTRAINT> m_constraints;
+    FMAIN_XACTO_REGION_LIST m_regions;
+    std::map<uint32_t, int> m_atom_regions;
     std::vector<std::string> m_errors;
     std::vector<CDB_ATOM_NODE*> m_early_retime_atoms;
 };

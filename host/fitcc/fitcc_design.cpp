@@ -115,9 +115,31 @@ bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONS
     HOST::journal("FITCC_DESIGN::get_atom_location_constraint", id);
     if (!m_constraints_read) read_constraints();
     out.clear();
+    auto r = m_atom_regions.find(id);
+    if (r != m_atom_regions.end()) out.set_region_id(r->second);
     auto it = m_constraints.find(id);
-    if (it == m_constraints.end()) return false;
+    if (it == m_constraints.end()) return r != m_atom_regions.end();
     out.set_locked(it->second);
+    return true;
+}
+
+void FITCC_DESIGN::set_xacto_regions(const std::vector<FMAIN_XACTO_REGION>& regions)
+{
+    HOST::journal("FITCC_DESIGN::set_xacto_regions", static_cast<int>(regions.size()));
+    m_regions.regions() = regions;
+    for (auto it = m_atom_regions.begin(); it != m_atom_regions.end();)
+        it = it->second >= static_cast<int>(regions.size()) ? m_atom_regions.erase(it) : std::next(it);
+}
+
+bool FITCC_DESIGN::set_atom_region(uint32_t id, int region_id)
+{
+    HOST::journal("FITCC_DESIGN::set_atom_region", id, region_id);
+    if (region_id < 0) {
+        m_atom_regions.erase(id);
+        return true;
+    }
+    if (region_id >= m_regions.get_num_xacto_regions()) return false;
+    m_atom_regions[id] = region_id;
     return true;
 }
 

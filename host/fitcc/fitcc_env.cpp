@@ -343,3 +343,8 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
         m_independent_amu = std::make_shared<AMM_ATOM_MOD_UTILITY>(netlist, ALGORITHM_INDEPENDENT);
     return m_independent_amu.get();
 }
+
+const FMAIN_XACTO_REGION_LIST* FITCC_ENV::get_xacto_region_list() const
+{
+    return m_design ? m_design->get_xacto_region_list() : nullptr;
+}
