@@ -237,8 +237,10 @@ void KORVA_MAC_MERGE_OP::get_pmr_dsp_boxes(const std::set<int>& pmr_ids)
         } else {
             for (const KORVA_MAC_BOX& s : m_dsp_column_bboxes)
                 for (const FMAIN_XACTO_REGION::RECT& q : region->rects) {
-                    const KORVA_MAC_BOX cut(std::max(s.get_min_point()[0], q.xmin), std::max(s.get_min_point()[1], q.ymin),
-                                            std::min(s.get_max_point()[0], q.xmax), std::min(s.get_max_point()[1], q.ymax));
+                    const KORVA_MAC_BOX cut(std::max(s.get_min_point()[0], q.get_min_point()[0]),
+                                            std::max(s.get_min_point()[1], q.get_min_point()[1]),
+                                            std::min(s.get_max_point()[0], q.get_max_point()[0]),
+                                            std::min(s.get_max_point()[1], q.get_max_point()[1]));
                     if (cut.is_valid()) boxes.push_back(cut);
                 }
         }

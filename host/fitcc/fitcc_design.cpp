@@ -1,6 +1,7 @@
 // The design side of the fitter environment: atoms by id (indexed again
-// whenever the netlist's cookie moves) and location constraints from the
-// NODE_LOCATION assignments.
+// whenever the netlist's cookie moves), location constraints from the
+// NODE_LOCATION assignments, and the design file's regions as the region
+// manager holds them.
 #include "fitcc_design.h"
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
@@ -9,6 +10,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "hdb_option.h"
+#include "lregion_manager.h"
 
 FITCC_DESIGN::FITCC_DESIGN(FITCC_ENV* env) : m_env(env) {}
 FITCC_DESIGN::~FITCC_DESIGN() = default;
@@ -110,37 +112,43 @@ bool FITCC_DESIGN::load_atom_information_which_requires_basic_information_load()
     return read_constraints();
 }
 
+// The region id of an atom: the index of its region in the design's list.
+namespace {
+int region_id_of(const CDB_ATOM_NODE* atom)
+{
+    if (!atom) return -1;
+    const LREGION::MANAGER* m = LREGION::MANAGER::get();
+    const LREGION::MANAGER::REGION_ITER it = m->get_region_iter(atom);
+    return it == m->end_regions() ? -1 : static_cast<int>(it - m->regions().begin());
+}
+} // namespace
+
 bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out)
 {
     HOST::journal("FITCC_DESIGN::get_atom_location_constraint", id);
     if (!m_constraints_read) read_constraints();
     out.clear();
-    auto r = m_atom_regions.find(id);
-    if (r != m_atom_regions.end()) out.set_region_id(r->second);
+    out.set_region_id(region_id_of(find_atom(id)));
     auto it = m_constraints.find(id);
-    if (it == m_constraints.end()) return r != m_atom_regions.end();
+    if (it == m_constraints.end()) return out.get_region_id() != -1;
     out.set_locked(it->second);
     return true;
 }
 
-void FITCC_DESIGN::set_xacto_regions(const std::vector<FMAIN_XACTO_REGION>& regions)
+const FMAIN_XACTO_REGION_LIST* FITCC_DESIGN::get_xacto_region_list() const
 {
-    HOST::journal("FITCC_DESIGN::set_xacto_regions", static_cast<int>(regions.size()));
-    m_regions.regions() = regions;
-    for (auto it = m_atom_regions.begin(); it != m_atom_regions.end();)
-        it = it->second >= static_cast<int>(regions.size()) ? m_atom_regions.erase(it) : std::next(it);
-}
-
-bool FITCC_DESIGN::set_atom_region(uint32_t id, int region_id)
-{
-    HOST::journal("FITCC_DESIGN::set_atom_region", id, region_id);
-    if (region_id < 0) {
-        m_atom_regions.erase(id);
-        return true;
+    HOST::journal("FITCC_DESIGN::get_xacto_region_list");
+    const std::vector<LREGION::REGION>& now = LREGION::MANAGER::get()->regions();
+    auto same = [](const FMAIN_XACTO_REGION& a, const LREGION::REGION& b) {
+        return a.name == b.name && a.floating == b.floating && !a.floating_origin && a.rects == b.boxes;
+    };
+    bool changed = m_regions.m_regions.size() != now.size();
+    for (std::size_t i = 0; !changed && i < now.size(); ++i) changed = !same(m_regions.m_regions[i], now[i]);
+    if (changed) {
+        m_regions.m_regions.clear();
+        for (const LREGION::REGION& r : now) m_regions.m_regions.push_back(FMAIN_XACTO_REGION{r.name, r.floating, false, r.boxes});
     }
-    if (region_id >= m_regions.get_num_xacto_regions()) return false;
-    m_atom_regions[id] = region_id;
-    return true;
+    return now.empty() ? nullptr : &m_regions;
 }
 
 void FITCC_DESIGN::set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c)

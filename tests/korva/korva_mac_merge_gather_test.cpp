@@ -4,6 +4,7 @@
 // two debug files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,16 @@ std::vector<std::string> boxes_text(const std::vector<KORVA_MAC_BOX>& v)
     return out;
 }
 
-// A small die with one DSP column at x = 2 (and one at x = 4 when asked).
-DEV_PART_ENUM dsp_test_part(bool two_columns)
+// A small die with `columns` DSP columns: none, one at x = 2, or one at
+// x = 2 and one at x = 4.
+DEV_PART_ENUM dsp_test_part(int columns)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
-    s.name = two_columns ? "TEST_MAC_MERGE_TWO_COLS" : "TEST_MAC_MERGE_ONE_COL";
+    HOST::DEV_TEST_DEVICE_DESC s;
+    s.name = std::string("TEST_MAC_MERGE_COLS_") + std::to_string(columns);
     s.family = DEV_FAMILY_SELVANECREST;
     s.nx = 7;
     s.ny = 11;
-    s.columns = two_columns ? "LDLDL" : "LDLLL";
+    s.columns = columns == 0 ? "LLLLL" : columns == 1 ? "LDLLL" : "LDLDL";
     return HOST::dev_test_device(s);
 }
 
@@ -150,23 +152,30 @@ TEST_F(KorvaMacMergeGather, SetUpReadsTheDeviceAndTheCap)
     }
     set({"korva_max_dsp_locations_to_use=-1"});
 
-    // A die without DSP columns: no sites, no floorplan column, no run.
-    make_on(dsp_test_part(false), DEV_FAMILY_SELVANECREST, T_ENV::small_design);
+    // One DSP column: one run. A die without DSP columns has no DSP
+    // element: no sites, no floorplan column, no run.
+    make_on(dsp_test_part(1), DEV_FAMILY_SELVANECREST, T_ENV::small_design);
     EXPECT_EQ(op()->get_dsp_column_bboxes().size(), 1u);
+    make_on(dsp_test_part(0), DEV_FAMILY_SELVANECREST, T_ENV::small_design);
+    ASSERT_EQ(DMGR_UTILITY::get_current_device()->get_basic_info()->get_element_by_enum(DEV_ELEMENT_DSP), nullptr);
+    std::unique_ptr<KORVA_MAC_MERGE_OP> none = op();
+    EXPECT_EQ(none->get_num_dsp_locations(), 0);
+    EXPECT_TRUE(none->get_dsp_column_bboxes().empty());
+    for (int x = 0; x < none->get_num_cols(); ++x) EXPECT_EQ(none->get_dsp_floorplan()[x], nullptr) << x;
 }
 
 TEST_F(KorvaMacMergeGather, RecordsTakeTheirConstraintBoxAndRegion)
 {
-    make(DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
-        for (const char* n : {"free", "exact", "boxed", "region_only"}) plain_mac(b, n);
-    });
+    // Regions of the design file: r0 holds "boxed", r1 "region_only".
+    make_on(T_ENV::small_part(DEV_FAMILY_SELVANECREST), DEV_FAMILY_SELVANECREST,
+            [](NETLIST_BUILDER& b) {
+                for (const char* n : {"free", "exact", "boxed", "region_only"}) plain_mac(b, n);
+            },
+            {HOST::DESIGN_REGION{"r0", {{0, 0, 3, 4}}, {"boxed"}, false},
+             HOST::DESIGN_REGION{"r1", {{1, 1, 2, 2}}, {"region_only"}, false}});
     FITCC_DESIGN* d = env()->get_design();
-    d->set_xacto_regions({FMAIN_XACTO_REGION{"r0", false, false, {}}, FMAIN_XACTO_REGION{"r1", false, false, {}}});
     d->set_atom_location_constraint(atom("exact")->get_id(), FMAIN_LOCKED_CONSTRAINT(DEV_ELEMENT_DSP, 5, 9, 0, 0));
     d->set_atom_location_constraint(atom("boxed")->get_id(), FMAIN_LOCKED_CONSTRAINT::region(DEV_ELEMENT_DSP, 1, 2, 3, 4));
-    ASSERT_TRUE(d->set_atom_region(atom("boxed")->get_id(), 0));
-    ASSERT_TRUE(d->set_atom_region(atom("region_only")->get_id(), 1));
-    EXPECT_FALSE(d->set_atom_region(atom("free")->get_id(), 2)) << "no such region";
 
     std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
     ASSERT_TRUE(o->gather_mac_info());
@@ -279,9 +288,10 @@ TEST_F(KorvaMacMergeGather, ADesignWithoutMacsHasNoRecordsAndNoChains)
 
 TEST_F(KorvaMacMergeGather, RegionBoxesAreTheRegionsShareOfTheDspColumns)
 {
-    make_on(dsp_test_part(true), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
+    const auto build = [](NETLIST_BUILDER& b) {
         for (const char* n : {"floating", "two_rects", "edge_down", "edge_up", "unused"}) plain_mac(b, n);
-    });
+    };
+    make_on(dsp_test_part(2), DEV_FAMILY_SELVANECREST, build);
     std::unique_ptr<KORVA_MAC_MERGE_OP> probe = op();
     const std::vector<KORVA_MAC_BOX> cols = probe->get_dsp_column_bboxes();
     ASSERT_EQ(cols.size(), 2u);
@@ -291,24 +301,31 @@ TEST_F(KorvaMacMergeGather, RegionBoxesAreTheRegionsShareOfTheDspColumns)
     ASSERT_GE(c0.get_width(1), 8) << "two sites at least";
     const int y0 = c0.get_min_point()[1], mid = y0 + 3, top = c0.get_max_point()[1];
     probe.reset();
+    EXPECT_EQ(env()->get_xacto_region_list(), nullptr) << "a design without regions";
 
-    using R = FMAIN_XACTO_REGION::RECT;
-    FITCC_DESIGN* d = env()->get_design();
-    d->set_xacto_regions({
-        FMAIN_XACTO_REGION{"floating", true, false, {R{0, 0, 1, 1}}},
-        // Columns 1..2 rows y0..mid, and column 4 from mid + 1 up.
-        FMAIN_XACTO_REGION{"two_rects", false, false, {R{1, y0, 2, mid}, R{4, mid + 1, 5, top + 5}}},
-        // Two rectangles meeting edge to edge in column 2, listed bottom first ...
-        FMAIN_XACTO_REGION{"edge_down", false, false, {R{2, 0, 2, mid}, R{2, mid + 1, 2, top}}},
-        // ... and top first.
-        FMAIN_XACTO_REGION{"edge_up", false, false, {R{2, mid + 1, 2, top}, R{2, 0, 2, mid}}},
-        FMAIN_XACTO_REGION{"unused", false, false, {R{0, 0, 6, 10}}},
-    });
-    for (int r = 0; r < 4; ++r)
-        ASSERT_TRUE(d->set_atom_region(atom(std::vector<std::string>{"floating", "two_rects", "edge_down", "edge_up"}[r])->get_id(), r));
+    // The regions as the design file lists them; "unused" has no member.
+    make_on(dsp_test_part(2), DEV_FAMILY_SELVANECREST, build,
+            {
+                HOST::DESIGN_REGION{"floating", {{0, 0, 1, 1}}, {"floating"}, true},
+                // Columns 1..2 rows y0..mid, and column 4 from mid + 1 up.
+                HOST::DESIGN_REGION{"two_rects", {{1, y0, 2, mid}, {4, mid + 1, 5, top + 5}}, {"two_rects"}, false},
+                // Two rectangles meeting edge to edge in column 2, listed bottom first ...
+                HOST::DESIGN_REGION{"edge_down", {{2, 0, 2, mid}, {2, mid + 1, 2, top}}, {"edge_down"}, false},
+                // ... and top first.
+                HOST::DESIGN_REGION{"edge_up", {{2, mid + 1, 2, top}, {2, 0, 2, mid}}, {"edge_up"}, false},
+                HOST::DESIGN_REGION{"unused", {{0, 0, 6, 10}}, {}, false},
+            });
+    const FMAIN_XACTO_REGION_LIST* list = env()->get_xacto_region_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->get_num_xacto_regions(), 5);
+    EXPECT_EQ(list->get_xr(1)->name, "two_rects");
+    EXPECT_TRUE(list->get_xr(0)->floating);
+    EXPECT_EQ(list->get_xr(5), nullptr);
 
     std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
     ASSERT_TRUE(o->gather_mac_info());
+    EXPECT_EQ(record(*o, "edge_up")->pmr_id, 3);
+    EXPECT_EQ(record(*o, "unused")->pmr_id, -1);
     const auto& boxes = o->get_pmr_dsp_bboxes();
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes_text(boxes[0]), boxes_text(cols));
@@ -378,7 +395,7 @@ std::string grid_text(int nx, int ny, const std::vector<int>& rows, const std::f
 
 TEST_F(KorvaMacMergeGather, DumpsOfAnEmptyFloorplan)
 {
-    make_on(dsp_test_part(false), DEV_FAMILY_SELVANECREST, T_ENV::small_design);
+    make_on(dsp_test_part(1), DEV_FAMILY_SELVANECREST, T_ENV::small_design);
     set({"korva_mac_merge_debug=on"});
     std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
     ASSERT_TRUE(o->gather_mac_info());
@@ -394,7 +411,7 @@ TEST_F(KorvaMacMergeGather, DumpsOfAnEmptyFloorplan)
 
 TEST_F(KorvaMacMergeGather, DumpsOfASharedSite)
 {
-    make_on(dsp_test_part(false), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
+    make_on(dsp_test_part(1), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
         plain_mac(b, "a");
         plain_mac(b, "b");
         CUT_MAC_UNIFIED_UTIL().set_basic_mode(plain_mac(b, "fp"), CDB_MAC_MODE_FLOATING_POINT);
@@ -441,6 +458,101 @@ TEST_F(KorvaMacMergeGather, DumpsOfASharedSite)
                   quiet.dump_debug_info_to_file();
               }),
               "m_debug");
+}
+
+// The debug text about one MAC's constraint, from the constraint placement
+// honours: its site, its box, or none.
+TEST_F(KorvaMacMergeGather, ConstraintDebugTextNamesTheSiteTheBoxOrNone)
+{
+    make(DEV_FAMILY_GORSEL, [](NETLIST_BUILDER& b) {
+        for (const char* n : {"exact", "boxed", "free"}) plain_mac(b, n);
+    });
+    FITCC_DESIGN* d = env()->get_design();
+    d->set_atom_location_constraint(atom("exact")->get_id(), FMAIN_LOCKED_CONSTRAINT(DEV_ELEMENT_DSP, 5, 9, 0, 0));
+    d->set_atom_location_constraint(atom("boxed")->get_id(), FMAIN_LOCKED_CONSTRAINT::region(DEV_ELEMENT_DSP, 1, 2, 3, 4));
+    std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
+    const std::pair<const char*, std::string> cases[] = {
+        {"exact", " was constrained to (5, 9)"},
+        {"boxed", " was constrained to region (1, 2) to (3, 4)"},
+        {"free", " was not constrained!"},
+    };
+    KORVA_TEST::debug_on();
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        KORVA_TEST::clear_records();
+        o->print_constraints_on_atom_for_debug(atom(name));
+        EXPECT_EQ(KORVA_TEST::count_of(debug_texts(), "\tAtom " + std::to_string(atom(name)->get_id()) + text), 1);
+    }
+    KORVA_TEST::clear_records();
+    o->print_constraints_on_atom_for_debug(nullptr);
+    EXPECT_TRUE(debug_texts().empty());
+}
+
+// A facade whose part is of a family the DSP merge has no utility for.
+class OTHER_FAMILY_FACADE : public CMP_FACADE {
+public:
+    using CMP_FACADE::CMP_FACADE;
+    DEV_FAMILY_ENUM get_device_family() const override { return static_cast<DEV_FAMILY_ENUM>(99); }
+};
+
+TEST_F(KorvaMacMergeGather, BrokenInvariantsAreInternalErrors)
+{
+    make_on(dsp_test_part(1), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
+        CUT_MAC_UNIFIED_UTIL().set_basic_mode(plain_mac(b, "fp"), CDB_MAC_MODE_FLOATING_POINT);
+        plain_mac(b, "m");
+    });
+    set({"korva_mac_merge_debug=on"});
+    EXPECT_EQ(internal_error_of([&] { KORVA_MAC_MERGE_OP o(nullptr, false); }), "m_env != nullptr");
+    // The estimate has no floorplan to draw.
+    EXPECT_EQ(internal_error_of([&] {
+                  KORVA_MAC_MERGE_OP o(env(), true);
+                  o.gather_mac_info();
+                  o.dump_debug_info_to_file();
+              }),
+              "m_dsp_floorplan != nullptr");
+    // A shared site whose first MAC has no merge type.
+    EXPECT_EQ(internal_error_of([&] {
+                  KORVA_MAC_MERGE_OP o(env(), false);
+                  o.gather_mac_info();
+                  KORVA_MAC_TRIO* cell = o.get_dsp_floorplan()[2][dsp_rows(2).at(0)];
+                  cell->macs[0] = const_cast<KORVA_MAC_MERGE_MAC_INFO*>(record(o, "fp"));
+                  cell->macs[1] = const_cast<KORVA_MAC_MERGE_MAC_INFO*>(record(o, "m"));
+                  o.dump_debug_info_to_file();
+              }),
+              "merge_mode != -1");
+    {
+        std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
+        ASSERT_TRUE(o->gather_mac_info());
+        EXPECT_EQ(internal_error_of([&] { KORVA_MAC_MERGE_OP::mac_info_sort(nullptr, record(*o, "m")); }), "a != nullptr");
+        EXPECT_EQ(internal_error_of([&] { KORVA_MAC_MERGE_OP::mac_info_sort(record(*o, "m"), nullptr); }), "b != nullptr");
+    }
+    // Last: one environment at a time, so the test's own goes first.
+    m_util.reset();
+    m_env->delete_env();
+    EXPECT_EQ(internal_error_of([&] {
+                  OTHER_FAMILY_FACADE cmp(dsp_test_part(1));
+                  FITCC_ENV other(&cmp, 0, fsac_device_factory_fn);
+                  KORVA_MAC_MERGE_OP o(&other, false);
+              }),
+              "unsupported family");
+}
+
+// An info file that cannot be written is a debug text; the placement file
+// then holds only its opening.
+TEST_F(KorvaMacMergeGather, AnInfoFileThatCannotBeOpenedIsReportedAndTheRunGoesOn)
+{
+    make_on(dsp_test_part(1), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) { plain_mac(b, "m"); });
+    set({"korva_mac_merge_debug=on"});
+    const std::string dir = m_env->folder() + "/out/";
+    std::filesystem::create_directories(dir + "korva_mac_merge_info.echo");
+    KORVA_TEST::debug_on();
+    KORVA_TEST::clear_records();
+    std::unique_ptr<KORVA_MAC_MERGE_OP> o = op();
+    ASSERT_TRUE(o->gather_mac_info());
+    o->dump_debug_info_to_file();
+    EXPECT_EQ(KORVA_TEST::count_of(debug_texts(), "Error opening " + dir + "korva_mac_merge_info.echo"), 1);
+    EXPECT_EQ(read_text(dir + "korva_mac_placement_dump.echo"), "[\n");
+    EXPECT_EQ(o->get_mac_infos().size(), 1u);
 }
 
 } // namespace
