@@ -311,3 +311,19 @@ bool AMM_ATOM_MOD_UTILITY::merge(CDB_ATOM_NODE* kept, CDB_ATOM_NODE* candidate)
     CDB_ATOM_MUTATOR::remove_atom(candidate);
     return true;
 }
+
+bool iterms_are_from_different_but_equivalent_registers(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2,
+                                                        const CDB_ATOM_ITERM* t1, const CDB_ATOM_ITERM* t2)
+{
+    (void)a1;
+    (void)a2;
+    if (!t1 || !t2 || t1->is_inverted() != t2->is_inverted()) return false;
+    const CDB_ATOM_OTERM* s1 = t1->get_source(CDB_TRAVERSE::FLATTEN);
+    const CDB_ATOM_OTERM* s2 = t2->get_source(CDB_TRAVERSE::FLATTEN);
+    if (!s1 || !s2 || s1 == s2) return false;
+    if (s1->get_port_type() != s2->get_port_type() || s1->get_port_index() != s2->get_port_index()) return false;
+    const CDB_ATOM_NODE* r1 = s1->get_my_node();
+    const CDB_ATOM_NODE* r2 = s2->get_my_node();
+    if (!r1->is_ff() || !r2->is_ff()) return false;
+    return AMM_ATOM_MOD_UTILITY::are_equivalent(r1, r2);
+}
