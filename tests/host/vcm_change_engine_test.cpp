@@ -29,15 +29,20 @@ namespace {
 struct PLACED_DESIGN {
     HOST::DESIGN_DATA design;
     CDB_RE_ROUTING routing;
+    const DYGR_DIE_INFO* die = nullptr;
     CDB_ATOM_NETLIST& netlist() { return *design.netlist; }
 };
 
-// Reads, places and routes a shared design on the default part.
+// Reads, places and routes a shared design on the medium part of the
+// family with pipeline-register sites.
 void fit(const char* file, PLACED_DESIGN& d)
 {
     std::string error;
     ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), d.design, error)) << error;
-    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    // The incremental router works on the current device.
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL)));
+    d.die = DMGR_UTILITY::get_current_device()->get_die_info();
+    const DYGR_DIE_INFO& die = *d.die;
     const HOST::PLACER_RESULT placed = HOST::place_design(d.netlist(), die);
     ASSERT_TRUE(placed.ok) << placed.error;
     const HOST::ROUTER_RESULT routed = HOST::route_design(d.netlist(), die, d.routing);
@@ -56,6 +61,7 @@ struct RANDOM_EDITS {
     VCM& vcm;
     std::mt19937_64 rng;
     std::vector<CDB_ATOM_NODE*> deleted;
+    int implemented = 0, implement_failed = 0;
 
     size_t pick(size_t n) { return static_cast<size_t>(rng() % n); }
 
@@ -87,11 +93,22 @@ struct RANDOM_EDITS {
         return nullptr;
     }
 
+    int near_x(const CDB_ATOM_NODE* a) const
+    {
+        const DYGR_PLACE_BLOCK* b = d.die->get_place_info()->get_place_block(a->get_location_index());
+        return b ? b->get_x() : 1;
+    }
+    int near_y(const CDB_ATOM_NODE* a) const
+    {
+        const DYGR_PLACE_BLOCK* b = d.die->get_place_info()->get_place_block(a->get_location_index());
+        return b ? b->get_y() : 1;
+    }
+
     void one()
     {
         const std::vector<CDB_ATOM_NODE*> all = atoms();
         CDB_ATOM_NODE* atom = all[pick(all.size())];
-        switch (pick(9)) {
+        switch (pick(15)) {
         case 0: {
             CDB_ATOM_OTERM* from = random_oterm(all);
             CDB_ATOM_ITERM* to = random_iterm(all);
@@ -122,9 +139,45 @@ struct RANDOM_EDITS {
             if (CDB_ATOM_ITERM* to = random_iterm(all)) m.erase(to);
             break;
         }
-        default: // past the engine: a mutator directly
+        case 8: // past the engine: a mutator directly
             if (CDB_ATOM_ITERM* to = random_iterm(all)) CDB_ATOM_MUTATOR::set_inverted(to, !to->is_inverted());
             break;
+        case 9: { // a new register fed by an existing signal, then placed on a free site
+            CDB_ATOM_NODE* ff = vcm.create_atom(CDB_BASIC_FF, dsym_enum_to_symbol(DB_OPORT_Q), "eco", atom,
+                                                (rng() & 1) ? DEV_PHYS_IMPL_ALE_FF : DEV_PHYS_IMPL_TEPI);
+            if (!ff) break;
+            CDB_ATOM_ITERM* d_in = CDB_ATOM_MUTATOR::create_iterm(ff, DB_IPORT_D, 0);
+            if (CDB_ATOM_OTERM* from = random_oterm(all); from && d_in)
+                vcm.connect(CDB_ATOM_LOGICAL_PORT(from), CDB_ATOM_LOGICAL_PORT(d_in), false, false);
+            int tried = 0;
+            const CDB_ATOM_NODE* near = all[pick(all.size())];
+            const VCM_FIND_LOC_RESULT where = vcm.find_location_at_xy(ff, {near_x(near), near_y(near)}, &tried);
+            if (where.gid != VCM::UNPLACED) vcm.set_location(ff->get_id(), where.gid);
+            break;
+        }
+        case 10:
+            if (!atom->is_hierarchical()) vcm.duplicate_atom(atom, nullptr, DEV_PHYS_IMPL_DEFAULT);
+            break;
+        case 11:
+            if (atom->is_ff()) vcm.set_atom_parameter(atom, CGA_BOOL_BYPASS, static_cast<bool>(rng() & 1));
+            else vcm.set_powers_up(atom, rng() & 1); // refused: not a register
+            break;
+        case 12:
+            if (atom->is_ff()) vcm.set_powers_up(atom, rng() & 1);
+            break;
+        case 13: { // a register moved to a free site near where it was
+            if (!atom->is_ff() || atom->get_location_index() == VCM::UNPLACED) break;
+            const VCM_FIND_LOC_RESULT where =
+                vcm.find_location_at_xy(atom, {near_x(atom) + static_cast<int>(pick(3)) - 1, near_y(atom)}, nullptr);
+            if (where.gid != VCM::UNPLACED) vcm.set_location(atom->get_id(), where.gid);
+            break;
+        }
+        default: {
+            VCM_IMPLEMENT_ARGS args;
+            args.trial = rng() & 1;
+            ++(vcm.implement(args).ok() ? implemented : implement_failed);
+            break;
+        }
         }
     }
 };
@@ -136,8 +189,8 @@ TEST_P(VcmCheckpoints, RestoresTheSavedDesignExactly)
     SKIP_WITHOUT_DESIGNS();
     PLACED_DESIGN d;
     ASSERT_NO_FATAL_FAILURE(fit("crc32.json", d));
-    VCM vcm(&d.netlist(), &d.routing);
-    RANDOM_EDITS edits{d, vcm, std::mt19937_64(GetParam()), {}};
+    VCM vcm(&d.netlist(), &d.routing, d.die);
+    RANDOM_EDITS edits{d, vcm, std::mt19937_64(GetParam()), {}, 0, 0};
 
     const std::string original = saved(d);
     const uint64_t first = vcm.get_checkpoint_id();
@@ -165,6 +218,7 @@ TEST_P(VcmCheckpoints, RestoresTheSavedDesignExactly)
         }
     }
     EXPECT_GT(restores, 3);
+    EXPECT_GT(edits.implemented + edits.implement_failed, 0);
     ASSERT_TRUE(vcm.is_checkpoint_valid(first)) << "the first point stays usable";
     vcm.restore_checkpoint(first);
     ASSERT_EQ(saved(d), original);
@@ -188,7 +242,7 @@ TEST(VcmCheckpointsCheck, AnUnrecordedEditShows)
     SKIP_WITHOUT_DESIGNS();
     PLACED_DESIGN d;
     ASSERT_NO_FATAL_FAILURE(fit("crc32.json", d));
-    VCM vcm(&d.netlist(), &d.routing);
+    VCM vcm(&d.netlist(), &d.routing, d.die);
     const std::string before = saved(d);
     const uint64_t id = vcm.get_checkpoint_id();
     CDB_ATOM_LCELL_COMB* lut = nullptr;
@@ -212,7 +266,7 @@ TEST(VcmCheckpointsCheck, DeletedAtomsComeBackAsTheSameObjects)
     SKIP_WITHOUT_DESIGNS();
     PLACED_DESIGN d;
     ASSERT_NO_FATAL_FAILURE(fit("crc32.json", d));
-    VCM vcm(&d.netlist(), &d.routing);
+    VCM vcm(&d.netlist(), &d.routing, d.die);
     std::vector<CDB_ATOM_NODE*> luts;
     for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
         if (dynamic_cast<CDB_ATOM_LCELL_COMB*>(a) && luts.size() < 3) luts.push_back(a);
@@ -260,7 +314,7 @@ TEST(VcmEdits, MovesRefuseHeldSitesAndInjectedFailuresEnd)
     SKIP_WITHOUT_DESIGNS();
     PLACED_DESIGN d;
     ASSERT_NO_FATAL_FAILURE(fit("crc32.json", d));
-    VCM vcm(&d.netlist(), &d.routing);
+    VCM vcm(&d.netlist(), &d.routing, d.die);
     std::vector<CDB_ATOM_NODE*> placed;
     std::map<std::pair<uint32_t, uint16_t>, int> held;
     for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
