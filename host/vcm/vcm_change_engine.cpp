@@ -21,6 +21,7 @@
 #include "hdb_instance_name.h"
 #include "lblk_lab.h"
 #include "msg_internal_error.h"
+#include "place_db.h"
 #include "sta_analysis.h"
 
 namespace {
@@ -181,6 +182,8 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
     // detached and the log keeps them.
     for (uint32_t rid : result.restored_atoms) m_deleted.erase(rid);
     m_reroute.clear();
+    // The placement database follows the locations the log put back.
+    if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->read(m_netlist, PLACE_DB::get()->get_die());
     return result;
 }
 
@@ -236,6 +239,7 @@ bool VCM::set_location(uint32_t atom_id, uint32_t gid)
         CDB_ATOM_MUTATOR::set_location(atom, 0, UNPLACED);
     else
         CDB_ATOM_MUTATOR::set_location(atom, element, gid);
+    if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->refresh_atom(atom);
     note_modified(atom_id);
     return true;
 }
@@ -255,6 +259,7 @@ bool VCM::delete_atom(uint32_t atom_id)
     note_modified(atom_id);
     CDB_ATOM_NETLIST* home = atom->get_parent_netlist();
     CDB_ATOM_MUTATOR::remove_atom(atom);
+    if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->forget_atom(atom_id);
     // Without a recording log the atom is freed and cannot come back.
     if (CDB_UNDO_LOG::recording()) m_deleted[atom_id] = atom, m_homes[atom] = home;
     return true;
@@ -277,6 +282,7 @@ bool VCM::insert_atom(CDB_ATOM_NODE* atom)
     m_log->release(atom);
     m_deleted.erase(it);
     CDB_ATOM_MUTATOR::add_atom(home, atom);
+    if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->refresh_atom(atom);
     note_modified(atom->get_id());
     return true;
 }

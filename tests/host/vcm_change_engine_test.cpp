@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cdb/cdb_design_file.h"
@@ -19,6 +20,7 @@
 #include "dev_device.h"
 #include "gen/host_journal.h"
 #include "place/place.h"
+#include "place_db.h"
 #include "route/route.h"
 #include "sim/sim.h"
 #include "support/test_support.h"
@@ -50,11 +52,19 @@ void fit(const char* file, PLACED_DESIGN& d)
 }
 
 // What a user would save: the design file (netlist, locations, parameters,
-// masks, metadata) and the routing trees.
+// masks, metadata) and the routing trees; and what the placement database
+// says, which the engine keeps in step.
 std::string saved(PLACED_DESIGN& d)
 {
-    return HOST::design_to_json(d.design).dump() + "\n" + HOST::routing_to_json(d.routing).dump();
+    return HOST::design_to_json(d.design).dump() + "\n" + HOST::routing_to_json(d.routing).dump() + "\n" +
+           PLACE_DB::get()->dump();
 }
+
+// The placement database over a test's design, emptied when the test ends.
+struct PLACE_DB_OVER {
+    explicit PLACE_DB_OVER(PLACED_DESIGN& d) { PLACE_DB::get()->read(&d.netlist(), d.die); }
+    ~PLACE_DB_OVER() { PLACE_DB::get()->clear(); }
+};
 
 struct RANDOM_EDITS {
     PLACED_DESIGN& d;
@@ -182,15 +192,18 @@ struct RANDOM_EDITS {
     }
 };
 
-class VcmCheckpoints : public ::testing::TestWithParam<uint64_t> {};
+// (design, seed)
+class VcmCheckpoints : public ::testing::TestWithParam<std::tuple<const char*, uint64_t>> {};
 
 TEST_P(VcmCheckpoints, RestoresTheSavedDesignExactly)
 {
     SKIP_WITHOUT_DESIGNS();
     PLACED_DESIGN d;
-    ASSERT_NO_FATAL_FAILURE(fit("crc32.json", d));
+    const char* design = std::get<0>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(fit(design, d));
+    PLACE_DB_OVER db(d);
     VCM vcm(&d.netlist(), &d.routing, d.die);
-    RANDOM_EDITS edits{d, vcm, std::mt19937_64(GetParam()), {}, 0, 0};
+    RANDOM_EDITS edits{d, vcm, std::mt19937_64(std::get<1>(GetParam())), {}, 0, 0};
 
     const std::string original = saved(d);
     const uint64_t first = vcm.get_checkpoint_id();
@@ -228,12 +241,15 @@ TEST_P(VcmCheckpoints, RestoresTheSavedDesignExactly)
     // The design computes what the file describes.
     HOST::DESIGN_DATA fresh;
     std::string error;
-    ASSERT_TRUE(HOST::read_design_file(TEST::design_path("crc32.json"), fresh, error)) << error;
+    ASSERT_TRUE(HOST::read_design_file(TEST::design_path(design), fresh, error)) << error;
     const HOST::SIM_EQUIV_RESULT eq = HOST::sim_check_equivalence(*fresh.netlist, d.netlist(), HOST::SIM_EQUIV_OPTIONS{});
     EXPECT_TRUE(eq.equivalent) << eq.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, VcmCheckpoints, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, VcmCheckpoints,
+                         ::testing::Values(std::make_tuple("crc32.json", uint64_t{1}), std::make_tuple("crc32.json", uint64_t{2}),
+                                           std::make_tuple("crc32.json", uint64_t{3}), std::make_tuple("crc32.json", uint64_t{4}),
+                                           std::make_tuple("picorv32.json", uint64_t{5})));
 
 // A change made while no log records cannot be taken back: the comparison
 // has to see it (the check above would otherwise prove nothing).

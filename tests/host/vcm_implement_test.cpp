@@ -18,6 +18,7 @@
 #include "gen/host_journal.h"
 #include "lblk_lab.h"
 #include "place/place.h"
+#include "place_db.h"
 #include "route/route.h"
 #include "route/routing_check.h"
 #include "support/test_support.h"
@@ -312,6 +313,54 @@ TEST(VcmEdits, CreateDuplicateAndParameters)
     vcm.restore_checkpoint(id);
     EXPECT_EQ(d.saved(), before);
     EXPECT_FALSE(vcm.is_timing_dont_touch(reg));
+}
+
+} // namespace
+
+namespace {
+
+// The placement database over the engine's design answers by location
+// after a move and after the move is taken back.
+TEST(PlaceDb, QueriesFollowTheEnginesMoves)
+{
+    SKIP_WITHOUT_DESIGNS();
+    FITTED d;
+    ASSERT_NO_FATAL_FAILURE(fit(d));
+    PLACE_DB& db = *PLACE_DB::get();
+    db.read(&d.netlist(), d.die);
+    VCM vcm(&d.netlist(), &d.routing, d.die);
+    CDB_ATOM_NODE* reg = of_class(d, LBLK_SITE_CLASS::FF).front();
+    const uint32_t home = reg->get_location_index();
+    const DYGR_PLACE_BLOCK* site = d.place().get_place_block(home);
+    EXPECT_EQ(db.get_atom(home), reg);
+    EXPECT_EQ(db.get_atom_gid(reg), home);
+    EXPECT_EQ(db.get_xy_from_gid(home), std::make_pair(site->get_x(), site->get_y()));
+    const DYGR_PLACE_BLOCK* block = d.place().get_place_block(site->get_parent_gid());
+    EXPECT_EQ(db.get_base_xy_from_atom(reg), std::make_pair(block->get_x(), block->get_y()));
+    const std::vector<CDB_ATOM_NODE*> ale = db.get_ale_atoms_of(home);
+    EXPECT_NE(std::find(ale.begin(), ale.end(), reg), ale.end());
+    EXPECT_LE(ale.size(), 3u);
+    for (CDB_ATOM_NODE* a : ale) {
+        const DYGR_PLACE_BLOCK* b = d.place().get_place_block(a->get_location_index());
+        EXPECT_EQ(b->get_parent_gid(), site->get_parent_gid());
+        EXPECT_EQ(b->get_subloc() / 3, site->get_subloc() / 3) << "the same half of the logic module";
+    }
+    const std::vector<CDB_ATOM_NODE*> in_block = db.get_atoms_in_bcm(home);
+    EXPECT_NE(std::find(in_block.begin(), in_block.end(), reg), in_block.end());
+    for (CDB_ATOM_NODE* a : in_block)
+        EXPECT_EQ(d.place().get_top_level_block_gid(a->get_location_index()), site->get_parent_gid());
+
+    const uint64_t id = vcm.get_checkpoint_id();
+    const uint32_t target = free_site_elsewhere(d, vcm, reg, 2);
+    ASSERT_NE(target, VCM::UNPLACED);
+    ASSERT_TRUE(vcm.set_location(reg->get_id(), target));
+    EXPECT_EQ(db.get_atom(target), reg);
+    EXPECT_EQ(db.get_atom(home), nullptr);
+    EXPECT_EQ(db.get_atom_gid(reg), target);
+    vcm.restore_checkpoint(id);
+    EXPECT_EQ(db.get_atom(home), reg);
+    EXPECT_EQ(db.get_atom(target), nullptr);
+    db.clear();
 }
 
 } // namespace
