@@ -125,12 +125,17 @@ struct VCM_ITERM_RECORD {
     }
 };
 
+// Delay budgets of connections: per TLP end point, one (min, max) pair per
+// hop of the chain of pipeline registers in front of it, the hop that
+// leaves the connection's source first.
+using VCM_DELAY_BUDGETS = YTL::DENSE_HASH<const CDB_ATOM_ITERM*, std::vector<MORWEN::DELAY_BUDGET>>;
+
 struct VCM_IMPLEMENT_ARGS {
     bool aggressive_routability = false;
     // Failing connections are listed in the result.
     bool report_no_routes = false;
     std::vector<uint32_t> list; // the host's; unread
-    YTL::DENSE_HASH<const CDB_ATOM_ITERM*, std::vector<MORWEN::DELAY_BUDGET>> delay_budgets;
+    VCM_DELAY_BUDGETS delay_budgets;
     // A placement trial: modified atoms that are still unplaced (other than
     // the ones being tried) and their connections are left out: neither
     // checked nor routed.
@@ -264,6 +269,21 @@ public:
     // its logic element's.
     bool check_placement_legality(uint32_t gid, bool check_block, bool check_ale);
 
+    // The clock legality of pipeline-register and core register sites
+    // (the engine's; never null).
+    LCHIP_TEPI_MANAGER* get_tepi_legality() const { return m_tepi.get(); }
+    // The current (min, max) delays of each hop of the routed connection
+    // that ends at the TLP end point `tlp` (through the pipeline registers
+    // in front of it), into `delays[tlp]`: minimum at the fast corner,
+    // maximum at the slow one. False, with nothing written, when a hop is
+    // not routed.
+    bool get_current_delays_for_connection(const CDB_ATOM_ITERM* tlp, VCM_DELAY_BUDGETS& delays) const;
+    // The delays the connections through a register would have with the
+    // register taken out: for each of its fanouts (listed in `iterms`) the
+    // hops in front of its data input followed by the hop to the fanout.
+    bool get_current_delays_for_remove_node(const CDB_ATOM_NODE* atom, VCM_DELAY_BUDGETS& delays,
+                                            std::vector<const CDB_ATOM_ITERM*>& iterms) const;
+
     void set_implement_sta_option(VCM_IMPLEMENT_STA_MODE mode) { m_sta_mode = mode; }
     void set_implement_skip_iu2b2(bool skip) { m_skip_iu2b2 = skip; }
     // Turns the edits since the engine was created into a legal, routed and
@@ -312,6 +332,7 @@ private:
     VCM_IMPLEMENT_STA_MODE m_sta_mode = VCM_IMPLEMENT_STA_MODE::FULL;
     bool m_skip_iu2b2 = false;
     std::vector<uint32_t> m_created;
+    std::unique_ptr<LCHIP_TEPI_MANAGER> m_tepi;
     std::map<uint32_t, uint32_t> m_first_location; // atom id -> location before its first move
     std::unique_ptr<CDB_UNDO_LOG> m_log;
     CDB_UNDO_LOG* m_prev_log;
@@ -321,4 +342,12 @@ private:
     std::vector<uint32_t> m_reroute;
     std::map<uint32_t, CDB_ATOM_NODE*> m_deleted; // detached atoms by id
     std::map<CDB_ATOM_NODE*, CDB_ATOM_NETLIST*> m_homes; // where each came from
+};
+
+class HOST_API VCM_UTIL {
+public:
+    // The input ports that reach their atoms through the same top-level
+    // port (block input pin) as `iterm` in the routing, `iterm` first; just
+    // `iterm` when it is routed inside its driver's block or not at all.
+    static std::vector<CDB_ATOM_ITERM*> get_shared_tlp_iterms(const CDB_ATOM_ITERM* iterm, const CDB_RE_ROUTING& routing);
 };

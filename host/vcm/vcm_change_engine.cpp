@@ -20,6 +20,9 @@
 #include "gen/host_journal.h"
 #include "hdb_instance_name.h"
 #include "lblk_lab.h"
+#include "lchip_tepi_manager.h"
+#include "cut_tepi_util.h"
+#include "tdb_delay_model.h"
 #include "msg_internal_error.h"
 #include "place_db.h"
 #include "sta_analysis.h"
@@ -96,6 +99,7 @@ VCM::VCM(CDB_ATOM_NETLIST* netlist, CDB_RE_ROUTING* routing, const DYGR_DIE_INFO
 {
     m_die = die ? die : current_die();
     m_state = routing ? VCM_STATE::ROUTED : VCM_STATE::PLACED;
+    m_tepi.reset(new LCHIP_TEPI_MANAGER(m_routing, m_die));
     CDB_UNDO_LOG::set_active(m_log.get());
 }
 
@@ -112,6 +116,7 @@ VCM::VCM(VCM_STATE state, bool flag, FITCC_ENV* env)
     m_routing = entry ? entry->get_routing() : nullptr;
     FITCC_DEVICE* device = env->get_device();
     m_die = device && device->get_die_info() ? device->get_die_info() : current_die();
+    m_tepi.reset(new LCHIP_TEPI_MANAGER(m_routing, m_die));
     CDB_UNDO_LOG::set_active(m_log.get());
 }
 
@@ -568,7 +573,7 @@ const CDB_ATOM_OTERM* tree_source(const CDB_RE_ROUTING& r, int node)
 
 } // namespace
 
-VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool check_ale,
+VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool /*check_ale*/,
                                         std::string* why) const
 {
     auto fail = [why](VCM_IMPLEMENT_STATUS s, std::string text) {
@@ -593,6 +598,18 @@ VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid,
         if (at == UNPLACED) continue;
         if (at == gid) return fail(site_failure, "site " + site->get_name() + " is held by " + other->get_string_hpath());
         if (std::find(lab_sites.begin(), lab_sites.end(), at) != lab_sites.end()) lab_atoms.push_back(other);
+    }
+    // Clocks: a register takes its clock from its sector's clock.
+    const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK);
+    const CDB_ATOM_OTERM* clock = clk && clk->has_source() ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    if (cls == LBLK_SITE_CLASS::FF_TEPI) {
+        const std::pair<bool, std::string> usable = m_tepi->can_place(gid, clock, clk && clk->is_inverted(), true);
+        if (!usable.first)
+            return fail(m_tepi->get_routed_clock_region(clock).empty() ? VCM_IMPLEMENT_STATUS::NON_GLOBAL_REGISTER_CLOCK
+                                                                       : VCM_IMPLEMENT_STATUS::CLOCK_OVERUSE,
+                        site->get_name() + ": " + usable.second);
+    } else if (cls == LBLK_SITE_CLASS::FF && !m_tepi->supports_core_atom_clock(atom, gid)) {
+        return fail(VCM_IMPLEMENT_STATUS::CLOCK_OVERUSE, site->get_name() + " lies outside the clock's region");
     }
     if (lab != DEV_ILLEGAL_GLOBAL_ID) {
         lab_atoms.push_back(atom);
@@ -836,4 +853,92 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
         if (find_atom(id)) result.new_atom_ids.push_back(id);
     m_reroute.clear();
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Delay queries
+
+namespace {
+
+// The hops of the connection that ends at `sink`: the sink, and in front of
+// it the data input of each pipeline register that drives the one after;
+// the hop leaving the connection's source first.
+std::vector<const CDB_ATOM_ITERM*> hops_to(const CDB_ATOM_ITERM* sink)
+{
+    std::vector<const CDB_ATOM_ITERM*> hops{sink};
+    for (;;) {
+        const CDB_ATOM_OTERM* src = hops.back()->has_source() ? hops.back()->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        const CDB_ATOM_NODE* reg = src ? src->get_my_node() : nullptr;
+        if (!reg || !CUT_ATOM_UTIL::is_tepi_marked_reg(reg)) break;
+        const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D);
+        if (!d || std::find(hops.begin(), hops.end(), d) != hops.end()) break;
+        hops.push_back(d);
+    }
+    std::reverse(hops.begin(), hops.end());
+    return hops;
+}
+
+} // namespace
+
+bool VCM::get_current_delays_for_connection(const CDB_ATOM_ITERM* tlp, VCM_DELAY_BUDGETS& delays) const
+{
+    HOST::journal("VCM::get_current_delays_for_connection", tlp ? tlp->get_my_node()->get_id() : 0u);
+    if (!tlp || !m_routing || !m_die) return false;
+    const std::vector<TDB_TIMING_MODEL> models = sta_get_default_timing_models(false, nullptr);
+    if (models.empty()) return false;
+    const TDB_TIMING_MODEL& slow = models.front();
+    const TDB_TIMING_MODEL& fast = models.back();
+    std::vector<MORWEN::DELAY_BUDGET> list;
+    for (const CDB_ATOM_ITERM* hop : hops_to(tlp)) {
+        const CDB_ATOM_OTERM* src = hop->has_source() ? hop->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        int32_t s[4], f[4];
+        if (!src || !tdb_routed_interconnect_delay(m_routing, m_die->get_route_info(), src, hop, slow, s) ||
+            !tdb_routed_interconnect_delay(m_routing, m_die->get_route_info(), src, hop, fast, f))
+            return false;
+        list.emplace_back(std::min(f[2], f[3]), std::max(s[0], s[1]));
+    }
+    delays[tlp] = std::move(list);
+    return true;
+}
+
+bool VCM::get_current_delays_for_remove_node(const CDB_ATOM_NODE* atom, VCM_DELAY_BUDGETS& delays,
+                                             std::vector<const CDB_ATOM_ITERM*>& iterms) const
+{
+    HOST::journal("VCM::get_current_delays_for_remove_node", atom ? atom->get_id() : 0u);
+    const CDB_ATOM_ITERM* d = atom && atom->is_ff() ? atom->get_input_term_by_type(DB_IPORT_D) : nullptr;
+    const CDB_ATOM_OTERM* q = atom ? atom->get_output_term_by_type(DB_OPORT_Q) : nullptr;
+    if (!d || !q) return false;
+    VCM_DELAY_BUDGETS in_front;
+    if (!get_current_delays_for_connection(d, in_front)) return false;
+    const std::vector<MORWEN::DELAY_BUDGET>& before = in_front.find(d)->second;
+    std::vector<std::pair<const CDB_ATOM_ITERM*, std::vector<MORWEN::DELAY_BUDGET>>> found;
+    for (const CDB_ATOM_ITERM* f : q->fanout(CDB_TRAVERSE::FLATTEN)) {
+        if (!f || f->get_my_node()->is_hierarchical()) continue;
+        VCM_DELAY_BUDGETS out;
+        if (!get_current_delays_for_connection(f, out)) return false;
+        std::vector<MORWEN::DELAY_BUDGET> list = before;
+        list.push_back(out.find(f)->second.back());
+        found.emplace_back(f, std::move(list));
+    }
+    for (auto& kv : found) {
+        iterms.push_back(kv.first);
+        delays[kv.first] = std::move(kv.second);
+    }
+    return true;
+}
+
+std::vector<CDB_ATOM_ITERM*> VCM_UTIL::get_shared_tlp_iterms(const CDB_ATOM_ITERM* iterm, const CDB_RE_ROUTING& routing)
+{
+    std::vector<CDB_ATOM_ITERM*> out;
+    if (!iterm) return out;
+    out.push_back(const_cast<CDB_ATOM_ITERM*>(iterm));
+    const auto& nodes = routing.get_iterm_mappings(iterm);
+    if (nodes.empty()) return out;
+    const int pin = routing.get_parent(nodes[0]);
+    if (pin < 0 || !cdb_re_routing_is_routing_element(routing.get_payload(pin))) return out;
+    for (int c = routing.get_first_child(pin); c >= 0; c = routing.get_next_sibling(c)) {
+        CDB_ATOM_ITERM* other = cdb_re_routing_is_atom_port(routing.get_payload(c)) ? routing.get_iterm(c) : nullptr;
+        if (other && other != iterm && std::find(out.begin(), out.end(), other) == out.end()) out.push_back(other);
+    }
+    return out;
 }

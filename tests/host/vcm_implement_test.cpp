@@ -16,7 +16,9 @@
 #include "cga_interface.h"
 #include "dev_device.h"
 #include "gen/host_journal.h"
+#include "cut_tepi_util.h"
 #include "lblk_lab.h"
+#include "lchip_tepi_manager.h"
 #include "place/place.h"
 #include "place_db.h"
 #include "route/route.h"
@@ -361,6 +363,113 @@ TEST(PlaceDb, QueriesFollowTheEnginesMoves)
     EXPECT_EQ(db.get_atom(home), reg);
     EXPECT_EQ(db.get_atom(target), nullptr);
     db.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Clock regions: a register's clock reaches some sectors; the engine
+// refuses a register outside them at implement, the tepi manager refuses
+// pipeline-register sites outside them, and the delay queries answer the
+// routed hops.
+TEST(VcmClocksAndDelays, RegionsRefuseOutsideSitesAndDelaysFollowTheRouting)
+{
+    SKIP_WITHOUT_DESIGNS();
+    FITTED d;
+    ASSERT_NO_FATAL_FAILURE(fit(d));
+    VCM vcm(&d.netlist(), &d.routing, d.die);
+    LCHIP_TEPI_MANAGER& tepi = *vcm.get_tepi_legality();
+    CDB_ATOM_NODE* reg = of_class(d, LBLK_SITE_CLASS::FF).front();
+    const CDB_ATOM_OTERM* clock = reg->get_input_term_by_type(DB_IPORT_CLK)->get_source(CDB_TRAVERSE::FLATTEN);
+    const std::vector<LCHIP_TEPI_MANAGER::BOX> region = tepi.get_routed_clock_region(clock);
+    ASSERT_FALSE(region.empty()) << "the clock runs on the clock network";
+    auto inside = [&region](int x, int y) {
+        for (const auto& b : region)
+            if (x >= b.get_min_point()[0] && x <= b.get_max_point()[0] && y >= b.get_min_point()[1] &&
+                y <= b.get_max_point()[1])
+                return true;
+        return false;
+    };
+    const DYGR_PLACE_BLOCK* home = d.place().get_place_block(reg->get_location_index());
+    EXPECT_TRUE(inside(home->get_x(), home->get_y()));
+    EXPECT_TRUE(tepi.supports_core_atom_clock(reg, reg->get_location_index()));
+    EXPECT_TRUE(tepi.get_routed_clock_region(reg->get_output_term_by_type(DB_OPORT_Q)).empty()) << "a data net";
+
+    // Pipeline-register sites in and out of the region.
+    int in = 0, out = 0;
+    for (uint32_t gid = 0; gid < d.place().get_num_elements() && (in == 0 || out == 0); ++gid) {
+        if (!CUT_DEV_TEPI_UTIL::is_tepi_gid(gid)) continue;
+        const DYGR_PLACE_BLOCK* b = d.place().get_place_block(gid);
+        if (!b) continue;
+        const auto answer = tepi.can_place(gid, clock, false, true);
+        EXPECT_EQ(answer.first, inside(b->get_x(), b->get_y())) << answer.second;
+        ++(answer.first ? in : out);
+        if (answer.first) {
+            EXPECT_FALSE(tepi.can_place(gid, clock, true, true).first) << "inverted";
+        }
+    }
+    EXPECT_GT(in, 0);
+
+    // A free register site outside the region: the move is taken, implement refuses it.
+    uint32_t outside = VCM::UNPLACED;
+    for (uint32_t gid : d.place().get_gids_of_type(static_cast<DEV_ELEMENT_ENUM>(reg->get_location_element()))) {
+        const DYGR_PLACE_BLOCK* b = d.place().get_place_block(gid);
+        if (!inside(b->get_x(), b->get_y()) && d.place().get_place_block(gid) && vcm.set_location(reg->get_id(), gid)) {
+            outside = gid;
+            break;
+        }
+    }
+    ASSERT_NE(outside, VCM::UNPLACED) << "the clock reaches part of the chip";
+    {
+        EXPECT_FALSE(tepi.supports_core_atom_clock(reg, outside));
+        const VCM_RESULT r = vcm.implement(VCM_IMPLEMENT_ARGS{});
+        EXPECT_EQ(r.status, VCM_IMPLEMENT_STATUS::CLOCK_OVERUSE) << r.problem;
+        EXPECT_FALSE(vcm.check_placement_legality(outside, true, true));
+        int tried = 0;
+        const DYGR_PLACE_BLOCK* b = d.place().get_place_block(outside);
+        ASSERT_TRUE(vcm.set_location(reg->get_id(), VCM::UNPLACED));
+        const VCM_FIND_LOC_RESULT f = vcm.find_location_at_xy(reg, {b->get_x(), b->get_y()}, &tried);
+        EXPECT_EQ(f.status.first, VCM_FIND_LOC_STATUS::CLOCK_LEGALITY);
+        ASSERT_TRUE(vcm.set_location(reg->get_id(), home->get_gid()));
+    }
+    EXPECT_TRUE(vcm.check_placement_legality(home->get_gid(), true, true));
+
+    // Delays of a register's data input that arrives through a block pin:
+    // one hop, minimum at most the maximum, both positive.
+    CDB_ATOM_ITERM* data_in = nullptr;
+    for (CDB_ATOM_NODE* f : of_class(d, LBLK_SITE_CLASS::FF)) {
+        CDB_ATOM_ITERM* t = f->get_input_term_by_type(DB_IPORT_D);
+        const auto& nodes = t ? d.routing.get_iterm_mappings(t) : CDB_RE_ROUTING::ITERM_LIST();
+        if (nodes.empty() || d.routing.get_parent(nodes[0]) < 0) continue;
+        if (!cdb_re_routing_is_routing_element(d.routing.get_payload(d.routing.get_parent(nodes[0])))) continue;
+        data_in = t;
+        reg = f;
+        break;
+    }
+    ASSERT_NE(data_in, nullptr);
+    VCM_DELAY_BUDGETS delays;
+    ASSERT_TRUE(vcm.get_current_delays_for_connection(data_in, delays));
+    ASSERT_EQ(delays.find(data_in)->second.size(), 1u);
+    const MORWEN::DELAY_BUDGET hop = delays.find(data_in)->second.front();
+    EXPECT_GT(hop.min_delay, 0);
+    EXPECT_LE(hop.min_delay, hop.max_delay);
+    VCM_DELAY_BUDGETS removal;
+    std::vector<const CDB_ATOM_ITERM*> fanouts;
+    ASSERT_TRUE(vcm.get_current_delays_for_remove_node(reg, removal, fanouts));
+    ASSERT_FALSE(fanouts.empty());
+    for (const CDB_ATOM_ITERM* f : fanouts) {
+        ASSERT_EQ(removal.find(f)->second.size(), 2u) << "the register's input hop, then its output hop";
+        EXPECT_EQ(removal.find(f)->second.front(), hop);
+    }
+    EXPECT_FALSE(vcm.get_current_delays_for_remove_node(of_class(d, LBLK_SITE_CLASS::LUT).front(), removal, fanouts));
+
+    // Sinks that share the data input's block pin.
+    const std::vector<CDB_ATOM_ITERM*> shared = VCM_UTIL::get_shared_tlp_iterms(data_in, d.routing);
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(shared.front(), data_in);
+    const int pin = d.routing.get_parent(d.routing.get_iterm_mappings(data_in)[0]);
+    for (CDB_ATOM_ITERM* s : shared) EXPECT_EQ(d.routing.get_parent(d.routing.get_iterm_mappings(s)[0]), pin);
 }
 
 } // namespace
