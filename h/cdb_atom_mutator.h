@@ -44,8 +44,15 @@ public:
     void keep(CDB_ATOM_NODE* detached);
     void release(CDB_ATOM_NODE* reattached);
 
+    // Atoms added, removed or moved since `mark`, each once, oldest change
+    // first: what an undo to `mark` can bring back, take away or move, found
+    // without walking the netlist.
+    void note_touched(CDB_ATOM_NODE* atom);
+    std::vector<CDB_ATOM_NODE*> touched_since(size_t mark) const;
+
 private:
     std::vector<std::function<void()>> m_undo;
+    std::vector<std::pair<size_t, CDB_ATOM_NODE*>> m_touched; // (log position, atom), in position order
     std::vector<CDB_ATOM_NODE*> m_kept;
     bool m_undoing = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -313,9 +314,13 @@ public:
 
 private:
     void note_modified(uint32_t atom_id);
+    // The placed atoms by location GID (read from the netlist, so edits
+    // made past the engine count too).
+    using OCCUPANCY = std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>>;
+    OCCUPANCY occupancy() const;
     // A failure of the placement rules at a site, or OK.
     VCM_IMPLEMENT_STATUS site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool check_ale,
-                                       std::string* why) const;
+                                       const OCCUPANCY& at, std::string* why) const;
     bool constraint_allows(const CDB_ATOM_NODE* atom, uint32_t gid) const;
     CDB_ATOM_NODE* find_atom(uint32_t atom_id) const;
 

@@ -39,6 +39,17 @@ void CDB_UNDO_LOG::release(CDB_ATOM_NODE* reattached)
     if (it != m_kept.end()) m_kept.erase(it);
 }
 
+void CDB_UNDO_LOG::note_touched(CDB_ATOM_NODE* atom) { m_touched.emplace_back(m_undo.size(), atom); }
+
+std::vector<CDB_ATOM_NODE*> CDB_UNDO_LOG::touched_since(size_t mark) const
+{
+    std::vector<CDB_ATOM_NODE*> out;
+    for (auto it = std::lower_bound(m_touched.begin(), m_touched.end(), std::make_pair(mark, static_cast<CDB_ATOM_NODE*>(nullptr)));
+         it != m_touched.end(); ++it)
+        if (std::find(out.begin(), out.end(), it->second) == out.end()) out.push_back(it->second);
+    return out;
+}
+
 void CDB_UNDO_LOG::undo_to(size_t mark)
 {
     struct GUARD {
@@ -51,11 +62,13 @@ void CDB_UNDO_LOG::undo_to(size_t mark)
         m_undo.pop_back();
         inverse();
     }
+    while (!m_touched.empty() && m_touched.back().first >= mark) m_touched.pop_back();
 }
 
 void CDB_UNDO_LOG::commit()
 {
     m_undo.clear();
+    m_touched.clear();
     for (CDB_ATOM_NODE* a : m_kept) delete a;
     m_kept.clear();
 }
@@ -296,6 +309,7 @@ void CDB_ATOM_MUTATOR::add_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, 
     }
     if (CDB_UNDO_LOG::recording()) {
         CDB_UNDO_LOG* log = CDB_UNDO_LOG::active();
+        log->note_touched(atom);
         record([atom, log] {
             CDB_ATOM_NETLIST* n = atom->m_netlist;
             detach_atom(atom);
@@ -328,6 +342,7 @@ void CDB_ATOM_MUTATOR::remove_atom(CDB_ATOM_NODE* atom)
     detach_atom(atom);
     if (CDB_UNDO_LOG::recording()) {
         CDB_UNDO_LOG* log = CDB_UNDO_LOG::active();
+        log->note_touched(atom);
         log->keep(atom);
         record([netlist, atom, before, log] {
             insert_atom(netlist, atom, before);
@@ -403,6 +418,7 @@ void CDB_ATOM_MUTATOR::set_mode(CDB_ATOM_NODE* atom, DEV_PHYS_IMPL_ENUM mode)
 }
 void CDB_ATOM_MUTATOR::set_location(CDB_ATOM_NODE* atom, uint16_t element, uint32_t gid)
 {
+    if (CDB_UNDO_LOG::recording()) CDB_UNDO_LOG::active()->note_touched(atom);
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_location_element, element);
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_location_gid, gid);
 }

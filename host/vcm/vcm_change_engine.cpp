@@ -19,6 +19,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "hdb_instance_name.h"
+#include "lale_engine.h"
 #include "lblk_lab.h"
 #include "lchip_tepi_manager.h"
 #include "cut_tepi_util.h"
@@ -158,9 +159,11 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
     const size_t mark = it->second;
     INTERNAL_CHECK(mark <= m_log->size(), "checkpoint lies past the end of the undo log", "HOST");
 
-    std::map<CDB_ATOM_NODE*, CDB_ATOM_NETLIST*> before;
-    if (m_netlist)
-        for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) before[a] = a->get_parent_netlist();
+    // Only the atoms the log added, removed or moved since the point can
+    // change: their membership before and after tells what came back.
+    const std::vector<CDB_ATOM_NODE*> touched = m_log->touched_since(mark);
+    std::vector<CDB_ATOM_NETLIST*> before;
+    for (CDB_ATOM_NODE* a : touched) before.push_back(a->get_parent_netlist());
     {
         // Inverses run with our log active so that detached atoms stay ours.
         CDB_UNDO_SCOPE scope(m_log.get());
@@ -171,24 +174,25 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
         c = c->second > mark ? m_checkpoints.erase(c) : std::next(c);
 
     VCM_RESTORE_RESULT result;
-    if (m_netlist)
-        for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
-            if (!before.erase(a)) result.restored_atoms.push_back(a->get_id());
+    const bool db = PLACE_DB::get()->describes(m_netlist);
+    for (size_t k = 0; k < touched.size(); ++k) {
+        CDB_ATOM_NODE* a = touched[k];
+        const bool was_in = before[k] != nullptr, is_in = a->get_parent_netlist() != nullptr;
+        if (!was_in && is_in) {
+            result.restored_atoms.push_back(a->get_id());
+            m_deleted.erase(a->get_id());
+        } else if (was_in && !is_in) {
+            result.removed_atoms.push_back(a->get_id());
+            // Detached now, and kept by the log: insert_atom can bring it back.
+            m_deleted[a->get_id()] = a;
+            m_homes[a] = before[k];
         }
-    for (const auto& kv : before) {
-        result.removed_atoms.push_back(kv.first->get_id());
-        // Detached now, and kept by the log: insert_atom can bring it back.
-        m_deleted[kv.first->get_id()] = kv.first;
-        m_homes[kv.first] = kv.second;
+        // The placement database follows the locations the log put back.
+        if (db) PLACE_DB::get()->refresh_atom(a);
     }
     std::sort(result.restored_atoms.begin(), result.restored_atoms.end());
     std::sort(result.removed_atoms.begin(), result.removed_atoms.end());
-    // Atoms that came back are in the netlist again; the removed ones are
-    // detached and the log keeps them.
-    for (uint32_t rid : result.restored_atoms) m_deleted.erase(rid);
     m_reroute.clear();
-    // The placement database follows the locations the log put back.
-    if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->read(m_netlist, PLACE_DB::get()->get_die());
     return result;
 }
 
@@ -573,8 +577,17 @@ const CDB_ATOM_OTERM* tree_source(const CDB_RE_ROUTING& r, int node)
 
 } // namespace
 
-VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool /*check_ale*/,
-                                        std::string* why) const
+VCM::OCCUPANCY VCM::occupancy() const
+{
+    OCCUPANCY at;
+    if (m_netlist)
+        for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+            if (!a->is_hierarchical() && a->get_location_index() != UNPLACED) at[a->get_location_index()].push_back(a);
+    return at;
+}
+
+VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool check_ale,
+                                        const OCCUPANCY& at, std::string* why) const
 {
     auto fail = [why](VCM_IMPLEMENT_STATUS s, std::string text) {
         if (why) *why = std::move(text);
@@ -587,18 +600,61 @@ VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid,
         cls == LBLK_SITE_CLASS::FF_TEPI ? VCM_IMPLEMENT_STATUS::REGISTER_ON_ROUTING : VCM_IMPLEMENT_STATUS::ALM_LEGALITY;
     if (!site) return fail(site_failure, "no site " + std::to_string(gid));
     if (!LBLK_LAB::accepts(cls, *site)) return fail(site_failure, "site " + site->get_name() + " does not take the atom");
+    auto held = at.find(gid);
+    if (held != at.end())
+        for (const CDB_ATOM_NODE* other : held->second)
+            if (other != atom)
+                return fail(site_failure, "site " + site->get_name() + " is held by " + other->get_string_hpath());
+
+    // The logic element the site belongs to: its LUT site and two register
+    // sites, with the atom where it would be.
+    if (check_ale && (cls == LBLK_SITE_CLASS::LUT || cls == LBLK_SITE_CLASS::FF) &&
+        LBLK_LAB::lab_of(*place, gid) != DEV_ILLEGAL_GLOBAL_ID) {
+        LALE_KD_ARGS args(3);
+        bool checkable = true;
+        const int first = site->get_subloc() - site->get_subloc() % 3;
+        for (int k = 0; k < 3 && checkable; ++k) {
+            const uint32_t g = place->get_gid(0, site->get_x(), site->get_y(), first + k);
+            std::vector<const CDB_ATOM_NODE*> here;
+            auto h = at.find(g);
+            if (h != at.end())
+                for (const CDB_ATOM_NODE* a : h->second)
+                    if (a != atom) here.push_back(a);
+            if (g == gid) here.push_back(atom);
+            for (const CDB_ATOM_NODE* a : here) {
+                auto* node = const_cast<CDB_ATOM_NODE*>(a);
+                const bool ok_kind = k == 0 ? (a->is_lcell_comb() || a->is_logic_module()) : a->is_ff();
+                if (!ok_kind || here.size() > LALE_KD_ARGS::NODES_PER_SLOT) {
+                    checkable = ok_kind; // a LUTRAM's logic element is the MLAB's
+                    if (ok_kind) return fail(VCM_IMPLEMENT_STATUS::ALM_LEGALITY, "site shared");
+                    break;
+                }
+                if (k == 0)
+                    args.add_lut_node(0, node);
+                else
+                    args.add_ff_node(static_cast<unsigned>(k - 1), node);
+            }
+        }
+        if (checkable) {
+            const DEV_DEVICE* device = m_die->get_device();
+            const DEV_BASIC_INFO* basic = device ? device->get_basic_info() : nullptr;
+            std::unique_ptr<LALE_ENGINE> engine =
+                LALE_ENGINE::create(basic ? static_cast<int>(basic->get_family_enum()) : 0,
+                                    basic ? basic->get_device_enum() : DEV_DEVICE_INVALID);
+            const LALE_RESULT r = engine ? engine->check(args) : LALE_RESULT{};
+            if (!r.legal) return fail(VCM_IMPLEMENT_STATUS::ALM_LEGALITY, site->get_name() + ": " + r.reason);
+        }
+    }
 
     std::vector<const CDB_ATOM_NODE*> lab_atoms;
     const uint32_t lab = check_block ? LBLK_LAB::lab_of(*place, gid) : DEV_ILLEGAL_GLOBAL_ID;
-    std::vector<uint32_t> lab_sites;
-    if (lab != DEV_ILLEGAL_GLOBAL_ID) lab_sites = place->get_children(lab);
-    for (CDB_ATOM_NODE* other : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
-        if (other == atom || other->is_hierarchical()) continue;
-        const uint32_t at = other->get_location_index();
-        if (at == UNPLACED) continue;
-        if (at == gid) return fail(site_failure, "site " + site->get_name() + " is held by " + other->get_string_hpath());
-        if (std::find(lab_sites.begin(), lab_sites.end(), at) != lab_sites.end()) lab_atoms.push_back(other);
-    }
+    if (lab != DEV_ILLEGAL_GLOBAL_ID)
+        for (uint32_t child : place->get_children(lab)) {
+            auto h = at.find(child);
+            if (h == at.end()) continue;
+            for (const CDB_ATOM_NODE* other : h->second)
+                if (other != atom) lab_atoms.push_back(other);
+        }
     // Clocks: a register takes its clock from its sector's clock.
     const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK);
     const CDB_ATOM_OTERM* clock = clk && clk->has_source() ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
@@ -628,14 +684,12 @@ bool VCM::check_placement_legality(uint32_t gid, bool check_block, bool check_al
 {
     HOST::journal("VCM::check_placement_legality", gid, check_block, check_ale);
     bool ok = m_netlist != nullptr;
-    int held = 0;
-    if (ok)
-        for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
-            if (a->is_hierarchical() || a->get_location_index() != gid) continue;
-            ++held;
-            if (site_legality(a, gid, check_block, check_ale, nullptr) != VCM_IMPLEMENT_STATUS::OK) ok = false;
-        }
-    return HOST::answer("VCM::check_placement_legality", ok && held <= 1);
+    const OCCUPANCY at = occupancy();
+    auto here = at.find(gid);
+    if (ok && here != at.end())
+        for (const CDB_ATOM_NODE* a : here->second)
+            if (site_legality(a, gid, check_block, check_ale, at, nullptr) != VCM_IMPLEMENT_STATUS::OK) ok = false;
+    return HOST::answer("VCM::check_placement_legality", ok);
 }
 
 VCM_FIND_LOC_RESULT VCM::find_location_at_xy(CDB_ATOM_NODE* atom, std::pair<int, int> xy, int* tried)
@@ -677,15 +731,20 @@ VCM_FIND_LOC_RESULT VCM::find_location_at_xy(CDB_ATOM_NODE* atom, std::pair<int,
     for (uint32_t gid : sites) constraint_ok = constraint_ok || constraint_allows(atom, gid);
     if (!constraint_ok) return answer(VCM_FIND_LOC_STATUS::CONSTRAINT_CONFLICT);
 
-    std::map<uint32_t, const CDB_ATOM_NODE*> holder;
-    for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
-        if (a != atom && !a->is_hierarchical() && a->get_location_index() != UNPLACED) holder[a->get_location_index()] = a;
+    const OCCUPANCY at = occupancy();
+    auto holder_of = [&at, atom](uint32_t gid) -> const CDB_ATOM_NODE* {
+        auto h = at.find(gid);
+        if (h != at.end())
+            for (const CDB_ATOM_NODE* a : h->second)
+                if (a != atom) return a;
+        return nullptr;
+    };
     // A LAB of another partition's atoms is no place for this one.
     const uint32_t lab = LBLK_LAB::lab_of(*place, sites.front());
     if (lab != DEV_ILLEGAL_GLOBAL_ID)
         for (uint32_t child : place->get_children(lab)) {
-            auto h = holder.find(child);
-            if (h != holder.end() && h->second->get_parent_netlist() != atom->get_parent_netlist())
+            const CDB_ATOM_NODE* h = holder_of(child);
+            if (h && h->get_parent_netlist() != atom->get_parent_netlist())
                 return answer(VCM_FIND_LOC_STATUS::PARTITION_MIX);
         }
 
@@ -693,10 +752,10 @@ VCM_FIND_LOC_RESULT VCM::find_location_at_xy(CDB_ATOM_NODE* atom, std::pair<int,
     VCM_FIND_LOC_STATUS first_failure = VCM_FIND_LOC_STATUS::NO_EMPTY_LOCATION;
     VCM_IMPLEMENT_STATUS first_impl = VCM_IMPLEMENT_STATUS::OK;
     for (uint32_t gid : sites) {
-        if (holder.count(gid) || !constraint_allows(atom, gid)) continue;
+        if (holder_of(gid) || !constraint_allows(atom, gid)) continue;
         any_free = true;
         if (tried) ++*tried;
-        const VCM_IMPLEMENT_STATUS s = site_legality(atom, gid, true, true, nullptr);
+        const VCM_IMPLEMENT_STATUS s = site_legality(atom, gid, true, true, at, nullptr);
         if (s == VCM_IMPLEMENT_STATUS::OK) {
             r.gid = gid;
             return answer(VCM_FIND_LOC_STATUS::SUCCESS);
@@ -764,12 +823,13 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
     }
 
     // (1) Placement legality of every placed modified atom.
+    const OCCUPANCY at = occupancy();
     for (CDB_ATOM_NODE* a : atoms) {
         if (LBLK_LAB::site_class(a) == LBLK_SITE_CLASS::NONE) continue;
         if (a->get_location_index() == UNPLACED)
             return fail(VCM_IMPLEMENT_STATUS::NO_ROUTE, a->get_string_hpath() + " is not placed");
         std::string why;
-        const VCM_IMPLEMENT_STATUS s = site_legality(a, a->get_location_index(), true, true, &why);
+        const VCM_IMPLEMENT_STATUS s = site_legality(a, a->get_location_index(), true, true, at, &why);
         if (s != VCM_IMPLEMENT_STATUS::OK) return fail(s, why);
     }
 

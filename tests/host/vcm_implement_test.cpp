@@ -207,6 +207,12 @@ TEST(VcmFindLocation, ChangesNothingAndAnswersConsistentPairs)
     ASSERT_NO_FATAL_FAILURE(fit(d));
     VCM vcm(&d.netlist(), &d.routing, d.die);
     const std::string before = d.saved();
+    // The placer keeps the rules the engine checks: every placed site is legal.
+    int sites = 0;
+    for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        if (!a->is_hierarchical() && a->get_location_index() != VCM::UNPLACED && ++sites)
+            EXPECT_TRUE(vcm.check_placement_legality(a->get_location_index(), true, true)) << a->get_string_hpath();
+    EXPECT_GT(sites, 100);
     std::map<int, int> seen;
     for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
         for (int x = 0; x < d.place().get_nx(); x += 3) {
