@@ -143,7 +143,7 @@ CDB_ATOM_NODE* VCM::find_atom(uint32_t atom_id) const
 uint64_t VCM::get_checkpoint_id()
 {
     const uint64_t id = m_next_checkpoint++;
-    m_checkpoints[id] = m_log->size();
+    m_checkpoints[id] = m_log->mark();
     HOST::journal("VCM::get_checkpoint_id", id);
     return id;
 }
