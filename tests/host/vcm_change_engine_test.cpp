@@ -249,7 +249,11 @@ TEST_P(VcmCheckpoints, RestoresTheSavedDesignExactly)
 INSTANTIATE_TEST_SUITE_P(Seeds, VcmCheckpoints,
                          ::testing::Values(std::make_tuple("crc32.json", uint64_t{1}), std::make_tuple("crc32.json", uint64_t{2}),
                                            std::make_tuple("crc32.json", uint64_t{3}), std::make_tuple("crc32.json", uint64_t{4}),
-                                           std::make_tuple("picorv32.json", uint64_t{5})));
+                                           std::make_tuple("picorv32.json", uint64_t{5})),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, uint64_t>>& info) {
+                             std::string design = std::get<0>(info.param);
+                             return design.substr(0, design.find('.')) + "_seed" + std::to_string(std::get<1>(info.param));
+                         });
 
 // A change made while no log records cannot be taken back: the comparison
 // has to see it (the check above would otherwise prove nothing).
