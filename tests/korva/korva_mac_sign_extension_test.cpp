@@ -4,8 +4,13 @@
 // design's function kept throughout.
 #include "korva_mac_merge_support.h"
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include "amm_atom_mod_utility.h"
+#include "cfg/cfg_host.h"
+#include "fitter_files.h"
 #include "h/korva_mac_sign_extension.h"
 #include "msg/msg_host.h"
 
@@ -253,6 +258,29 @@ TEST_F(KorvaMacSignExtension, DifferingCoefficientSelectClockIsReportedAtTheEnd)
     ASSERT_EQ(msgs[0].locations[0].items.size(), 1u);
     EXPECT_EQ(msgs[0].locations[0].items[0].name, "bad");
     EXPECT_EQ(HOST::journal_filtered({"FITCC_MSGR::post"}), std::vector<std::string>{"FITCC_MSGR::post(1)"});
+}
+
+TEST_F(KorvaMacSignExtension, DebugSettingDumpsTheNetlistAroundTheRunAndNamesEachEdit)
+{
+    ASSERT_TRUE(HOST::cfg_set_from_text("korva_mac_sign_ext_debug=on", nullptr));
+    make(DEV_FAMILY_VINTREL, [](NETLIST_BUILDER& b) {
+        // A stored width, as the design reader gives it, is set anew.
+        mac_util().set_input_port_width(narrow_mac(b, "m", DB_IPORT_MAC_AX, 17, true), DB_IPORT_MAC_AX, 17);
+    });
+    const std::string pre = FITTER_FILES::output_file_path("korva_mac_pre_sign_ext.echo");
+    const std::string post = FITTER_FILES::output_file_path("korva_mac_post_sign_ext.echo");
+    std::remove(pre.c_str());
+    std::remove(post.c_str());
+    ASSERT_TRUE(run());
+    const int id = static_cast<int>(atom("m")->get_id());
+    EXPECT_TRUE(TEST::debug_has("KORVA_MAC_SIGN: Copy iterm to MAC " + std::to_string(id) + ", Port 408, Iterm 17"));
+    EXPECT_TRUE(TEST::debug_has("KORVA_MAC_SIGN: Set data width 18 on MAC " + std::to_string(id) + " port 408"));
+    std::ifstream a(pre), z(post);
+    const std::string before((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string after((std::istreambuf_iterator<char>(z)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(before.empty());
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(before, after) << "the second dump shows the copied term";
 }
 
 std::vector<CDB_ATOM_NODE*> macs_of(CDB_ATOM_NETLIST& n)
