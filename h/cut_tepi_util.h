@@ -37,6 +37,10 @@ public:
     // instance when an atom's instance has PLEXA_REGISTER_DEPOPULATION 421.
     static bool is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
     static bool is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
+    // Register-file pipeline-register retiming: the stand-in's devices have
+    // no such mode, so false unless "host_rfpar" (default off) is on on a
+    // tepi device with a netlist. Journaled; flipped by fault injection.
+    static bool is_rfpar_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
 };
 
 class HOST_API CUT_ATOM_UTIL {

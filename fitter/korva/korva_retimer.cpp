@@ -1,19 +1,22 @@
 // The retiming entry points of the flow around the pipeline-register
 // (tepi) sites: early retiming, depopulation before placement,
-// repopulation and merging after routing, and the dedicated depopulation
-// of periphery-transfer registers.
+// repopulation and merging after routing, the dedicated depopulation of
+// periphery-transfer registers and the restriction report.
 //
 // Each needs the retimer set up for this fit (the environment's retimer
 // environment); without it there is nothing to depopulate, repopulate or
 // merge, and the operation succeeds at once.
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
+#include "a2c_interface.h"
 #include "acf.h"
 #include "amm_atom_mod_utility.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cfg.h"
 #include "cmp_facade.h"
+#include "cut_atom_dumper.h"
 #include "cut_tepi_util.h"
 #include "fitcc_atom_mod_drc.h"
 #include "fitcc_design.h"
@@ -30,6 +33,7 @@
 #include "h/korva_util.h"
 #include "hdb_option.h"
 #include "rtm_utility.h"
+#include "rdb_report_sys.h"
 #include "tdb_netlist_sys.h"
 #include "tdc_accessories.h"
 #include "tdc_taint_manager.h"
@@ -37,6 +41,7 @@
 #include "vlgo_netlist_writer.h"
 #include "watm_env.h"
 #include "yhd_design_sys.h"
+#include "ysym_sys.h"
 
 namespace {
 
@@ -188,6 +193,120 @@ void korva_retimer_disconnect_ce_and_aclr_signals(FITCC_ENV* env)
     msg_vdebug_impl(MSG_D_LEVEL_2, "Info: Removed %d CE iterms and %d ACLR iterms", ce_count, aclr_count);
 }
 
+// ---- pipeline-register merging ---------------------------------------------------------------
+
+bool is_waiting_tepi(const CDB_ATOM_NODE* atom)
+{
+    return CUT_ATOM_UTIL::is_tepi_marked_reg(atom) && atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID;
+}
+
+// The output that feeds a pipeline register's data input, across hierarchy.
+CDB_ATOM_OTERM* tepi_driver(const CDB_ATOM_NODE* reg)
+{
+    const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D, 0);
+    return d ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+}
+
+YSYM metadata_symbol(const char* text) { return YSYM::use(A2C_METADATA_NAMESPACE, text); }
+
+void dump_atom_netlist(FITCC_ENV* env, const char* name)
+{
+    CUT_ATOM_DUMPER dumper(env->get_chip_db_entry());
+    dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(name)), true);
+}
+
+// One step of the unlocked-register search: true when a fanout pipeline
+// register of `port` can still move (in no site, or on a location that
+// carries no pipeline-register sites); otherwise the outputs of the
+// placed ones, to look below.
+bool fanout_has_movable_tepi(CDB_ATOM_OTERM* port, std::vector<CDB_ATOM_OTERM*>& below)
+{
+    for (CDB_ATOM_ITERM* in : port->fanout(CDB_TRAVERSE::FLATTEN)) {
+        CDB_ATOM_NODE* atom = in->get_my_node();
+        if (!CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) continue;
+        const uint32_t location = atom->get_location_index();
+        if (location == DEV_ILLEGAL_GLOBAL_ID) return true;
+        if (!VELL_RECOMPILE_OP::is_routing_resource_containing_tepis(location)) return true;
+        if (CDB_ATOM_OTERM* q = atom->get_single_oterm()) below.push_back(q);
+    }
+    return false;
+}
+
+// Whether a movable pipeline register sits anywhere below `port`, through
+// chains of seated ones. Iterative with a visited set, so a loop of
+// pipeline registers ends and a long chain does not exhaust the stack.
+bool korva_retimer_contains_unlocked_tepis(CDB_ATOM_OTERM* port)
+{
+    std::unordered_set<const CDB_ATOM_OTERM*> visited;
+    std::vector<CDB_ATOM_OTERM*> work{port};
+    while (!work.empty()) {
+        CDB_ATOM_OTERM* current = work.back();
+        work.pop_back();
+        if (!visited.insert(current).second) continue;
+        std::vector<CDB_ATOM_OTERM*> below;
+        if (fanout_has_movable_tepi(current, below)) return true;
+        work.insert(work.end(), below.rbegin(), below.rend());
+    }
+    return false;
+}
+
+// Merges equivalent waiting pipeline registers fed by `port`, then goes on
+// from each survivor's output and each locked register's, in that order.
+// A depth-first work list stands in for the recursion; each output port
+// is visited once, so loops end.
+void korva_retimer_merge_tepis(CDB_ATOM_OTERM* port, AMM_ATOM_MOD_UTILITY* amu, int& checks, int& merges)
+{
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
+    static const bool manage_p2c = cfg_is_on("route_tepi_manage_p2c_tepi", true);
+    const YSYM no_touch = metadata_symbol("RETIMER_NO_TOUCH");
+    const YSYM locked_value = metadata_symbol("LOCKED");
+    const YSYM p2c_key = metadata_symbol("P2C_TEPI");
+    const YSYM p2c_value = metadata_symbol("P2C");
+
+    std::unordered_set<const CDB_ATOM_OTERM*> visited;
+    std::vector<CDB_ATOM_OTERM*> work{port};
+    while (!work.empty()) {
+        CDB_ATOM_OTERM* current = work.back();
+        work.pop_back();
+        if (!visited.insert(current).second) continue;
+        // Merging edits the fanout chain, so the walk works on a copy.
+        std::vector<CDB_ATOM_NODE*> considered;
+        for (CDB_ATOM_ITERM* in : current->fanout(CDB_TRAVERSE::FLATTEN)) {
+            CDB_ATOM_NODE* atom = in->get_my_node();
+            if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom) && atom->is_modifiable() &&
+                atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID)
+                considered.push_back(atom);
+        }
+        std::vector<CDB_ATOM_NODE*> kept, locked;
+        for (CDB_ATOM_NODE* reg : considered) {
+            const bool is_locked = a2c->get_atom_metadata(reg, no_touch) == locked_value;
+            if (is_locked && !(manage_p2c && a2c->get_atom_metadata(reg, p2c_key) == p2c_value)) {
+                locked.push_back(reg);
+                continue;
+            }
+            bool merged = false;
+            for (CDB_ATOM_NODE*& survivor : kept) {
+                ++checks;
+                // The candidate survives and takes the kept register's fanout.
+                if (amu->merge(reg, survivor)) {
+                    survivor = reg;
+                    ++merges;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) kept.push_back(reg);
+        }
+        std::vector<CDB_ATOM_OTERM*> next;
+        for (CDB_ATOM_NODE* reg : kept)
+            if (CDB_ATOM_OTERM* q = reg->get_single_oterm()) next.push_back(q);
+        for (CDB_ATOM_NODE* reg : locked)
+            if (CDB_ATOM_OTERM* q = reg->get_single_oterm()) next.push_back(q);
+        work.insert(work.end(), next.rbegin(), next.rend());
+    }
+}
+
 } // namespace
 
 bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
@@ -202,9 +321,26 @@ bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)
 {
     FITTER_PROFILE_BIN(bin, "Generate_plexa_reg_restrictions_report");
-    (void)env;
-    // The restriction table is the retimer engine's to fill; the engine of
-    // this build writes none, so there is no table to file.
+    static const bool forced = cfg_is_on("dump_retiming_capability_register_statistics", false);
+    CMP_FACADE* cmp = env->get_cmp();
+    const CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    const bool enabled = CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(cmp, netlist) ||
+                         CUT_DEV_TEPI_UTIL::is_rfpar_enabled(cmp, netlist);
+    if (!env->tdc_is_on() || !(forced || enabled)) return true;
+    ensure_timing(env);
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rdb_create_table(RDB_PLEXA_REGISTER_RESTRICTIONS_TABLE));
+    INTERNAL_CHECK(table != nullptr, "table_object != nullptr", "KORVA");
+    table->set_creator_module("FIT");
+    {
+        KORVA_RTM_ENV rtm_env;
+        std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+        engine->write_restriction_report(table.get());
+        RDB_REPORT* report = cmp->get_report();
+        INTERNAL_CHECK(report != nullptr, "report", "KORVA");
+        report->get_current_folder()->push_back(table.release());
+        // The engine goes before its environment.
+        engine.reset();
+    }
     return true;
 }
 
@@ -232,22 +368,79 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::work()
 
 void KORVA_RETIMER::retimer_merge_tepis(FITCC_ENV* env)
 {
-    if (!has_retimer(env)) return;
     FITTER_PROFILE_BIN(bin, "retimer_merge_tepis");
-    // Without depopulated registers coming back from the retimer engine no
-    // pipeline register has a duplicate to merge with.
-    const int checks = 0;
-    const int merges = 0;
+    if (!has_retimer(env)) return;
+    const bool verbose = cfg_is_on("route_fixup_flow_verbose", false);
+    if (verbose) dump_atom_netlist(env, "korva_retimer_merge_tepis_before.echo");
+
+    std::vector<CDB_ATOM_OTERM*> drivers;
+    for (CDB_ATOM_NODE* atom : env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) continue;
+        CDB_ATOM_OTERM* driver = tepi_driver(atom);
+        CDB_ATOM_NODE* driver_atom = driver ? driver->get_my_node() : nullptr;
+        INTERNAL_CHECK(driver != nullptr && driver_atom != nullptr, "driver_oterm && driver_atom", "KORVA");
+        // A chain is walked from its first placed or ordinary driver.
+        if (is_waiting_tepi(driver_atom)) continue;
+        drivers.push_back(driver);
+    }
+    std::sort(drivers.begin(), drivers.end(), [](const CDB_ATOM_OTERM* a, const CDB_ATOM_OTERM* b) {
+        return static_cast<uint32_t>(a->get_my_node()->get_id()) < static_cast<uint32_t>(b->get_my_node()->get_id());
+    });
+    drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
+
+    std::unique_ptr<AMM_ATOM_MOD_UTILITY> amu(env->create_atom_mod_utility_for_algorithm(9, nullptr));
+    INTERNAL_CHECK(amu != nullptr, "atom_mod_util", "KORVA");
+    int checks = 0;
+    int merges = 0;
+    for (CDB_ATOM_OTERM* driver : drivers)
+        if (korva_retimer_contains_unlocked_tepis(driver)) korva_retimer_merge_tepis(driver, amu.get(), checks, merges);
     msg_vdebug_impl(MSG_D_LEVEL_2, "Info: TEPI FF merge performed %d checks and %d merges", checks, merges);
+    if (verbose) dump_atom_netlist(env, "korva_retimer_merge_tepis_after.echo");
 }
 
-bool KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(bool after_routing, FITCC_ENV* env)
+bool KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(bool do_repopulate, FITCC_ENV* env)
 {
-    (void)after_routing;
     if (!has_retimer(env)) return true;
-    // Nothing was depopulated by the retimer engine of this build, so every
-    // register already has its place and none needs a location.
-    return true;
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+    engine->prepare_depopulation_update();
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    bool any_tepi = false;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) {
+            any_tepi = true;
+            break;
+        }
+    if (!any_tepi) return true;
+
+    FITTER_PROFILE_BIN(bin, "Depopulation Atom Netlist Modifications");
+    const bool tepi_device = CUT_DEV_TEPI_UTIL::is_tepi_device(env->get_cmp(), 0);
+    static const bool force_repop = cfg_is_on("rtm_depopulate_force_repop_ea", true);
+    bool result = true;
+    std::vector<CDB_ATOM_NODE*> created;
+    if ((do_repopulate && tepi_device) || (!do_repopulate && force_repop)) {
+        if (!engine->repopulate(&created)) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, "Error: Repopulation failed to find locations for depop FF!");
+            msg_post(MSG_KORVA::E::KORVA_PLEXA_RETIMER_FAILED_RETMING_PREPERATION(), nullptr);
+            result = false;
+        }
+    }
+    // What the engine placed joins the design even when others found no site.
+    FITCC_DESIGN* design = env->get_design();
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
+    for (CDB_ATOM_NODE* atom : created) design->insert_atom(atom, false, true);
+    engine.reset();
+
+    if (result && tepi_device) {
+        TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
+        if (cfg_is_on("korva_post_repop_global_taint", true)) {
+            taints->indicate_that_atom_netlist_is_modified();
+        } else {
+            for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+                if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) taints->indicate_that_atom_netlist_is_modified(atom->get_id());
+        }
+    }
+    return result;
 }
 
 bool KORVA_RETIMER::run_prefit_early_retiming_flow(FITCC_ENV* env)
