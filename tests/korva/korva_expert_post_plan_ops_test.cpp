@@ -121,6 +121,7 @@ const LINES FULL_SEQUENCE = {
     "bin Force Depopulate Netlist (early)",
     "FITCC_USER_ATOM_DUP::work",
     "bin Generate_plexa_reg_restrictions_report",
+    "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled", // the report's enabling test
     "bin P2C Depopulation",
     "DBCM_BUNDLE_SINGLETON::get_bundle",
     "FITCC_ENV::run_u2b2_prefit", // periphery-core placement: the chip has no U2B2 data yet
@@ -328,7 +329,9 @@ TEST_F(KorvaPostPlan, WithoutEarlyRetimingNeitherDumpNorRetimingRuns)
     const LINES steps = step_journal();
     EXPECT_FALSE(has_line(steps, "VLGO_NETLIST_WRITER::write"));
     EXPECT_FALSE(has_line(steps, "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled"));
-    EXPECT_FALSE(has_line(steps, "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled"));
+    // Only the restriction report's enabling test asks; the prefit
+    // depopulation does not.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled"), 1);
     EXPECT_TRUE(has_line(steps, "CIO::translate_current_strengths"));
 }
 
