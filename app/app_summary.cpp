@@ -76,9 +76,36 @@ void wires(std::ostringstream& os, const CDB_RE_ROUTING& routing, const DYGR_DIE
        << wire_count << " wires, wire length " << length << "\n";
 }
 
-void timing(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing,
-            const DEV_DEVICE& device)
+// The slow corner (the first loaded one that is not fast) and the fast
+// corner (the first fast one); either may be absent.
+void pick_corners(const TDB_NETLIST& tdb, const TDB_CORNER*& slow, const TDB_CORNER*& fast)
 {
+    slow = fast = nullptr;
+    for (const auto& c : tdb.get_corner_manager()->get_corners()) {
+        if (c->get_model().is_fast()) {
+            if (!fast) fast = c.get();
+        } else if (!slow && !c->get_model().is_hold_only_corner()) {
+            slow = c.get();
+        }
+    }
+}
+
+std::string slack_text(const std::map<int, int32_t>& m, int clock)
+{
+    auto it = m.find(clock);
+    return it != m.end() && STA_KX2::is_valid_slack_for_signoff(it->second) ? std::to_string(it->second) + " ps" : "n/a";
+}
+
+// Setup is signed off at the slow corner and hold at the fast one; each
+// corner's pair is listed below. Without a routing there is no result to
+// sign off: slacks from placement estimates would read like one.
+void timing(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing,
+            const DEV_DEVICE& device, bool routed)
+{
+    if (!routed) {
+        os << "  Timing: not available without a routing\n";
+        return;
+    }
     TDB_BUILD_INPUT input;
     input.netlist = &netlist;
     input.routing = &routing;
@@ -90,18 +117,36 @@ void timing(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const CDB_R
         os << "  Timing: not analysed\n";
         return;
     }
-    const std::map<int, int32_t> setup = sta_get_wns_map();
-    const std::map<int, int32_t> hold = sta_get_worst_hold_slack_map();
+    TDB_CORNER_MANAGER& corners = *tdb->get_corner_manager();
+    const TDB_TIMING_MODEL current = corners.get_current_corner();
+    const TDB_CORNER* slow = nullptr;
+    const TDB_CORNER* fast = nullptr;
+    pick_corners(*tdb, slow, fast);
+    struct CORNER_SLACKS {
+        std::string name;
+        std::map<int, int32_t> setup, hold;
+    };
+    std::vector<CORNER_SLACKS> per_corner;
+    std::map<int, int32_t> setup, hold;
+    for (const auto& c : corners.get_corners()) {
+        corners.change_corner(c->get_model());
+        CORNER_SLACKS cs{c->get_model().get_debug_string(), sta_get_wns_map(), sta_get_worst_hold_slack_map()};
+        if (c.get() == (slow ? slow : fast)) setup = cs.setup;
+        if (c.get() == (fast ? fast : slow)) hold = cs.hold;
+        per_corner.push_back(std::move(cs));
+    }
+    corners.change_corner(current);
     const std::vector<TDB_CLOCK>& clocks = tdb->get_clocks();
     if (clocks.empty()) os << "  Timing: no clocks\n";
     for (size_t i = 0; i < clocks.size(); ++i) {
-        auto s = setup.find(static_cast<int>(i));
-        auto h = hold.find(static_cast<int>(i));
-        os << "  Clock " << clocks[i].name << " (period " << clocks[i].period_ps << " ps): worst setup slack ";
-        os << (s != setup.end() && STA_KX2::is_valid_slack_for_signoff(s->second) ? std::to_string(s->second) + " ps" : "n/a");
-        os << ", worst hold slack ";
-        os << (h != hold.end() && STA_KX2::is_valid_slack_for_signoff(h->second) ? std::to_string(h->second) + " ps" : "n/a");
-        os << "\n";
+        const int id = static_cast<int>(i);
+        os << "  Clock " << clocks[i].name << " (period " << clocks[i].period_ps << " ps): worst setup slack "
+           << slack_text(setup, id) << (slow ? " (slow corner)" : "") << ", worst hold slack " << slack_text(hold, id)
+           << (fast ? " (fast corner)" : "") << "\n";
+        if (per_corner.size() < 2) continue;
+        for (const CORNER_SLACKS& cs : per_corner)
+            os << "    corner " << cs.name << ": setup " << slack_text(cs.setup, id) << ", hold " << slack_text(cs.hold, id)
+               << "\n";
     }
 }
 
@@ -118,7 +163,10 @@ std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
     if (entry && entry->get_atom_netlist() && device && device->get_die_info()) {
         utilisation(os, *entry->get_atom_netlist(), *device->get_die_info());
         wires(os, *entry->get_routing(), *device->get_die_info());
-        timing(os, *entry->get_atom_netlist(), *entry->get_routing(), *device);
+        bool routed = false;
+        for (const STAGE_TIME& s : stages)
+            if (s.stage == "routing") routed = s.ok;
+        timing(os, *entry->get_atom_netlist(), *entry->get_routing(), *device, routed);
     }
     int errors = 0, warnings = 0, infos = 0;
     if (MSG_REPORT* r = msg_get_default_report()) {

@@ -141,6 +141,13 @@ public:
     DB_INPUT_PORT_TYPE get_usage() const { return m_usage; }
     bool is_used_as(DB_INPUT_PORT_TYPE type) const { return m_usage == type; }
     bool may_stay_unconnected() const { return m_may_stay_unconnected; }
+    // Delay chains of the IO cell on the way to this input. Type 8 is the
+    // pad-to-core path: an input fed by an IO input buffer reaches it
+    // through the cell's pad-to-core chain. The stand-in's cells route
+    // every such input through chain 0 of that path; the index is -1 when
+    // the input is not connected to a chain of the type.
+    bool is_connected_to_delay_chain(int type) const;
+    int get_delay_chain_index(int type) const;
 
     // Edits (through the mutators).
     void connect_to(CDB_ATOM_OTERM* source);
@@ -343,6 +350,8 @@ public:
     const CDB_ATOM_DEFINITION* get_definition() const { return m_def; }
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
+    // The primitive type the device's compatibility list is asked about.
+    CDB_WYSIWYG_TYPE get_wysiwyg_type() const;
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
     // The atom mode the host's placement checks take: the stored physical
     // implementation, or the kind's default when it was left unset.

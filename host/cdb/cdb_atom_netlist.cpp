@@ -243,6 +243,26 @@ DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_default_dev_element() const
     }
 }
 
+CDB_WYSIWYG_TYPE CDB_ATOM_NODE::get_wysiwyg_type() const
+{
+    switch (get_basic_type()) {
+    case CDB_BASIC_LCELL_COMB: return CDB_WYSIWYG_LCELL_COMB;
+    case CDB_BASIC_FF: return CDB_WYSIWYG_FF;
+    case CDB_BASIC_LUTRAM: return CDB_WYSIWYG_LUTRAM;
+    case CDB_BASIC_RAM: return CDB_WYSIWYG_RAM;
+    case CDB_BASIC_MAC: return CDB_WYSIWYG_MAC;
+    case CDB_BASIC_IO_PAD: return CDB_WYSIWYG_IO_PAD;
+    case CDB_BASIC_IO_IBUF: return CDB_WYSIWYG_IO_IBUF;
+    case CDB_BASIC_IO_OBUF: return CDB_WYSIWYG_IO_OBUF;
+    case CDB_BASIC_PLL: return CDB_WYSIWYG_PLL;
+    case CDB_BASIC_CLKBUF: return CDB_WYSIWYG_CLKBUF;
+    case CDB_BASIC_CLK_GATE:
+        return get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE ? CDB_WYSIWYG_SECTOR_CLK_GATE : CDB_WYSIWYG_CLK_GATE;
+    case CDB_BASIC_CLK_PULSE: return CDB_WYSIWYG_CLK_PULSE;
+    default: return CDB_WYSIWYG_NONE;
+    }
+}
+
 bool CDB_ATOM_NODE::is_modifiable() const
 {
     return (!m_netlist || m_netlist->is_modifiable()) && !test_bit(CDB_BIT_DONT_TOUCH);
@@ -765,3 +785,12 @@ bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, cons
 }
 
 bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode) { return oterm && oterm->has_fanout(mode); }
+
+bool CDB_ATOM_ITERM::is_connected_to_delay_chain(int type) const
+{
+    if (type != 8) return false;
+    const CDB_ATOM_OTERM* src = get_source(CDB_TRAVERSE::FLATTEN);
+    return src && src->get_my_node()->is_io_ibuf();
+}
+
+int CDB_ATOM_ITERM::get_delay_chain_index(int type) const { return is_connected_to_delay_chain(type) ? 0 : -1; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "cdb/cdb_design_format.h"
 #include "cdb_atom_factory.h"
@@ -237,7 +238,25 @@ struct ORVANE_READER {
             k.period_ps = get<long long>(c, "period_ps", label + ": clock '" + k.name + "'");
             k.target = get_or<std::string>(c, "target", "", label + ": clock '" + k.name + "'");
             if (k.period_ps <= 0) fail(label + ": clock '" + k.name + "' has a period that is not positive");
+            k.uncertainty_ps = get_or<long long>(c, "uncertainty_ps", 0, label + ": clock '" + k.name + "'");
+            if (k.uncertainty_ps < 0) fail(label + ": clock '" + k.name + "' has a negative uncertainty");
             d.clocks.push_back(k);
+        }
+        for (const json& x : root.value("io_delays", json::array())) {
+            DESIGN_IO_DELAY io;
+            io.port = get<std::string>(x, "port", label + ": io delay");
+            const std::string what = label + ": io delay of '" + io.port + "'";
+            io.clock = get<std::string>(x, "clock", what);
+            const std::string dir = get<std::string>(x, "direction", what);
+            if (dir != "input" && dir != "output") fail(what + ": direction '" + dir + "' is neither input nor output");
+            io.output = dir == "output";
+            io.max_ps = get<long long>(x, "max_ps", what);
+            io.min_ps = get_or<long long>(x, "min_ps", io.max_ps, what);
+            if (io.min_ps > io.max_ps) fail(what + ": min_ps is larger than max_ps");
+            bool known = false;
+            for (const DESIGN_CLOCK& k : d.clocks) known = known || k.name == io.clock;
+            if (!known) fail(what + ": no clock named '" + io.clock + "'");
+            d.io_delays.push_back(io);
         }
         for (const json& a : root.value("assignments", json::array())) {
             DESIGN_ASSIGNMENT x;
@@ -285,12 +304,67 @@ void read_blackboxed_partitions(const json& root, const std::string& label, DESI
     }
 }
 
+// "regions": placement regions with their boxes and members. A member must
+// name an instance of the netlist and belongs to one region only.
+void read_regions(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("regions")) return;
+    ORVANE_READER rd{d};
+    const json& list = root.at("regions");
+    if (!list.is_array()) fail(label + ": regions is not a list");
+    std::unordered_map<std::string, std::string> region_of_member;
+    std::unordered_set<std::string> names, paths;
+    for (CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        // Every atom's path and the hierarchy above it can be a member.
+        std::string p = a->get_string_hpath();
+        while (!p.empty()) {
+            if (!paths.insert(p).second) break;
+            const std::size_t bar = p.rfind('|');
+            if (bar == std::string::npos) break;
+            p.resize(bar);
+        }
+    }
+    for (const json& r : list) {
+        if (!r.is_object()) fail(label + ": regions: " + r.dump() + " is not a region");
+        DESIGN_REGION x;
+        x.name = rd.get<std::string>(r, "name", label + ": region");
+        const std::string where = label + ": region '" + x.name + "'";
+        if (x.name.empty()) fail(label + ": region without a name");
+        if (!names.insert(x.name).second) fail(where + " is listed twice");
+        x.floating = rd.get_or<bool>(r, "floating", false, where);
+        const json& boxes = rd.need(r, "boxes", where);
+        if (!boxes.is_array()) fail(where + ": boxes is not a list");
+        for (const json& b : boxes) {
+            if (!b.is_array() || b.size() != 4) fail(where + ": box " + b.dump() + " is not [x0, y0, x1, y1]");
+            std::array<int, 4> v{};
+            for (int k = 0; k < 4; ++k) {
+                if (!b[k].is_number_integer()) fail(where + ": box " + b.dump() + " is not [x0, y0, x1, y1]");
+                const long long c = b[k].get<long long>();
+                if (c < 0 || c > 32767) fail(where + ": box " + b.dump() + " has a coordinate outside 0 to 32767");
+                v[k] = static_cast<int>(c);
+            }
+            if (v[2] < v[0] || v[3] < v[1]) fail(where + ": box " + b.dump() + " has a corner below its other corner");
+            x.boxes.push_back(v);
+        }
+        for (const json& m : r.value("members", json::array())) {
+            if (!m.is_string()) fail(where + ": member " + m.dump() + " is not an instance path");
+            const std::string path = m.get<std::string>();
+            if (!paths.count(path)) fail(where + ": member '" + path + "' names no instance");
+            auto ins = region_of_member.emplace(path, x.name);
+            if (!ins.second) fail(where + ": member '" + path + "' is a member of region '" + ins.first->second + "' too");
+            x.members.push_back(path);
+        }
+        d.regions.push_back(std::move(x));
+    }
+}
+
 } // namespace
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
 {
     ORVANE_READER{d}.read(root, label);
     read_blackboxed_partitions(root, label, d);
+    read_regions(root, label, d);
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))

@@ -64,6 +64,10 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     line(DEV_ELEMENT_GCLK, 6);
     line(DEV_ELEMENT_SECTOR_CLK, 8);
     line(DEV_ELEMENT_SPINE_TAP, 10);
+    // Port chains are short stitched links: a small share of the port's delay.
+    set(DEV_ELEMENT_PORT_WIRE, 12);
+    set(DEV_ELEMENT_PORT_TAP, 12);
+    set(DEV_ELEMENT_TE_TEST, 12);
 
     // One wire class per wire kind present, in the order of the wire table;
     // its fanout is that of the class's element nearest the die's centre.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dygr/dygr_impl.h"
+#include "u2b2/u2b2_placement_pins.h"
 
 namespace HOST {
 namespace ROUTE {
@@ -52,7 +53,8 @@ float base_cost_of(NODE_CLASS c, int length)
     }
 }
 
-// Ports served by dedicated chains between neighbouring sites, not by routing.
+} // namespace
+
 bool is_dedicated_port(DB_INPUT_PORT_TYPE t)
 {
     switch (t) {
@@ -66,9 +68,14 @@ bool is_dedicated_port(DB_INPUT_PORT_TYPE t)
     }
 }
 
+namespace {
+
 class COLLECTOR {
 public:
-    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out) : m_die(die), m_graph(graph), m_out(out) {}
+    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped)
+        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped)
+    {
+    }
 
     void add_net(CDB_ATOM_OTERM* driver)
     {
@@ -106,7 +113,10 @@ public:
                 ++m_out.internal;
             } else {
                 const bool clock = t->get_port_type() == DB_IPORT_CLK;
-                s.pins = pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
+                // A hard-block port arrives on the pin the port map gives it.
+                auto mapped = m_mapped.iterm_pin.find(t);
+                s.pins = mapped != m_mapped.iterm_pin.end() ? single_pin(mapped->second)
+                                                            : pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
                 s.box = box_of(sblock);
                 if (m_out.pin_sets[s.pins].empty()) {
                     problem("net " + net.name + ": the block of sink " + t->get_my_node()->get_string_hpath() + " has no free " +
@@ -123,9 +133,11 @@ public:
                 ++net.routed_sinks;
             }
         if (ok && net.routed_sinks > 0) {
-            net.pins = own_tepi ? wire_fanout_pins(own_tepi->wire)
-                       : own_pin >= 0 ? single_pin(static_cast<uint32_t>(own_pin))
-                                      : pin_set(dblock, NODE_OUTPUT_PIN);
+            auto mapped = m_mapped.oterm_pin.find(driver);
+            net.pins = own_tepi                               ? wire_fanout_pins(own_tepi->wire)
+                       : own_pin >= 0                         ? single_pin(static_cast<uint32_t>(own_pin))
+                       : mapped != m_mapped.oterm_pin.end() ? single_pin(mapped->second)
+                                                            : pin_set(dblock, NODE_OUTPUT_PIN);
             if (m_out.pin_sets[net.pins].empty()) {
                 problem("net " + net.name + ": the driver's block has no free output pin");
                 ok = false;
@@ -360,6 +372,7 @@ private:
     const DYGR_DIE_INFO& m_die;
     const GRAPH& m_graph;
     NETS& m_out;
+    const U2B2_PLACEMENT_PINS& m_mapped;
     std::map<std::pair<uint32_t, int>, int> m_sets;
     std::unordered_map<const CDB_ATOM_NODE*, std::size_t> m_tepi_index;
     std::unordered_map<uint32_t, const CDB_ATOM_OTERM*> m_mux_clock;   // clock mux node -> the clock it carries
@@ -462,7 +475,7 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
 NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)
 {
     NETS out;
-    COLLECTOR c(die, graph, out);
+    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die));
     c.choose_tepi_wires(netlist);
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_hierarchical()) continue;

@@ -83,6 +83,9 @@ struct NETS {
     std::size_t total_nets = 0, connections = 0, internal = 0;
 };
 
+// Ports served by dedicated chains between neighbouring sites, not by routing.
+bool is_dedicated_port(DB_INPUT_PORT_TYPE t);
+
 // The nets of a placed netlist, in netlist order. Atoms that are not placed,
 // or whose block has no usable pin, become problems. A pipeline register
 // in no site gets a free pipeline-register site of a wire near its
