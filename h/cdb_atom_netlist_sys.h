@@ -393,6 +393,9 @@ public:
     virtual bool is_prblock() const { return false; }
     virtual bool is_tile_ctrl() const { return false; }
     virtual bool is_pll() const { return false; }
+    // Atoms of the device's periphery (pads, IO buffers, PLLs): they are
+    // placed on periphery sites only.
+    virtual bool is_peripheral() const { return false; }
 
     // The element an unplaced atom of this kind is placed on by default.
     virtual DEV_ELEMENT_ENUM get_default_dev_element() const;
@@ -588,6 +591,7 @@ public:
     CDB_ATOM_IO_PAD(const CDB_ATOM_DEFINITION* def, CDB_PORT_DIRECTION dir);
     ~CDB_ATOM_IO_PAD() override;
     bool is_io_pad() const override { return true; }
+    bool is_peripheral() const override { return true; }
     bool is_pin() const override { return true; }
     bool is_port() const override { return true; }
     bool is_input() const override { return m_dir == CDB_PORT_DIRECTION::INPUT; }
@@ -605,6 +609,7 @@ public:
     ~CDB_ATOM_IO_BUF() override;
     bool is_io_ibuf() const override { return !m_obuf; }
     bool is_io_obuf() const override { return m_obuf; }
+    bool is_peripheral() const override { return true; }
 
 private:
     bool m_obuf;
@@ -615,6 +620,7 @@ public:
     explicit CDB_ATOM_PLL(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_PLL() override;
     bool is_pll() const override { return true; }
+    bool is_peripheral() const override { return true; }
 };
 
 class HOST_API CDB_ATOM_CLOCK : public CDB_ATOM_NODE {
@@ -746,6 +752,11 @@ public:
     // black boxes below (ids are unique in a whole design), so an atom
     // inside a partition is found from the top netlist.
     CDB_ATOM_NODE* get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const;
+
+    // The netlist's ground output: the output of its first constant-0 cell
+    // (a combinational cell with no input connected and an all-zero mask),
+    // or null when it has none.
+    CDB_ATOM_OTERM* get_gnd_oterm() const;
 
     // The black box that instantiates this netlist (null at the top).
     CDB_ATOM_BLACKBOX* get_owner() const { return m_owner; }

@@ -1333,6 +1333,24 @@ bool KORVA_DELAY_CHAIN_OP::collect_slack(const std::vector<TDB_EDGE*>& edges, in
     const TDB_NETLIST* nl = tdb_netlist();
     bool recorded = false;
     std::vector<CGA_UINT_DATA_ENUM> chains;
+    // Keeps the worst slack per (pin, chain), with the edge it came from.
+    TDB_EDGE* KORVA_SLACK_INFO::*edge_of = setup ? &KORVA_SLACK_INFO::setup_edge : &KORVA_SLACK_INFO::hold_edge;
+    int32_t KORVA_SLACK_INFO::*slack_of = setup ? &KORVA_SLACK_INFO::setup_slack : &KORVA_SLACK_INFO::hold_slack;
+    auto note_worst = [&](const ATOM_CHAIN& key, decltype(m_slack_info_map.end()) it, TDB_EDGE* edge, int32_t slack) {
+        KORVA_SLACK_INFO* info = nullptr;
+        if (it == m_slack_info_map.end()) {
+            info = new KORVA_SLACK_INFO;
+            info->chain = key.second;
+            m_slack_info_map.emplace(key, info);
+        } else if (it->second->*slack_of == SLACK_NONE_VALUE || it->second->*slack_of > slack) {
+            info = it->second;
+        } else {
+            return;
+        }
+        info->*edge_of = edge;
+        info->*slack_of = slack;
+        recorded = true;
+    };
     for (TDB_EDGE* edge : edges) {
         const TDB_NODE* src = edge && nl ? edge->get_src_node(nl) : nullptr;
         if (!src) continue;
@@ -1357,36 +1375,14 @@ bool KORVA_DELAY_CHAIN_OP::collect_slack(const std::vector<TDB_EDGE*>& edges, in
                     continue;
                 }
                 if (!pin->is_pin()) continue;
-                if (it == m_slack_info_map.end()) {
-                    auto* info = new KORVA_SLACK_INFO;
-                    info->setup_edge = edge;
-                    info->chain = chain;
-                    info->setup_slack = slack;
-                    m_slack_info_map.emplace(key, info);
-                    recorded = true;
-                } else if (it->second->setup_slack == SLACK_NONE_VALUE || it->second->setup_slack > slack) {
-                    it->second->setup_edge = edge;
-                    it->second->setup_slack = slack;
-                    recorded = true;
-                }
+                note_worst(key, it, edge, slack);
                 continue;
             }
             if (!(lookup && it != m_slack_info_map.end())) {
                 if (clock_source && pad_to_core) continue;
                 if (!pin->is_pin()) continue;
             }
-            if (it == m_slack_info_map.end()) {
-                auto* info = new KORVA_SLACK_INFO;
-                info->hold_edge = edge;
-                info->chain = chain;
-                info->hold_slack = slack;
-                m_slack_info_map.emplace(key, info);
-                recorded = true;
-            } else if (it->second->hold_slack == SLACK_NONE_VALUE || it->second->hold_slack > slack) {
-                it->second->hold_edge = edge;
-                it->second->hold_slack = slack;
-                recorded = true;
-            }
+            note_worst(key, it, edge, slack);
         }
     }
     if (!recorded)

@@ -536,6 +536,18 @@ size_t CDB_ATOM_NETLIST::size(CDB_TRAVERSE mode) const
     return n;
 }
 
+CDB_ATOM_OTERM* CDB_ATOM_NETLIST::get_gnd_oterm() const
+{
+    for (CDB_ATOM_NODE* a : m_atoms) {
+        if (!a->is_lcell_comb() || static_cast<const CDB_ATOM_LCELL_COMB*>(a)->get_lutmask().bits != 0) continue;
+        bool driven = false;
+        for (const CDB_ATOM_ITERM* t : a->citerms()) driven = driven || t->is_connected();
+        if (driven) continue;
+        if (CDB_ATOM_OTERM* o = a->get_output_term_by_type(DB_OPORT_COMBOUT)) return o;
+    }
+    return nullptr;
+}
+
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id) const
 {
     auto it = m_by_id.find(id);

@@ -72,6 +72,12 @@ struct DESIGN_DATA {
     // box's instance path) that arrive black-boxed; each is preserved.
     std::vector<std::string> blackboxed_partitions;
     std::vector<DESIGN_REGION> regions;
+    // Partitions (named as above) whose clock routing is the design's
+    // (YHD_PARTITION::has_clock_routing).
+    std::vector<std::string> clock_routing_partitions;
+    // IP instances: (hierarchical path of the instance, IP name); every
+    // atom at or below the path belongs to the instance (HDB_IP).
+    std::vector<std::pair<std::string, std::string>> ip_instances;
     // The routing that partitions preserved from an earlier fit bring, by
     // partition name (trees as in "routing"); each partition keeps it as
     // the routing of its full contents.

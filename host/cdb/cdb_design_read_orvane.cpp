@@ -358,6 +358,45 @@ void read_regions(const json& root, const std::string& label, DESIGN_DATA& d)
     }
 }
 
+// "clock_routing_partitions": partitions whose clock routing is the design's.
+void read_clock_routing_partitions(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("clock_routing_partitions")) return;
+    const std::string where = label + ": clock_routing_partitions";
+    const json& list = root.at("clock_routing_partitions");
+    if (!list.is_array()) fail(where + " is not a list");
+    std::unordered_map<std::string, CDB_ATOM_NETLIST*> partitions{{"|", d.netlist.get()}};
+    collect_partitions(*d.netlist, partitions);
+    for (const json& e : list) {
+        if (!e.is_string()) fail(where + ": " + e.dump() + " is not a partition name");
+        const std::string name = e.get<std::string>();
+        if (partitions.count(name) == 0) fail(where + ": '" + name + "' is no partition (a black box with a child netlist)");
+        if (std::find(d.clock_routing_partitions.begin(), d.clock_routing_partitions.end(), name) !=
+            d.clock_routing_partitions.end())
+            fail(where + ": '" + name + "' is listed twice");
+        d.clock_routing_partitions.push_back(name);
+    }
+}
+
+// "ip_instances": [{"instance": path, "ip": name}], each path an instance
+// name of the design.
+void read_ip_instances(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("ip_instances")) return;
+    const std::string where = label + ": ip_instances";
+    const json& list = root.at("ip_instances");
+    if (!list.is_array()) fail(where + " is not a list");
+    for (const json& e : list) {
+        if (!e.is_object()) fail(where + ": " + e.dump() + " is not an object with text \"instance\" and \"ip\"");
+        if (!e.contains("instance") || !e.at("instance").is_string() || !e.contains("ip") || !e.at("ip").is_string())
+            fail(where + ": " + e.dump() + " is not an object with text \"instance\" and \"ip\"");
+        const std::string path = e.at("instance").get<std::string>();
+        const std::string ip = e.at("ip").get<std::string>();
+        if (d.names->find_path(path) == nullptr) fail(where + ": '" + path + "' names no instance of the design");
+        d.ip_instances.emplace_back(path, ip);
+    }
+}
+
 } // namespace
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
@@ -365,6 +404,8 @@ void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA&
     ORVANE_READER{d}.read(root, label);
     read_blackboxed_partitions(root, label, d);
     read_regions(root, label, d);
+    read_clock_routing_partitions(root, label, d);
+    read_ip_instances(root, label, d);
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))

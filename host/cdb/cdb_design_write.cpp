@@ -139,6 +139,12 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
         }
         root["regions"] = rs;
     }
+    if (!design.clock_routing_partitions.empty()) root["clock_routing_partitions"] = design.clock_routing_partitions;
+    if (!design.ip_instances.empty()) {
+        json ips = json::array();
+        for (const auto& ip : design.ip_instances) ips.push_back({{"instance", ip.first}, {"ip", ip.second}});
+        root["ip_instances"] = ips;
+    }
     return root;
 }
 

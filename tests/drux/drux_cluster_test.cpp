@@ -30,7 +30,7 @@ using HOST::NETLIST_BUILDER;
 // 9 x 8 tiles: LABs at x = 1..7, y = 1..6 inside the IO ring.
 DEV_PART_ENUM lab_part()
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_DRUX_LABS";
     s.nx = 9;
     s.ny = 8;

@@ -163,7 +163,7 @@ TEST(DruxIpCheck, TheMultiplierDesignNeedsDspSites)
         FITCC_TEST_ENV t(DEV_PART_MANAGER::get_default_part(), FITCC_TEST_ENV::FROM_FILE{TEST::design_path("mul2.json")});
         EXPECT_TRUE(check_ip_available(netlist()));
     }
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_NO_DSP";
     s.nx = s.ny = 10;
     s.columns = "LLMLLRLL";

@@ -298,7 +298,7 @@ TEST(RouteClock, AClockFromAPadThatReachesNoGlobalClockTakesTheFabric)
 // placed and routed by the host, put every clock sink on the network.
 TEST(RouteClock, ATestDeviceWithoutPllsPlacesAndRoutesItsClocksOnTheNetwork)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_CLOCK_RING";
     s.family = DEV_FAMILY_GORSEL;
     s.nx = 10;

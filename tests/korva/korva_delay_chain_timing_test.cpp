@@ -71,7 +71,7 @@ void io_paths(B& b)
 // nodes) and 114 (per-edge chain rules) set as given.
 DEV_PART_ENUM variant(const char* name, DEV_FAMILY_ENUM family, bool newer_nodes, bool edge_rules)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = name;
     s.family = family;
     s.device_bools[DEV_BOOL_NEW_IO_TIMING_NODES] = newer_nodes;
