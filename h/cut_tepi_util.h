@@ -7,6 +7,7 @@
 // Every query journals one line "CUT_DEV_TEPI_UTIL::<query>(...)" and its
 // answer can be flipped by fault injection under that name.
 #include <cstdint>
+#include "cdb_atom_types.h"
 #include "host_api.h"
 
 class CMP_FACADE;
@@ -77,4 +78,12 @@ public:
     // data input connected, whose mask passes that input through
     // unchanged (and no carry or shared-arithmetic input in use).
     static bool atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom);
+    // Sets the function of a combinational cell's sum (its COMBOUT) to
+    // `mask`. With `arithmetic` the cell is in arithmetic use: the lower
+    // half of `mask` becomes the propagate half of the cell's mask and the
+    // generate half stays; otherwise the whole 6-input mask is replaced.
+    // False, and nothing changes, for any other atom or an atom that may
+    // not change. Journal: "CUT_LCELL_UTIL::set_sum_lutmask(id, bits,
+    // arithmetic)"; fault injection under that name refuses the edit.
+    static bool set_sum_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask, bool arithmetic);
 };

@@ -18,6 +18,8 @@
 #include "cmp_facade.h"
 #include "cut_atom_dumper.h"
 #include "cut_tepi_util.h"
+#include "dev_device.h"
+#include "dev_enums.h"
 #include "fitcc_atom_mod_drc.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
@@ -307,15 +309,156 @@ void korva_retimer_merge_tepis(CDB_ATOM_OTERM* port, AMM_ATOM_MOD_UTILITY* amu, 
     }
 }
 
+
+// ---- forced depopulation ---------------------------------------------------------------------
+
+// The registers handed to the engine, each once, and what they were
+// listed for.
+struct FORCED_DEPOPULATION {
+    std::vector<CDB_ATOM_NODE*> registers;
+    std::unordered_set<const CDB_ATOM_NODE*> listed;
+    int lutram_count = 0;
+    int user_count = 0;
+    bool error = false;
+
+    // False when the register is listed already (two LUTRAMs on one
+    // data-in register, or one also assigned by the user).
+    bool add(CDB_ATOM_NODE* reg)
+    {
+        if (!listed.insert(reg).second) return false;
+        registers.push_back(reg);
+        return true;
+    }
+};
+
+// Whether LUTRAM port-A data-in registers are depopulated when the setting
+// does not say: the family or the device of the part asks for it.
+bool lutram_port_a_register_by_default(const FITCC_ENV* env)
+{
+    if (DEV_FAMILY_MANAGER::test_trait_of(env->get_base_family_code(), DEV_FAMILY_TRAIT_DEPOP_LUTRAM_PORT_A))
+        return true;
+    const CMP_FACADE* cmp = env->get_cmp();
+    return cmp != nullptr && DEV_PART_MANAGER::test_device_trait_of(DEV_PART_MANAGER::get_device_of(cmp->get_part()),
+                                                                    DEV_DEVICE_TRAIT_LUTRAM_PORT_A_REGISTER);
+}
+
+// A pipeline-register site takes no constant: a register whose data input
+// is tied gets a new combinational cell computing that constant instead.
+void insert_constant_cell(FITCC_ENV* env, CDB_ATOM_NODE* reg, CDB_ATOM_ITERM* d)
+{
+    std::unique_ptr<AMM_ATOM_MOD_UTILITY> amu(env->create_atom_mod_utility_for_algorithm(9, nullptr));
+    INTERNAL_CHECK(amu != nullptr, "atom_mod_util", "KORVA");
+    CDB_ATOM_LCELL_COMB* cell = amu->create_comb_cell(CDB_WYSIWYG_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, reg,
+                                                      "~FITTER_INSERTED");
+    INTERNAL_CHECK(cell != nullptr, "comb_cell", "KORVA");
+    FITCC_DESIGN* design = env->get_design();
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
+    design->copy_atom_location_constraints(reg, cell, false, false);
+    INTERNAL_CHECK(d->is_vcc_or_gnd(), "ff_iterm->is_vcc_or_gnd()", "KORVA");
+    // The tie, not its logical value: an inversion on the input stays and
+    // applies to the cell's output as it applied to the tie.
+    const bool vcc = d->is_tied_to_vcc();
+    d->disconnect_from_source(CDB_DISCONNECT_TO_GND);
+    CDB_ATOM_OTERM* out = cell->get_output_term_by_type(DB_OPORT_COMBOUT, 0);
+    INTERNAL_CHECK(out != nullptr && amu->connect(out, d), "connect", "KORVA");
+    CUT_LCELL_UTIL::set_sum_lutmask(cell, CDB_LUTMASK(vcc ? ~0ull : 0ull), false);
+}
+
+// The register on a LUTRAM's port-A data input: locked against the
+// retimer and, while it is an ordinary core register, listed.
+void add_lutram_data_in_register(FITCC_ENV* env, A2C_INTERFACE* a2c, CDB_ATOM_NODE* lutram, bool verbose,
+                                 FORCED_DEPOPULATION& forced)
+{
+    const CDB_ATOM_ITERM* port = lutram->get_input_term_by_type(DB_IPORT_PORTADATAIN, 0);
+    if (port == nullptr || !port->is_connected()) return;
+    CDB_ATOM_OTERM* source = port->get_source(CDB_TRAVERSE::FLATTEN);
+    if (source == nullptr) return;
+    CDB_ATOM_NODE* reg = source->get_my_node();
+    const int id = static_cast<int>(reg->get_id());
+    if (!reg->is_modifiable()) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is not modifiable", id);
+        return;
+    }
+    if (!CUT_TEPI_UTIL::is_ff_atom_a_simple_ff(reg)) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is not a simple ff", id);
+        return;
+    }
+    CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D, 0);
+    if (d == nullptr || !d->is_connected()) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is unconnected or gnd", id);
+        return;
+    }
+    if (d->is_vcc_or_gnd()) insert_constant_cell(env, reg, d);
+    if (reg->get_atom_mode() == DEV_PHYS_IMPL_ALE_FF) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "preparing to depop lutram input register %d", id);
+        if (forced.add(reg)) ++forced.lutram_count;
+    } else if (verbose) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is already tepi", id);
+    }
+    a2c->set_atom_metadata(reg, metadata_symbol("RETIMER_NO_TOUCH"), metadata_symbol("LOCKED"));
+}
+
+// A register whose instance asks for depopulation; a pipeline-register
+// site is clocked from a global network only, so another clock is the
+// user's error.
+void add_user_assigned_register(CDB_ATOM_NODE* reg, FORCED_DEPOPULATION& forced)
+{
+    using ENUM_OPTION = HDB_DERIVED_OPTION<ACF_VALUE_TYPE_ENUMERATION, ACF_VALUE_TYPE_NONE>;
+    const CDB_ATOM_OTERM* q = reg->get_output_term_by_type(DB_OPORT_Q, 0);
+    const HDB_INSTANCE_NAME* name = q ? q->get_instance_name() : nullptr;
+    const ENUM_OPTION* option = name ? ENUM_OPTION::get_single_option(name, PLEXA_REGISTER_DEPOPULATION, true) : nullptr;
+    if (option == nullptr || option->get_value() != 421) return;
+    if (forced.add(reg)) ++forced.user_count;
+    const CDB_ATOM_ITERM* clk = reg->get_input_term_by_type(DB_IPORT_CLK, 0);
+    const CDB_ATOM_OTERM* clock = clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    if (clock == nullptr || clk->is_global()) return;
+    msg_post(MSG_KORVA::E::CANNOT_DEPOP_TEPI_DUE_TO_GLOBAL(reg->get_string_hpath(), clock->get_string_hpath()), nullptr);
+    forced.error = true;
+}
 } // namespace
 
 bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 {
     FITTER_PROFILE_BIN(bin, "Force Depopulate Netlist (early)");
-    (void)env;
-    // No register is listed for forced depopulation yet: an empty list is
-    // a success and leaves the netlist as it is.
-    return true;
+    static const bool verbose = cfg_is_on("lutram_tepi_debug_verbose", false);
+    static bool user_depop = cfg_is_on("rtm_depopulate_force_user_depop", false);
+    static const bool lutram_depop =
+        cfg_is_on("korva_depop_lutram_port_a_data_in_register", lutram_port_a_register_by_default(env));
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
+
+    CMP_FACADE* cmp = env->get_cmp();
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    // Once an instance asks for it, user depopulation stays on for the
+    // process.
+    if (CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(cmp, netlist))
+        user_depop = true;
+    else if (!lutram_depop && !user_depop)
+        return true;
+
+    FORCED_DEPOPULATION forced;
+    // Constant cells join the netlist while it is walked: the walk works
+    // on a copy of the atom list.
+    std::vector<CDB_ATOM_NODE*> atoms;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) atoms.push_back(atom);
+    for (CDB_ATOM_NODE* atom : atoms) {
+        if (lutram_depop && atom->is_lutram())
+            add_lutram_data_in_register(env, a2c, atom, verbose, forced);
+        else if (user_depop && atom->is_ff())
+            add_user_assigned_register(atom, forced);
+    }
+    if (forced.error) return false;
+    if (forced.registers.empty()) return true;
+
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Force Depop flow depoped %d LUTRAM data in ff, and %d user assignments",
+                    forced.lutram_count, forced.user_count);
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+    TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
+    if (verbose) KORVA_EXPERT::get()->dump_netlists("", "after_lutram_depop");
+    const bool result = engine->depopulate_registers(forced.registers, taints);
+    engine.reset();
+    return result;
 }
 
 bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)

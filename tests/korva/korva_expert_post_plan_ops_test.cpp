@@ -214,6 +214,19 @@ TEST_P(KorvaPostPlanSequence, StopsWhereTheFailingStepIs)
 INSTANTIATE_TEST_SUITE_P(Steps, KorvaPostPlanSequence, ::testing::ValuesIn(sequence_cases()),
                          [](const ::testing::TestParamInfo<SEQUENCE_CASE>& i) { return std::string(i.param.label); });
 
+// A register assigned for depopulation whose clock is not global: forced
+// depopulation refuses, and the stage ends there on its failure path.
+TEST_F(KorvaPostPlan, RefusedForcedDepopulationEndsThePreparation)
+{
+    make(DEV_FAMILY_GORSEL, T_ENV::small_design, {{"r", "PLEXA_REGISTER_DEPOPULATION", "421"}});
+    cfg_set_on("korva_dump_vo_netlist");
+    cfg_set_on("yhd_write_out_tdb_netlist_after_plan");
+    EXPECT_FALSE(korva_post_plan_ops(true));
+    EXPECT_EQ(step_journal(), failed_at("bin Force Depopulate Netlist (early)"));
+    EXPECT_EQ(posted_ids(), std::vector<uint32_t>{19306});
+    EXPECT_TRUE(HOST::profile_bins_balanced());
+}
+
 TEST_F(KorvaPostPlan, MissingChipModelIsAnInternalError)
 {
     make(DEV_FAMILY_GORSEL);
