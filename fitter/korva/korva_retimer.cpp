@@ -360,8 +360,11 @@ void insert_constant_cell(FITCC_ENV* env, CDB_ATOM_NODE* reg, CDB_ATOM_ITERM* d)
     const bool vcc = d->is_tied_to_vcc();
     d->disconnect_from_source(CDB_DISCONNECT_TO_GND);
     CDB_ATOM_OTERM* out = cell->get_output_term_by_type(DB_OPORT_COMBOUT, 0);
-    INTERNAL_CHECK(out != nullptr && amu->connect(out, d), "connect", "KORVA");
-    CUT_LCELL_UTIL::set_sum_lutmask(cell, CDB_LUTMASK(vcc ? ~0ull : 0ull), false);
+    const bool connected = out != nullptr && amu->connect(out, d);
+    INTERNAL_CHECK(connected, "connect", "KORVA");
+    // A cell left at constant 0 for a tie to VCC would change the design.
+    const bool masked = CUT_LCELL_UTIL::set_sum_lutmask(cell, CDB_LUTMASK(vcc ? ~0ull : 0ull), false);
+    INTERNAL_CHECK(masked, "set_sum_lutmask", "KORVA");
 }
 
 // The register on a LUTRAM's port-A data input: locked against the
