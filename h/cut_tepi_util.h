@@ -7,6 +7,7 @@
 // Every query journals one line "CUT_DEV_TEPI_UTIL::<query>(...)" and its
 // answer can be flipped by fault injection under that name.
 #include <cstdint>
+#include <vector>
 #include "cdb_atom_types.h"
 #include "host_api.h"
 
@@ -86,4 +87,12 @@ public:
     // not change. Journal: "CUT_LCELL_UTIL::set_sum_lutmask(id, bits,
     // arithmetic)"; fault injection under that name refuses the edit.
     static bool set_sum_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask, bool arithmetic);
+    // Carry chains: the links are combinational cells and logic modules, a
+    // link's carry out feeding the next link's carry in. An atom is part
+    // of a chain when its carry in is fed by a carry out or its carry out
+    // feeds a carry in.
+    static bool is_atom_part_of_chain(const CDB_ATOM_NODE* atom);
+    // Every link of the atom's chain, from the chain's start to its end (the
+    // atom alone when it is not part of one).
+    static std::vector<CDB_ATOM_NODE*> get_atoms_in_chain(const CDB_ATOM_NODE* atom);
 };
