@@ -215,6 +215,12 @@ public:
     // After a depopulation that duplicated high-fanout signals: the
     // design's atom records are read again on next use.
     void update_atom_info_for_high_fanout_depop();
+    // An atom the retimer engine created or placed joins the design's
+    // records (its index is rebuilt on next use). The flags are the host's
+    // (`with_constraints`: read its location constraints now; `placed`:
+    // the atom has its location) and are journaled only.
+    // Journal: "FITCC_DESIGN::insert_atom(id, A, B)".
+    void insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool placed);
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }

@@ -213,6 +213,19 @@ CDB_ATOM_LCELL_COMB* AMM_ATOM_MOD_UTILITY::create_comb_cell(const std::string& n
     return cell;
 }
 
+CDB_ATOM_LCELL_COMB* AMM_ATOM_MOD_UTILITY::create_comb_cell(CDB_WYSIWYG_TYPE wysiwyg, CDB_ATOM_TYPE type,
+                                                            const CDB_ATOM_NODE* near, const std::string& suffix)
+{
+    if (wysiwyg != CDB_WYSIWYG_LCELL_COMB || type != CDB_ATOM_TYPE_LCELL_COMB || near == nullptr) {
+        HOST::journal("AMM_ATOM_MOD_UTILITY::create_comb_cell", static_cast<int>(wysiwyg), static_cast<int>(type),
+                      id_of(near), suffix);
+        return nullptr;
+    }
+    const HDB_INSTANCE_NAME* name = near->get_instance_name();
+    const std::string leaf = name ? name->get_leaf_name() : near->get_string_hpath();
+    return create_comb_cell(leaf + suffix, CDB_LUTMASK(0), near);
+}
+
 CDB_ATOM_NODE* AMM_ATOM_MOD_UTILITY::create_atom(const std::string& kind, const std::string& name, CDB_ATOM_NETLIST* netlist)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::create_atom", kind, name);

@@ -3,6 +3,7 @@
 // NODE_LOCATION assignments, and the design file's regions as the region
 // manager holds them.
 #include "fitcc_design.h"
+#include "msg_internal_error.h"
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
 #include "dev_location.h"
@@ -189,6 +190,13 @@ void FITCC_DESIGN::update_atom_info_for_early_retime(const std::vector<CDB_ATOM_
     for (CDB_ATOM_NODE* a : atoms)
         if (a) m_early_retime_atoms.push_back(a);
     // New or changed atoms: look them up afresh.
+    m_indexed_netlist = nullptr;
+}
+
+void FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool placed)
+{
+    INTERNAL_CHECK(atom != nullptr, "atom", "HOST");
+    HOST::journal("FITCC_DESIGN::insert_atom", atom->get_id(), with_constraints, placed);
     m_indexed_netlist = nullptr;
 }
 
