@@ -175,16 +175,19 @@ struct FSAC_RP_REFUSAL {
 //     pack the registers whose location assignment names a register site
 //     of an IO, RAM or DSP block (with the block's atom sitting there);
 //   - pack_registers_opportunistically packs a register driven only by an
-//     input buffer into the buffer's input register site, a register
-//     driving an output buffer into its output register site (its other
-//     loads leave through the IO block's output pin), and the registers
-//     that only feed a DSP block's or a RAM's data inputs, or that only a
-//     DSP block's or RAM's outputs drive, into that block's register
-//     sites; candidates of one block in order of the interface's delay
-//     estimate, smallest first;
-//   - pack_ram_register_aggressively also packs RAM output registers
-//     that feed other logic too.
-// Every candidate is put to every listener the interface creates; the
+//     input buffer into the buffer's input register site, a register that
+//     only drives an output buffer into its output register site, and the
+//     registers that only feed a DSP block's or a RAM's data inputs, or
+//     that a DSP block's or RAM's output drives, into that block's
+//     register sites; candidates of one block in order of the interface's
+//     delay estimate, smallest first;
+//   - pack_ram_register_aggressively also packs RAM input registers that
+//     feed other logic too.
+// An IO block has one output pin into the core and a few data pins from
+// it: an input register is packed only when its buffer feeds nothing else,
+// and an IO register only when the signals its block then takes from the
+// core fit those pins. Every candidate is put to every listener the
+// interface creates; the
 // refusals are kept (get_refusals) and printed in the packing report.
 class HOST_API FSAC_FF_REGISTER_PACKER_OP {
 public:

@@ -79,6 +79,45 @@ bool is_core_register(const CDB_ATOM_NODE* a)
     return mode == DEV_PHYS_IMPL_DEFAULT || mode == DEV_PHYS_IMPL_ALE_FF;
 }
 
+// The core-to-IO data pins of one pad: the most signals an IO block takes in.
+int io_data_pins_per_pad()
+{
+    const DYGR_DIE_INFO* die = current_die();
+    if (!die) return 0;
+    const std::vector<uint32_t>& pads = die->get_place_info()->get_gids_of_type(DEV_ELEMENT_IO_PAD);
+    if (pads.empty()) return 0;
+    int pins = 0;
+    const DYGR_ROUTE_INFO& route = *die->get_route_info();
+    for (uint32_t pin : route.get_block_pins(pads.front()))
+        pins += route.get_dev_element_from_gid(pin) == DEV_ELEMENT_IO_IN;
+    return pins;
+}
+
+// The signals from outside `block` that an IO block holding `reg` and
+// `block` takes in (clocks come on the clock pin).
+int io_block_inputs(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
+{
+    std::set<const CDB_ATOM_OTERM*> signals;
+    for (const CDB_ATOM_NODE* a : {reg, block})
+        for (const CDB_ATOM_ITERM* t : a->citerms()) {
+            if (t->get_port_type() == DB_IPORT_CLK || !t->has_source()) continue;
+            const CDB_ATOM_OTERM* src = t->get_source(CDB_TRAVERSE::FLATTEN);
+            const CDB_ATOM_NODE* from = src ? src->get_my_node() : nullptr;
+            if (!from || from == reg || from == block || from->is_pin()) continue;
+            signals.insert(src);
+        }
+    return static_cast<int>(signals.size());
+}
+
+// Whether an output of `atom` has a load other than `only`.
+bool has_other_load(const CDB_ATOM_NODE* atom, const CDB_ATOM_NODE* only)
+{
+    for (const CDB_ATOM_OTERM* o : atom->coterms())
+        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
+            if (i->get_my_node() != only) return true;
+    return false;
+}
+
 const CDB_ATOM_OTERM* d_source(const CDB_ATOM_NODE* reg)
 {
     const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D);
@@ -345,6 +384,7 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
             const bool input = a->get_mode() == DEV_PHYS_IMPL_IO_FF && partner->is_io_ibuf();
             ++used[{partner, input ? 0 : 1}];
         }
+    const int io_pins = io_data_pins_per_pad();
     const int dsp_sites = register_sites_per_atom(DEV_PHYS_IMPL_MAC_FF);
     const int ram_sites = register_sites_per_atom(DEV_PHYS_IMPL_RAM_FF);
     std::set<const CDB_ATOM_NODE*> done;
@@ -356,6 +396,13 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
         const int capacity = c.kind == CANDIDATE::IO ? 1 : c.kind == CANDIDATE::DSP ? dsp_sites : ram_sites;
         int& in_use = used[{c.block, side}];
         if (in_use >= capacity) continue;
+        // An IO block has one output pin into the core and a few data
+        // pins from it: the input buffer may feed nothing but the
+        // register, and the register's inputs must fit the data pins.
+        if (c.kind == CANDIDATE::IO &&
+            ((c.io_type == FSAC_IO_RP_INPUT_REGISTER && has_other_load(c.block, c.reg)) ||
+             io_block_inputs(c.reg, c.block) > io_pins))
+            continue;
         if (!feasible(c)) continue;
         bool packed = false;
         switch (c.kind) {
@@ -417,8 +464,7 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()
 
 namespace {
 
-// Whether every load of a register's outputs is an input of `block` of a
-// packing port... (the block's data inputs).
+// Whether every load of a register's outputs is a data input of `block`.
 bool feeds_only(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
 {
     bool any = false;
@@ -482,9 +528,8 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically()
                 continue;
             }
         }
-        // Feeding a block: output register of an IO (its other loads leave
-        // through the IO block's output pin), input register of a DSP
-        // block or RAM (only that block's inputs as loads).
+        // Feeding a block with nothing else: output register of an IO,
+        // input register of a DSP block or RAM.
         c.block = nullptr;
         for (const CDB_ATOM_OTERM* o : reg->coterms())
             for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
@@ -493,7 +538,7 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically()
                     c.from = o;
                     c.to = i;
                 }
-        if (c.block) {
+        if (c.block && feeds_only(reg, c.block)) {
             c.kind = CANDIDATE::IO;
             c.io_type = FSAC_IO_RP_OUTPUT_REGISTER;
             candidates.push_back(c);

@@ -24,6 +24,7 @@
 #include "korva/korva_test_support.h"
 #include "lblk/lblk_host.h"
 #include "place/place.h"
+#include "route/route.h"
 #include "support/test_support.h"
 
 namespace {
@@ -592,27 +593,47 @@ void expect_legal_placement(CDB_ATOM_NETLIST& n)
 
 class KorvaRegisterPackerDesign : public TEST::DEBUG_MESSAGE_TEST {};
 
-// crc32's output registers also feed the next-state logic: each goes to
-// the output register site of its pin, its other loads leave the IO block.
-TEST_F(KorvaRegisterPackerDesign, Crc32OutputRegistersGoIntoTheirIoSites)
+// cic5's output registers drive only their pins: those whose inputs fit
+// the IO block's data pins go to the output register site of their pin;
+// the rest stay. The packed design computes the same, places and routes.
+TEST_F(KorvaRegisterPackerDesign, Cic5OutputRegistersGoIntoTheirIoSites)
 {
-    SHARED_DESIGN_ENV d("crc32.json");
+    SHARED_DESIGN_ENV d("cic5.json");
     if (!d.loaded()) GTEST_SKIP() << d.error();
     E2E::INSTALLED_INTERFACE installed;
     const std::unique_ptr<CDB_ATOM_NETLIST> before = d.netlist().clone();
     ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(d.env()));
 
     const std::vector<const CDB_ATOM_NODE*> packed = E2E::io_registers(d.netlist());
-    EXPECT_EQ(packed.size(), 32u);
+    EXPECT_FALSE(packed.empty());
     for (const CDB_ATOM_NODE* r : packed) {
         const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(r);
         ASSERT_NE(pad, nullptr) << r->get_string_hpath();
-        EXPECT_EQ(pad->get_string_hpath().rfind("dout", 0), 0u) << pad->get_string_hpath();
+        EXPECT_TRUE(pad->is_pin()) << pad->get_string_hpath();
+        int loads = 0;
+        for (const CDB_ATOM_OTERM* o : r->coterms())
+            for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN)) loads += i != nullptr;
+        EXPECT_EQ(loads, 1) << r->get_string_hpath();
     }
     EXPECT_EQ(d.netlist().size(CDB_TRAVERSE::FLATTEN), before->size(CDB_TRAVERSE::FLATTEN));
     EXPECT_EQ(netlist_problems(d.netlist()), "");
     EXPECT_TRUE(same_function(*before, d.netlist()));
     E2E::expect_legal_placement(d.netlist());
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT routed = HOST::route_design(d.netlist(), die, routing);
+    EXPECT_TRUE(routed.ok) << (routed.problems.empty() ? std::string() : routed.problems.front());
+}
+
+// crc32's output registers also feed the next-state logic, so none of
+// them fits an IO register site: nothing moves.
+TEST_F(KorvaRegisterPackerDesign, Crc32KeepsItsRegistersInTheCore)
+{
+    SHARED_DESIGN_ENV d("crc32.json");
+    if (!d.loaded()) GTEST_SKIP() << d.error();
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(d.env()));
+    EXPECT_TRUE(E2E::io_registers(d.netlist()).empty());
 }
 
 // Three registers on three clocks at one IO bank that carries two: the
