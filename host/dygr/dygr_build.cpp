@@ -980,6 +980,11 @@ struct BUILDER {
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 2);
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_HEIGHT, DEV_DSP_HEIGHT);
         set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_HEIGHT, DEV_RAM_HEIGHT);
+        // Clock signals of block register sites: per IO bank, per DSP or
+        // RAM column segment of a clock sector.
+        set(DEV_ELEMENT_IO_PAD, DEV_ELEMENT_INT_CLOCK_SIGNALS, 2);
+        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
+        set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
 
         bi.set_int_data(DEV_INT_ALE_SIZE, 6);
         if (part.family == DEV_FAMILY_SELVANECREST) bi.set_int_data(DEV_INT_ADDRESS_REGISTER_ROW, ny / 2);

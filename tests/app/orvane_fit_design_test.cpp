@@ -245,6 +245,7 @@ TEST(FitFanoutLimits, AHighFanoutNetFitsOnFamily48)
 
 // A design that does not fit the part fails with one clear line and exit
 // status 1, and leaves no fitted design behind (not even an earlier one).
+// Too many pins are found by the periphery pre-placement, before packing.
 TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
 {
     const std::string path = TEST::design_path("picorv32.json");
@@ -254,8 +255,9 @@ TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
     std::ofstream(out + "/picorv32.fit.json") << "{}";
     const TEST::RUN r = TEST::run_fit(path + " --part VN1S --out " + out);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("design needs 409 IO pad sites, part VN1S has 208"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Stage failed: placement"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error: The design has 409 IO pins, more than the part's 208 IO pad sites"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Stage failed: post-plan operations"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Fit failed"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(out + "/picorv32.fit.json"));
 }
