@@ -17,6 +17,7 @@
 #include "dev/dev_test_device.h"
 #include "dygr_die_info.h"
 #include "dygr_route_objects_sys.h"
+#include "gen_sys.h"
 #include "h/tesk_delay_report.h"
 #include "tesk/tesk_dev_utils_fixture.h"
 #include "ycu_framework.h"
@@ -202,7 +203,9 @@ TEST_F(DelayReport, RoutingReportHistogramsAndCellFile)
     ASSERT_EQ(types.size(), 6u);
 
     const std::string corner = std::string("TEST_DELAY_REPORT_6_slow_0c");
-    std::vector<std::string> want = {"Build, 1.0 0", "Part, TEST_DELAY_REPORT", "Corner, " + corner,
+    // The version texts are the project's own.
+    std::vector<std::string> want = {"Build, " + ver_get_version_with_minor() + " " + ver_get_build_number_string(),
+                                     "Part, TEST_DELAY_REPORT", "Corner, " + corner,
                                      "Wire Type, MaxRise MaxFall MinRise MinFall, 25pctl, 50pctl, 75pctl"};
     // Each row starts with the type's name between asterisks.
     for (int t : types) want.push_back("*" + std::string(dstr_get_debug_string(static_cast<DEV_ELEMENT_ENUM>(t))) + "*,");
