@@ -183,9 +183,13 @@ int TESK_DELAY_REPORTER::get_pti_wire_class_max_delay(int pwc, TDB_RE_HOP& delay
             if (next.inverting) wire.invert();
             wire += next;
         }
-        const int value = wire.max_rise == TDB_RE_HOP::NO_DELAY
-                              ? -2147483647
-                              : static_cast<int>(std::lround(static_cast<double>(wire.max_rise * PS_PER_SECOND)));
+        // Picoseconds, held within int (a broken model's huge delay stays
+        // the largest).
+        const double ps = std::round(static_cast<double>(wire.max_rise * PS_PER_SECOND));
+        const int value = wire.max_rise == TDB_RE_HOP::NO_DELAY ? -2147483647
+                          : !(ps < static_cast<double>(INT_MAX))  ? INT_MAX
+                          : ps < static_cast<double>(INT_MIN)     ? INT_MIN
+                                                                  : static_cast<int>(ps);
         if (fanout_delays) (*fanout_delays)[static_cast<std::size_t>(i)] = value;
         if (value > best) {
             best = value;
