@@ -83,6 +83,14 @@ struct ORVANE_READER {
             } else {
                 atom = CDB_ATOM_FACTORY::create_node(kind, false);
                 if (!atom) fail(aw + ": unknown atom kind \"" + kind + "\"");
+                // The file's id goes on before the atom joins the netlist: a
+                // fresh id could be one an earlier atom of the file took
+                // (files of edited netlists have gaps and any order).
+                if (by_id.count(id)) {
+                    delete atom;
+                    fail(aw + ": id " + std::to_string(id) + " is used twice");
+                }
+                CDB_ATOM_MUTATOR::set_id(atom, id);
                 CDB_ATOM_MUTATOR::add_atom(&n, atom);
             }
             if (!by_id.emplace(id, atom).second || !CDB_ATOM_MUTATOR::set_id(atom, id)) fail(aw + ": id " + std::to_string(id) + " is used twice");

@@ -209,6 +209,22 @@ TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
     }
 }
 
+// A netlist that was edited (atoms deleted, ids out of order) reads back
+// with its ids, also when an id of the file is the one the next new atom
+// would have been given.
+TEST(CdbDesignFile, IdsOfAnEditedNetlistReadBack)
+{
+    const uint32_t next = CDB_ATOM_NODE::s_next_id;
+    const std::string text = R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": )" +
+                             std::to_string(next + 1) + R"(, "kind": "ff"}, {"id": 3, "kind": "ff"}]}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "edited.json", d, error)) << error;
+    std::vector<uint32_t> ids;
+    for (const CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::LOCAL)) ids.push_back(a->get_id());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{next + 1, 3}));
+}
+
 TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
 {
     HOST::NETLIST_BUILDER b;
