@@ -83,10 +83,9 @@ struct ORVANE_READER {
             } else {
                 atom = CDB_ATOM_FACTORY::create_node(kind, false);
                 if (!atom) fail(aw + ": unknown atom kind \"" + kind + "\"");
-                // The file's id goes on before the atom joins the netlist: a
-                // fresh id could be one an earlier atom of the file took
-                // (files of edited netlists have gaps and any order).
-                if (by_id.count(id)) {
+                // The file's id first: the id a new atom is born with may be
+                // one the file gave an atom read before.
+                if (by_id.count(id) != 0) {
                     delete atom;
                     fail(aw + ": id " + std::to_string(id) + " is used twice");
                 }
