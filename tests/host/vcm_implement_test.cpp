@@ -209,9 +209,11 @@ TEST(VcmFindLocation, ChangesNothingAndAnswersConsistentPairs)
     const std::string before = d.saved();
     // The placer keeps the rules the engine checks: every placed site is legal.
     int sites = 0;
-    for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
-        if (!a->is_hierarchical() && a->get_location_index() != VCM::UNPLACED && ++sites)
-            EXPECT_TRUE(vcm.check_placement_legality(a->get_location_index(), true, true)) << a->get_string_hpath();
+    for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        if (a->is_hierarchical() || a->get_location_index() == VCM::UNPLACED) continue;
+        ++sites;
+        EXPECT_TRUE(vcm.check_placement_legality(a->get_location_index(), true, true)) << a->get_string_hpath();
+    }
     EXPECT_GT(sites, 100);
     std::map<int, int> seen;
     for (CDB_ATOM_NODE* a : d.netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {

@@ -340,8 +340,11 @@ TEST_F(KorvaBbicComputeKeepSetsOwnDesign, Cic5PreservedFromAFitKeepsAClosedSetWi
     CDB_ATOM_NETLIST* core = partition("core")->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
     // Preserved contents come placed from the fit, so the logic-module
     // expansion never meets an unplaced atom there.
-    for (const CDB_ATOM_NODE* a : core->nodes(CDB_TRAVERSE::LOCAL))
-        if (!a->is_hier_port()) EXPECT_NE(a->get_location_index(), 0xFFFFFFFFu) << a->get_string_hpath();
+    for (const CDB_ATOM_NODE* a : core->nodes(CDB_TRAVERSE::LOCAL)) {
+        if (!a->is_hier_port()) {
+            EXPECT_NE(a->get_location_index(), 0xFFFFFFFFu) << a->get_string_hpath();
+        }
+    }
     const NAMES cones = boundary_cones(core);
     EXPECT_GT(cones.size(), 20u);
     for (const std::string& a : cones) EXPECT_EQ(kept.count(a), 1u) << a;
