@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "cfg.h"
+#include "gen/gen_progress.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 #include "route/route_nets.h"
@@ -85,7 +86,9 @@ public:
             r.iterations = pass;
             route_pass(pass == 1, r);
             if (!r.problems.empty()) return false;
-            if (count_overused() == 0) return true;
+            const std::size_t over = count_overused();
+            report_progress(pass, over);
+            if (over == 0) return true;
             grow_history();
             m_present = std::min(MAX_PRESENT, m_present * m_s.present_growth);
         }
@@ -93,6 +96,16 @@ public:
     }
 
     const std::vector<NET_ROUTE>& routes() const { return m_routes; }
+
+    // Progress: the share of the first pass's overuse resolved so far.
+    void report_progress(int pass, std::size_t over)
+    {
+        if (!engine_progress_wanted()) return;
+        if (pass == 1) m_first_overuse = over;
+        const int percent = m_first_overuse == 0 ? 100 : static_cast<int>(100 - 100 * over / m_first_overuse);
+        report_engine_progress("routing", percent,
+                               "pass " + std::to_string(pass) + ": " + std::to_string(over) + " routing elements overused");
+    }
 
     std::size_t count_overused() const
     {
@@ -309,6 +322,7 @@ private:
     const NETS& m_nets;
     SETTINGS m_s;
     float m_present = 0;
+    std::size_t m_first_overuse = 0; // progress reports only
     std::vector<uint32_t> m_occ;
     std::vector<float> m_history;
     std::vector<float> m_best;
