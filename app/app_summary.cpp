@@ -1,4 +1,5 @@
 #include "app_summary.h"
+#include "app_timing.h"
 
 #include "cdb/cdb_design_file.h"
 #include "cdb_chip_db_entry.h"
@@ -28,7 +29,7 @@ std::string format(const char* fmt, double a, double b = 0, double c = 0)
     return buf;
 }
 
-void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, bool placed)
 {
     const DYGR_PLACE_INFO& place = *die.get_place_info();
     size_t luts = 0, regs = 0, dsps = 0, rams = 0, ios = 0, atoms = 0;
@@ -40,7 +41,7 @@ void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const 
         dsps += a->is_mac();
         rams += a->is_ram() || a->is_lutram();
         ios += a->is_io_pad();
-        if (!a->is_placed()) continue;
+        if (!placed || !a->is_placed()) continue;
         const uint32_t block = place.get_top_level_block_gid(a->get_location_index());
         used[place.get_element_type(block)].insert(block);
     }
@@ -76,39 +77,11 @@ void wires(std::ostringstream& os, const CDB_RE_ROUTING& routing, const DYGR_DIE
        << wire_count << " wires, wire length " << length << "\n";
 }
 
-void timing(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing,
-            const DEV_DEVICE& device)
-{
-    TDB_BUILD_INPUT input;
-    input.netlist = &netlist;
-    input.routing = &routing;
-    input.device = &device;
-    if (const HOST::DESIGN_DATA* d = HOST::current_design())
-        for (const HOST::DESIGN_CLOCK& c : d->clocks) input.clocks.push_back({c.name, c.period_ps, c.target});
-    TDB_NETLIST* tdb = HOST::tdb_manager().build_tdb_netlist(input);
-    if (!tdb || !sta_full_update_timing(true)) {
-        os << "  Timing: not analysed\n";
-        return;
-    }
-    const std::map<int, int32_t> setup = sta_get_wns_map();
-    const std::map<int, int32_t> hold = sta_get_worst_hold_slack_map();
-    const std::vector<TDB_CLOCK>& clocks = tdb->get_clocks();
-    if (clocks.empty()) os << "  Timing: no clocks\n";
-    for (size_t i = 0; i < clocks.size(); ++i) {
-        auto s = setup.find(static_cast<int>(i));
-        auto h = hold.find(static_cast<int>(i));
-        os << "  Clock " << clocks[i].name << " (period " << clocks[i].period_ps << " ps): worst setup slack ";
-        os << (s != setup.end() && STA_KX2::is_valid_slack_for_signoff(s->second) ? std::to_string(s->second) + " ps" : "n/a");
-        os << ", worst hold slack ";
-        os << (h != hold.end() && STA_KX2::is_valid_slack_for_signoff(h->second) ? std::to_string(h->second) + " ps" : "n/a");
-        os << "\n";
-    }
-}
-
 } // namespace
 
-std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stages)
+FIT_SUMMARY fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stages, const FIT_REACHED& reached)
 {
+    FIT_SUMMARY out;
     std::ostringstream os;
     os << "Fit summary\n";
     os << "  Device: " << dstr_get_user_string(part) << " (family " << DEV_PART_MANAGER::get_family_of(part) << ")\n";
@@ -116,9 +89,13 @@ std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     CDB_CHIP_DB_ENTRY* entry = env ? env->get_chip_db_entry() : nullptr;
     if (entry && entry->get_atom_netlist() && device && device->get_die_info()) {
-        utilisation(os, *entry->get_atom_netlist(), *device->get_die_info());
-        wires(os, *entry->get_routing(), *device->get_die_info());
-        timing(os, *entry->get_atom_netlist(), *entry->get_routing(), *device);
+        utilisation(os, *entry->get_atom_netlist(), *device->get_die_info(), reached.placed);
+        if (reached.routed) wires(os, *entry->get_routing(), *device->get_die_info());
+        if (reached.fitted) {
+            const TIMING_OUTCOME t = analyse_timing(*entry->get_atom_netlist(), *entry->get_routing(), *device);
+            os << t.summary;
+            out.paths = t.paths;
+        }
     }
     int errors = 0, warnings = 0, infos = 0;
     if (MSG_REPORT* r = msg_get_default_report()) {
@@ -134,7 +111,8 @@ std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
         total += s.seconds;
     }
     os << format("    total: %.2f s\n", total);
-    return os.str();
+    out.text = os.str();
+    return out;
 }
 
 } // namespace APP

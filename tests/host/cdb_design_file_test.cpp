@@ -250,7 +250,7 @@ TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
     EXPECT_NE(error.find("cdb_bad.json"), std::string::npos) << error;
     EXPECT_NE(error.find("NO_SUCH_VARIABLE"), std::string::npos) << error;
     EXPECT_FALSE(HOST::load_design(temp_path("cdb_missing.json"), error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    EXPECT_NE(error.find("cdb_missing.json: no such file"), std::string::npos) << error;
     EXPECT_EQ(HOST::current_design()->name, "g");
     std::string saved = temp_path("cdb_saved.json");
     ASSERT_TRUE(HOST::save_design(saved, error)) << error;

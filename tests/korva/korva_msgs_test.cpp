@@ -19,6 +19,7 @@
 #include "cfg/cfg_host.h"
 #include "h/korva_msgs.h"
 #include "msg/msg_host.h"
+#include "msg/msg_host_msgs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -312,9 +313,11 @@ TEST_F(KorvaMsgsTest, RegistrarArraysMatchTheTableAndTheHost)
         EXPECT_EQ(seen, 1);
     }
 
-    // Registered at load, exactly these.
+    // Registered at load, exactly these and the host's own.
     std::vector<std::pair<uint32_t, MSG_POST_TYPE>> want;
     for (const ENTRY& e : expected) want.emplace_back(e.id, type_of(e.severity));
+    // The host's own table is registered by libfitter_host, beside it.
+    for (const auto& h : MSG_HOST::registered_ids()) want.push_back(h);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(HOST::msg_registered_ids(), want);
 }

@@ -16,6 +16,7 @@
 #include "cfg/cfg_host.h"
 #include "h/tesk_msgs.h"
 #include "msg/msg_host.h"
+#include "msg/msg_host_msgs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -274,9 +275,11 @@ TEST_F(TeskMsgsTest, RegistrarArraysMatchTheTableAndTheHost)
     EXPECT_EQ(counts[MSG_POST_TYPE_INFO], 4);
     EXPECT_EQ(counts[MSG_POST_TYPE_WARNING], 8);
 
-    // Registered at load, exactly these (this program holds no other table).
+    // Registered at load, exactly these and the host's own.
     std::vector<std::pair<uint32_t, MSG_POST_TYPE>> want;
     for (const ENTRY& e : expected) want.emplace_back(e.id, e.type);
+    // The host's own table is registered by libfitter_host, beside it.
+    for (const auto& h : MSG_HOST::registered_ids()) want.push_back(h);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(HOST::msg_registered_ids(), want);
 }
