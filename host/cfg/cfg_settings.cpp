@@ -207,6 +207,7 @@ bool cfg_parse_time_ps(const std::string& text, long long* picoseconds)
 
 void cfg_reset()
 {
+    cfg_take_unknown_settings();
     STORE& s = store();
     std::unique_lock<std::shared_mutex> g(s.mutex);
     s.entries.clear();
@@ -227,8 +228,13 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
         std::string text = trim(strip_comment(line));
         if (text.empty()) continue;
         std::string name, value, why;
+        const std::string where = path + ":" + std::to_string(number);
         if (!split_assignment(text, &name, &value, &why)) {
-            if (error) *error = path + ":" + std::to_string(number) + ": " + why;
+            if (error) *error = where + ": " + why;
+            return false;
+        }
+        if (!HOST::cfg_check_user_value(name, value, where, &why)) {
+            if (error) *error = where + ": setting " + name + ": " + why;
             return false;
         }
         parsed.emplace_back(std::move(name), std::move(value));
@@ -244,7 +250,7 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
 bool cfg_set_from_text(const std::string& name_eq_value, std::string* error)
 {
     std::string name, value, why;
-    if (!split_assignment(name_eq_value, &name, &value, &why)) {
+    if (!split_assignment(name_eq_value, &name, &value, &why) || !cfg_check_user_value(name, value, "--set", &why)) {
         if (error) *error = "--set " + name_eq_value + ": " + why;
         return false;
     }

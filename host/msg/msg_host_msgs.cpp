@@ -142,8 +142,8 @@ MSG_POST* ASSIGNMENT_INSTANCE_MISSING(const std::string& name, const std::string
 MSG_POST* UNKNOWN_SETTING(const std::string& name, const std::string& source, const std::string& closest)
 {
     return make_warning(ID_UNKNOWN_SETTING, LEVEL_KEPT,
-                        "Unknown setting \"%1!s!\" (%2!s!) has no effect; the closest known setting is "
-                        "\"%3!s!\"/WHOST_UNKNOWN_SETTING",
+                        "Unknown setting \"%1!s!\" (%2!s!) is kept, but no setting of that name is known; the "
+                        "closest known setting is \"%3!s!\"/WHOST_UNKNOWN_SETTING",
                         name.c_str(), source.c_str(), closest.c_str());
 }
 
