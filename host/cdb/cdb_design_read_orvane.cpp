@@ -37,6 +37,7 @@ constexpr long long U32 = 0xFFFFFFFFLL;
 
 struct ORVANE_READER {
     DESIGN_DATA& d;
+    std::string label;
     uint32_t max_id = 0;
 
     struct PENDING {
@@ -46,17 +47,17 @@ struct ORVANE_READER {
     };
 
     // "atom 3 (id 7 'r')": its place in the list, then what it is.
-    static std::string atom_where(const std::string& where, size_t k, uint32_t id, const std::string& name)
+    static std::string atom_text(size_t k, uint32_t id, const std::string& name)
     {
-        std::string w = where + ": atom " + std::to_string(k) + " (id " + std::to_string(id);
-        if (!name.empty()) w += " '" + name + "'";
+        std::string w = "atom " + std::to_string(k) + " (id " + std::to_string(id);
+        if (!name.empty()) w += " '" + clip(name) + "'";
         return w + ")";
     }
 
     void read_netlist(const json& jn, CDB_ATOM_NETLIST& n, const std::string& where, CDB_ATOM_BLACKBOX* owner, int depth)
     {
         if (depth > MAX_BOX_NESTING)
-            fail(where + ": black boxes nested deeper than " + std::to_string(MAX_BOX_NESTING) + " levels");
+            fail(label + ": black boxes nested deeper than " + std::to_string(MAX_BOX_NESTING) + " levels");
         const json& atoms = list(need(object(jn, where, "netlist"), "atoms", where), where, "atoms");
         std::unordered_map<uint32_t, CDB_ATOM_NODE*> by_id;
         std::vector<CDB_ATOM_NODE*> order;
@@ -67,7 +68,8 @@ struct ORVANE_READER {
             object(ja, at, "");
             const uint32_t id = static_cast<uint32_t>(whole_at(ja, "id", at, 0, U32));
             const std::string name = text_or(ja, "name", "", at);
-            const std::string aw = atom_where(where, k, id, name);
+            const std::string atom_name = atom_text(k, id, name);
+            const std::string aw = where + ": " + atom_name;
             const std::string kind = text_at(ja, "kind", aw);
             CDB_ATOM_NODE* atom = nullptr;
             if (kind == "hier_port") {
@@ -89,7 +91,7 @@ struct ORVANE_READER {
                 CDB_ATOM_MUTATOR::set_name(atom, in);
             }
             read_data(ja, atom, aw);
-            if (kind == "blackbox") read_box(ja, static_cast<CDB_ATOM_BLACKBOX*>(atom), aw, depth);
+            if (kind == "blackbox") read_box(ja, static_cast<CDB_ATOM_BLACKBOX*>(atom), aw, atom_name, depth);
             read_terms(ja, atom, aw, pending);
         }
         for (CDB_ATOM_NODE* a : order) CDB_ATOM_MUTATOR::move_to_end(a); // file order
@@ -177,7 +179,7 @@ struct ORVANE_READER {
         }
     }
 
-    void read_box(const json& ja, CDB_ATOM_BLACKBOX* box, const std::string& aw, int depth)
+    void read_box(const json& ja, CDB_ATOM_BLACKBOX* box, const std::string& aw, const std::string& atom_name, int depth)
     {
         if (has(ja, "ports"))
             for (const json& p : list(ja.at("ports"), aw, "ports")) {
@@ -195,7 +197,9 @@ struct ORVANE_READER {
             return;
         }
         box->get_child_netlist()->set_namespace(d.names.get());
-        read_netlist(ja.at("child"), *box->get_child_netlist(), aw + ": child", box, depth + 1);
+        // Inside a box, messages name the innermost box only: a deep
+        // hierarchy would otherwise repeat itself in every message.
+        read_netlist(ja.at("child"), *box->get_child_netlist(), label + ": inside black box " + atom_name, box, depth + 1);
     }
 
     static const json& term_list(const json& ja, const char* field, const std::string& aw)
@@ -247,7 +251,7 @@ struct ORVANE_READER {
         }
     }
 
-    void read(const json& root, const std::string& label)
+    void read(const json& root)
     {
         const long long version = whole_at(root, "version", label, std::numeric_limits<long long>::min(),
                                            std::numeric_limits<long long>::max());
@@ -289,7 +293,7 @@ struct ORVANE_READER {
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
 {
-    ORVANE_READER{d}.read(root, label);
+    ORVANE_READER{d, label}.read(root);
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))

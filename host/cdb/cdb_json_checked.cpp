@@ -138,6 +138,8 @@ const json& list(const json& v, const std::string& where, const char* field)
 long long whole(const json& v, const std::string& where, const char* field, long long lo, long long hi)
 {
     auto range = [&] {
+        if (lo == std::numeric_limits<long long>::min() && hi == std::numeric_limits<long long>::max())
+            return std::string("a whole number");
         return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
     };
     if (v.is_number_unsigned()) {

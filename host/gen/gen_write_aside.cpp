@@ -55,6 +55,9 @@ int create_temporary(const std::string& path, std::string& tmp)
 
 bool write_file_aside(const std::string& path, const std::string& text, std::string& error)
 {
+    // A fault by its step alone, or by its step and this file's name.
+    const std::string leaf = std::filesystem::path(path).filename().string();
+    auto injected = [&leaf](const std::string& step) { return HOST::injected(step) || HOST::injected(step + ":" + leaf); };
     auto failed = [&](const char* what, const char* why) {
         error = path + ": " + what + ": " + why;
         return false;
@@ -72,7 +75,7 @@ bool write_file_aside(const std::string& path, const std::string& text, std::str
     const std::size_t half = text.size() / 2;
     bool ok = write_all(fd, text.data(), half);
     const char* why = ok ? nullptr : std::strerror(errno);
-    if (ok && injected("write_file_aside:kill:" + std::filesystem::path(path).filename().string())) {
+    if (ok && HOST::injected("write_file_aside:kill:" + leaf)) {
         ::fsync(fd);
         ::kill(::getpid(), SIGKILL);
     }

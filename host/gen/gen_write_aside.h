@@ -16,10 +16,11 @@ namespace HOST {
 // Fault injection (names for HOST::fault_inject or "host_fail_ops"):
 // "write_file_aside:open" fails the creation of the temporary file,
 // "write_file_aside:write" the write after half of the text is written,
-// "write_file_aside:rename" the final rename, and
-// "write_file_aside:kill:NAME" (NAME the file's name without its folder)
-// ends the process with SIGKILL after half of that file's text is written:
-// a run killed in the middle of a write, as a test needs it.
+// "write_file_aside:rename" the final rename; each with ":NAME" added (NAME
+// the file's name without its folder) fails that file's step only.
+// "write_file_aside:kill:NAME" ends the process with SIGKILL after half of
+// that file's text is written: a run killed in the middle of a write, as a
+// test needs it.
 //
 // Temporary files are named "PATH.tmp-PID-N"; remove_stale_temporaries
 // takes away those of processes no longer running, which only a killed
