@@ -27,6 +27,9 @@ void cfg_reset();
 // or an unreadable file: false, `error` names the file (and the line), and
 // nothing of the file is kept.
 bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER layer = CFG_LAYER::INI_FILE);
+// The same from text; `label` names the source in messages.
+bool cfg_load_ini_text(const std::string& text, const std::string& label, std::string* error,
+                       CFG_LAYER layer = CFG_LAYER::INI_FILE);
 // One "--set NAME=VALUE" text into the command-line layer.
 bool cfg_set_from_text(const std::string& name_eq_value, std::string* error);
 

@@ -220,16 +220,28 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
         if (error) *error = "cannot read ini file '" + path + "'";
         return false;
     }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        if (error) *error = "cannot read ini file '" + path + "'";
+        return false;
+    }
+    return cfg_load_ini_text(text.str(), path, error, layer);
+}
+
+bool cfg_load_ini_text(const std::string& text, const std::string& label, std::string* error, CFG_LAYER layer)
+{
     // Everything is parsed before anything is kept.
     std::vector<std::pair<std::string, std::string>> parsed;
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        std::string text = trim(strip_comment(line));
-        if (text.empty()) continue;
+        std::string body = trim(strip_comment(line));
+        if (body.empty()) continue;
         std::string name, value, why;
-        const std::string where = path + ":" + std::to_string(number);
-        if (!split_assignment(text, &name, &value, &why)) {
+        const std::string where = label + ":" + std::to_string(number);
+        if (!split_assignment(body, &name, &value, &why)) {
             if (error) *error = where + ": " + why;
             return false;
         }
@@ -238,10 +250,6 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
             return false;
         }
         parsed.emplace_back(std::move(name), std::move(value));
-    }
-    if (in.bad()) {
-        if (error) *error = "cannot read ini file '" + path + "'";
-        return false;
     }
     for (const auto& nv : parsed) write(nv.first, layer, nv.second);
     return true;

@@ -39,7 +39,7 @@ class FitDesign : public ::testing::TestWithParam<FIT_CASE> {};
 TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
 {
     const std::string path = TEST::design_path(GetParam().design);
-    if (path.empty()) GTEST_SKIP() << GetParam().design << " is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason(GetParam().design);
     const DEV_PART_ENUM part = GetParam().part;
     const std::string part_name = dstr_get_user_string(part);
     const std::string out = out_dir(stem_of(GetParam().design) + "_" + part_name);
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, FitDesign, ::testing::ValuesIn(fit_cases()),
 TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
 {
     const std::string path = TEST::design_path("picorv32.json");
-    if (path.empty()) GTEST_SKIP() << "picorv32.json is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason("picorv32.json");
     const std::string out = out_dir("too_large");
     std::filesystem::create_directories(out);
     std::ofstream(out + "/picorv32.fit.json") << "{}";
