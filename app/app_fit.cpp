@@ -8,6 +8,8 @@
 
 #include "cdb/cdb_design_file.h"
 #include "cmp_facade.h"
+#include "cut_tepi_util.h"
+#include "dev/dev_test_device.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_progress.h"
@@ -297,7 +299,13 @@ int run_fit(const OPTIONS& o)
     if (!o.part.empty()) {
         part = dstr_get_dev_part_enum_by_string(o.part.c_str());
         if (!dstr_is_valid_dev_part_enum(part)) {
-            std::fprintf(stderr, "orvane_fit: unknown part '%s' (see --list-parts)\n", o.part.c_str());
+            if (HOST::dev_is_test_device_name(o.part.c_str()))
+                std::fprintf(stderr,
+                             "orvane_fit: '%s' names a test device, which exists only in the test process that registers it "
+                             "(see --list-parts)\n",
+                             o.part.c_str());
+            else
+                std::fprintf(stderr, "orvane_fit: unknown part '%s' (see --list-parts)\n", o.part.c_str());
             return 2;
         }
     }
@@ -337,7 +345,9 @@ int run_fit(const OPTIONS& o)
     FITCC_INCREMENTAL_UTILITY reuse;
     const FITCC_ENV* env = FITCC_ENV::s_env;
     if (env) HOST::install_netlist_reuse_utility(env, &reuse);
-    const bool tepi = DEV_PART_MANAGER::get_family_of(part) == DEV_FAMILY_GORSEL;
+    // Retiming runs on devices with pipeline-register sites in the routing:
+    // the device says so, as it does to the flow library.
+    const bool tepi = CUT_DEV_TEPI_UTIL::is_tepi_device(&cmp, 0);
     stages.run("design processing without a device", flow.without_device);
     stages.run("constraints", [&] { return flow.load_constraints(true); });
     stages.run("post-plan operations", [&] { return flow.post_plan(false); });

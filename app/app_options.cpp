@@ -7,8 +7,8 @@ namespace APP {
 const char* usage_text()
 {
     return "usage: orvane_fit DESIGN.json [--part PART] [--out DIR] [--ini FILE] [--set NAME=VALUE]... [--journal FILE]\n"
-           "       orvane_fit --tcl SCRIPT [ARGS...]\n"
-           "       orvane_fit --shell\n"
+           "       orvane_fit --tcl SCRIPT [--project P] [ARGS...]\n"
+           "       orvane_fit --shell [--project P]\n"
            "       orvane_fit --list-parts\n"
            "       orvane_fit --help\n"
            "\n"
@@ -19,6 +19,7 @@ const char* usage_text()
            "  --set NAME=VALUE   set one setting (after every --ini file)\n"
            "  --journal FILE     write the host call journal to FILE at exit\n"
            "  --tcl SCRIPT ...   run a Tcl script in the host interpreter; ARGS become argv\n"
+           "  --project P        the project of the stage commands: a design file or an earlier fit's --out folder\n"
            "  --shell            interactive Tcl shell\n"
            "  --list-parts       list the device parts\n"
            "\n"
@@ -46,6 +47,13 @@ bool parse_options(int argc, const char* const* argv, OPTIONS* o, std::string* e
         *out = argv[++i];
         return true;
     };
+    auto project = [&](int& i) {
+        if (!o->project.empty()) {
+            *error = "orvane_fit: more than one project given";
+            return false;
+        }
+        return value(i, "--project", &o->project);
+    };
 
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -55,13 +63,17 @@ bool parse_options(int argc, const char* const* argv, OPTIONS* o, std::string* e
             return true;
         } else if (!std::strcmp(a, "--tcl")) {
             if (!set_mode(MODE::TCL, a) || !value(i, a, &o->script)) return false;
-            // Everything after the script belongs to it.
+            // The project may follow the script; everything after that
+            // belongs to the script.
+            if (i + 1 < argc && !std::strcmp(argv[i + 1], "--project") && !project(++i)) return false;
             for (++i; i < argc; ++i) o->script_args.push_back(argv[i]);
             break;
         } else if (!std::strcmp(a, "--shell")) {
             if (!set_mode(MODE::SHELL, a)) return false;
         } else if (!std::strcmp(a, "--list-parts")) {
             if (!set_mode(MODE::LIST_PARTS, a)) return false;
+        } else if (!std::strcmp(a, "--project")) {
+            if (!project(i)) return false;
         } else if (!std::strcmp(a, "--part")) {
             if (!value(i, a, &o->part)) return false;
         } else if (!std::strcmp(a, "--out")) {
@@ -92,6 +104,10 @@ bool parse_options(int argc, const char* const* argv, OPTIONS* o, std::string* e
     }
     if (!have_mode) {
         *error = "orvane_fit: no design given";
+        return false;
+    }
+    if (!o->project.empty() && o->mode != MODE::TCL && o->mode != MODE::SHELL) {
+        *error = "orvane_fit: --project goes with --tcl or --shell";
         return false;
     }
     return true;

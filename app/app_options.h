@@ -13,6 +13,7 @@ struct OPTIONS {
     std::string design;                 // FIT
     std::string script;                 // TCL
     std::vector<std::string> script_args;
+    std::string project;                // TCL, SHELL: a design file or an output folder
     std::string part;
     std::string out_dir = "out";
     std::vector<std::string> ini_files;

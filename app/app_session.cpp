@@ -5,7 +5,9 @@
 
 #include "cfg.h"
 #include "cfg/cfg_host.h"
+#include "dev_device.h"
 #include "dygr/dygr_host.h"
+#include "fit2/fit2_host.h"
 #include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
@@ -73,6 +75,22 @@ bool load_fitter_libraries(std::string* error)
     return true;
 }
 
+// Opens the project of the stage commands on the part of --part.
+bool open_project(const OPTIONS& o, std::string* error)
+{
+    DEV_PART_ENUM part = DEV_PART_MANAGER::get_default_part();
+    if (!o.part.empty()) {
+        part = dstr_get_dev_part_enum_by_string(o.part.c_str());
+        if (!dstr_is_valid_dev_part_enum(part)) {
+            *error = "orvane_fit: unknown part '" + o.part + "' (see --list-parts)";
+            return false;
+        }
+    }
+    if (HOST::fit2_open_project(o.project, part, *error)) return true;
+    *error = "orvane_fit: " + *error;
+    return false;
+}
+
 bool file_exists(const std::string& p)
 {
     struct stat st;
@@ -85,10 +103,24 @@ std::string dir_of(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+bool is_folder(const std::string& p)
+{
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder of the design a fit or a project works on; "" for neither.
+std::string design_folder(const OPTIONS& o)
+{
+    if (o.mode == MODE::FIT) return dir_of(o.design);
+    if (o.project.empty()) return "";
+    return is_folder(o.project) ? o.project : dir_of(o.project);
+}
+
 bool load_settings(const OPTIONS& o, std::string* error)
 {
-    if (o.mode == MODE::FIT) {
-        std::string beside = dir_of(o.design) + "/orvane.ini";
+    if (!design_folder(o).empty()) {
+        std::string beside = design_folder(o) + "/orvane.ini";
         if (file_exists(beside) && !HOST::cfg_load_ini_file(beside, error, HOST::CFG_LAYER::PROJECT_INI)) return false;
     }
     for (const std::string& f : o.ini_files)
@@ -111,7 +143,7 @@ int run(int argc, char** argv, const OPTIONS& o)
     HOST::set_internal_error_flush(&flush_at_internal_error);
     HOST::gen_set_command_line(argc, argv);
     HOST::gen_set_project_output_directory(o.out_dir);
-    if (o.mode == MODE::FIT) HOST::gen_set_project_directory(dir_of(o.design));
+    if (!design_folder(o).empty()) HOST::gen_set_project_directory(design_folder(o));
 
     std::string error;
     if (!load_settings(o, &error)) {
@@ -127,6 +159,10 @@ int run(int argc, char** argv, const OPTIONS& o)
     }
     for (const HOST::CFG_UNKNOWN_SETTING& u : HOST::cfg_take_unknown_settings())
         msg_post(MSG_HOST::W::UNKNOWN_SETTING(u.name, u.source, u.closest), nullptr);
+    if (!o.project.empty() && !open_project(o, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
 
     int status = 0;
     switch (o.mode) {
@@ -157,6 +193,7 @@ int run(int argc, char** argv, const OPTIONS& o)
     std::fflush(stdout);
     write_journal();
     HOST::ktcl_delete_interpreter();
+    HOST::fit2_close_project();
     return status;
 }
 

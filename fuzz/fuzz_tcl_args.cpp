@@ -12,6 +12,8 @@
 #include "fuzz_support.h"
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
+#include "h/drux_tcl_args_auto.h"
+#include "h/korva_tcl_args_auto.h"
 #include "h/tesk_tcl_args_auto.h"
 
 namespace {
@@ -33,6 +35,8 @@ const std::vector<ENTRY>& entries()
         std::vector<ENTRY> all;
         // One line per library with a generated command layer.
         add(all, tesk_auto_parse_entries);
+        add(all, korva_auto_parse_entries);
+        add(all, drux_auto_parse_entries);
         return all;
     }();
     return s_entries;

@@ -58,6 +58,12 @@ public:
     // A configuration value of the utility's algorithm (the host's keys);
     // the stand-in's algorithms have none to change, so it is recorded.
     void configure(int key, int value);
+    // Whether the utility's edits are recorded as rows of the environment's
+    // netlist-modification table (on for a new utility). The stand-in's
+    // utility writes no rows of its own, so the setting is kept and
+    // journaled.
+    void set_record_in_report(bool on);
+    bool get_record_in_report() const { return m_record_in_report; }
     // Told that an input term was changed directly (not through this
     // utility): its atom counts as modified.
     void notify_port_change(CDB_ATOM_ITERM* term);
@@ -67,4 +73,5 @@ private:
     CDB_ATOM_NETLIST* m_netlist;
     int m_algorithm;
     std::vector<uint32_t> m_modified;
+    bool m_record_in_report = true;
 };

@@ -58,9 +58,13 @@ struct CDB_ATOM_PORT_DEF {
 
 class HOST_API CDB_ATOM_DEFINITION {
 public:
+    // `illegal_bits`: the atom bits (bit k = bit k) an atom of this kind may
+    // not carry.
     CDB_ATOM_DEFINITION(const char* name, CDB_ATOM_BASIC_TYPE basic, CDB_ATOM_TYPE type,
-                        std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs);
+                        std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs,
+                        uint64_t illegal_bits = 0);
     const char* get_name() const { return m_name; }
+    bool allows_bit(uint32_t bit) const { return bit < 64 && ((m_illegal_bits >> bit) & 1u) == 0; }
     CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_basic; }
     CDB_ATOM_TYPE get_atom_type() const { return m_type; }
     const std::vector<CDB_ATOM_PORT_DEF>& get_input_ports() const { return m_inputs; }
@@ -86,6 +90,7 @@ private:
     std::vector<CDB_ATOM_PORT_DEF> m_inputs, m_outputs;
     std::vector<uint16_t> m_in_base, m_out_base;
     uint32_t m_num_in = 0, m_num_out = 0;
+    uint64_t m_illegal_bits = 0;
 };
 
 // The symbol of a port type in its namespace ("DB_IPORT_DATAA").
@@ -431,7 +436,8 @@ public:
     uint32_t get_instance_name_id() const { return m_name ? m_name->get_id() : 0; }
     std::string get_string_hpath() const { return m_name ? m_name->get_string_hpath() : std::string(); }
 
-    static bool bit_is_legal(uint32_t bit) { return bit < CDB_NUM_ATOM_BITS; }
+    // Whether an atom of this kind may carry the bit.
+    bool bit_is_legal(uint32_t bit) const { return bit < CDB_NUM_ATOM_BITS && m_def->allows_bit(bit); }
     bool test_bit(uint32_t bit) const { return bit_is_legal(bit) && ((m_bits >> bit) & 1u) != 0; }
     uint64_t get_bits() const { return m_bits; }
 

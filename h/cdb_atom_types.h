@@ -150,13 +150,17 @@ inline constexpr bool cdb_is_ordinary_connection_kind(uint8_t kind)
     return kind == 0 || kind == 1 || kind == 3 || kind == 4;
 }
 
-// Atom bits (`set_bit`, `test_bit`); 0..63 are legal.
+// Atom bits (`set_bit`, `test_bit`): 0..63, less those an atom's kind rules
+// out (`bit_is_legal`). Bits below 60 are the flow's, with the meanings its
+// operations give them; the stand-in's own bits take numbers from 60 up,
+// which the flow never names.
 enum : uint32_t {
     CDB_BIT_CREATED_FOR_TAP = 5,
     CDB_BIT_TEPI_FORCED = 41,
     CDB_BIT_VIRTUAL_IO = 41, // the same bit on combinational cells: a virtual IO (LCELL_AS_VIO)
-    CDB_BIT_DONT_TOUCH = 42,
+    CDB_BIT_RETIMER_LOCKED = 42, // a register the retimer accepted and holds where it is
     CDB_BIT_FITTER_CREATED = 46,
+    CDB_BIT_DONT_TOUCH = 60, // the stand-in's: the atom may not be edited (see CDB_ATOM_NODE::is_modifiable)
     CDB_NUM_ATOM_BITS = 64
 };
 
@@ -172,6 +176,9 @@ using CGA_TIME_DATA_ENUM = uint32_t;
 using CGA_HDBID_DATA_ENUM = uint32_t;
 enum : uint32_t {
     CGA_BOOL_BYPASS = 5,                    // bool: register passes its data through
+    CGA_BOOL_SCLR_VALUE = 100,              // bool, the stand-in's: the value a register's synchronous clear loads
+    CGA_BOOL_SCLR_NEEDS_ENA = 101,          // bool, the stand-in's: the synchronous clear acts only while enabled
+    CGA_BOOL_POWER_UP_HIGH = 107,           // bool, the stand-in's: the register powers up at 1 (default 0)
     CGA_ENUM_CURRENT_STRENGTH = 18,         // enum
     CGA_ENUM_CLOCK_TYPE = 66,               // enum: a clock buffer's clock network, a connection-kind code
     CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
@@ -198,6 +205,14 @@ struct CDB_LUTMASK {
     bool operator!=(const CDB_LUTMASK& o) const { return bits != o.bits; }
     // Output for the input vector `inputs` (bit k = input k).
     bool eval(unsigned inputs) const { return ((bits >> (inputs & 63u)) & 1u) != 0; }
+    // Arithmetic use (sumout, cout; carry in on cin): dataf is no input
+    // there. The lower half of the mask (dataf = 0) is the propagate
+    // function of dataa..datae and the upper half the generate function;
+    // sumout = propagate xor cin, cout = propagate ? cin : generate.
+    bool propagate(unsigned inputs) const { return ((bits >> (inputs & 31u)) & 1u) != 0; }
+    bool generate(unsigned inputs) const { return ((bits >> (32u + (inputs & 31u))) & 1u) != 0; }
+    bool sum(unsigned inputs, bool cin) const { return propagate(inputs) != cin; }
+    bool carry(unsigned inputs, bool cin) const { return propagate(inputs) ? cin : generate(inputs); }
     // Whether the function depends on input k.
     bool depends_on(int k) const
     {

@@ -17,7 +17,8 @@ class HOST_API CUT_DEV_TEPI_UTIL {
 public:
     // Check kinds: 0 any tepi routing, 1 the register-rich core.
     static bool is_tepi_device(const CMP_FACADE* cmp, int check_kind);
-    // Whether a routing GID is a wire with a tepi site.
+    // Whether a GID is a routing element with a tepi site (a wire or, on
+    // family 48, a LAB output), or such a site itself.
     static bool is_tepi_gid(uint32_t gid);
     // The stand-in's answers (each flippable): the retimer is on exactly
     // on tepi devices; its state is 0 (1 would mean switched off by the

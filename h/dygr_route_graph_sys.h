@@ -7,6 +7,7 @@
 // positions in the element array; a routing GID is the node id with bit 31
 // set (dev_routing_gid).
 #include <cstdint>
+#include <limits>
 #include <vector>
 #include "dev_enums.h"
 #include "dygr_route_objects_sys.h"
@@ -133,13 +134,19 @@ public:
         int m_mode = 0;
     };
 
+    // Fanins in the active mode. A begin iterator holds the fanin count of
+    // the element (built-in mode: its type's fanin list, which must stay
+    // below 65535 entries; the unified modes: its input offset array) and
+    // steps over the fanin at its start position when that fanin has only
+    // virtual edges. It is at its end when the position reaches the count;
+    // an iterator built with the end flag is the end iterator.
     class const_fanin_iterator {
     public:
         const_fanin_iterator(const DYGR_ROUTE_GRAPH* graph, uint32_t id, int position, bool end)
             : m_graph(graph), m_id(id), m_pos(position), m_end(end)
         {
             m_mode = DYGR_DETAIL::active_mode();
-            if (m_end || m_mode == DYGR_MODE_INTERNAL) {
+            if (m_end) {
                 m_count = 0xFFFF;
                 return;
             }
@@ -147,12 +154,24 @@ public:
                 MSG_INTERNAL_ERROR::report("Unhandled mode", FITTER_MODULE_TAG, "dygr_route_graph_sys", 359);
             const DYGR_ROUTE_ELEMENT* e = graph->checked_element(id);
             switch (m_mode) {
+            case DYGR_MODE_INTERNAL: {
+                const int fanin_size = DYGR_ROUTE_ELEMENT_INTERNAL::get_fanin_size(e);
+                if (!(fanin_size < static_cast<int>(std::numeric_limits<uint16_t>::max())))
+                    MSG_INTERNAL_ERROR::report("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG,
+                                               "dygr_route_graph_sys", __LINE__);
+                m_count = static_cast<uint16_t>(fanin_size);
+                break;
+            }
             case DYGR_MODE_UDM: m_offsets = DYGR_ROUTE_ELEMENT_UDM::get_udm_fanin_offset_array(e); break;
             case DYGR_MODE_UDM_HIER: m_offsets = DYGR_ROUTE_ELEMENT_UDM_HIER::get_udm_fanin_offset_array(e); break;
             default: m_offsets = DYGR_ROUTE_ELEMENT_UDM_TG::get_udm_fanin_offset_array(e); break;
             }
-            m_count = m_offsets.regular_count;
-            m_end = m_pos == static_cast<int>(m_count);
+            if (m_mode != DYGR_MODE_INTERNAL) m_count = m_offsets.regular_count;
+            if (m_pos >= 0 && m_pos < static_cast<int>(m_count)) {
+                const DYGR_ROUTE_ELEMENT* in = graph->get_dygr_route_element((**this).src);
+                if (in && in->has_only_virtual_edge()) ++m_pos;
+            }
+            m_end = m_pos >= static_cast<int>(m_count);
         }
 
         DYGR_FANOUT_ELEMENT operator*() const
@@ -184,7 +203,7 @@ public:
         const_fanin_iterator& operator++()
         {
             ++m_pos;
-            if (m_count != 0xFFFF && m_pos >= static_cast<int>(m_count)) m_end = true;
+            if (m_pos >= static_cast<int>(m_count)) m_end = true;
             return *this;
         }
         bool operator==(const const_fanin_iterator& o) const
@@ -196,6 +215,7 @@ public:
         bool operator!=(const const_fanin_iterator& o) const { return !(*this == o); }
 
         uint16_t get_count() const { return m_count; }
+        int get_position() const { return m_pos; }
         bool is_end() const { return m_end; }
 
     private:

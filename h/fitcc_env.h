@@ -205,6 +205,14 @@ public:
     // A new atom-modification utility on the environment's netlist for an
     // algorithm; the caller owns it. Null without a netlist.
     AMM_ATOM_MOD_UTILITY* create_atom_mod_utility_for_algorithm(int algorithm, FITCC_RDB_TABLE* table);
+    // The algorithm number of the environment's own utility below.
+    static constexpr int ALGORITHM_INDEPENDENT = 0;
+    // The environment's own atom-modification utility, for flows that edit
+    // the netlist under no algorithm of their own (the scripted flow): made
+    // on first request on the environment's netlist and kept with the
+    // environment (made again when the netlist was replaced). Null without
+    // a netlist.
+    AMM_ATOM_MOD_UTILITY* get_algorithm_independent_amu();
 
     // U2B2, the block-level view of the atom netlist (host/fitcc/fitcc_env_u2b2.cpp):
     // brought up to date for the atoms the taint manager names, or rebuilt
@@ -245,4 +253,5 @@ private:
     int m_status_percent = -1;
     int m_status_stage = -1;
     std::shared_ptr<FITCC_ATOM_MOD_DRC> m_atom_mod_drc; // shared_ptr: the type stays incomplete here
+    std::shared_ptr<AMM_ATOM_MOD_UTILITY> m_independent_amu;
 };

@@ -7,9 +7,11 @@
 // The stand-in does not model what the host's own utilities do during its
 // stages; each keeps what it was built with and records its calls, which
 // is enough for the flow's start-up and shutdown to be checked for real.
+#include <memory>
 #include <string>
 #include <utility>
 #include "dev_enums.h"
+#include "fitcc_rdb_table.h"
 #include "fmain_env.h"
 #include "host_api.h"
 
@@ -189,15 +191,22 @@ private:
     bool m_aggressive_ram;
 };
 
-// The periphery placement flow's utility, implemented by a library.
+// The periphery placement flow's utility, implemented by a library. It
+// keeps a netlist-modification report table on the environment current
+// when it is made; the rows added to it reach the fitter report when the
+// report is flushed (and, at the latest, when the utility goes).
 class HOST_API FITCC_PERIPHERY_FLOW : public FMAIN_INTERFACE_OBJECT {
 public:
-    // Flushes the utility's netlist-modification report; the default
-    // records the call (the stand-in keeps no report of its own here).
+    ~FITCC_PERIPHERY_FLOW() override;
+    // Flushes the utility's netlist-modification report table.
     virtual void flush_atom_mod_report();
+    FITCC_RDB_TABLE* get_atom_mod_table() const { return m_atom_mod_table.get(); }
 
 protected:
-    explicit FITCC_PERIPHERY_FLOW(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
+    explicit FITCC_PERIPHERY_FLOW(std::string kind);
+
+private:
+    std::unique_ptr<FITCC_RDB_TABLE> m_atom_mod_table;
 };
 
 // The environment that the host's profile bins report against (null clears).

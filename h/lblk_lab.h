@@ -24,7 +24,7 @@ enum class LBLK_SITE_CLASS : uint8_t {
     LUT,       // a combinational cell: a LUT site of a LAB or an MLAB
     LUTRAM,    // a LUT site of an MLAB
     FF,        // a register of a LAB
-    FF_TEPI,   // a pipeline register on a routing wire
+    FF_TEPI,   // a pipeline register: on a routing wire, a LAB output or a LAB's secondary signal
     FF_IO,     // an input or output register of an IO pad
     DSP,
     RAM,

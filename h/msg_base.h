@@ -7,11 +7,30 @@
 // deletes it. Debug text: msg_vdebug_impl(MSG_D_LEVEL_2, "...", ...) for
 // plain lines; when the arguments are costly to build, MSG_VDEBUG_GUARDED,
 // which evaluates them only when the line will be printed.
+//
+// A message with a location list and sub-messages: build the parent, attach
+// what it names, append the sub-messages, post the parent. Everything added
+// belongs to the parent and is deleted with it; a suppressed parent (a
+// do-nothing message) takes them all the same and prints none of them.
+//
+//   MSG_POST* msg = MSG_LIB::E::TOO_MANY_DSPS(used, region, capacity);
+//   MSG_GEN_LOC_NODE_LIST* where = new MSG_GEN_LOC_NODE_LIST(title.c_str());
+//   for (const auto& box : boxes)
+//       where->add_gen_loc_obj(new MSG_GEN_LOC_CHIP_AREA(box));
+//   where->add_gen_loc_obj(new MSG_GEN_LOC_NODE(atom));
+//   msg_add_gen_loc_obj_to_msg(msg, where);
+//   MSG_POST* names = MSG_LIB::I::NODES_OF_REGION(region);
+//   names->add_sub_message(MSG_LIB::I::NODE_NAME(path.c_str())); // nests
+//   msg->add_sub_message(names);
+//   msg_post(msg, nullptr);
+//
+// The printed form is in msg_sys.h and msg_location.h.
 #include <cstdarg>
 #include <memory>
 #include "module_tag.h"
 #include "msg_boost_assert.h"
 #include "msg_internal_error.h"
+#include "msg_location.h"
 #include "msg_sys.h"
 
 // Sets the report, posts the message, deletes it and returns the post's

@@ -15,8 +15,16 @@
 // a placeholder is text. A text ends with "/", the severity letter and the
 // message's key ("/EKORVA_FAIL"); the printed line leaves that suffix off.
 //
-// Printed forms, on standard output:
+// Printed forms, on standard output and in the report:
 //   Error (ID): text      Warning (ID): text      Info (ID): text
+// then, indented four spaces, the message's location lists (msg_location.h)
+// and its sub-messages, each printed the same way one level deeper:
+//   Error (900001): Too many DSP blocks in region "r"
+//       DSP locations in region "r"
+//           Chip area (4, 1) to (4, 9)
+//           Node top|mac_3 at DSP_X4_Y5_N0
+//       Info (900002): Nodes of region "r":
+//           Info (900003): Node "top|mac_3"
 // Debug lines are printed as they are, one line per call.
 #include <cstdarg>
 #include <cstdint>
@@ -114,21 +122,50 @@ private:
     MSG_HOST_PART* m_host_part;
 };
 
+struct MSG_ATTACHMENTS; // a message's sub-messages and location objects
+
 // What can be posted. post() delivers the message: it answers 1 when the
 // message went out (printed and recorded) and 0 when it did nothing (a
 // do-nothing message, a debug message whose output is off). Posting an id
-// that no registrar registered is an internal error of the host.
+// that no registrar registered, in the message or any of its sub-messages,
+// is an internal error of the host, and then nothing of it is printed.
+//
+// Sub-messages. add_sub_message appends a message under this one; the
+// parent owns it from then on and deletes it with itself. Sub-messages nest
+// to any depth. Posting the parent prints each sub-message on its own line
+// under it, indented four spaces a level, counts each in the parent's report
+// under its own post type and records it in the parent's record; a
+// sub-message is never posted by itself. A do-nothing message (a suppressed
+// id) prints nothing and neither does anything under it, so suppressing a
+// parent suppresses its sub-messages. Location objects attach with
+// msg_add_gen_loc_obj_to_msg (msg_location.h).
 class HOST_API MSG_POST : public MSG_BASE {
 public:
+    // Deletes the sub-messages and location objects; a sub-message deleted
+    // by itself leaves its parent first.
     ~MSG_POST() override;
     virtual int post() = 0;
     // Changes the post type (0 error, 1 information, 2 warning) that the
     // message is printed, counted and recorded with.
     void set_type(MSG_POST_TYPE type);
 
+    // Appends `sub` as the last sub-message. A null sub-message, a debug
+    // message on either side, a message that already has a parent, and
+    // the message itself or one of its parents are internal errors.
+    void add_sub_message(MSG_POST* sub);
+    // The direct sub-messages, in the order they were added.
+    int get_sub_message_count() const;
+    MSG_POST* get_sub_message(int index) const; // null outside the range
+    MSG_POST* get_parent() const { return m_parent; }
+
 protected:
     explicit MSG_POST(MSG_POST_TYPE type) : MSG_BASE(type) {}
     MSG_POST() = default;
+
+private:
+    friend struct MSG_HOST_ACCESS;
+    MSG_POST* m_parent = nullptr;
+    MSG_ATTACHMENTS* m_attachments = nullptr;
 };
 
 class HOST_API MSG_E : public MSG_POST {

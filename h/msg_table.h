@@ -54,4 +54,38 @@ inline MSG_D* make_debug(MSG_D_LEVEL level, const char* format, va_list args)
     return msg.release();
 }
 
+// A debug message of the library's module at the level (level 2 in the
+// second form), printf-formatted; each table names it as its own
+// (MSG_KORVA::DEBUG_MSG, MSG_TESK::DEBUG_MSG). The argument list is ended
+// on every way out, also when building the message throws.
+inline __attribute__((format(printf, 2, 3))) MSG_D* DEBUG_MSG(MSG_D_LEVEL level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MSG_D* msg = nullptr;
+    try {
+        msg = make_debug(level, format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    return msg;
+}
+
+inline __attribute__((format(printf, 1, 2))) MSG_D* DEBUG_MSG(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MSG_D* msg = nullptr;
+    try {
+        msg = make_debug(MSG_D_LEVEL_2, format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
+    }
+    va_end(args);
+    return msg;
+}
+
 } // namespace MSG_TABLE

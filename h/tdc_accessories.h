@@ -28,6 +28,12 @@ struct TDC_DELAY_ANNOTATION_OPTIONS {
 
 class HOST_API TDC_ACCESSORIES {
 public:
+    virtual ~TDC_ACCESSORIES() = default;
+    // Runs a timing-analyser command where the accessories have an analyser
+    // of their own; the base accessories have none and do nothing (a caller
+    // that needs the command run asks whether this is overridden).
+    virtual void run_sta_tcl_cmd(const std::string& /*command*/) {}
+
     // Records a labelled checkpoint of the run.
     void checkpoint(const std::string& label, bool flag);
     // Starts a run; false without a timing netlist.

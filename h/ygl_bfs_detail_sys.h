@@ -18,7 +18,6 @@
 // start vertex (when seeded through seed) and never takes more steps than
 // the visited map has entries.
 #include <cstdint>
-#include <limits>
 #include <vector>
 #include "dygr_route_graph_sys.h"
 #include "module_tag.h"
@@ -29,65 +28,14 @@
 namespace YGL {
 namespace DETAIL {
 
-// The fanin neighbours of a vertex under the active route-info mode. In the
-// built-in mode the count comes from the element type's fanin list, which
-// must stay below 65535 entries; when the fanin at the start position has
-// only virtual edges the walk begins one further.
-class DYGR_FANIN_WALK {
-public:
-    DYGR_FANIN_WALK(const DYGR_ROUTE_GRAPH& graph, uint32_t vertex, int start, bool at_end)
-        : m_it(&graph, vertex, start, at_end)
-    {
-        if (at_end) {
-            m_count = start;
-            m_pos = start;
-            return;
-        }
-        const DYGR_ROUTE_ELEMENT* e = graph.get_dygr_route_element(vertex);
-        if (!e) MSG_INTERNAL_ERROR::report("id < number of route elements", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
-        int fanin_size = e->get_fanin_size();
-        if (DYGR_DETAIL::active_mode() == DYGR_MODE_INTERNAL &&
-            !(fanin_size < static_cast<int>(std::numeric_limits<uint16_t>::max())))
-            MSG_INTERNAL_ERROR::report("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG,
-                                       "dygr_route_graph_sys", __LINE__);
-        m_count = fanin_size;
-        m_pos = start;
-        if (m_pos < m_count) {
-            const DYGR_ROUTE_ELEMENT* in = graph.get_dygr_route_element((*m_it).src);
-            if (in && in->has_only_virtual_edge()) advance();
-        }
-    }
-
-    bool at_end() const { return m_pos >= m_count; }
-    int get_position() const { return m_pos; }
-    int get_count() const { return m_count; }
-    // The fanin vertex id at the position.
-    uint32_t operator*() const { return (*m_it).src; }
-    DYGR_FANIN_WALK& operator++()
-    {
-        advance();
-        return *this;
-    }
-
-private:
-    void advance()
-    {
-        if (m_pos < m_count) {
-            ++m_pos;
-            ++m_it;
-        }
-    }
-
-    DYGR_ROUTE_GRAPH::const_fanin_iterator m_it;
-    int m_count = 0;
-    int m_pos = 0;
-};
-
+// The built-in policies: a vertex id that names no element (-1) has no
+// neighbours.
 struct BFS_FANOUT_WAVEFRONT {
     static uint32_t vertex_count(const DYGR_ROUTE_GRAPH& g) { return g.get_num_elements(); }
     template <class F>
     static void for_each_neighbor(const DYGR_ROUTE_GRAPH& g, uint32_t v, F f)
     {
+        if (v >= g.get_num_elements()) return;
         for (auto it = g.begin_fanout(v), end = g.end_fanout(v); it != end; ++it) f((*it).dst);
     }
 };
@@ -97,7 +45,8 @@ struct BFS_FANIN_WAVEFRONT {
     template <class F>
     static void for_each_neighbor(const DYGR_ROUTE_GRAPH& g, uint32_t v, F f)
     {
-        for (DYGR_FANIN_WALK w(g, v, 0, false); !w.at_end(); ++w) f(*w);
+        if (v >= g.get_num_elements()) return;
+        for (auto it = g.begin_fanin(v), end = g.end_fanin(v); it != end; ++it) f((*it).src);
     }
 };
 
@@ -160,20 +109,25 @@ public:
     }
 
     // Appends each neighbour u of v that has no predecessor yet, recording
-    // v as u's predecessor.
+    // v as u's predecessor. A predecessor of -1 is none: u keeps no visited
+    // entry (a policy whose neighbours of -1 are a set of starts seeds a
+    // search from all of them, each ending the path written back).
     void add_valid_neighbors_to_wavefront(int v)
     {
-        if (v < 0 || static_cast<uint32_t>(v) >= m_vertex_bound)
-            MSG_INTERNAL_ERROR::report("v >= 0 && v < vertex bound", FITTER_MODULE_TAG, "ygl_bfs_detail_sys", __LINE__);
+        if (v < -1 || (v >= 0 && static_cast<uint32_t>(v) >= m_vertex_bound))
+            MSG_INTERNAL_ERROR::report("v >= -1 && v < vertex bound", FITTER_MODULE_TAG, "ygl_bfs_detail_sys", __LINE__);
         m_fresh_start = false;
         W::for_each_neighbor(*m_graph, static_cast<uint32_t>(v), [&](uint32_t n) {
             int u = static_cast<int>(n);
             auto it = m_visited.find(u);
             if (it != m_visited.end() && it->second != -1) return;
-            if (it != m_visited.end())
+            if (v == -1) {
+                if (it != m_visited.end()) m_visited.erase(u);
+            } else if (it != m_visited.end()) {
                 it->second = v;
-            else
+            } else {
                 m_visited.insert(u, v);
+            }
             m_wavefront.push_back(u);
         });
     }

@@ -13,7 +13,9 @@
 // the active state. YHD_DESIGN::link_partitions_to_boxes puts every active
 // netlist in its place (the box of the partition, the chip database entry
 // for the top) and moves netlist ownership with it, so switching states
-// back and forth loses and leaks nothing.
+// back and forth loses and leaks nothing. A preserved partition that the
+// design file marks black-boxed (docs/design-format.md) arrives with
+// BBIC_DEPOPULATED active; that reduced state keeps the whole netlist.
 //
 // YHD_DATABASE_UTILS sets and reads the current snapshot and commits the
 // design into the project output folder (host/yhd/yhd_snapshot.cpp).

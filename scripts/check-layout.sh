@@ -7,10 +7,7 @@
 # outside these places:
 #
 #   h/*.h                      shared header code and host interfaces
-#   fitter/h/*.h               headers shared by the fitter libraries; the
-#                              one source is fitter/h/fitter_empty.cpp, the
-#                              stand-in of a library without sources (drop
-#                              it once fitter/drux has sources)
+#   fitter/h/*.h               headers shared by the fitter libraries
 #   fitter/<lib>/*.{cpp,h}     a library that fitter/CMakeLists.txt builds,
 #   fitter/<lib>/h/*.h         and its private headers
 #   host/<area>/*.{cpp,h}      one folder per host area, no deeper
@@ -63,7 +60,7 @@ why()
       if [ "${c[1]}" = h ]; then
         [ $n = 3 ] || { echo "fitter/h/ holds no folders"; return; }
         case "$name" in
-          *.h|fitter_empty.cpp) ;;
+          *.h) ;;
           *) echo "fitter/h/ holds headers only";;
         esac
         return

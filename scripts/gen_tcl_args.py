@@ -61,6 +61,13 @@ Table format (a Python module; names in capitals are read):
                   returns the package setup's status instead of nothing.
   UNLOAD_TAKES_FLAGS  optional bool: <Package>_Unload has Tcl's unload form
                   (interpreter, flags) instead of (interpreter).
+  UNREGISTER_ERROR_LIKE_REGISTER  optional bool: without an interpreter the
+                  unregister function reports the register function's text
+                  ("... before registering <namespace>!") instead of its own
+                  ("... before unregistering <namespace>!").
+  INIT_RETURNS_STATUS  optional bool: <Package>_Init returns the status of
+                  <prefix>_<package>_register_tcl instead of TCL_OK, so a
+                  failed provide step reaches the loader.
   COMMANDS        [(slot, definition, package, command word, handler, rows)].
                   rows: "; "-separated option rows, "-name kind" for an
                   option word, "name kind positional" for a value given by
@@ -212,6 +219,8 @@ class LIBRARY:
         self.library_name = getattr(T, "LIBRARY_NAME", "fitter_" + self.p)
         self.unregister_status = bool(getattr(T, "UNREGISTER_RETURNS_STATUS", False))
         self.unload_flags = bool(getattr(T, "UNLOAD_TAKES_FLAGS", False))
+        self.unregister_error_like_register = bool(getattr(T, "UNREGISTER_ERROR_LIKE_REGISTER", False))
+        self.init_status = bool(getattr(T, "INIT_RETURNS_STATUS", False))
         self.aliases = dict(getattr(T, "ALIASES", {}))
         self.groups = dict(getattr(T, "GROUPS", {}))
         self.arg_count = len(self.arguments)
@@ -735,7 +744,10 @@ class LIBRARY:
                   % NUMBER_WORDS.get(len(siblings), str(len(siblings))))
             for s in siblings:
                 w("    Tcl_StaticPackage(nullptr, %s, &%s_Init, nullptr);\n" % (cstr(s), s))
-            w(t("    xx_%s_register_tcl();\n    return TCL_OK;\n}\n\n") % short)
+            if self.init_status:
+                w(t("    return xx_%s_register_tcl();\n}\n\n") % short)
+            else:
+                w(t("    xx_%s_register_tcl();\n    return TCL_OK;\n}\n\n") % short)
             w(t("int %s_Unload(%s)\n{\n    xx_%s_unregister_tcl();\n    return TCL_OK;\n}\n\n")
               % (static, self.unload_params(False), short))
             w(t("int xx_%s_register_tcl()\n{\n"
@@ -754,7 +766,9 @@ class LIBRARY:
                 "    ktcl_unregister_package(interp);\n"
                 "    %sktcl_end_package_setup();\n}\n\n")
               % ("int" if self.unregister_status else "void", short,
-                 cstr("A Tcl interpreter must exist before unregistering %s!" % ns), cstr(ns), cstr(self.version),
+                 cstr("A Tcl interpreter must exist before %s %s!"
+                      % ("registering" if self.unregister_error_like_register else "unregistering", ns)),
+                 cstr(ns), cstr(self.version),
                  cstr(self.library_name), cstr(self.p + "_" + short), "return " if self.unregister_status else ""))
         w("} // extern \"C\"\n\n")
         unload_args = "nullptr, 0" if self.unload_flags else "nullptr"

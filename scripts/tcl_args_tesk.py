@@ -57,6 +57,9 @@ TEXTS = [
 # Packages in the order their registrars are built at load.
 PACKAGES = ["eco", "eco_advanced", "fitter_utilities"]
 VERSION = "1.0"
+# Without an interpreter, unregistering a package reports the same words as
+# registering it.
+UNREGISTER_ERROR_LIKE_REGISTER = True
 
 # Commands: slot, definition, package, Tcl command word, handler, option
 # rows (row notation in scripts/gen_tcl_args.py). Within a package the

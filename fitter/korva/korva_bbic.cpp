@@ -5,15 +5,12 @@
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "h/korva_bbic.h"
-#include "h/korva_util.h"
 #include "msg_base.h"
 #include "yhd_design_sys.h"
 
 namespace {
 
-// Set while black-boxing of preserved partitions is active.
-bool s_any_partitions_blackboxed = false;
-
+// A partition is black-boxed while its reduced contents are the active ones.
 bool is_blackboxed(const YHD_PARTITION& p)
 {
     const YHD_PARTITION::ACTIVE_STATE active = p.get_active_state();
@@ -28,12 +25,21 @@ YHD_DESIGN* current_design()
 
 } // namespace
 
-bool KORVA_BBIC::any_partitions_blackboxed() { return s_any_partitions_blackboxed; }
+// Answered from the partitions the design has, so a design that arrives
+// with black-boxed partitions takes the flow's black-box branches.
+bool KORVA_BBIC::any_partitions_blackboxed()
+{
+    const YHD_DESIGN* design = current_design();
+    if (design == nullptr) return false;
+    for (const YHD_PARTITION& p : design->partitions())
+        if (is_blackboxed(p)) return true;
+    return false;
+}
 
 void KORVA_BBIC::push_routing_to_partitions()
 {
-    // Only a black-boxed partition keeps a full routing apart from the
-    // design's; while none is, the design's routing is the whole routing.
+    // A reduced state keeps its partition's whole netlist (no keep set is
+    // computed), so the design's routing is already every partition's.
 }
 
 void KORVA_BBIC::restore_all_blackbox_contents()
@@ -48,7 +54,6 @@ void KORVA_BBIC::restore_all_blackbox_contents()
         }
         if (restored) design->link_partitions_to_boxes();
     }
-    s_any_partitions_blackboxed = false;
     msg_vdebug_impl(MSG_D_LEVEL_2, "BBIC: Done - restored all original partition contents!");
     FITCC_ENV* env = FITCC_ENV::s_env;
     if (env == nullptr) return;

@@ -3,8 +3,9 @@
 // whose carry input nothing drives and that drives something through a
 // chain output, and goes on through the first fanout of carry-out (type 0),
 // else of the data output (type 252).
-#include "h/korva_chain_loc_propagate_op.h"
 #include "cdb_atom_netlist_sys.h"
+#include "fitter_profile_bins.h"
+#include "h/korva_chain_loc_propagate_op.h"
 #include "h/korva_util.h"
 #include "mem_manager.h"
 
@@ -18,7 +19,7 @@ bool driven_by_output(const CDB_ATOM_ITERM* i) { return i->get_source(CDB_TRAVER
 
 bool KORVA_CHAIN_LOC_PROPAGATE_OP::propagate_constraints(FITCC_ENV* env)
 {
-    KORVA_PROFILE_BIN(bin, "Propagate Chain Assignments");
+    FITTER_PROFILE_BIN(bin, "Propagate Chain Assignments");
     KORVA_CHAIN_LOC_PROPAGATE_OP op(env);
     return op.work();
 }

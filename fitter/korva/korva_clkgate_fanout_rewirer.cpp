@@ -2,7 +2,7 @@
 // installed object is a thin host-facing shell; the work lives in its
 // implementation object, made with the environment.
 #include "cfg.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_clkgate_fanout_rewirer.h"
 
 class KORVA_CLKGATE_FANOUT_REWIRER_IMPL {
 public:

@@ -2,10 +2,13 @@
 // user messages posted when it is over. The steps' own rules (reading and
 // validating the user's chain settings, the automatic optimisation) sit
 // behind run_step.
-#include "h/korva_delay_chain_ops.h"
 #include "cfg.h"
 #include "dev_device.h"
+#include "fitcc_env.h"
 #include "fitcc_msgr.h"
+#include "fitter_profile_bins.h"
+#include "h/korva_auto_delay_chain_op.h"
+#include "h/korva_delay_chain_op.h"
 #include "h/korva_main.h"
 #include "h/korva_util.h"
 #include "mem_manager.h"
@@ -29,7 +32,7 @@ KORVA_DELAY_CHAIN_OP::~KORVA_DELAY_CHAIN_OP() { delete m_msgr; }
 
 bool KORVA_DELAY_CHAIN_OP::work(DELAY_CHAIN_STEP step)
 {
-    KORVA_PROFILE_BIN(bin, "Delay Chain Operations");
+    FITTER_PROFILE_BIN(bin, "Delay Chain Operations");
     if (m_family == DEV_FAMILY_GORSEL && !cfg_is_on("enable_tamk_io_delay_chain", true)) {
         KORVA_HACK_NOTICE("Gorsel Delay Chain Support");
         return true;

@@ -15,6 +15,7 @@
 #include "fitcc_location_checks.h"
 #include "fitcc_prefit_host.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_profile_bins.h"
 #include "h/korva_util.h"
 #include "mem_manager.h"
 #include "msg_base.h"
@@ -79,7 +80,7 @@ void KORVA_EXPERT::destroy()
 
 KORVA_EXPERT::KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env) : m_cmp(cmp), m_env(env)
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::KORVA_EXPERT", "Prefit - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::KORVA_EXPERT", "Prefit - Other");
     m_start_time = 0;
     m_errors_at_start = 0;
 
@@ -142,7 +143,7 @@ int32_t KORVA_EXPERT::get_num_errors_posted()
 
 bool KORVA_EXPERT::check_constraint_legality()
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::check_constraint_legality", "Prefit - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::check_constraint_legality", "Prefit - Other");
     m_env->report_fitter_status(5, FITCC_ENV::FITTER_PREPARATION);
     bool ok = FITCC_MAC_LOCATION_CHECK::check_legality(m_env, "first", false);
     if (ok) ok = FSAC_RAM_LOCATION_CHECK::check_legality(m_env, false);

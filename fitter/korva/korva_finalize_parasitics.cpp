@@ -2,10 +2,12 @@
 // the re-routing hold repair, and the time-borrowing optimisation.
 #include <vector>
 #include "cfg.h"
+#include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_profile_bins.h"
+#include "h/korva_finalize_parasitics.h"
 #include "h/korva_main.h"
-#include "h/korva_timing_repair_ops.h"
-#include "h/korva_util.h"
+#include "msg_base.h"
 #include "pti_delay_annotator.h"
 
 bool KORVA_FINALIZE_PARASITICS::has_written_out_tdb = false;
@@ -13,7 +15,7 @@ bool KORVA_FINALIZE_PARASITICS::has_written_out_tdb = false;
 bool KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar(FITCC_ENV* env)
 {
     if (!VELL_RECOMPILE_OP::enable_post_spar_incremental_dat()) return false;
-    KORVA_PROFILE_BIN(bin, "KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar");
+    FITTER_PROFILE_BIN(bin, "KORVA_FINALIZE_PARASITICS::run_incremental_dat_after_spar");
     msg_vdebug_impl(MSG_D_LEVEL_2, "Incremental DAT after SPAR.");
     // The atoms the hold repair touched are the ones told modified since
     // the timing was built; only their delays are annotated again.

@@ -2,9 +2,11 @@
 // clustering in the placement stage, and the RAM power optimisation that
 // follows on the selvanecrest family.
 #include "cfg.h"
+#include "fitcc_env.h"
+#include "fitter_profile_bins.h"
 #include "frams.h"
-#include "h/korva_register_ops.h"
-#include "h/korva_util.h"
+#include "h/korva_lutram_conversion.h"
+#include "msg_base.h"
 
 KORVA_LUTRAM_CONVERSION_MGR::KORVA_LUTRAM_CONVERSION_MGR(FITCC_ENV* env)
     : m_env(env), m_convert_at_plan(cfg_is_on("korva_perform_lutram_conversion_at_plan", true))
@@ -13,7 +15,7 @@ KORVA_LUTRAM_CONVERSION_MGR::KORVA_LUTRAM_CONVERSION_MGR(FITCC_ENV* env)
 
 bool KORVA_LUTRAM_CONVERSION_MGR::work()
 {
-    KORVA_PROFILE_BIN(bin, "Lutram Conversion");
+    FITTER_PROFILE_BIN(bin, "Lutram Conversion");
     const int family = m_env->get_base_family_code();
     bool skip = false;
     if (!m_convert_at_plan) {

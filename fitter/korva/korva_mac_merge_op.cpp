@@ -7,8 +7,9 @@
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
+#include "fitcc_env.h"
 #include "fitcc_msgr.h"
-#include "h/korva_dsp_ops.h"
+#include "h/korva_mac_merge_op.h"
 #include "h/korva_msgs.h"
 #include "mem_manager.h"
 #include "msg_base.h"

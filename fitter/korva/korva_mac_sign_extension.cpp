@@ -2,7 +2,7 @@
 // host's DSP cells carry no signedness, so no input needs extending; the
 // operation posts what its messenger gathered and succeeds.
 #include "fitcc_msgr.h"
-#include "h/korva_dsp_ops.h"
+#include "h/korva_mac_sign_extension.h"
 #include "mem_manager.h"
 
 namespace {

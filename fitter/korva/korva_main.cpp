@@ -17,12 +17,15 @@
 #include "fdi_timing_model.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
+#include "fitter_profile_bins.h"
 #include "fmain_env.h"
 #include "fsac_programmable_clock_skew_op.h"
 #include "fsac_utilities.h"
+#include "h/korva_clkgate_fanout_rewirer.h"
 #include "h/korva_expert.h"
-#include "h/korva_periphery_ops.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_periphery_placement_util.h"
+#include "h/korva_ram_enable_conversion.h"
+#include "h/korva_register_packer.h"
 #include "h/korva_util.h"
 #include "lblk_lab.h"
 #include "lmacro_manager.h"
@@ -50,7 +53,7 @@ constexpr int k_tepi_check_register_rich_core = 1;
 // the host expects them to appear.
 void create_fitter_utilities(CMP_FACADE* cmp)
 {
-    KORVA_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::Create fitter utilities", "Prefit - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::Create fitter utilities", "Prefit - Other");
     FITCC_ENV* env = FITCC_ENV::get_env();
     KORVA_ASSERT(env != nullptr, "FITCC_ENV::get_env() != NULL");
     KORVA_ASSERT(env->get_cmp() != nullptr, "FITCC_ENV::get_env()->get_cmp() != NULL");
@@ -135,7 +138,7 @@ void korva_print_memory_usage()
 
 bool korva_initialize_fitter(CMP_FACADE* cmp)
 {
-    KORVA_PROFILE_BIN(bin, "korva_initialize_fitter");
+    FITTER_PROFILE_BIN(bin, "korva_initialize_fitter");
     KORVA_ASSERT(s_env == nullptr, "s_env == NULL");
     KORVA_ASSERT(!KORVA_EXPERT::exists(), "!KORVA_EXPERT::exists()");
 

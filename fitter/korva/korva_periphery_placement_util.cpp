@@ -3,8 +3,10 @@
 // estimators for the life of the fit.
 #include <list>
 #include "cdb_atom_netlist_sys.h"
-#include "h/korva_dsp_ops.h"
-#include "h/korva_periphery_ops.h"
+#include "fitcc_env.h"
+#include "h/korva_mac_merge_op.h"
+#include "h/korva_periphery_placement_util.h"
+#include "h/korva_trz_dynamic_rcf_utility.h"
 #include "h/korva_util.h"
 #include "pflow_env.h"
 #include "rcf_drl.h"
@@ -44,54 +46,6 @@ public:
         return fsac_estimate_num_rams_required(atoms);
     }
 };
-
-namespace {
-
-// The owner of the hard router constraints, one per process while the
-// periphery placement utility lives.
-class KORVA_TRZ_DYNAMIC_RCF_UTILITY : public FMAIN_TRZ_DYNAMIC_RCF_UTILITY {
-public:
-    static KORVA_TRZ_DYNAMIC_RCF_UTILITY* get_instance()
-    {
-        if (m_instance == nullptr) m_instance = new KORVA_TRZ_DYNAMIC_RCF_UTILITY;
-        return m_instance;
-    }
-    static void destroy_instance()
-    {
-        delete m_instance;
-        m_instance = nullptr;
-    }
-
-    ~KORVA_TRZ_DYNAMIC_RCF_UTILITY() override { destroy_hard_constraints(); }
-
-    // Made once; the host's current wrapper is left as it was.
-    RCF_WRAPPER* create_hard_constraints()
-    {
-        if (m_hard_constraints == nullptr) {
-            RCF_WRAPPER* current = rcf_drl_get_rcf_wrapper_ptr();
-            m_hard_constraints = rcf_drl_rcf_wrapper_factory();
-            rcf_drl_set_rcf_wrapper_ptr(current);
-        }
-        return m_hard_constraints;
-    }
-    void destroy_hard_constraints()
-    {
-        if (m_hard_constraints == nullptr) return;
-        rcf_drl_rcf_wrapper_delete(m_hard_constraints);
-        m_hard_constraints = nullptr;
-    }
-    RCF_WRAPPER* get_hard_constraints() const override { return m_hard_constraints; }
-
-private:
-    KORVA_TRZ_DYNAMIC_RCF_UTILITY() : FMAIN_TRZ_DYNAMIC_RCF_UTILITY("KORVA_TRZ_DYNAMIC_RCF_UTILITY") {}
-
-    static KORVA_TRZ_DYNAMIC_RCF_UTILITY* m_instance;
-    RCF_WRAPPER* m_hard_constraints = nullptr;
-};
-
-KORVA_TRZ_DYNAMIC_RCF_UTILITY* KORVA_TRZ_DYNAMIC_RCF_UTILITY::m_instance = nullptr;
-
-} // namespace
 
 KORVA_PERIPHERY_PLACEMENT_UTIL::KORVA_PERIPHERY_PLACEMENT_UTIL()
     : FITCC_PERIPHERY_FLOW("KORVA_PERIPHERY_PLACEMENT_UTIL")

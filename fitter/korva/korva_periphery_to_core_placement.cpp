@@ -6,8 +6,10 @@
 #include "cdb_re_routing_sys.h"
 #include "cfg.h"
 #include "cut_clkbuf_util.h"
-#include "h/korva_periphery_ops.h"
-#include "h/korva_util.h"
+#include "fitcc_env.h"
+#include "fitter_profile_bins.h"
+#include "h/korva_periphery_to_core_placement.h"
+#include "msg_base.h"
 
 KORVA_PERIPHERY_CORE_PLACEMENT::~KORVA_PERIPHERY_CORE_PLACEMENT() = default;
 
@@ -21,7 +23,7 @@ bool KORVA_PERIPHERY_CORE_PLACEMENT::UIB_ESRAM_C2P_core_register_placement()
 
 bool KORVA_PERIPHERY_CORE_PLACEMENT::periphery_to_core_register_placement()
 {
-    KORVA_PROFILE_BIN_CAT(bin, "Periphery Core Transfer Optimization", "TRZ - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "Periphery Core Transfer Optimization", "TRZ - Other");
     // Without periphery-core transfer constraints every core register keeps
     // the placement freedom the general placer gives it.
     return true;

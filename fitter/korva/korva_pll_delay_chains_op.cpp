@@ -1,8 +1,9 @@
 // The flow's part of the PLL delay-chain optimisation: the delay models
 // per PLL kind, the model of each PLL atom, the LVDS counter ports and the
 // override of one family. The host base drives these operations.
-#include "h/korva_delay_chain_ops.h"
 #include "cdb_atom_netlist_sys.h"
+#include "fitcc_env.h"
+#include "h/korva_pll_delay_chains_op.h"
 #include "h/korva_util.h"
 #include "mem_manager.h"
 

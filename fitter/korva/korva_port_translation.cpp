@@ -2,7 +2,7 @@
 // top-level routing-graph ports of the blocks they connect.
 #include "cfg.h"
 #include "dbcm_bundle.h"
-#include "h/korva_periphery_ops.h"
+#include "h/korva_port_translation.h"
 #include "h/korva_util.h"
 
 bool KORVA_PORT_TRANSLATION_MGR::perform_port_translation()

@@ -12,8 +12,9 @@
 #include "fitcc_vell_recompile.h"
 #include "fsac_netlist_ops.h"
 #include "fsac_programmable_clock_skew_op.h"
-#include "h/korva_delay_chain_ops.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_delay_chain_op.h"
+#include "h/korva_pll_delay_chains_op.h"
+#include "h/korva_retimer.h"
 #include "h/korva_util.h"
 #include "hssi_tx_deskew.h"
 #include "msg_base.h"
@@ -109,4 +110,9 @@ bool KORVA_POSTROUTE_OPS::run_route_stage_ops(bool skip_register_steps)
 
     if (env->tdc_is_on()) run_tx_deskew(env);
     return result;
+}
+
+bool KORVA_POSTROUTE_OPS::reset_vell_recompile_to_current()
+{
+    return VELL_RECOMPILE_OP::reset_vell_recompile_to_current();
 }

@@ -1,9 +1,10 @@
 // The consistency check of the atom netlist at the end of the placement
 // pre-processing. It reports a verdict and changes nothing.
 #include "dev_device.h"
+#include "fitcc_env.h"
 #include "fsac_netlist_check_op.h"
 #include "fsac_utilities.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_prefit_netlist_check_op.h"
 #include "h/korva_util.h"
 
 KORVA_PREFIT_NETLIST_CHECK_OP::KORVA_PREFIT_NETLIST_CHECK_OP(FITCC_ENV* env) : m_env(env)

@@ -1,7 +1,7 @@
 // The RAM enable conversion utility the host calls while it builds RAM
 // enable logic. One per process, installed at start-up and deleted by the
 // host at shutdown.
-#include "h/korva_register_ops.h"
+#include "h/korva_ram_enable_conversion.h"
 #include "h/korva_util.h"
 
 KORVA_RAM_ENABLE_CONVERSION_UTIL::KORVA_RAM_ENABLE_CONVERSION_UTIL()

@@ -3,8 +3,9 @@
 #include "cdb_atom_netlist_sys.h"
 #include "cfg.h"
 #include "dev_device.h"
+#include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_register_packer.h"
 #include "h/korva_util.h"
 #include "pcc_periph_flow.h"
 

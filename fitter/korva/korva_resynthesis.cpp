@@ -1,7 +1,7 @@
 // Timing-driven resynthesis of the placement pre-processing, and the
 // expert's hook that runs it.
 #include "h/korva_expert.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_resynthesis.h"
 
 bool KORVA_RESYN_WRAPPER::run(CMP_FACADE* cmp, FITCC_ENV* env, bool forced)
 {

@@ -11,9 +11,11 @@
 #include "cfg.h"
 #include "cmp_facade.h"
 #include "cut_tepi_util.h"
+#include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
+#include "fitter_profile_bins.h"
 #include "h/korva_msgs.h"
-#include "h/korva_register_ops.h"
+#include "h/korva_retimer.h"
 #include "h/korva_util.h"
 #include "hdb_option.h"
 
@@ -35,7 +37,7 @@ bool hold_optimization_off(const CMP_FACADE* cmp)
 
 bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 {
-    KORVA_PROFILE_BIN(bin, "Force Depopulate Netlist (early)");
+    FITTER_PROFILE_BIN(bin, "Force Depopulate Netlist (early)");
     (void)env;
     // No register is listed for forced depopulation yet: an empty list is
     // a success and leaves the netlist as it is.
@@ -44,6 +46,7 @@ bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 
 bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)
 {
+    FITTER_PROFILE_BIN(bin, "Generate_plexa_reg_restrictions_report");
     (void)env;
     // The restriction table is the retimer engine's to fill; the engine of
     // this build writes none, so there is no table to file.
@@ -52,7 +55,7 @@ bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)
 
 bool KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env)
 {
-    KORVA_PROFILE_BIN(bin, "P2C Depopulation");
+    FITTER_PROFILE_BIN(bin, "P2C Depopulation");
     static const bool depop_p2c = cfg_is_on("korva_depop_p2c_ff", true);
     if (!depop_p2c) return true;
     KORVA_DEDICATED_REPOPULATION_MGR mgr(env);
@@ -61,7 +64,7 @@ bool KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env)
 
 bool KORVA_DEDICATED_REPOPULATION_MGR::work()
 {
-    KORVA_PROFILE_BIN_CAT(bin, "P2C Dedicated Depopulation", "TRZ - Other");
+    FITTER_PROFILE_BIN_CAT(bin, "P2C Dedicated Depopulation", "TRZ - Other");
     KORVA_ASSERT(FITCC_ENV::s_env != nullptr, "env");
     if (!CUT_DEV_TEPI_UTIL::is_tepi_device(m_env->get_cmp(), 0)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "DEDICATED_REPOPULATION: not a real tepi device, skip");
@@ -74,7 +77,7 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::work()
 
 bool KORVA_RETIMER::run_prefit_early_retiming_flow(FITCC_ENV* env)
 {
-    KORVA_PROFILE_BIN(bin, "Prefit Early Retimer Flow");
+    FITTER_PROFILE_BIN(bin, "Prefit Early Retimer Flow");
     bool retime = CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(env->get_cmp());
     if (retime && VELL_RECOMPILE_OP::is_user_vell_recompile_flow() &&
         !cfg_is_on("korva_retimer_allow_early_retimer_with_vell_recompile", false)) {
@@ -109,7 +112,7 @@ bool KORVA_RETIMER::depopulate_netlist_for_retiming_flow(CMP_FACADE* cmp, FITCC_
         msg_post(MSG_KORVA::W::DEPOP_ENABLED_WITH_HOLD_OPTIMIZATION_OFF(), nullptr);
         return true;
     }
-    KORVA_PROFILE_BIN(bin, "Depopulate Netlist");
+    FITTER_PROFILE_BIN(bin, "Depopulate Netlist");
     // The retimer engine of this build chooses no register for
     // depopulation: the netlist stays populated.
     return true;
@@ -118,7 +121,7 @@ bool KORVA_RETIMER::depopulate_netlist_for_retiming_flow(CMP_FACADE* cmp, FITCC_
 void KORVA_RETIMER::retimer_merge_tepis(FITCC_ENV* env)
 {
     if (!has_retimer(env)) return;
-    KORVA_PROFILE_BIN(bin, "retimer_merge_tepis");
+    FITTER_PROFILE_BIN(bin, "retimer_merge_tepis");
     // Without depopulated registers coming back from the retimer engine no
     // pipeline register has a duplicate to merge with.
     const int checks = 0;

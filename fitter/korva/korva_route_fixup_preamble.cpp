@@ -21,14 +21,15 @@
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
 #include "fitcc_vell_recompile.h"
-#include "gen_profile_bins.h"
+#include "fitter_files.h"
+#include "fitter_profile_bins.h"
 #include "h/korva_bbic.h"
 #include "h/korva_expert.h"
 #include "h/korva_main.h"
 #include "h/korva_util.h"
 #include "msg_base.h"
-#include "ypr_wireluts.h"
 #include "yhd_design_sys.h"
+#include "ypr_wireluts.h"
 #include "ytl_dense_hash_sys.h"
 
 namespace {
@@ -286,14 +287,14 @@ int tree_of(const CDB_RE_ROUTING& routing, const CDB_ATOM_OTERM* oterm)
 void dump_routing_if_debug(const CDB_RE_ROUTING& routing, const char* file_name)
 {
     if (!cfg_is_on("korva_spar_debug", false)) return;
-    routing.debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(KORVA_UTIL::output_file_path(file_name));
+    routing.debug_dump<CDB_RE_ROUTING_TEPI_SKIP>(FITTER_FILES::output_file_path(file_name));
 }
 
 } // namespace
 
 void spar_preamble()
 {
-    KORVA_PROFILE_BIN(bin, "spar_preamble");
+    FITTER_PROFILE_BIN(bin, "spar_preamble");
     if (!korva_write_intermediate_snapshot(nullptr)) KORVA_BBIC::push_routing_to_partitions();
     VELL_RECOMPILE_OP::parse_recompile_argument("routed -hold_fixup");
     VELL_RECOMPILE_OP::reset_vell_recompile_to_current();

@@ -1,5 +1,5 @@
 // Hold repair by incremental re-routing: the object finalize runs once.
-#include "h/korva_timing_repair_ops.h"
+#include "h/korva_spar.h"
 
 namespace {
 

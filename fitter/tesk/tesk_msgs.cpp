@@ -3,11 +3,9 @@
 #include "mem_manager.h"
 #include "msg_table.h"
 
-#include <cstdarg>
-#include <memory>
+#include <string>
 
 namespace {
-using MSG_TABLE::make_debug;
 using MSG_TABLE::make_error;
 using MSG_TABLE::make_info;
 using MSG_TABLE::make_warning;
@@ -269,34 +267,5 @@ MSG_POST* ECO_FAILED_PLACEMENT(const std::string& s1, const std::string& s2)
 }
 
 } // namespace W
-MSG_D* DEBUG_MSG(MSG_D_LEVEL level, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::unique_ptr<MSG_D> msg;
-    try {
-        msg.reset(make_debug(level, format, args));
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
-    return msg.release();
-}
-
-MSG_D* DEBUG_MSG(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::unique_ptr<MSG_D> msg;
-    try {
-        msg.reset(make_debug(MSG_D_LEVEL_2, format, args));
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
-    return msg.release();
-}
 
 } // namespace MSG_TESK

@@ -2600,7 +2600,7 @@ int tesk_eco_register_tcl()
 void tesk_eco_unregister_tcl()
 {
     Tcl_Interp* interp = ktcl_get_interpreter();
-    if (interp == nullptr) internal_error("A Tcl interpreter must exist before unregistering ::orvane::eco!", __LINE__);
+    if (interp == nullptr) internal_error("A Tcl interpreter must exist before registering ::orvane::eco!", __LINE__);
     ktcl_begin_package_setup("::orvane::eco", "1.0", "fitter_tesk", "tesk_eco", true);
     ktcl_unregister_package(interp);
     ktcl_end_package_setup();
@@ -2634,7 +2634,7 @@ int tesk_eco_advanced_register_tcl()
 void tesk_eco_advanced_unregister_tcl()
 {
     Tcl_Interp* interp = ktcl_get_interpreter();
-    if (interp == nullptr) internal_error("A Tcl interpreter must exist before unregistering ::orvane::eco_advanced!", __LINE__);
+    if (interp == nullptr) internal_error("A Tcl interpreter must exist before registering ::orvane::eco_advanced!", __LINE__);
     ktcl_begin_package_setup("::orvane::eco_advanced", "1.0", "fitter_tesk", "tesk_eco_advanced", true);
     ktcl_unregister_package(interp);
     ktcl_end_package_setup();
@@ -2668,7 +2668,7 @@ int tesk_fitter_utilities_register_tcl()
 void tesk_fitter_utilities_unregister_tcl()
 {
     Tcl_Interp* interp = ktcl_get_interpreter();
-    if (interp == nullptr) internal_error("A Tcl interpreter must exist before unregistering ::orvane::fitter_utilities!", __LINE__);
+    if (interp == nullptr) internal_error("A Tcl interpreter must exist before registering ::orvane::fitter_utilities!", __LINE__);
     ktcl_begin_package_setup("::orvane::fitter_utilities", "1.0", "fitter_tesk", "tesk_fitter_utilities", true);
     ktcl_unregister_package(interp);
     ktcl_end_package_setup();

@@ -11,8 +11,10 @@
 // Definitions
 
 CDB_ATOM_DEFINITION::CDB_ATOM_DEFINITION(const char* name, CDB_ATOM_BASIC_TYPE basic, CDB_ATOM_TYPE type,
-                                         std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs)
-    : m_name(name), m_basic(basic), m_type(type), m_inputs(std::move(inputs)), m_outputs(std::move(outputs))
+                                         std::vector<CDB_ATOM_PORT_DEF> inputs, std::vector<CDB_ATOM_PORT_DEF> outputs,
+                                         uint64_t illegal_bits)
+    : m_name(name), m_basic(basic), m_type(type), m_inputs(std::move(inputs)), m_outputs(std::move(outputs)),
+      m_illegal_bits(illegal_bits)
 {
     for (const CDB_ATOM_PORT_DEF& p : m_inputs) {
         m_in_base.push_back(static_cast<uint16_t>(m_num_in));
@@ -83,12 +85,19 @@ namespace {
 
 using D = CDB_ATOM_DEFINITION;
 
-const D s_lcell("lcell_comb", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB,
-                {{DB_IPORT_DATAA, 1, "dataa"}, {DB_IPORT_DATAB, 1, "datab"}, {DB_IPORT_DATAC, 1, "datac"},
-                 {DB_IPORT_DATAD, 1, "datad"}, {DB_IPORT_DATAE, 1, "datae"}, {DB_IPORT_DATAF, 1, "dataf"},
-                 {DB_IPORT_CIN, 1, "cin"}, {DB_IPORT_SHAREIN, 1, "sharein"}},
-                {{DB_OPORT_COMBOUT, 1, "combout"}, {DB_OPORT_SUMOUT, 1, "sumout"}, {DB_OPORT_COUT, 1, "cout"},
-                 {DB_OPORT_SHAREOUT, 1, "shareout"}});
+const std::vector<CDB_ATOM_PORT_DEF> s_lcell_inputs = {
+    {DB_IPORT_DATAA, 1, "dataa"}, {DB_IPORT_DATAB, 1, "datab"}, {DB_IPORT_DATAC, 1, "datac"},
+    {DB_IPORT_DATAD, 1, "datad"}, {DB_IPORT_DATAE, 1, "datae"}, {DB_IPORT_DATAF, 1, "dataf"},
+    {DB_IPORT_CIN, 1, "cin"},     {DB_IPORT_SHAREIN, 1, "sharein"}};
+const std::vector<CDB_ATOM_PORT_DEF> s_lcell_outputs = {
+    {DB_OPORT_COMBOUT, 1, "combout"}, {DB_OPORT_SUMOUT, 1, "sumout"}, {DB_OPORT_COUT, 1, "cout"},
+    {DB_OPORT_SHAREOUT, 1, "shareout"}};
+const D s_lcell("lcell_comb", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, s_lcell_inputs, s_lcell_outputs);
+// A combinational cell fixed in arithmetic mode, a link of a carry chain:
+// the same ports, but it cannot stand in for a pin, so the virtual-IO bit
+// is not legal for it.
+const D s_lcell_arith("lcell_comb_arith", CDB_BASIC_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, s_lcell_inputs,
+                      s_lcell_outputs, uint64_t(1) << CDB_BIT_VIRTUAL_IO);
 const D s_ff("ff", CDB_BASIC_FF, CDB_ATOM_TYPE_FF,
              {{DB_IPORT_CLK, 1, "clk"}, {DB_IPORT_D, 1, "d"}, {DB_IPORT_ENA, 1, "ena"}, {DB_IPORT_ACLR, 1, "aclr"},
               {DB_IPORT_SCLR, 1, "sclr"}, {DB_IPORT_APRESET, 1, "apreset"}, {DB_IPORT_SLOAD, 1, "sload"},
@@ -291,6 +300,7 @@ struct KIND {
 
 const KIND s_kinds[] = {
     {"lcell_comb", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LCELL_COMB(&s_lcell)); }},
+    {"lcell_comb_arith", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LCELL_COMB(&s_lcell_arith)); }},
     {"ff", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_FF(&s_ff)); }},
     {"mac", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_MAC(&s_mac)); }},
     {"ram", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_RAM(&s_ram, false)); }},

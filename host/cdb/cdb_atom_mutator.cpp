@@ -395,7 +395,7 @@ uint32_t CDB_ATOM_MUTATOR::add_box_port(CDB_ATOM_BLACKBOX* box, YSYM name, bool 
 
 void CDB_ATOM_MUTATOR::set_bit(CDB_ATOM_NODE* atom, uint32_t bit, bool value)
 {
-    if (!CDB_ATOM_NODE::bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!atom->bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
     uint64_t bits = value ? (atom->m_bits | (uint64_t(1) << bit)) : (atom->m_bits & ~(uint64_t(1) << bit));
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_bits, bits);
 }

@@ -37,6 +37,9 @@ struct DESIGN_DATA {
     // The routing of a fitted design as the file holds it (null when the
     // file has none); the design database applies it to its routing.
     nlohmann::json routing;
+    // Partitions (by the design database's names: "|" for the top, else the
+    // box's instance path) that arrive black-boxed; each is preserved.
+    std::vector<std::string> blackboxed_partitions;
 
     DESIGN_DATA();
     DESIGN_DATA(DESIGN_DATA&&) noexcept;

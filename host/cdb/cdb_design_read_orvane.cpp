@@ -1,6 +1,7 @@
 // The host's own design format (docs/design-format.md): atoms with their
 // terms, parameters and names, nested black-box netlists, clocks,
 // assignments and the routing of a fitted design, read into a fresh design.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -116,8 +117,12 @@ struct ORVANE_READER {
     {
         CDB_ATOM_MUTATOR::set_mode(atom, static_cast<DEV_PHYS_IMPL_ENUM>(whole_or(ja, "mode", 0, aw, 0, U16)));
         const uint64_t bits = has(ja, "bits") ? whole_u64(ja.at("bits"), aw, "bits") : 0;
-        for (uint32_t b = 0; b < 64; ++b)
-            if ((bits >> b) & 1u) CDB_ATOM_MUTATOR::set_bit(atom, b, true);
+        for (uint32_t b = 0; b < 64; ++b) {
+            if (!((bits >> b) & 1u)) continue;
+            if (!atom->bit_is_legal(b))
+                fail(aw + ": \"bits\": bit " + std::to_string(b) + " is not legal for a " + CDB_ATOM_FACTORY::get_kind_name(atom));
+            CDB_ATOM_MUTATOR::set_bit(atom, b, true);
+        }
         if (has(ja, "location")) {
             const json& loc = ja.at("location");
             if (!loc.is_array() || loc.size() != 2) bad(aw, "location", loc, "[element, gid]");
@@ -289,11 +294,47 @@ struct ORVANE_READER {
     }
 };
 
+// The partitions of a netlist hierarchy as the design database names them
+// (every box with a child netlist and a name), with their netlists.
+void collect_partitions(CDB_ATOM_NETLIST& n, std::unordered_map<std::string, CDB_ATOM_NETLIST*>& out)
+{
+    for (CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::LOCAL)) {
+        if (!a->is_box()) continue;
+        CDB_ATOM_NETLIST* child = static_cast<CDB_ATOM_BLACKBOX*>(a)->get_child_netlist();
+        if (!child || !a->get_instance_name()) continue;
+        out.emplace(a->get_instance_name()->get_short_hpath(HDB_HPATH_SHORT), child);
+        collect_partitions(*child, out);
+    }
+}
+
+// "blackboxed_partitions": the preserved partitions that arrive black-boxed.
+void read_blackboxed_partitions(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("blackboxed_partitions")) return;
+    const std::string where = label + ": blackboxed_partitions";
+    const json& list = root.at("blackboxed_partitions");
+    if (!list.is_array()) fail(where + " is not a list");
+    std::unordered_map<std::string, CDB_ATOM_NETLIST*> partitions{{"|", d.netlist.get()}};
+    collect_partitions(*d.netlist, partitions);
+    for (const json& e : list) {
+        if (!e.is_string()) fail(where + ": " + excerpt(e) + " is not a partition name");
+        const std::string name = e.get<std::string>();
+        auto it = partitions.find(name);
+        if (it == partitions.end()) fail(where + ": '" + clip(name) + "' is no partition (a black box with a child netlist)");
+        if (it->second->is_modifiable())
+            fail(where + ": '" + clip(name) + "' is not preserved (its netlist is not marked \"modifiable\": false)");
+        if (std::find(d.blackboxed_partitions.begin(), d.blackboxed_partitions.end(), name) != d.blackboxed_partitions.end())
+            fail(where + ": '" + clip(name) + "' is listed twice");
+        d.blackboxed_partitions.push_back(name);
+    }
+}
+
 } // namespace
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
 {
     ORVANE_READER{d, label}.read(root);
+    read_blackboxed_partitions(root, label, d);
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))

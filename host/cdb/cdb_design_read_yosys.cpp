@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "cdb/cdb_design_format.h"
+#include "cdb/cdb_mac_model.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
 #include "cga_interface.h"
@@ -34,17 +35,6 @@ void set_number(CDB_ATOM_NODE* atom, CGA_PARAM_KIND kind, uint32_t id, int64_t v
     v.number = value;
     CDB_ATOM_MUTATOR::set_parameter(atom, kind, id, &v);
 }
-
-// Parameters the importer sets on atoms it makes from yosys cells.
-enum : uint32_t {
-    CGA_BOOL_SCLR_VALUE = 100,     // the value a synchronous reset loads
-    CGA_BOOL_SCLR_NEEDS_ENA = 101, // the reset acts only while enabled
-    CGA_BOOL_A_SIGNED = 102,
-    CGA_BOOL_B_SIGNED = 103,
-    CGA_UINT_A_WIDTH = 104,
-    CGA_UINT_B_WIDTH = 105,
-    CGA_UINT_Y_WIDTH = 106
-};
 
 std::string leaf_of(std::string name)
 {
@@ -353,11 +343,11 @@ struct YOSYS_READER {
                 std::vector<long long> ynets;
                 for (long long k = 0; k < yw; ++k) ynets.push_back(out_net(y[k], cwhat, "Y"));
                 CDB_ATOM_NODE* m = make("mac", name_for("Y"));
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_A_SIGNED, a_signed);
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_B_SIGNED, b_signed);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_A_WIDTH, aw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_B_WIDTH, bw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_Y_WIDTH, yw);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_A_SIGNED, a_signed);
+                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_B_SIGNED, b_signed);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_A_WIDTH, aw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_B_WIDTH, bw);
+                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_Y_WIDTH, yw);
                 for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < yw; ++k)
@@ -400,9 +390,9 @@ struct YOSYS_READER {
             sink(*p.bit, buf->get_input_term_by_type(DB_IPORT_I), where + ": output port bit '" + clip(p.name) + "'");
             CDB_ATOM_MUTATOR::connect(buf->get_output_term_by_type(DB_OPORT_DATAOUT), pad->get_input_term_by_type(DB_IPORT_D));
         }
-        // Output names of nets the user named. A name some other atom holds
-        // (an output pad keeps its port's name) gives a derived one, so no
-        // two atoms share a name.
+        // Output names of nets the user named. A name another atom holds (an
+        // output pad keeps its port's name) leaves the output with its own
+        // atom's name, so no two atoms' outputs share a name.
         std::vector<std::pair<long long, CDB_ATOM_OTERM*>> named(driver.begin(), driver.end());
         std::sort(named.begin(), named.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -414,12 +404,33 @@ struct YOSYS_READER {
             HDB_INSTANCE_NAME* name = d.names->get_root()->find_child(leaf);
             if (name) {
                 auto o = owner.find(name);
-                if (o == owner.end() || o->second != atom) name = unique_name(leaf);
+                if (o == owner.end() || o->second != atom) continue;
             } else {
                 name = d.names->use(nullptr, leaf);
             }
             owner[name] = atom;
             CDB_ATOM_MUTATOR::set_oterm_name(dr.second, name);
+        }
+        // Power-up values: a net's `init` attribute (a binary string, most
+        // significant bit first, or a number) on the registers driving it;
+        // 0 and x leave the default, 0.
+        for (auto it = netnames.begin(); netnames.is_object() && it != netnames.end(); ++it) {
+            const json& init = member(member(it.value(), "attributes"), "init");
+            const json& b = member(it.value(), "bits");
+            if (!b.is_array() || !(init.is_string() || init.is_number_unsigned() || init.is_number_integer())) continue;
+            for (size_t k = 0; k < b.size(); ++k) {
+                bool one;
+                if (init.is_string()) {
+                    const std::string& s = init.get_ref<const std::string&>();
+                    one = k < s.size() && s[s.size() - 1 - k] == '1';
+                } else {
+                    one = k < 63 && ((init.get<long long>() >> k) & 1) != 0;
+                }
+                if (!one || !b[k].is_number_integer()) continue;
+                auto dr = driver.find(b[k].get<long long>());
+                if (dr != driver.end() && dr->second->get_my_node()->is_ff())
+                    set_number(dr->second->get_my_node(), CGA_PARAM_KIND::BOOL, CGA_BOOL_POWER_UP_HIGH, 1);
+            }
         }
     }
 };

@@ -121,6 +121,7 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
     }
     root["assignments"] = as;
     if (!design.routing.is_null()) root["routing"] = design.routing;
+    if (!design.blackboxed_partitions.empty()) root["blackboxed_partitions"] = design.blackboxed_partitions;
     return root;
 }
 

@@ -36,7 +36,12 @@ bool CUT_DEV_TEPI_UTIL::is_tepi_gid(uint32_t gid)
 {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
-    return HOST::answer("CUT_DEV_TEPI_UTIL::is_tepi_gid", die != nullptr && die->get_route_info()->is_tepi_capable(gid));
+    // A routing element with a pipeline-register site, or the site itself
+    // (where a pipeline register is placed).
+    const DYGR_ROUTE_INFO* info = die ? die->get_route_info() : nullptr;
+    const bool tepi = info && (info->is_tepi_capable(gid) ||
+                               (dev_is_placement_gid(gid) && info->get_tepi_route_gid(gid) != DEV_ILLEGAL_GLOBAL_ID));
+    return HOST::answer("CUT_DEV_TEPI_UTIL::is_tepi_gid", tepi);
 }
 
 bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(const CMP_FACADE* cmp)

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "dev/dev_parts.h"
+#include "dev/dev_test_device.h"
 #include "dygr/dygr_impl.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
@@ -84,6 +85,7 @@ DEV_DEVICE* build(DEV_PART_ENUM part)
     if (!def) return nullptr;
     auto* basic = new DEV_BASIC_INFO(part, def->family);
     std::unique_ptr<DYGR_DIE_IMPL> impl = dygr_build_die(*def, basic);
+    if (def->test) dev_apply_test_device_data(*def->test, *basic);
     DYGR_DIE_IMPL* raw = impl.release();
     auto* die = new DYGR_DIE_INFO(raw);
     auto dev = std::make_unique<DEV_DEVICE>(basic, die);
@@ -94,6 +96,25 @@ DEV_DEVICE* build(DEV_PART_ENUM part)
 }
 
 } // namespace
+
+namespace HOST {
+
+DEV_PART_ENUM dev_current_part()
+{
+    const DEV_DEVICE* d = store().current;
+    return d ? d->get_basic_info()->get_part_enum() : DEV_PART_GENERIC;
+}
+
+void dev_forget_device(DEV_PART_ENUM part)
+{
+    auto& devs = store().devices;
+    auto it = devs.find(part);
+    if (it == devs.end()) return;
+    if (store().current == it->second.get()) DMGR_UTILITY::clear_current_device();
+    devs.erase(it);
+}
+
+} // namespace HOST
 
 DEV_DEVICE* DMGR_UTILITY::get_current_device()
 {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "dev/dev_test_device.h"
 #include "gen/host_journal.h"
 
 namespace HOST {
@@ -47,7 +49,7 @@ const DEV_PART_DEF* dev_find_part(DEV_PART_ENUM part)
 {
     for (const auto& p : dev_part_table())
         if (p.part == part) return &p;
-    return nullptr;
+    return dev_find_test_part(part);
 }
 
 const DEV_FAMILY_DEF* dev_find_family(DEV_FAMILY_ENUM family)
@@ -60,6 +62,14 @@ const DEV_FAMILY_DEF* dev_find_family(DEV_FAMILY_ENUM family)
 DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x)
 {
     if (x <= 0 || x >= part.nx - 1) return COL_IO;
+    if (part.columns) {
+        switch (part.columns[x - 1]) {
+        case 'M': return COL_MLAB;
+        case 'D': return COL_DSP;
+        case 'R': return COL_RAM;
+        default: return COL_LAB;
+        }
+    }
     const DEV_FAMILY_DEF* f = dev_find_family(part.family);
     const int i = (x - 1) % f->period;
     if (i == f->mlab_at) return COL_MLAB;
@@ -85,14 +95,16 @@ DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_DEF& part)
         case COL_LAB: c.labs += rows; break;
         case COL_MLAB: c.mlabs += rows; break;
         case COL_DSP: c.dsps += rows / DEV_DSP_HEIGHT; break;
-        case COL_RAM: c.rams += rows / DEV_RAM_HEIGHT; break;
+        case COL_RAM: c.rams += rows / DEV_RAM_HEIGHT * part.ram_sites; break;
         default: break;
         }
     }
     c.luts = (c.labs + c.mlabs) * 20;
     c.ffs = (c.labs + c.mlabs) * 40;
-    c.io_pads = (2 * (part.nx - 2) + 2 * (part.ny - 2)) * 4;
-    c.plls = 4;
+    const int side_pads[4] = {part.ny - 2, part.nx - 2, part.ny - 2, part.nx - 2};   // left, bottom, right, top
+    for (int s = 0; s < 4; ++s)
+        if (part.io_sides & (1u << s)) c.io_pads += side_pads[s] * 4;
+    c.plls = part.corner_plls ? 4 : 0;
     int sx, sy, w, h;
     dev_sector_grid(part, sx, sy, w, h);
     c.sectors = sx * sy;
@@ -107,10 +119,23 @@ std::string upper(const char* s)
     return r;
 }
 
+// A trait a test device's spec sets: true with its answer, false when the spec leaves it.
+bool spec_answer(const std::map<int, bool>& set, int trait, bool& answer)
+{
+    auto it = set.find(trait);
+    if (it == set.end()) return false;
+    answer = it->second;
+    return true;
+}
+
 bool family_trait(DEV_FAMILY_ENUM family, int trait)
 {
     const DEV_FAMILY_DEF* f = dev_find_family(family);
     if (!f) return false;
+    // A current test device of this family stands for a variant of it.
+    const DEV_PART_DEF* current = dev_find_test_part(dev_current_part());
+    bool answer = false;
+    if (current && current->family == family && spec_answer(current->test->family_traits, trait, answer)) return answer;
     switch (trait) {
     case DEV_FAMILY_TRAIT_PRE_FITTER_SUPPORT: return true;
     case DEV_FAMILY_TRAIT_LUTRAM_NETLIST_CHECKS: return family == DEV_FAMILY_VINTREL_II || family == DEV_FAMILY_SELVANECREST;
@@ -122,6 +147,8 @@ bool family_trait(DEV_FAMILY_ENUM family, int trait)
 
 bool part_trait(const DEV_PART_DEF& p, int trait)
 {
+    bool answer = false;
+    if (p.test && spec_answer(p.test->part_traits, trait, answer)) return answer;
     switch (trait) {
     case DEV_PART_TRAIT_VID: return p.family == DEV_FAMILY_GORSEL;
     case DEV_PART_TRAIT_PULSE_WIDTH_LEVEL_0: return p.family == DEV_FAMILY_GORSEL && p.size != DEV_SIZE_SMALL;
@@ -192,7 +219,11 @@ bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, int trait)
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait)
 {
     HOST::journal("DEV_PART_MANAGER::test_device_trait_of", static_cast<int>(device), trait);
-    return injected_answer("test_device_trait_of", trait, false);
+    // One device per part: the device enum is the part enum.
+    const DEV_PART_DEF* p = dev_find_part(static_cast<DEV_PART_ENUM>(device));
+    bool answer = false;
+    if (p && p->test) spec_answer(p->test->device_traits, trait, answer);
+    return injected_answer("test_device_trait_of", trait, answer);
 }
 
 std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts()
@@ -283,7 +314,7 @@ DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const char* name)
     const std::string n = upper(name);
     for (const auto& p : dev_part_table())
         if (n == p.name) return p.part;
-    return DEV_PART_GENERIC;
+    return dev_find_test_part_by_name(n);
 }
 
 bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part) { return dev_find_part(part) != nullptr; }

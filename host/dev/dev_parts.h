@@ -3,7 +3,8 @@
 // size, column pattern and speed grade. Devices are built from it
 // (host/dygr), the part listing and the part manager read it.
 //
-// Start here: dev_part_table() lists the parts; dev_find_part() finds one.
+// Start here: dev_part_table() lists the parts; dev_find_part() finds one
+// (a listed part or a test device, dev_test_device.h).
 #include <string>
 #include <vector>
 #include "dev_device.h"
@@ -13,6 +14,17 @@ namespace HOST {
 // Column kinds of the grid's interior.
 enum DEV_COLUMN_KIND : unsigned char { COL_IO = 0, COL_LAB, COL_MLAB, COL_DSP, COL_RAM };
 
+// Sides of the grid's edge that carry IO pads (the IO ring).
+enum DEV_IO_SIDES : unsigned {
+    DEV_IO_LEFT = 1,
+    DEV_IO_BOTTOM = 2,
+    DEV_IO_RIGHT = 4,
+    DEV_IO_TOP = 8,
+    DEV_IO_ALL_SIDES = 15,
+};
+
+struct DEV_TEST_DEVICE_SPEC;
+
 struct DEV_PART_DEF {
     DEV_PART_ENUM part;
     const char* name;
@@ -20,6 +32,15 @@ struct DEV_PART_DEF {
     DEV_SIZE_CLASS size;
     int nx, ny;           // grid, IO ring included
     int speed_grade;
+    // The listed parts keep the defaults below; test devices
+    // (dev_test_device.h) choose them.
+    // Interior column kinds, one letter per column x = 1 .. nx - 2 (L LAB,
+    // M MLAB, D DSP, R RAM); null: the family's repeating pattern.
+    const char* columns = nullptr;
+    unsigned io_sides = DEV_IO_ALL_SIDES;   // edge tiles of the other sides are empty
+    bool corner_plls = true;                // a PLL in each corner, or empty corners
+    int ram_sites = 1;                      // RAM sites per RAM block, all at the block's grid point
+    const DEV_TEST_DEVICE_SPEC* test = nullptr;   // the spec of a test device; null for a listed part
 };
 
 struct DEV_FAMILY_DEF {
@@ -31,10 +52,16 @@ struct DEV_FAMILY_DEF {
     bool tepi;            // pipeline-register sites on the routing
 };
 
+// The listed parts (never a test device).
 const std::vector<DEV_PART_DEF>& dev_part_table();
 const std::vector<DEV_FAMILY_DEF>& dev_family_table();
+// A listed part or a test device registered in this process; null otherwise.
 const DEV_PART_DEF* dev_find_part(DEV_PART_ENUM part);
 const DEV_FAMILY_DEF* dev_find_family(DEV_FAMILY_ENUM family);
+
+// The part of the current device, without a journal line (host-internal
+// queries that depend on it); DEV_PART_GENERIC when there is none.
+DEV_PART_ENUM dev_current_part();
 
 // The column kind of column x of a part (IO ring at both ends).
 DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x);

@@ -11,6 +11,13 @@
 //      at their end; output pins: the wires driven at their tile; clocks:
 //      global -> sector -> spine -> block clocks), packed into tables;
 //   5. element descriptions, device data, pipeline-register sites, delays.
+//
+// Pipeline-register (tepi) sites, family 48 only: every LAB output carries
+// one (a site of element kind LAB_RE in its LAB), and so do the even
+// tracks of the medium wires driven from a LAB that pass no MLAB. The
+// wires into an MLAB carry none, so the site nearest upstream of an MLAB
+// input is one of the LAB outputs that feed it: where a LUTRAM's data-in
+// register must sit.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -96,12 +103,31 @@ struct BUILDER {
     std::vector<uint32_t> sclk0;               // per sector: first of its 8 clocks
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
 
+    // A die too small for the long wires of an axis (only test devices;
+    // the smallest listed part has room for both).
+    bool small = false;
+
     BUILDER(DYGR_DIE_IMPL& d, const DEV_PART_DEF& p) : die(d), part(p), nx(p.nx), ny(p.ny)
     {
         dev_sector_grid(p, sectors_x, sectors_y, sector_w, sector_h);
+        for (const DYGR_WIRE_DEF& w : dygr_wire_defs())
+            if (w.length > (w.horizontal ? nx : ny) - 1) small = true;
     }
 
     DYGR_TILE_KIND kind(int x, int y) const { return static_cast<DYGR_TILE_KIND>(die.tile_kind[die.tile_index(x, y)]); }
+    // The IO side of an edge tile (not a corner).
+    unsigned side_of(int x, int y) const
+    {
+        return x == 0 ? DEV_IO_LEFT : x == nx - 1 ? DEV_IO_RIGHT : y == 0 ? DEV_IO_BOTTOM : DEV_IO_TOP;
+    }
+    // The side whose first pad of each tile drives a global clock: the
+    // left one, or the first side present.
+    unsigned clock_side() const
+    {
+        for (unsigned s : {DEV_IO_LEFT, DEV_IO_BOTTOM, DEV_IO_RIGHT, DEV_IO_TOP})
+            if (part.io_sides & s) return s;
+        return 0;
+    }
     bool has_block_row(int x, int y) const { return die.tile_row[die.tile_index(x, y)] != 255; }
 
     // ---- 1. tiles ----------------------------------------------------------------
@@ -113,8 +139,8 @@ struct BUILDER {
             for (int x = 0; x < nx; ++x) {
                 const bool edge_x = x == 0 || x == nx - 1, edge_y = y == 0 || y == ny - 1;
                 DYGR_TILE_KIND k = TILE_LAB;
-                if (edge_x && edge_y) k = TILE_PLL;
-                else if (edge_x || edge_y) k = TILE_IO;
+                if (edge_x && edge_y) k = part.corner_plls ? TILE_PLL : TILE_EMPTY;
+                else if (edge_x || edge_y) k = (part.io_sides & side_of(x, y)) ? TILE_IO : TILE_EMPTY;
                 else {
                     switch (dev_column_kind(part, x)) {
                     case COL_MLAB: k = TILE_MLAB; break;
@@ -168,14 +194,21 @@ struct BUILDER {
     }
 
     // Wires that carry a pipeline-register site: even tracks of the
-    // medium wires driven from a LAB tile (family 48 only).
-    bool tepi_wire(int w, int t, int drv_x, int drv_y) const
+    // medium wires driven from a LAB tile that pass no MLAB (family 48
+    // only). d is the wire's direction: its pass tiles run from the driver.
+    bool tepi_wire(int w, int d, int t, int drv_x, int drv_y) const
     {
         if (!die.tepi) return false;
         const DYGR_WIRE_DEF& s = dygr_wire_defs()[w];
         if (s.length != 4 || (t % 2) != 0) return false;
         const DYGR_TILE_KIND k = kind(drv_x, drv_y);
-        return k == TILE_LAB || k == TILE_MLAB;
+        if (k != TILE_LAB && k != TILE_MLAB) return false;
+        for (int step = 1; step <= s.length; ++step) {
+            int px = drv_x, py = drv_y;
+            (s.horizontal ? px : py) += d == 0 ? step : -step;
+            if (die.on_grid(px, py) && kind(px, py) == TILE_MLAB) return false;
+        }
+        return true;
     }
 
     void placement()
@@ -210,8 +243,12 @@ struct BUILDER {
                         add_place(x, y, z, lut ? (mlab ? DEV_ELEMENT_LUTRAM : DEV_ELEMENT_LCELL_COMB) : DEV_ELEMENT_FF, lab,
                                   lut && mlab ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM) : DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF));
                     }
-                    if (die.tepi)   // secondary-signal pipeline registers: 60 + 2 * (z / 3) + k
+                    if (die.tepi) {   // secondary-signal pipeline registers: 60 + 2 * (z / 3) + k
                         for (int z = 60; z < 100; ++z) add_place(x, y, z, DEV_ELEMENT_FF, lab, DEV_PHYS_IMPL_TEPI);
+                        // The pipeline registers of the LAB's outputs.
+                        for (int k = 0; k < DYGR_LAB_OUTPUTS; ++k)
+                            add_place(x, y, DYGR_LAB_OUTPUT_TEPI_SUBLOC0 + k, DEV_ELEMENT_LAB_RE, lab, DEV_PHYS_IMPL_TEPI);
+                    }
                     break;
                 }
                 case TILE_DSP:
@@ -221,9 +258,10 @@ struct BUILDER {
                 case TILE_RAM:
                     if (has_block_row(x, y) && die.tile_row[ti] == 0) {
                         const uint32_t b = add_place(x, y, 0, DEV_ELEMENT_RAM_BLOCK, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_RAM_HEIGHT);
-                        add_place(x, y, 0, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
+                        for (int r = 0; r < part.ram_sites; ++r) add_place(x, y, r, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
                     }
                     break;
+                case TILE_EMPTY: break;
                 }
                 // Pipeline-register sites of the wires driven from this tile.
                 const auto& ws = dygr_wire_defs();
@@ -232,7 +270,7 @@ struct BUILDER {
                         for (int t = 0; t < ws[w].tracks; ++t) {
                             int lx = x, ly = y;
                             if (d == 1) (ws[w].horizontal ? lx : ly) -= ws[w].length;
-                            if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, t, x, y)) continue;
+                            if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, d, t, x, y)) continue;
                             add_place(x, y, DYGR_TEPI_SUBLOC0 + wire_slot(w, d, t), DEV_ELEMENT_FF, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_TEPI);
                         }
             }
@@ -295,6 +333,7 @@ struct BUILDER {
             for (int j = 0; j < DYGR_RAM_OUTPUTS_PER_ROW; ++j) p.push_back({DEV_ELEMENT_RAM_RE, r * DYGR_RAM_OUTPUTS_PER_ROW + j});
             p.push_back({DEV_ELEMENT_BLOCK_CLK, r});
             break;
+        case TILE_EMPTY: break;
         }
         return p;
     }
@@ -476,12 +515,14 @@ struct BUILDER {
                 const auto& clocks = tile_clocks[die.tile_index(px, py)];
                 if (!data.empty()) {
                     // The j-th of P passes of a tile taps inputs j and j + P,
-                    // so the passes of every tile cover its inputs.
+                    // so the passes of every tile cover its inputs; where
+                    // fewer wires pass (a small die) it also taps j + 2P, ...
                     const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
                     const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
                     const int n = static_cast<int>(data.size());
                     push(out, data[j % n]);
                     push(out, data[(j + P) % n]);
+                    for (int k = j + 2 * P; k < n; k += P) push(out, data[k]);
                 }
                 if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
             }
@@ -494,6 +535,14 @@ struct BUILDER {
         }
         turns(w, d, t, tn);
         for (const TURN& tr : tn) push(out, wire_driven_at(ex, ey, tr.w, tr.d, tr.t));
+        // On a die too small for the long wires of an axis (test devices)
+        // the fixed turns leave wires that nothing drives: there a wire's end
+        // also drives every track of the other axis's short and medium wires.
+        if (small)
+            for (int k = 0; k < static_cast<int>(ws.size()); ++k)
+                if (ws[k].horizontal != s.horizontal && ws[k].length <= 4)
+                    for (int dd = 0; dd < 2; ++dd)
+                        for (int tt = 0; tt < ws[k].tracks; ++tt) push(out, wire_driven_at(ex, ey, k, dd, tt));
     }
 
     void output_fanouts(uint32_t u, int m, std::vector<uint32_t>& out) const
@@ -568,7 +617,10 @@ struct BUILDER {
             } else if (e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE) output_fanouts(u, nd.index, out);
             else if (e == DEV_ELEMENT_IO_RE) {
                 output_fanouts(u, nd.index * 3, out);
-                if (nd.x == 0 && nd.index == 0) push(out, gclk0 + static_cast<uint32_t>(nd.y % DYGR_GLOBAL_CLOCKS));
+                if (nd.index == 0 && side_of(nd.x, nd.y) == clock_side()) {
+                    const bool vertical_side = nd.x == 0 || nd.x == nx - 1;
+                    push(out, gclk0 + static_cast<uint32_t>((vertical_side ? nd.y : nd.x) % DYGR_GLOBAL_CLOCKS));
+                }
             } else if (e == DEV_ELEMENT_PLL_OUT) {
                 output_fanouts(u, nd.index * 2, out);
                 push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));
@@ -650,6 +702,15 @@ struct BUILDER {
     void pipeline_sites()
     {
         if (!die.tepi) return;
+        auto pair = [&](uint32_t site, int64_t node) {
+            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a routing element", "HOST", __FILE__, __LINE__);
+            die.tepi_site_of_wire[static_cast<uint32_t>(node)] = site;
+            die.tepi_wire_of_site[site] = static_cast<uint32_t>(node);
+        };
+        for (uint32_t g : die.place_by_kind[DEV_ELEMENT_LAB_RE]) {
+            const DYGR_PLACE_BLOCK& b = die.place[g];
+            pair(g, pin_at(b.m_x, b.m_y, DEV_ELEMENT_LAB_RE, DYGR_LAB_OUTPUT_INDEX0 + b.m_subloc - DYGR_LAB_OUTPUT_TEPI_SUBLOC0));
+        }
         const auto& ws = dygr_wire_defs();
         for (uint32_t g : die.place_by_kind[DEV_ELEMENT_FF]) {
             const DYGR_PLACE_BLOCK& b = die.place[g];
@@ -657,10 +718,7 @@ struct BUILDER {
             int slot = b.m_subloc - DYGR_TEPI_SUBLOC0, w = 0;
             while (slot >= 2 * ws[w].tracks) slot -= 2 * ws[w++].tracks;
             const int d = slot / ws[w].tracks, t = slot % ws[w].tracks;
-            const int64_t node = wire_driven_at(b.m_x, b.m_y, w, d, t);
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a wire", "HOST", __FILE__, __LINE__);
-            die.tepi_site_of_wire[static_cast<uint32_t>(node)] = g;
-            die.tepi_wire_of_site[g] = static_cast<uint32_t>(node);
+            pair(g, wire_driven_at(b.m_x, b.m_y, w, d, t));
         }
     }
 

@@ -8,7 +8,7 @@
 //   3. fan-in and fan-out are symmetric, and the header iterators walk the
 //      same neighbours;
 //   4. every block output pin reaches every block input pin (all outputs
-//      reach one reference wire and it reaches all inputs);
+//      reach one reference wire at the centre and it reaches all inputs);
 //   5. every pin belongs to a block that lists it; every pipeline-register
 //      site maps to its wire and back.
 #include <algorithm>
@@ -176,14 +176,25 @@ void check_reach(const DYGR_DIE_INFO& die, CHECK& c)
     const DYGR_DIE_IMPL& d = *die.impl();
     const DYGR_ROUTE_INFO& ri = *die.get_route_info();
     const uint32_t n = d.graph.get_num_elements();
-    int64_t ref = d.find_node(DEV_ELEMENT_H4, d.nx / 2, d.ny / 2, 0);
-    if (ref < 0) {
+    // Reference wires: the first medium wire at the centre, then every
+    // other wire of the centre tile. On a small die a wire can end at the
+    // edge with nowhere to go; the property holds when one reference
+    // passes.
+    std::vector<uint32_t> refs;
+    const int64_t medium = d.find_node(DEV_ELEMENT_H4, d.nx / 2, d.ny / 2, 0);
+    if (medium >= 0) refs.push_back(static_cast<uint32_t>(medium));
+    if (!d.tile_node_first.empty()) {
+        const int ti = d.tile_index(d.nx / 2, d.ny / 2);
+        for (uint32_t u = d.tile_node_first[ti]; u < d.tile_node_first[ti + 1]; ++u)
+            if (dygr_is_wire(d.node_kind(u)) && static_cast<int64_t>(u) != medium) refs.push_back(u);
+    }
+    if (refs.empty()) {
         c.fail("no reference wire at the die's centre");
         return;
     }
-    auto walk = [&](bool forward) {
+    auto walk = [&](uint32_t ref, bool forward) {
         std::vector<uint8_t> seen(n, 0);
-        std::deque<uint32_t> q{static_cast<uint32_t>(ref)};
+        std::deque<uint32_t> q{ref};
         seen[ref] = 1;
         while (!q.empty()) {
             const uint32_t u = q.front();
@@ -199,12 +210,25 @@ void check_reach(const DYGR_DIE_INFO& die, CHECK& c)
         }
         return seen;
     };
-    const auto down = walk(true), up = walk(false);
-    for (uint32_t i = 0; i < n && !c.full(); ++i) {
-        const DEV_ELEMENT_ENUM k = d.node_kind(i);
-        if (dygr_is_input_pin(k) && !down[i]) c.fail("input pin " + ri.get_gid_name(dev_routing_gid(i)) + " is unreachable");
-        if (dygr_is_output_pin(k) && !up[i]) c.fail("output pin " + ri.get_gid_name(dev_routing_gid(i)) + " reaches no wire of the fabric");
-    }
+    // The failures against one reference; empty when it passes.
+    auto against = [&](uint32_t ref, std::size_t limit) {
+        std::vector<std::string> out;
+        const auto down = walk(ref, true);
+        for (uint32_t i = 0; i < n && out.size() < limit; ++i)
+            if (dygr_is_input_pin(d.node_kind(i)) && !down[i])
+                out.push_back("input pin " + ri.get_gid_name(dev_routing_gid(i)) + " is unreachable");
+        if (!out.empty()) return out;
+        const auto up = walk(ref, false);
+        for (uint32_t i = 0; i < n && out.size() < limit; ++i)
+            if (dygr_is_output_pin(d.node_kind(i)) && !up[i])
+                out.push_back("output pin " + ri.get_gid_name(dev_routing_gid(i)) + " reaches no wire of the fabric");
+        return out;
+    };
+    const std::vector<std::string> first = against(refs.front(), c.limit);
+    if (first.empty()) return;
+    for (std::size_t k = 1; k < refs.size(); ++k)
+        if (against(refs[k], 1).empty()) return;
+    for (const std::string& f : first) c.fail(f);
 }
 
 void check_pipeline_sites(const DYGR_DIE_INFO& die, CHECK& c)

@@ -13,6 +13,15 @@ using namespace HOST;
 namespace {
 
 bool is_route_kind(const DYGR_DIE_IMPL& d, DEV_ELEMENT_ENUM e) { return d.node_count_by_kind.count(e) != 0; }
+bool is_place_kind(const DYGR_DIE_IMPL& d, DEV_ELEMENT_ENUM e) { return d.place_by_kind.count(e) != 0; }
+
+// A kind can name both (LAB outputs and their pipeline-register sites on
+// family 48): a location with an index names a routing element, one with
+// a sub-location a placement element.
+bool names_routing(const DYGR_DIE_IMPL& d, DEV_ELEMENT_ENUM e, const DEV_LOCATION& loc)
+{
+    return is_route_kind(d, e) && !(is_place_kind(d, e) && loc[DEV_LOCATION_INDEX] == 0);
+}
 
 } // namespace
 
@@ -106,7 +115,8 @@ DEV_ELEMENT_ENUM DYGR_DIE_INFO::parse_location(const std::string& text, DEV_LOCA
         l[DEV_LOCATION_SUBLOC] = n;
     }
     // Only names of existing elements, in the form that element's kind uses.
-    if (has_index != is_route_kind(*m_impl, e) || get_gid(l) == DEV_ILLEGAL_GLOBAL_ID) return DEV_ELEMENT_INVALID;
+    if (!(has_index ? is_route_kind(*m_impl, e) : is_place_kind(*m_impl, e)) || get_gid(l) == DEV_ILLEGAL_GLOBAL_ID)
+        return DEV_ELEMENT_INVALID;
     loc = l;
     return e;
 }
@@ -121,7 +131,7 @@ const DEV_ELEMENT_DESC* DYGR_DIE_INFO::parse_location_name(const std::string& te
 uint32_t DYGR_DIE_INFO::get_gid(const DEV_LOCATION& loc, const DEV_ELEMENT_DESC* desc) const
 {
     const DEV_ELEMENT_ENUM e = desc ? desc->get_element_enum() : static_cast<DEV_ELEMENT_ENUM>(loc[DEV_LOCATION_ELEMENT]);
-    if (is_route_kind(*m_impl, e)) return m_route.get_gid(e, loc[DEV_LOCATION_X], loc[DEV_LOCATION_Y], 0, loc[DEV_LOCATION_INDEX]);
+    if (names_routing(*m_impl, e, loc)) return m_route.get_gid(e, loc[DEV_LOCATION_X], loc[DEV_LOCATION_Y], 0, loc[DEV_LOCATION_INDEX]);
     return m_place.get_gid_of_type(e, loc[DEV_LOCATION_X], loc[DEV_LOCATION_Y], loc[DEV_LOCATION_SUBLOC]);
 }
 

@@ -19,7 +19,9 @@
 namespace HOST {
 
 // Kinds of grid tiles.
-enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM };
+// TILE_EMPTY: an edge tile of a side without IO, or a corner without a
+// PLL (test devices): wires pass it, it holds no block.
+enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM, TILE_EMPTY };
 
 // Wire kinds of the fabric, in slot order.
 struct DYGR_WIRE_DEF {
@@ -44,6 +46,7 @@ inline constexpr int DYGR_IO_PADS = 4;
 inline constexpr int DYGR_PLL_OUTPUTS = 4;
 inline constexpr int DYGR_GLOBAL_CLOCKS = 8;
 inline constexpr int DYGR_TEPI_SUBLOC0 = 100;       // tepi sites of wires: sub-location 100 + wire slot
+inline constexpr int DYGR_LAB_OUTPUT_TEPI_SUBLOC0 = 160;   // tepi sites of LAB outputs: 160 + output (0..39)
 
 struct DYGR_UDM_DATA;
 
@@ -74,6 +77,7 @@ struct DYGR_DIE_IMPL {
     std::vector<uint32_t> tile_node_first;    // nx * ny + 1 entries; empty for a hand-built graph
     std::unordered_map<uint64_t, uint32_t> extra_nodes;   // clock network and hand-built nodes by key
     std::map<int, uint32_t> node_count_by_kind;
+    // Pipeline-register sites and their routing elements (wires and LAB outputs).
     std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
     std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
     std::map<int, DYGR_DELAY> delays;

@@ -92,6 +92,15 @@ FITCC_ENV::FITCC_ENV(CMP_FACADE* cmp, int reserved, FITCC_DEVICE_FACTORY_FN devi
                   device_factory ? "device_factory" : "null");
     if (s_env) fail("FITCC_ENV::s_env == NULL", __LINE__);
     if (reserved != 0) fail("reserved == 0", __LINE__);
+    // The facade, the current device and the environment hold one part:
+    // an environment on another part than the current device would answer
+    // for one device and place on another.
+    if (cmp) {
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        const DEV_BASIC_INFO* info = device ? device->get_basic_info() : nullptr;
+        if (!info || info->get_part_enum() != cmp->get_part())
+            fail("cmp->get_part() == DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum()", __LINE__);
+    }
     m_family = cmp ? static_cast<int>(cmp->get_device_family()) : 0;
     if (YHD_ROOT::get()->get_design("")) m_design.reset(new FITCC_DESIGN(this));
     s_env = this;
@@ -314,4 +323,14 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algor
     if (!HOST::verdict("FITCC_ENV::create_atom_mod_utility_for_algorithm", true)) return nullptr;
     CDB_ATOM_NETLIST* netlist = get_atom_netlist();
     return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm) : nullptr;
+}
+
+AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
+{
+    HOST::journal("FITCC_ENV::get_algorithm_independent_amu");
+    CDB_ATOM_NETLIST* netlist = get_atom_netlist();
+    if (!netlist) return nullptr;
+    if (!m_independent_amu || m_independent_amu->get_netlist() != netlist)
+        m_independent_amu = std::make_shared<AMM_ATOM_MOD_UTILITY>(netlist, ALGORITHM_INDEPENDENT);
+    return m_independent_amu.get();
 }

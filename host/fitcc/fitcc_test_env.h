@@ -55,9 +55,10 @@ public:
         return parts.front();
     }
 
+    // `blackboxed` names preserved partitions that arrive black-boxed.
     explicit FITCC_TEST_ENV(DEV_PART_ENUM part, const BUILD& build = small_design,
                             std::vector<DESIGN_ASSIGNMENT> assignments = {}, bool make_env = true,
-                            const std::string& name = "fitcc_test")
+                            const std::string& name = "fitcc_test", std::vector<std::string> blackboxed = {})
     {
         static std::atomic<int> s_count{0};
         m_folder = (std::filesystem::temp_directory_path() /
@@ -73,6 +74,7 @@ public:
         d.names = b.release_names();
         d.netlist = b.release();
         d.assignments = std::move(assignments);
+        d.blackboxed_partitions = std::move(blackboxed);
         const std::string path = m_folder + "/" + name + ".json";
         std::string error;
         if (!write_design_file(path, d, error) || !load_design(path, error)) fail(error.c_str());

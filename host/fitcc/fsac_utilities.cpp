@@ -3,6 +3,7 @@
 // their calls.
 #include "fsac_utilities.h"
 #include "fitcc_env.h"
+#include "fitcc_rdb_table.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 
@@ -121,9 +122,17 @@ FITCC_REGISTER_PACKING_HINTS_FOR_TRZ::FITCC_REGISTER_PACKING_HINTS_FOR_TRZ()
 {
 }
 
+FITCC_PERIPHERY_FLOW::FITCC_PERIPHERY_FLOW(std::string kind)
+    : FMAIN_INTERFACE_OBJECT(std::move(kind)), m_atom_mod_table(new FITCC_RDB_TABLE(FITCC_ENV::s_env))
+{
+}
+
+FITCC_PERIPHERY_FLOW::~FITCC_PERIPHERY_FLOW() = default;
+
 void FITCC_PERIPHERY_FLOW::flush_atom_mod_report()
 {
     HOST::journal("FITCC_PERIPHERY_FLOW::flush_atom_mod_report", get_interface_kind());
+    m_atom_mod_table->flush();
 }
 
 void fsac_bin_set_env(FITCC_ENV* env)

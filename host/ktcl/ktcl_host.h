@@ -23,6 +23,12 @@
 // "Drux"), loaded with `load {} Name` so its init function runs. A library
 // package that was not registered as static (the host loads dynamically)
 // is found by its exported `Name_Init` among the symbols of the process.
+// Then every package that its library declared static during that load is
+// loaded too, each once: the packages that became static during the load,
+// and the other static packages whose init function lies in the same
+// library as NAME's (a library's init declares its siblings static, which
+// Tcl ignores for a package that is static already). No `unknown` hook is
+// installed: the loaded commands exist under their own names.
 #include <tcl.h>
 #include <cstdio>
 #include <string>
@@ -36,6 +42,9 @@ namespace HOST {
 Tcl_Interp* ktcl_create_interpreter(const char* argv0 = nullptr);
 // Deletes it and forgets every package registered in it.
 void ktcl_delete_interpreter();
+// The interpreter, or null; unlike ktcl_get_interpreter() not journaled
+// (the host's own use).
+Tcl_Interp* ktcl_interpreter();
 
 // ---- queries the libraries make -------------------------------------------
 void ktcl_set_dynamically_loading(bool on);

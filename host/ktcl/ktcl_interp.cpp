@@ -96,6 +96,8 @@ void ktcl_delete_interpreter()
     KTCL_DETAIL::on_interpreter_deleted();
 }
 
+Tcl_Interp* ktcl_interpreter() { return s_interp; }
+
 void ktcl_set_dynamically_loading(bool on) { s_dynamically_loading = on; }
 void ktcl_set_ipc_sh_mode(bool on) { s_ipc_sh_mode = on; }
 

@@ -7,6 +7,7 @@
 // removes the imported name. Every bound command goes through
 // call_guarded, so no C++ exception crosses into Tcl.
 #include "msg/msg_host.h"
+#include "fit2/fit2_host.h"
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "ktcl/ktcl_internal.h"
@@ -54,6 +55,9 @@ struct STATE {
     std::set<std::string> unregistered; // namespaces unregistered and not registered again
     const std::string* loading_host_package = nullptr;
     std::vector<std::unique_ptr<ENTRY>> host_commands;
+    // Per library package, the packages that became static while it loaded;
+    // kept for the process, as Tcl keeps its static packages.
+    std::map<std::string, std::map<std::string, std::string>> declared_while_loading;
 };
 
 // Never destroyed: library registrars may unregister at exit, after the
@@ -121,24 +125,45 @@ int run_words(Tcl_Interp* interp, const std::vector<std::string>& words, bool ke
 }
 
 // ---- load_package ---------------------------------------------------------
+//
+// load_package NAME loads NAME, then every package its library declared
+// static during that load (a library's init function declares its sibling
+// packages static, so loading one package of a library brings its
+// siblings). No `unknown` hook is involved: the loaded commands exist under
+// their own names.
 
 // A library package's exported init function, looked up in the process
 // (the program loads the libraries globally). Only the libraries' own
 // packages are looked up this way, never an arbitrary "<Name>_Init".
+const std::vector<std::string>& library_packages()
+{
+    static const std::vector<std::string> names = {"Eco", "Eco_advanced", "Fitter_utilities", "Korva", "Eco_fitter", "Drux"};
+    return names;
+}
+
 HOST::KTCL_PACKAGE_INIT find_init(const std::string& static_name)
 {
-    static const std::set<std::string> library_packages = {"Eco",        "Eco_advanced", "Fitter_utilities",
-                                                           "Korva",      "Eco_fitter",   "Drux"};
-    if (!library_packages.count(static_name)) return nullptr;
+    const std::vector<std::string>& names = library_packages();
+    if (std::find(names.begin(), names.end(), static_name) == names.end()) return nullptr;
     const std::string symbol = static_name + "_Init";
     return reinterpret_cast<HOST::KTCL_PACKAGE_INIT>(dlsym(RTLD_DEFAULT, symbol.c_str()));
 }
 
-// Static packages as `info loaded` lists them: of the process, or (with
-// `here`) those loaded into this interpreter. Names in lower case.
-std::set<std::string> static_packages(Tcl_Interp* interp, bool here)
+// The shared object (library or program) that holds a function; null when
+// unknown.
+const void* object_of(HOST::KTCL_PACKAGE_INIT init)
 {
-    std::set<std::string> out;
+    Dl_info info;
+    if (!init || dladdr(reinterpret_cast<void*>(init), &info) == 0) return nullptr;
+    return info.dli_fbase;
+}
+
+// Static packages as `info loaded` lists them: of the process, or (with
+// `here`) those loaded into this interpreter; by lower-case name, with the
+// name as declared.
+std::map<std::string, std::string> static_packages(Tcl_Interp* interp, bool here)
+{
+    std::map<std::string, std::string> out;
     std::string listing;
     std::vector<std::string> words = {"info", "loaded"};
     if (here) words.push_back("");
@@ -152,7 +177,7 @@ std::set<std::string> static_packages(Tcl_Interp* interp, bool here)
             int m = 0;
             Tcl_Obj** pair = nullptr;
             if (Tcl_ListObjGetElements(nullptr, items[i], &m, &pair) == TCL_OK && m == 2 && !*Tcl_GetString(pair[0]))
-                out.insert(lower(Tcl_GetString(pair[1])));
+                out.emplace(lower(Tcl_GetString(pair[1])), Tcl_GetString(pair[1]));
         }
     }
     Tcl_DecrRefCount(list);
@@ -161,7 +186,8 @@ std::set<std::string> static_packages(Tcl_Interp* interp, bool here)
 
 int unknown_package(Tcl_Interp* interp, const std::string& word)
 {
-    std::set<std::string> known = static_packages(interp, false);
+    std::set<std::string> known;
+    for (const auto& p : static_packages(interp, false)) known.insert(p.first);
     for (const auto& h : state().host_packages) known.insert(h.first);
     std::string text = "load_package: unknown package \"" + word + "\"";
     if (!known.empty()) {
@@ -174,6 +200,51 @@ int unknown_package(Tcl_Interp* interp, const std::string& word)
     }
     HOST::KTCL_DETAIL::set_error(interp, text, "PACKAGE");
     return TCL_ERROR;
+}
+
+// Loads one library package into the interpreter; a package loaded here
+// already is not loaded again (Tcl's `load` keeps that record), unless it
+// was unregistered since.
+int load_static_package(Tcl_Interp* interp, const std::string& short_name, const std::string& static_name)
+{
+    const std::string name_space = "::orvane::" + short_name;
+    if (state().unregistered.count(name_space) && static_packages(interp, true).count(short_name)) {
+        // Loaded here before and unregistered since: Tcl would not run the
+        // init function again, so call it directly.
+        HOST::KTCL_PACKAGE_INIT init = find_init(static_name);
+        if (!init) {
+            HOST::KTCL_DETAIL::set_error(interp, "load_package: package " + short_name +
+                                                     " was unregistered from this interpreter and cannot be loaded again",
+                                         "PACKAGE");
+            return TCL_ERROR;
+        }
+        return init(interp);
+    }
+    return run_words(interp, {"load", "", static_name}, true);
+}
+
+// The packages that loading `static_name` declared static: those that
+// became static during this load or an earlier one of it, and the other
+// static packages of the same library (Tcl ignores a declaration of a
+// package that is static already, so a sibling that the library's
+// registrars declared at load is recognised by the library its init
+// function lives in).
+std::map<std::string, std::string> declared_by(Tcl_Interp* interp, const std::string& static_name,
+                                               const std::map<std::string, std::string>& before)
+{
+    std::map<std::string, std::string>& remembered = state().declared_while_loading[lower(static_name)];
+    const std::map<std::string, std::string> now = static_packages(interp, false);
+    for (const auto& p : now)
+        if (!before.count(p.first) && lower(static_name) != p.first) remembered.insert(p);
+    std::map<std::string, std::string> out = remembered;
+    const void* library = object_of(find_init(static_name));
+    if (library) {
+        for (const std::string& other : library_packages()) {
+            auto it = now.find(lower(other));
+            if (other != static_name && it != now.end() && object_of(find_init(other)) == library) out.insert(*it);
+        }
+    }
+    return out;
 }
 
 int load_package_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
@@ -212,29 +283,32 @@ int load_package_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         return rc;
     }
 
+    std::map<std::string, std::string> before = static_packages(interp, false);
     std::string static_name = short_name;
     static_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(static_name[0])));
-    if (!static_packages(interp, false).count(short_name)) {
+    auto declared = before.find(short_name);
+    if (declared != before.end()) {
+        static_name = declared->second;
+    } else {
         // Not registered as static (the host loads dynamically): register
         // it on the library's behalf.
         HOST::KTCL_PACKAGE_INIT init = find_init(static_name);
         if (!init) return unknown_package(interp, word);
         Tcl_StaticPackage(nullptr, static_name.c_str(), init, nullptr);
+        before = static_packages(interp, false);
     }
-    const std::string name_space = "::orvane::" + short_name;
-    if (s.unregistered.count(name_space) && static_packages(interp, true).count(short_name)) {
-        // Loaded here before and unregistered since: Tcl would not run the
-        // init function again, so call it directly.
-        HOST::KTCL_PACKAGE_INIT init = find_init(static_name);
-        if (!init) {
-            HOST::KTCL_DETAIL::set_error(interp, "load_package: package " + short_name +
-                                                     " was unregistered from this interpreter and cannot be loaded again",
-                                         "PACKAGE");
-            return TCL_ERROR;
+    int rc = load_static_package(interp, short_name, static_name);
+    // Then its siblings, and theirs, each once.
+    std::set<std::string> done = {short_name};
+    for (bool more = rc == TCL_OK; more;) {
+        more = false;
+        for (const auto& p : declared_by(interp, static_name, before)) {
+            if (!done.insert(p.first).second) continue;
+            more = true;
+            rc = load_static_package(interp, p.first, p.second);
+            if (rc != TCL_OK) return rc;
         }
-        return init(interp);
     }
-    int rc = run_words(interp, {"load", "", static_name}, true);
     if (rc == TCL_OK) Tcl_ResetResult(interp);
     return rc;
 }
@@ -249,6 +323,8 @@ void add_builtin_commands()
     HOST::ktcl_register_host_package("sta_internal", &HOST::sta_internal_package_init);
     // The timing analyser's reporting commands.
     HOST::sta_add_report_commands();
+    // The stage commands of the stage environment.
+    HOST::fit2_add_stage_commands();
 }
 
 } // namespace
@@ -296,6 +372,8 @@ void on_interpreter_deleted()
     s.unregistered.clear();
     s.setup = SETUP();
     for (auto& e : s.host_commands) e->token = nullptr;
+    // A loaded stage belongs to the interpreter's stage environment.
+    HOST::fit2_interpreter_deleted();
 }
 
 } // namespace KTCL_DETAIL

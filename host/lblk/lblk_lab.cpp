@@ -78,7 +78,8 @@ bool LBLK_LAB::accepts(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site)
     case LBLK_SITE_CLASS::LUT: return e == DEV_ELEMENT_LCELL_COMB || e == DEV_ELEMENT_LUTRAM;
     case LBLK_SITE_CLASS::LUTRAM: return e == DEV_ELEMENT_LUTRAM;
     case LBLK_SITE_CLASS::FF: return e == DEV_ELEMENT_FF && impl == DEV_PHYS_IMPL_ALE_FF;
-    case LBLK_SITE_CLASS::FF_TEPI: return e == DEV_ELEMENT_FF && impl == DEV_PHYS_IMPL_TEPI;
+    // Pipeline-register sites: of a LAB's secondary signals or outputs, or of a wire.
+    case LBLK_SITE_CLASS::FF_TEPI: return (e == DEV_ELEMENT_FF || e == DEV_ELEMENT_LAB_RE) && impl == DEV_PHYS_IMPL_TEPI;
     case LBLK_SITE_CLASS::FF_IO: return e == DEV_ELEMENT_IO_IREG || e == DEV_ELEMENT_IO_OREG;
     case LBLK_SITE_CLASS::DSP: return e == DEV_ELEMENT_DSP;
     case LBLK_SITE_CLASS::RAM: return e == DEV_ELEMENT_RAM;

@@ -4,17 +4,22 @@
 //      netlist's nets with their candidate pins (the host router's tables,
 //      route/route_nets.h), so a connection obeys the same pin rules;
 //   2. mark every routing element the routing already holds, per net;
-//   3. per connection, in request order: a sink inside the driver's block
-//      hangs under the root; otherwise search the fastest path from the
-//      net's own routing (or, without any, from a free output pin of the
-//      driver's block) to a usable input pin of the sink's block, through
-//      elements no other net holds; claim the path for the net;
-//   4. check the maximum budget against the path's delay.
-// commit writes the paths through the routing modifier, in request order.
+//   3. merge the requests into one node per sink (the larger minimum, the
+//      smaller maximum, one node up its path) and group the nodes of each
+//      path: a group reaches its sinks through one input pin;
+//   4. per group, in request order: keep a routing that meets the bounds;
+//      otherwise give up the wires only its sinks used and search, from
+//      the rest of the net's routing (or, without any, from a free output
+//      pin of the driver's block) to a usable input pin of the sinks'
+//      block, through elements no other net holds: the fastest path, and
+//      when it is faster than a minimum, a detour over delay windows;
+//      claim the path for the net.
+// commit applies the pass's edits in pass order.
 #include "morwen_incremental_router_sys.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <queue>
 #include <unordered_map>
@@ -32,6 +37,7 @@ namespace MORWEN {
 
 namespace {
 
+using HOST::ROUTE::BOX;
 using HOST::ROUTE::GRAPH;
 using HOST::ROUTE::NET;
 using HOST::ROUTE::NETS;
@@ -42,14 +48,22 @@ using HOST::ROUTE::SINK;
 using OWNER_MAP = std::vector<const void*>;
 const char k_foreign_tree = 0;
 
-struct ELEMENT_DELAY {
+// Bounds of the detour search: it always ends, at the latest when it has
+// made this many labels; a detour holds at most this many elements, and a
+// node keeps one label per window of the minimum (this many windows below
+// the minimum, and one at or above it).
+constexpr std::size_t k_max_labels = 400000;
+constexpr int k_max_detour_elements = 200;
+constexpr int k_windows = 16;
+
+struct DELAY {
     int32_t min_ps = 0, max_ps = 0;
 };
 
-ELEMENT_DELAY element_delay(const DYGR_ROUTE_INFO& info, uint32_t index)
+DELAY element_delay(const DYGR_ROUTE_INFO& info, uint32_t index)
 {
     const DYGR_DELAY d = info.get_element_delay(dev_routing_gid(index));
-    ELEMENT_DELAY out;
+    DELAY out;
     out.min_ps = static_cast<int32_t>(std::lround(std::min(d.min_rise, d.min_fall)));
     out.max_ps = static_cast<int32_t>(std::lround(std::max(d.max_rise, d.max_fall)));
     return out;
@@ -63,17 +77,81 @@ const DYGR_DIE_INFO* die_of(const DYGR_ROUTE_GRAPH* graph)
     return die->get_route_info()->get_route_graph() == graph ? die : nullptr;
 }
 
+// The delays a path from the source may have: fast corner at least lo,
+// slow corner at most hi.
+struct WINDOW {
+    int64_t lo = 0;
+    int64_t hi = INT64_MAX;
+
+    void merge(const DELAY_BUDGET& b)
+    {
+        if (b.has_min()) lo = std::max<int64_t>(lo, b.min_delay);
+        if (b.has_max()) hi = std::min<int64_t>(hi, b.max_delay);
+    }
+    void merge(const WINDOW& w)
+    {
+        lo = std::max(lo, w.lo);
+        hi = std::min(hi, w.hi);
+    }
+    bool has_min() const { return lo > 0; }
+    bool has_max() const { return hi != INT64_MAX; }
+    bool bounded() const { return has_min() || has_max(); }
+    bool empty() const { return lo > hi; }
+    bool meets(const DELAY& d) const { return d.min_ps >= lo && d.max_ps <= hi; }
+    std::string text() const
+    {
+        std::string s;
+        if (has_min()) s = "at least " + std::to_string(lo) + " ps";
+        if (has_max()) s += (s.empty() ? "" : " and ") + std::string("at most ") + std::to_string(hi) + " ps";
+        return s.empty() ? std::string("any delay") : s;
+    }
+};
+
+std::string delay_text(const DELAY& d)
+{
+    return std::to_string(d.min_ps) + ".." + std::to_string(d.max_ps) + " ps";
+}
+
 // A start of the search: a node of the net's routing tree (or an element
 // the pass gave the net already) with the delay from the source to it.
 struct START {
     uint32_t element;
     int node;                 // routing node id, -1 for an element of this pass
-    ELEMENT_DELAY delay;
+    DELAY delay;
 };
 
-class PASS {
+// A path the search found: its new elements, the delay at its end and the
+// start it leaves from (-1: a free output pin, the path's first element).
+struct FOUND {
+    std::vector<uint32_t> path;
+    DELAY delay;
+    int start = -1;
+};
+
+// One sink of the pass with every request for it merged.
+struct SINK_NODE {
+    const CDB_ATOM_OTERM* source = nullptr;
+    const CDB_ATOM_ITERM* sink = nullptr;
+    WINDOW window;
+    int parent = -1;                  // the node one up its path
+    int requests = 0;                 // arcs that name it
+    std::string conflict;             // requests that cannot be merged
+    std::vector<std::size_t> connections;
+    // Outcome.
+    bool routed = false;
+    DELAY delay;
+};
+
+std::string sink_name(const CDB_ATOM_ITERM* t)
+{
+    return t->get_my_node()->get_string_hpath();
+}
+
+} // namespace
+
+class IR_PASS {
 public:
-    PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die) : m_routing(routing), m_info(*die.get_route_info())
+    IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die) : m_routing(routing), m_info(*die.get_route_info())
     {
         m_graph.build(die);
         m_nets = HOST::ROUTE::collect_nets(*routing.get_atom_netlist(), die, m_graph);
@@ -83,49 +161,31 @@ public:
         m_prev.assign(m_graph.size, -1);
         m_seen.assign(m_graph.size, 0);
         m_start_of.assign(m_graph.size, -1);
+        m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
+        m_delay.resize(m_graph.size);
+        for (uint32_t n = 0; n < m_graph.size; ++n) {
+            const DELAY d = element_delay(m_info, n);
+            m_delay[n] = d;
+            m_max_element_min = std::max(m_max_element_min, d.min_ps);
+            if (d.max_ps > 0) m_max_ratio = std::max(m_max_ratio, static_cast<double>(d.min_ps) / d.max_ps);
+            if (m_graph.node_class[n] == HOST::ROUTE::NODE_WIRE && m_graph.length[n] > 0)
+                m_min_max_per_tile = std::min(m_min_max_per_tile, d.max_ps / m_graph.length[n]);
+        }
+        if (m_min_max_per_tile == INT32_MAX) m_min_max_per_tile = 0;
         mark_existing_routing();
     }
 
-    void route(IR_RESULT::CONNECTION& c, const DELAY_BUDGET& budget)
-    {
-        auto it = m_net_of.find(c.source);
-        if (it == m_net_of.end()) {
-            c.problem = "the net of " + c.source->get_string_hpath() + " cannot be routed: " + first_problem();
-            return;
-        }
-        const NET& net = m_nets.nets[it->second];
-        const SINK* sink = nullptr;
-        for (const SINK& s : net.sinks)
-            if (s.iterm == c.sink) sink = &s;
-        if (sink == nullptr) {
-            c.problem = "the sink is not a routable fanout of the net";
-            return;
-        }
-        if (!m_routing.get_iterm_mappings(c.sink).empty()) {
-            c.problem = "the sink is routed already";
-            return;
-        }
-        if (sink->internal) {
-            c.routed = true;   // carried inside the block: under the root
-            return;
-        }
-        std::vector<START> starts = starts_of(c.source);
-        const std::vector<uint32_t>& targets = m_nets.pin_sets[sink->pins];
-        if (!search(net, starts, targets, c)) {
-            c.problem = "no path from " + c.source->get_string_hpath() + " to " +
-                        c.sink->get_my_node()->get_string_hpath() + " through free routing";
-            return;
-        }
-        if (budget.max_delay != DELAY_BUDGET::NO_BOUND && c.max_delay > budget.max_delay) {
-            c.problem = "the fastest free path takes " + std::to_string(c.max_delay) + " ps, above the budget of " +
-                        std::to_string(budget.max_delay) + " ps";
-            return;
-        }
-        claim(c);
-        c.routed = true;
-    }
+    // Routes one group: the nodes of the paths that share one root.
+    void route_group(std::vector<SINK_NODE>& nodes, const std::vector<int>& group, IR_RESULT& result);
 
 private:
+    struct MEMBER {
+        int node = -1;
+        const SINK* sink = nullptr;
+        int leaf = -1;            // the sink's node in the routing, -1 when not routed
+        DELAY current;
+    };
+
     std::string first_problem() const
     {
         return m_nets.problems.empty() ? std::string("it has no routable sink") : m_nets.problems.front();
@@ -153,26 +213,65 @@ private:
         }
     }
 
-    // The net's routing tree with the delay to each element, then what the
-    // pass gave it already.
+    bool is_element_node(int id, uint32_t* index = nullptr) const
+    {
+        const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
+        if (!cdb_re_routing_is_routing_element(p)) return false;
+        const uint32_t n = dev_routing_index(cdb_re_routing_gid(p));
+        if (n >= m_graph.size) return false;
+        if (index) *index = n;
+        return true;
+    }
+
+    // The node at which the source's own tree reaches the sink, or -1; the
+    // delay from the source to it.
+    int current_leaf(const CDB_ATOM_OTERM* source, const CDB_ATOM_ITERM* sink, DELAY& delay, bool& elsewhere) const
+    {
+        elsewhere = false;
+        const int root = m_routing.get_oterm_mapping(source);
+        const auto& leaves = m_routing.get_iterm_mappings(sink);
+        if (leaves.empty()) return -1;
+        const int limit = m_routing.get_num_node_slots() + 1;
+        for (int leaf : leaves) {
+            DELAY d;
+            int n = leaf, last = leaf, steps = 0;
+            bool tepi = false;
+            while (n != -1 && steps++ < limit) {
+                uint32_t e;
+                if (is_element_node(n, &e)) {
+                    d.min_ps += m_delay[e].min_ps;
+                    d.max_ps += m_delay[e].max_ps;
+                }
+                if (m_routing.is_tepi_node(n)) tepi = true;
+                last = n;
+                n = m_routing.get_parent(n);
+            }
+            if (last == root && !tepi && root != -1) {
+                delay = d;
+                return leaf;
+            }
+        }
+        elsewhere = true;   // reached through a pipeline-register site or another tree
+        return -1;
+    }
+
+    // The net's routing tree (without what the pass gives up) with the
+    // delay to each element, then what the pass gave it already.
     std::vector<START> starts_of(const CDB_ATOM_OTERM* source) const
     {
         std::vector<START> out;
         const int root = m_routing.get_oterm_mapping(source);
         if (root != -1) {
-            std::vector<std::pair<int, ELEMENT_DELAY>> stack{{root, ELEMENT_DELAY{}}};
+            std::vector<std::pair<int, DELAY>> stack{{root, DELAY{}}};
             while (!stack.empty()) {
                 auto [id, d] = stack.back();
                 stack.pop_back();
-                const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
-                if (cdb_re_routing_is_routing_element(p)) {
-                    const uint32_t n = dev_routing_index(cdb_re_routing_gid(p));
-                    if (n < m_graph.size) {
-                        const ELEMENT_DELAY e = element_delay(m_info, n);
-                        d.min_ps += e.min_ps;
-                        d.max_ps += e.max_ps;
-                        out.push_back(START{n, id, d});
-                    }
+                if (removed(id)) continue;
+                uint32_t n;
+                if (is_element_node(id, &n)) {
+                    d.min_ps += m_delay[n].min_ps;
+                    d.max_ps += m_delay[n].max_ps;
+                    out.push_back(START{n, id, d});
                 }
                 for (int ch = m_routing.get_first_child(id); ch != -1; ch = m_routing.get_next_sibling(ch))
                     stack.push_back({ch, d});
@@ -184,13 +283,15 @@ private:
         return out;
     }
 
+    bool removed(int id) const { return id >= 0 && static_cast<std::size_t>(id) < m_removed.size() && m_removed[id]; }
+
     struct ITEM {
         double g;
         uint32_t node;
         bool operator<(const ITEM& o) const { return g != o.g ? g > o.g : node > o.node; }
     };
 
-    static double cost_of(const ELEMENT_DELAY& d) { return static_cast<double>(d.max_ps) + 1.0; }
+    double cost_of(uint32_t n) const { return static_cast<double>(m_delay[n].max_ps) + 1.0; }
 
     bool usable(const NET& net, uint32_t m, const std::vector<uint8_t>& is_target) const
     {
@@ -205,15 +306,21 @@ private:
         }
     }
 
+    void mark_targets(const NET& net, const std::vector<uint32_t>& targets)
+    {
+        m_is_target.assign(m_graph.size, 0);
+        for (uint32_t t : targets)
+            if (m_owner[t] == nullptr || m_owner[t] == net.driver) m_is_target[t] = 1;
+    }
+
     // Dijkstra on the element delays from the starts to any target pin.
-    bool search(const NET& net, const std::vector<START>& starts, const std::vector<uint32_t>& targets,
-                IR_RESULT::CONNECTION& c)
+    // A start costs nothing (the fewest new elements), or, with
+    // `from_source`, its delay from the source (the fastest connection).
+    bool fastest(const NET& net, const std::vector<START>& starts, const std::vector<uint32_t>& targets,
+                 bool from_source, FOUND& out)
     {
         ++m_stamp;
-        std::vector<uint8_t>& is_target = m_is_target;
-        is_target.assign(m_graph.size, 0);
-        for (uint32_t t : targets)
-            if (m_owner[t] == nullptr || m_owner[t] == net.driver) is_target[t] = 1;
+        mark_targets(net, targets);
         std::priority_queue<ITEM> heap;
         auto push = [&](uint32_t n, double g, int32_t prev) {
             if (m_seen[n] == m_stamp && m_best[n] <= g) return;
@@ -222,87 +329,221 @@ private:
             m_prev[n] = prev;
             heap.push(ITEM{g, n});
         };
-        m_starts = starts;
         if (starts.empty()) {
             for (uint32_t p : m_nets.pin_sets[net.pins])
                 if (m_owner[p] == nullptr && !m_graph.blocked[p]) {
                     m_start_of[p] = -1;
-                    push(p, cost_of(element_delay(m_info, p)), -1);
+                    push(p, cost_of(p), -1);
                 }
         } else {
             for (std::size_t k = 0; k < starts.size(); ++k) {
                 m_start_of[starts[k].element] = static_cast<int32_t>(k);
-                push(starts[k].element, 0.0, -2);
+                push(starts[k].element, from_source ? static_cast<double>(starts[k].delay.max_ps) : 0.0, -2);
             }
         }
         while (!heap.empty()) {
             const ITEM it = heap.top();
             heap.pop();
             if (it.g > m_best[it.node]) continue;
-            if (is_target[it.node]) {
-                finish(it.node, c);
+            if (m_is_target[it.node]) {
+                std::vector<uint32_t> path;
+                int32_t x = static_cast<int32_t>(it.node);
+                while (x >= 0 && m_prev[x] != -2) {
+                    path.push_back(static_cast<uint32_t>(x));
+                    x = m_prev[x];
+                }
+                std::reverse(path.begin(), path.end());
+                out.start = x >= 0 ? m_start_of[x] : -1;
+                finish(starts, path, out);
                 return true;
             }
             for (uint32_t a = m_graph.fanout_start[it.node]; a < m_graph.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_graph.fanouts[a];
-                if (!usable(net, m, is_target)) continue;
-                if (m_prev[m] == -2 && m_seen[m] == m_stamp) continue;   // a start: reached at no cost already
-                push(m, it.g + cost_of(element_delay(m_info, m)), static_cast<int32_t>(it.node));
+                if (!usable(net, m, m_is_target)) continue;
+                if (m_prev[m] == -2 && m_seen[m] == m_stamp) continue;   // a start: in the tree already
+                push(m, it.g + cost_of(m), static_cast<int32_t>(it.node));
             }
         }
         return false;
     }
 
-    // The path from its start to `reached`, and its delays.
-    void finish(uint32_t reached, IR_RESULT::CONNECTION& c)
+    void finish(const std::vector<START>& starts, std::vector<uint32_t>& path, FOUND& out) const
     {
-        std::vector<uint32_t> path;
-        int32_t x = static_cast<int32_t>(reached);
-        while (x >= 0 && m_prev[x] != -2) {
-            path.push_back(static_cast<uint32_t>(x));
-            x = m_prev[x];
+        DELAY d;
+        if (out.start >= 0) d = starts[static_cast<std::size_t>(out.start)].delay;
+        for (uint32_t n : path) {
+            d.min_ps += m_delay[n].min_ps;
+            d.max_ps += m_delay[n].max_ps;
         }
-        std::reverse(path.begin(), path.end());
-        ELEMENT_DELAY d;
-        c.branch_node = -1;
-        c.branch_in_result = false;
-        if (x >= 0) {   // left the net's routing at a start
-            const START& s = m_starts[static_cast<std::size_t>(m_start_of[x])];
-            d = s.delay;
-            if (s.node >= 0) {
-                c.branch_node = s.node;
-            } else {
-                c.branch_in_result = true;
-                c.branch_element = s.element;
+        out.path = std::move(path);
+        out.delay = d;
+    }
+
+    enum class DETOUR { FOUND, NONE, LIMIT, TOO_LONG };
+
+    struct LABEL {
+        uint32_t node;
+        int32_t min_ps, max_ps;
+        int32_t pred;        // label one element back, -1 at a start
+        int32_t start;       // the start it leaves from, -1 a free output pin
+        int32_t next_here;   // the next label of the same node
+        uint64_t on_path;    // a one-bit-per-element sketch of the path, to skip most walks
+        uint16_t depth;
+        uint8_t window;      // its delay window at the node
+        bool dead;
+    };
+    struct QUEUED {
+        int64_t f;
+        int32_t max_ps;
+        int32_t label;
+        bool operator<(const QUEUED& o) const
+        {
+            if (f != o.f) return f > o.f;
+            if (max_ps != o.max_ps) return max_ps < o.max_ps;   // deeper first on a tie
+            return label > o.label;
+        }
+    };
+
+    static uint64_t sketch_bit(uint32_t n) { return uint64_t(1) << ((n * 0x9E3779B1u) >> 26); }
+
+    // A path whose delay from the source lies within the window: labels
+    // (element, delays so far) taken in order of the slow-corner delay plus
+    // a bound of what the rest needs, weighted by 5/4 so the search goes
+    // deep instead of wide (every element adds about the same ratio of fast
+    // to slow delay, so unweighted nearly every label ties). The bound is
+    // the larger of the distance to the sinks' block at the cheapest wire
+    // delay per tile and the fast-corner delay still missing at the best
+    // ratio of any element; the unweighted bound prunes against the
+    // maximum. Each element keeps one label per window of the minimum (the
+    // fastest), and none dominated by another (no slower, no less of the
+    // minimum); a path never holds an element twice.
+    DETOUR detour(const NET& net, const std::vector<START>& starts, const std::vector<uint32_t>& targets,
+                  const WINDOW& w, const BOX& box, FOUND& out)
+    {
+        int32_t best_start_min = 0;
+        for (const START& s : starts) best_start_min = std::max(best_start_min, s.delay.min_ps);
+        if (w.lo > static_cast<int64_t>(best_start_min) + int64_t(k_max_detour_elements) * m_max_element_min)
+            return DETOUR::TOO_LONG;
+        ++m_stamp;
+        mark_targets(net, targets);
+        if (m_label_head.size() != m_graph.size) {
+            m_label_head.assign(m_graph.size, -1);
+            m_label_stamp.assign(m_graph.size, 0);
+        }
+        for (const START& s : starts) m_seen[s.element] = m_stamp;   // marks a start: never entered again
+        std::vector<LABEL> labels;
+        std::priority_queue<QUEUED> heap;
+        const int64_t lo = w.lo;
+        auto capped = [&](int32_t min_ps) { return std::min<int64_t>(min_ps, lo); };
+        // The delay windows of a node: equal parts of the minimum, then one
+        // for a minimum met.
+        auto window_of = [&](int64_t c) {
+            return c >= lo ? k_windows : static_cast<int>(c * k_windows / std::max<int64_t>(1, lo));
+        };
+        auto heuristic = [&](uint32_t n, int32_t min_ps) {
+            const int64_t dist = box.distance(m_graph.x0[n], m_graph.y0[n], m_graph.x1[n], m_graph.y1[n]);
+            int64_t h = std::max<int64_t>(0, dist - 1) * m_min_max_per_tile;
+            const int64_t need = lo - min_ps;
+            if (need > 0 && m_max_ratio > 0) h = std::max(h, static_cast<int64_t>(std::floor(need / m_max_ratio)));
+            return h;
+        };
+        bool limit = false;
+        auto push = [&](uint32_t n, int32_t min_ps, int32_t max_ps, int32_t pred, int32_t start, int depth) {
+            if (max_ps > w.hi || depth > k_max_detour_elements) return;
+            const int64_t h = heuristic(n, min_ps);
+            if (max_ps + h > w.hi) return;
+            const int64_t f = max_ps + h + h / 4;
+            if (m_label_stamp[n] != m_stamp) {
+                m_label_stamp[n] = m_stamp;
+                m_label_head[n] = -1;
+            }
+            const int64_t c = capped(min_ps);
+            const int window = window_of(c);
+            for (int32_t k = m_label_head[n]; k != -1; k = labels[k].next_here) {
+                LABEL& o = labels[k];
+                if (o.dead) continue;
+                if (o.max_ps <= max_ps && capped(o.min_ps) >= c) return;   // dominated
+                if (o.window == window && o.max_ps <= max_ps) return;      // its window holds a faster one
+                if (o.window == window || (max_ps <= o.max_ps && c >= capped(o.min_ps))) o.dead = true;
+            }
+            if (labels.size() >= k_max_labels) {
+                limit = true;
+                return;
+            }
+            LABEL l;
+            l.node = n;
+            l.min_ps = min_ps;
+            l.max_ps = max_ps;
+            l.pred = pred;
+            l.start = start;
+            l.next_here = m_label_head[n];
+            l.on_path = (pred >= 0 ? labels[pred].on_path : 0) | sketch_bit(n);
+            l.depth = static_cast<uint16_t>(depth);
+            l.window = static_cast<uint8_t>(window);
+            l.dead = false;
+            const int32_t id = static_cast<int32_t>(labels.size());
+            labels.push_back(l);
+            m_label_head[n] = id;
+            heap.push(QUEUED{f, max_ps, id});
+        };
+        auto on_path = [&](int32_t label, uint32_t n) {
+            if ((labels[label].on_path & sketch_bit(n)) == 0) return false;
+            for (int32_t k = label; k != -1; k = labels[k].pred)
+                if (labels[k].node == n) return true;
+            return false;
+        };
+        if (starts.empty()) {
+            for (uint32_t p : m_nets.pin_sets[net.pins])
+                if (m_owner[p] == nullptr && !m_graph.blocked[p]) push(p, m_delay[p].min_ps, m_delay[p].max_ps, -1, -1, 1);
+        } else {
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                push(starts[k].element, starts[k].delay.min_ps, starts[k].delay.max_ps, -1, static_cast<int32_t>(k), 0);
+        }
+        while (!heap.empty()) {
+            const QUEUED q = heap.top();
+            heap.pop();
+            const LABEL l = labels[q.label];
+            if (l.dead) continue;
+            if (m_is_target[l.node]) {
+                if (l.min_ps < lo || l.max_ps > w.hi) continue;   // a pin leads only into its block
+                std::vector<uint32_t> path;
+                int32_t k = q.label;
+                for (; labels[k].pred != -1; k = labels[k].pred) path.push_back(labels[k].node);
+                if (labels[k].start < 0) path.push_back(labels[k].node);   // a free output pin is new too
+                std::reverse(path.begin(), path.end());
+                out.start = labels[k].start;
+                finish(starts, path, out);
+                return DETOUR::FOUND;
+            }
+            for (uint32_t a = m_graph.fanout_start[l.node]; a < m_graph.fanout_start[l.node + 1]; ++a) {
+                const uint32_t m = m_graph.fanouts[a];
+                if (!usable(net, m, m_is_target)) continue;
+                if (m_seen[m] == m_stamp) continue;   // a start: in the tree already
+                if (on_path(q.label, m)) continue;
+                push(m, l.min_ps + m_delay[m].min_ps, l.max_ps + m_delay[m].max_ps, q.label, l.start, l.depth + 1);
             }
         }
-        for (uint32_t n : path) {
-            const ELEMENT_DELAY e = element_delay(m_info, n);
-            d.min_ps += e.min_ps;
-            d.max_ps += e.max_ps;
-        }
-        c.path = std::move(path);
-        c.min_delay = d.min_ps;
-        c.max_delay = d.max_ps;
+        return limit ? DETOUR::LIMIT : DETOUR::NONE;
     }
 
     // The path's elements belong to the net from now on.
-    void claim(const IR_RESULT::CONNECTION& c)
+    void claim(const CDB_ATOM_OTERM* source, const FOUND& f, const std::vector<START>& starts)
     {
-        std::vector<START>& mine = m_claimed[c.source];
-        ELEMENT_DELAY d{c.min_delay, c.max_delay};
+        std::vector<START>& mine = m_claimed[source];
+        DELAY d = f.delay;
         // Delays along the path, back from the sink's end.
-        std::vector<ELEMENT_DELAY> at(c.path.size());
-        for (std::size_t k = c.path.size(); k-- > 0;) {
+        std::vector<DELAY> at(f.path.size());
+        for (std::size_t k = f.path.size(); k-- > 0;) {
             at[k] = d;
-            const ELEMENT_DELAY e = element_delay(m_info, c.path[k]);
-            d.min_ps -= e.min_ps;
-            d.max_ps -= e.max_ps;
+            d.min_ps -= m_delay[f.path[k]].min_ps;
+            d.max_ps -= m_delay[f.path[k]].max_ps;
         }
-        for (std::size_t k = 0; k < c.path.size(); ++k) {
-            m_owner[c.path[k]] = c.source;
-            mine.push_back(START{c.path[k], -1, at[k]});
+        for (std::size_t k = 0; k < f.path.size(); ++k) {
+            m_owner[f.path[k]] = source;
+            mine.push_back(START{f.path[k], -1, at[k]});
         }
+        if (f.start >= 0 && starts[static_cast<std::size_t>(f.start)].node >= 0)
+            ++m_extra_children[starts[static_cast<std::size_t>(f.start)].node];
     }
 
     const CDB_RE_ROUTING& m_routing;
@@ -311,17 +552,252 @@ private:
     NETS m_nets;
     std::unordered_map<const CDB_ATOM_OTERM*, std::size_t> m_net_of;
     OWNER_MAP m_owner;
+    std::vector<DELAY> m_delay;
+    int32_t m_max_element_min = 0;
+    int32_t m_min_max_per_tile = INT32_MAX;
+    double m_max_ratio = 0.0;
     std::map<const CDB_ATOM_OTERM*, std::vector<START>> m_claimed;
-    std::vector<START> m_starts;
+    // Routing nodes the pass gives up, and branches it hangs on old nodes.
+    std::vector<uint8_t> m_removed;
+    std::unordered_map<int, int> m_extra_children;
     std::vector<double> m_best;
     std::vector<int32_t> m_prev;
     std::vector<uint32_t> m_seen;
     std::vector<int32_t> m_start_of;
     std::vector<uint8_t> m_is_target;
+    std::vector<int32_t> m_label_head;
+    std::vector<uint32_t> m_label_stamp;
     uint32_t m_stamp = 0;
 };
 
-} // namespace
+void IR_PASS::route_group(std::vector<SINK_NODE>& nodes, const std::vector<int>& group, IR_RESULT& result)
+{
+    const CDB_ATOM_OTERM* source = nodes[group.front()].source;
+    std::vector<MEMBER> members;
+    for (int n : group) {
+        members.emplace_back();
+        members.back().node = n;
+    }
+    // Members routed before keep their routing; the others stay unrouted.
+    auto fail = [&](const std::string& why) {
+        for (MEMBER& m : members) {
+            SINK_NODE& node = nodes[m.node];
+            node.routed = m.leaf >= 0;
+            node.delay = m.current;
+            for (std::size_t c : node.connections) {
+                IR_RESULT::CONNECTION& con = result.m_connections[c];
+                con.routed = node.routed;
+                con.kept = node.routed;
+                con.min_delay = m.current.min_ps;
+                con.max_delay = m.current.max_ps;
+                con.budget_met = node.routed && node.conflict.empty() && node.window.meets(m.current);
+                con.problem = why;
+            }
+        }
+    };
+
+    for (MEMBER& m : members) {
+        bool elsewhere = false;
+        m.leaf = current_leaf(source, nodes[m.node].sink, m.current, elsewhere);
+        if (elsewhere) {
+            for (MEMBER& k : members) k.leaf = -1;
+            return fail("the routing of " + sink_name(nodes[m.node].sink) +
+                        " passes a pipeline-register site or another net's tree; the router leaves it alone");
+        }
+    }
+    auto it = m_net_of.find(source);
+    if (it == m_net_of.end()) return fail("the net of " + source->get_string_hpath() + " cannot be routed: " + first_problem());
+    const NET& net = m_nets.nets[it->second];
+    for (MEMBER& m : members) {
+        if (!nodes[m.node].conflict.empty()) return fail(nodes[m.node].conflict);
+        for (const SINK& s : net.sinks)
+            if (s.iterm == nodes[m.node].sink) m.sink = &s;
+        if (m.sink == nullptr) return fail("the sink is not a routable fanout of the net");
+    }
+
+    WINDOW w;
+    for (const MEMBER& m : members) w.merge(nodes[m.node].window);
+    if (w.empty()) {
+        const SINK_NODE& head = nodes[members.front().node];
+        if (members.size() == 1 && head.requests > 1)
+            return fail("the requests for this sink merge into a minimum of " + std::to_string(w.lo) +
+                        " ps above a maximum of " + std::to_string(w.hi) + " ps");
+        return fail("the pairs of the path leave no delay: a minimum of " + std::to_string(w.lo) +
+                    " ps above a maximum of " + std::to_string(w.hi) + " ps");
+    }
+    if (members.size() == 1 && members.front().leaf >= 0 && !w.bounded()) {
+        for (std::size_t c : nodes[members.front().node].connections) {
+            result.m_connections[c].problem = "the sink is routed already";
+            result.m_connections[c].budget_met = false;
+        }
+        return;
+    }
+
+    // The first connection of the group carries its edit.
+    std::size_t carrier = SIZE_MAX;
+    for (const MEMBER& m : members)
+        for (std::size_t c : nodes[m.node].connections) carrier = std::min(carrier, c);
+    struct BRANCH {
+        int node = -1;
+        bool in_result = false;
+        uint32_t element = 0;
+    };
+    // A path hangs the members' sinks under its last element; without one
+    // they hang where the branch is.
+    auto succeed = [&](const DELAY& d, const std::vector<uint32_t>* path, const BRANCH& b) {
+        for (MEMBER& m : members) {
+            SINK_NODE& node = nodes[m.node];
+            node.routed = true;
+            node.delay = d;
+            for (std::size_t c : node.connections) {
+                IR_RESULT::CONNECTION& con = result.m_connections[c];
+                con.routed = true;
+                con.kept = path == nullptr && m.leaf >= 0;
+                con.min_delay = d.min_ps;
+                con.max_delay = d.max_ps;
+                con.budget_met = true;
+                con.problem.clear();
+                if (con.kept) continue;
+                if (c == carrier || path == nullptr || path->empty()) {
+                    con.branch_node = b.node;
+                    con.branch_in_result = b.in_result;
+                    con.branch_element = b.element;
+                    if (c == carrier && path != nullptr) con.path = *path;
+                } else {
+                    con.branch_node = -1;
+                    con.branch_in_result = true;
+                    con.branch_element = path->back();
+                }
+            }
+        }
+    };
+
+    bool all_internal = true, any_internal = false;
+    for (const MEMBER& m : members) {
+        all_internal = all_internal && m.sink->internal;
+        any_internal = any_internal || m.sink->internal;
+    }
+    if (any_internal) {
+        if (!all_internal)
+            return fail("a sink of the path is carried inside the driver's block and another needs routing: they cannot "
+                        "share an input pin");
+        if (!w.meets(DELAY{}))
+            return fail("the sink is carried inside the driver's block: its delay is 0 ps, not " + w.text());
+        IR_RESULT::EDIT e;
+        e.source = source;
+        for (const MEMBER& m : members)
+            if (m.leaf < 0) e.sinks.push_back(nodes[m.node].sink);
+        if (!e.sinks.empty()) result.m_edits.push_back(e);
+        return succeed(DELAY{}, nullptr, BRANCH{});
+    }
+    for (const MEMBER& m : members)
+        if (m.sink->pins != members.front().sink->pins)
+            return fail("the sinks of one path are not reached through one kind of input pin of one block");
+    const std::vector<uint32_t>& targets = m_nets.pin_sets[members.front().sink->pins];
+
+    // Routing that meets the window stays: the routed members share a pin
+    // the others can hang under.
+    int pin_node = -2;
+    DELAY pin_delay;
+    for (const MEMBER& m : members) {
+        if (m.leaf < 0) continue;
+        const int p = m_routing.get_parent(m.leaf);
+        if (pin_node == -2) {
+            pin_node = p;
+            pin_delay = m.current;
+        } else if (pin_node != p) {
+            pin_node = -1;
+        }
+    }
+    uint32_t pin_element = 0;
+    if (pin_node >= 0 && is_element_node(pin_node, &pin_element) && w.meets(pin_delay) &&
+        std::find(targets.begin(), targets.end(), pin_element) != targets.end()) {
+        IR_RESULT::EDIT e;
+        e.source = source;
+        e.branch_node = pin_node;
+        for (const MEMBER& m : members)
+            if (m.leaf < 0) e.sinks.push_back(nodes[m.node].sink);
+        if (!e.sinks.empty()) {
+            result.m_edits.push_back(e);
+            ++m_extra_children[pin_node];
+        }
+        return succeed(pin_delay, nullptr, BRANCH{pin_node, false, 0});
+    }
+
+    // Give up the wires only the routed members use.
+    std::vector<int> given_up;
+    std::vector<uint32_t> freed;
+    for (const MEMBER& m : members)
+        if (m.leaf >= 0) {
+            m_removed[m.leaf] = 1;
+            given_up.push_back(m.leaf);
+        }
+    std::vector<int> marked;
+    for (int leaf : given_up) {
+        for (int p = m_routing.get_parent(leaf); p != -1 && m_routing.get_parent(p) != -1;
+             p = m_routing.get_parent(p)) {
+            if (m_routing.get_payload(p) >= 0 || removed(p) || m_extra_children.count(p)) break;
+            bool all_gone = true;
+            for (int ch = m_routing.get_first_child(p); ch != -1 && all_gone; ch = m_routing.get_next_sibling(ch))
+                all_gone = removed(ch);
+            if (!all_gone) break;
+            m_removed[p] = 1;
+            marked.push_back(p);
+            uint32_t e;
+            if (is_element_node(p, &e)) {
+                m_owner[e] = nullptr;
+                freed.push_back(e);
+            }
+        }
+    }
+    auto restore = [&]() {
+        for (int leaf : given_up) m_removed[leaf] = 0;
+        for (int p : marked) m_removed[p] = 0;
+        for (uint32_t e : freed) m_owner[e] = source;
+    };
+
+    const std::vector<START> starts = starts_of(source);
+    FOUND found;
+    if (!fastest(net, starts, targets, w.bounded(), found)) {
+        restore();
+        return fail("no path from " + source->get_string_hpath() + " to " + sink_name(nodes[members.front().node].sink) +
+                    " through free routing");
+    }
+    if (found.delay.max_ps > w.hi) {
+        restore();
+        return fail("the fastest free path takes " + std::to_string(found.delay.max_ps) + " ps, above the budget of " +
+                    std::to_string(w.hi) + " ps");
+    }
+    if (found.delay.min_ps < w.lo) {
+        FOUND slow;
+        const DETOUR d = detour(net, starts, targets, w, members.front().sink->box, slow);
+        if (d != DETOUR::FOUND) {
+            restore();
+            std::string why = "no detour through free routing has a delay of " + w.text() + " (the fastest takes " +
+                              delay_text(found.delay) + ")";
+            if (d == DETOUR::LIMIT) why += " within the search bound of " + std::to_string(k_max_labels) + " labels";
+            if (d == DETOUR::TOO_LONG)
+                why = "a minimum of " + std::to_string(w.lo) + " ps needs a detour of more than " +
+                      std::to_string(k_max_detour_elements) + " routing elements";
+            return fail(why);
+        }
+        found = std::move(slow);
+    }
+    claim(source, found, starts);
+    IR_RESULT::EDIT e;
+    e.source = source;
+    e.erase_leaves = given_up;
+    if (found.start >= 0) {
+        const START& s = starts[static_cast<std::size_t>(found.start)];
+        e.branch_node = s.node;
+        e.branch_in_result = s.node < 0;
+        e.branch_element = s.element;
+    }
+    e.path = found.path;
+    for (const MEMBER& m : members) e.sinks.push_back(nodes[m.node].sink);
+    result.m_edits.push_back(e);
+    succeed(found.delay, &found.path, BRANCH{e.branch_node, e.branch_in_result, e.branch_element});
+}
 
 std::vector<std::pair<int32_t, int32_t>> IR_RESULT::get_delay_estimate(const CDB_ATOM_OTERM* source,
                                                                       const CDB_ATOM_ITERM* sink) const
@@ -329,8 +805,15 @@ std::vector<std::pair<int32_t, int32_t>> IR_RESULT::get_delay_estimate(const CDB
     HOST::journal("MORWEN::IR_RESULT::get_delay_estimate", source ? source->get_string_hpath() : std::string("null"),
                   sink ? sink->get_my_node()->get_string_hpath() : std::string("null"));
     for (const CONNECTION& c : m_connections)
-        if (c.source == source && c.sink == sink && c.routed) return {{c.min_delay, c.max_delay}};
+        if (c.source == source && c.sink == sink && c.routed) return c.node_delays;
     return {};
+}
+
+bool IR_RESULT::all_budgets_met() const
+{
+    for (const CONNECTION& c : m_connections)
+        if (!c.routed || !c.budget_met) return false;
+    return true;
 }
 
 INCREMENTAL_ROUTER::INCREMENTAL_ROUTER() = default;
@@ -348,15 +831,94 @@ int INCREMENTAL_ROUTER::add_connection(const CDB_ATOM_OTERM* source, const std::
 {
     HOST::journal("MORWEN::INCREMENTAL_ROUTER::add_connection", source ? source->get_string_hpath() : std::string("null"),
                   arcs.size(), budgets.size());
-    bool ok = source != nullptr && !arcs.empty();
-    for (const CONNECTION_ARC& a : arcs)
+    bool ok = source != nullptr && !arcs.empty() && budgets.size() <= arcs.size();
+    for (std::size_t k = 0; ok && k < arcs.size(); ++k) {
+        const CONNECTION_ARC& a = arcs[k];
         if (a.sink == nullptr || (a.sink->get_source(CDB_TRAVERSE::LOCAL) != source &&
                                   a.sink->get_source(CDB_TRAVERSE::FLATTEN) != source))
             ok = false;
+        // A path runs from its root down: the node up the path comes first.
+        if (a.parent < -1 || a.parent >= static_cast<int32_t>(k) ||
+            (a.parent >= 0 && arcs[static_cast<std::size_t>(a.parent)].sink == a.sink))
+            ok = false;
+    }
     if (!HOST::verdict("MORWEN::INCREMENTAL_ROUTER::add_connection", ok)) return 0;
     m_requests.push_back(REQUEST{source, arcs, budgets});
     return 1;
 }
+
+namespace {
+
+// One node per sink, every request for it merged; the connections in
+// request order.
+std::vector<SINK_NODE> merge_requests(const std::vector<INCREMENTAL_ROUTER::REQUEST>& requests)
+{
+    std::vector<SINK_NODE> nodes;
+    std::unordered_map<const CDB_ATOM_ITERM*, int> node_of;
+    std::size_t k = 0;
+    for (const INCREMENTAL_ROUTER::REQUEST& r : requests) {
+        std::vector<int> of_arc;
+        for (std::size_t a = 0; a < r.arcs.size(); ++a, ++k) {
+            const CDB_ATOM_ITERM* sink = r.arcs[a].sink;
+            auto [it, is_new] = node_of.emplace(sink, static_cast<int>(nodes.size()));
+            if (is_new) {
+                nodes.emplace_back();
+                nodes.back().source = r.source;
+                nodes.back().sink = sink;
+            }
+            SINK_NODE& n = nodes[static_cast<std::size_t>(it->second)];
+            of_arc.push_back(it->second);
+            ++n.requests;
+            n.connections.push_back(k);
+            if (a < r.budgets.size()) n.window.merge(r.budgets[a]);
+            if (n.source != r.source && n.conflict.empty())
+                n.conflict = "the sink is requested from two sources in one pass";
+            if (r.arcs[a].parent >= 0) {
+                const int p = of_arc[static_cast<std::size_t>(r.arcs[a].parent)];
+                if (n.parent == -1)
+                    n.parent = p;
+                else if (n.parent != p && n.conflict.empty())
+                    n.conflict = "the requests put the sink on two different paths";
+            }
+        }
+    }
+    // Paths merged from several requests may lead back to themselves.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        int at = static_cast<int>(i);
+        std::size_t steps = 0;
+        while (at != -1 && steps <= nodes.size()) {
+            at = nodes[static_cast<std::size_t>(at)].parent;
+            ++steps;
+        }
+        if (at != -1) {
+            nodes[i].conflict = "the requests put the sink on a path that leads back to it";
+            nodes[i].parent = -1;
+        }
+    }
+    return nodes;
+}
+
+// The nodes of each path tree, groups in the order of their first request.
+std::vector<std::vector<int>> group_nodes(const std::vector<SINK_NODE>& nodes)
+{
+    std::vector<int> root_of(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        int r = static_cast<int>(i);
+        while (nodes[static_cast<std::size_t>(r)].parent != -1) r = nodes[static_cast<std::size_t>(r)].parent;
+        root_of[i] = r;
+    }
+    std::vector<std::vector<int>> groups;
+    std::unordered_map<int, std::size_t> group_of;
+    // Nodes are numbered in the order of their first connection.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto [it, is_new] = group_of.emplace(root_of[i], groups.size());
+        if (is_new) groups.emplace_back();
+        groups[it->second].push_back(static_cast<int>(i));
+    }
+    return groups;
+}
+
+} // namespace
 
 std::unique_ptr<IR_RESULT> INCREMENTAL_ROUTER::route_all_new_connections(const IR_PARAMS& params)
 {
@@ -385,13 +947,24 @@ std::unique_ptr<IR_RESULT> INCREMENTAL_ROUTER::route_all_new_connections(const I
     } else {
         result->m_routing = m_routing;
         result->m_modification_count = m_routing->get_modification_count();
-        PASS pass(*m_routing, *die);
-        std::size_t k = 0;
-        for (const REQUEST& r : requests)
-            for (std::size_t a = 0; a < r.arcs.size(); ++a, ++k) {
-                const DELAY_BUDGET budget = a < r.budgets.size() ? r.budgets[a] : DELAY_BUDGET();
-                pass.route(result->m_connections[k], budget);
+        std::vector<SINK_NODE> nodes = merge_requests(requests);
+        IR_PASS pass(*m_routing, *die);
+        for (const std::vector<int>& g : group_nodes(nodes)) pass.route_group(nodes, g, *result);
+        // The achieved delays of every node on each sink's path.
+        for (const SINK_NODE& n : nodes) {
+            std::vector<std::pair<int32_t, int32_t>> delays;
+            bool complete = true;
+            std::size_t steps = 0;
+            for (int at = static_cast<int>(&n - nodes.data()); at != -1 && steps++ <= nodes.size();
+                 at = nodes[static_cast<std::size_t>(at)].parent) {
+                const SINK_NODE& up = nodes[static_cast<std::size_t>(at)];
+                complete = complete && up.routed;
+                delays.emplace_back(up.delay.min_ps, up.delay.max_ps);
             }
+            std::reverse(delays.begin(), delays.end());
+            if (!complete) delays.clear();
+            for (std::size_t c : n.connections) result->m_connections[c].node_delays = delays;
+        }
     }
     bool all = setup_problem.empty();
     for (const IR_RESULT::CONNECTION& c : result->m_connections) {
@@ -399,6 +972,10 @@ std::unique_ptr<IR_RESULT> INCREMENTAL_ROUTER::route_all_new_connections(const I
             all = false;
             msg_vdebug_impl(MSG_D_LEVEL_2, "MORWEN: %s -> %s not routed: %s", c.source->get_string_hpath().c_str(),
                             c.sink->get_my_node()->get_string_hpath().c_str(), c.problem.c_str());
+        } else if (!c.budget_met) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, "MORWEN: %s -> %s keeps its routing, budget not met: %s",
+                            c.source->get_string_hpath().c_str(), c.sink->get_my_node()->get_string_hpath().c_str(),
+                            c.problem.c_str());
         }
     }
     result->m_succeeded = HOST::verdict("MORWEN::INCREMENTAL_ROUTER::route_all_new_connections", all);
@@ -415,18 +992,21 @@ bool INCREMENTAL_ROUTER::commit(const IR_RESULT* result, CDB_RE_ROUTING* routing
     CDB_RE_ROUTING_MODIFIER m(*routing, "morwen_incremental_router");
     // Nodes made for this pass's elements, per net, for later branches.
     std::map<std::pair<const CDB_ATOM_OTERM*, uint32_t>, int> made;
-    for (const IR_RESULT::CONNECTION& c : result->m_connections) {
-        const int root = m.insert_source(const_cast<CDB_ATOM_OTERM*>(c.source)).first;
+    // In pass order: a branch hung on an old node keeps it when a later
+    // edit gives up the wires around it.
+    for (const IR_RESULT::EDIT& e : result->m_edits) {
+        for (int leaf : e.erase_leaves) m.erase_leaf(leaf);
+        const int root = m.insert_source(const_cast<CDB_ATOM_OTERM*>(e.source)).first;
         int parent = root;
-        if (c.branch_in_result)
-            parent = made.at({c.source, c.branch_element});
-        else if (c.branch_node >= 0)
-            parent = c.branch_node;
-        for (uint32_t n : c.path) {
+        if (e.branch_in_result)
+            parent = made.at({e.source, e.branch_element});
+        else if (e.branch_node >= 0)
+            parent = e.branch_node;
+        for (uint32_t n : e.path) {
             parent = m.append_child(parent, n);
-            made[{c.source, n}] = parent;
+            made[{e.source, n}] = parent;
         }
-        m.insert_sink(parent, const_cast<CDB_ATOM_ITERM*>(c.sink));
+        for (const CDB_ATOM_ITERM* t : e.sinks) m.insert_sink(parent, const_cast<CDB_ATOM_ITERM*>(t));
     }
     result->m_committed = true;
     return true;

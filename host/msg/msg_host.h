@@ -17,8 +17,8 @@
 // "MSG_D::post(MODULE)"), each registrar ("MSG_ID_REGISTRAR(COUNT)",
 // "~MSG_ID_REGISTRAR(COUNT)"), msg_get_default_report() and the report's
 // count query. Building and filling a message, the index query and debug
-// lines are not journaled: they are per-message plumbing, and the post line
-// already names the id.
+// lines are not journaled, nor are sub-messages and location objects: they
+// are per-message plumbing, and the post line already names the id.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,11 +70,23 @@ bool msg_is_registered(uint32_t id, MSG_POST_TYPE* type = nullptr);
 // Every registered id with its type, by increasing id.
 std::vector<std::pair<uint32_t, MSG_POST_TYPE>> msg_registered_ids();
 
-// A location list attached to a message (atoms or chip areas it names).
-// Filled once messages carry location lists; empty until then.
+// One location object of a message as it was printed (msg_location.h).
+struct CAPTURED_LOCATION {
+    enum KIND : int { NODE, CHIP_AREA, TEXT_POSITION };
+    KIND kind = NODE;
+    std::string text;     // the printed item: "Node a|b at LAB_X1_Y2_N0"
+    std::string name;     // a node's hierarchical name; a file's name
+    std::string location; // a node's device location ("" when not placed)
+    uint32_t gid = 0;     // a node's location GID (DEV_ILLEGAL_GLOBAL_ID when not placed)
+    int area[4] = {0, 0, 0, 0}; // a chip area: min x, min y, max x, max y
+    int line = 0, column = 0;   // a text position
+};
+
+// A location list attached to a message, or one object attached by itself
+// (then the title is empty and there is one item).
 struct CAPTURED_LOCATION_LIST {
     std::string title;
-    std::vector<std::string> items;
+    std::vector<CAPTURED_LOCATION> items;
 };
 
 // One posted message as the host recorded it.
@@ -83,11 +95,13 @@ struct CAPTURED_MESSAGE {
     MSG_POST_TYPE type = MSG_POST_TYPE_ERROR;
     int32_t severity_level = 0;
     std::string text;      // placeholders filled, key suffix off
-    std::string line;      // the printed line: "Error (ID): text"
+    std::string line;      // the printed line, not indented: "Error (ID): text"
     std::string key;       // "KORVA_FAIL" (empty when the text had no suffix)
     std::string full_text; // placeholders filled, with the suffix "/EKORVA_FAIL"
     std::string report;    // name of the report it went to
+    int depth = 0;         // 0 for a posted message, 1 for its sub-messages, ...
     std::vector<CAPTURED_LOCATION_LIST> locations;
+    std::vector<CAPTURED_MESSAGE> sub_messages; // in order; do-nothing ones left out
 };
 
 // One debug line: its module, its level (-1 for the unchecked form) and
@@ -98,8 +112,12 @@ struct CAPTURED_DEBUG_LINE {
     std::string text;
 };
 
-// Copies, so a test may read while posting goes on.
+// Copies, so a test may read while posting goes on. msg_captured lists
+// the posted messages; their sub-messages are inside them.
 std::vector<CAPTURED_MESSAGE> msg_captured();
+// Every line posted to the report (null: the default report), as printed:
+// a message's location lists and sub-messages follow it, indented.
+std::vector<std::string> msg_report_lines(const MSG_REPORT* report);
 std::vector<CAPTURED_DEBUG_LINE> msg_debug_lines();
 
 } // namespace HOST

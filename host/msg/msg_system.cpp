@@ -1,9 +1,11 @@
-// The stand-in host's message system: registration, the index, posting,
-// reports, the debug channel and the capture tests read.
+// The stand-in host's message system: registration, the index, posting
+// with sub-messages and location lists, reports, the debug channel and the
+// capture tests read.
 //
 // All state sits in one STATE behind one mutex. Internal errors are raised
 // only after the mutex is released, so a handler that throws (tests) or
 // exits (the program) never leaves it held.
+#include "msg/msg_access.h"
 #include "msg/msg_format.h"
 #include "msg/msg_host.h"
 #include "gen/host_journal.h"
@@ -11,33 +13,17 @@
 #include "msg_internal_error.h"
 #include "msg_sys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
 
-// The host's part of a message.
-struct MSG_HOST_PART {
-    MSG_POST_TYPE type = MSG_POST_TYPE_ERROR;
-    bool debug = false;
-    std::string text;                  // formatted
-    std::string module;                // debug messages
-    MSG_D_LEVEL level = MSG_D_LEVEL_2; // debug messages
-    std::vector<HOST::CAPTURED_LOCATION_LIST> locations;
-};
-
 struct MSG_REPORT::DATA {
     std::string name;
     int counts[3] = {0, 0, 0};
     std::vector<std::string> lines;
-};
-
-struct MSG_HOST_ACCESS {
-    using REPORT_DATA = MSG_REPORT::DATA;
-    static MSG_HOST_PART* part(MSG_BASE* m) { return m->m_host_part; }
-    static MSG_REPORT::DATA* data(MSG_REPORT* r) { return r->m_data; }
-    static const MSG_REPORT::DATA* data(const MSG_REPORT* r) { return r->m_data; }
 };
 
 namespace {
@@ -87,43 +73,105 @@ MSG_REPORT* default_report()
     return &s_default;
 }
 
-// Posts an error, information or warning message; 1 when it went out.
-int post_message(MSG_BASE* msg, const char* class_name)
-{
-    MSG_HOST_PART* part = MSG_HOST_ACCESS::part(msg);
-    const uint32_t id = msg->get_id();
-    HOST::journal((std::string(class_name) + "::post").c_str(), id);
+// A posted message and everything under it, rendered.
+struct RENDERED {
+    std::vector<std::string> lines; // indented, in print order
+    int counts[3] = {0, 0, 0};
+    uint32_t unregistered = 0; // the first id no registrar holds
+    bool all_registered = true;
+};
 
-    HOST::CAPTURED_MESSAGE c;
-    c.id = id;
+std::string indent(int depth) { return std::string(size_t(depth) * 4, ' '); }
+
+void render_locations(const MSG_ATTACHMENTS& a, int depth, HOST::CAPTURED_MESSAGE& c, RENDERED& out)
+{
+    for (const std::unique_ptr<MSG_GEN_LOC_OBJ>& obj : a.locations) {
+        const MSG_GEN_LOC_HOST_PART* lp = MSG_HOST_ACCESS::part(obj.get());
+        HOST::CAPTURED_LOCATION_LIST list;
+        int item_depth = depth + 1;
+        if (lp->list) {
+            list.title = lp->title;
+            if (!list.title.empty()) {
+                out.lines.push_back(indent(depth + 1) + list.title);
+                item_depth = depth + 2;
+            }
+            for (const std::unique_ptr<MSG_GEN_LOC_OBJ>& item : lp->items)
+                list.items.push_back(MSG_HOST_ACCESS::part(item.get())->item);
+        } else {
+            list.items.push_back(lp->item);
+        }
+        for (const HOST::CAPTURED_LOCATION& item : list.items) out.lines.push_back(indent(item_depth) + item.text);
+        c.locations.push_back(std::move(list));
+    }
+}
+
+// Renders the message at the depth into its record and the output; false
+// for a do-nothing message, which gives nothing, nor does anything under
+// it. Reads the registry: the caller holds the mutex.
+bool render(const MSG_POST* msg, int depth, const std::string& report, const STATE& s, HOST::CAPTURED_MESSAGE& c,
+            RENDERED& out)
+{
+    const MSG_HOST_PART* part = MSG_HOST_ACCESS::part(msg);
+    if (part == nullptr) return false;
+    c.id = msg->get_id();
     c.type = part->type;
     c.severity_level = msg->get_severity_level();
     c.full_text = part->text;
     HOST::MSG_DETAIL::split_key(part->text, &c.text, &c.key);
-    c.line = std::string(type_word(c.type)) + " (" + std::to_string(id) + "): " + c.text;
-    c.locations = part->locations;
+    c.line = std::string(type_word(c.type)) + " (" + std::to_string(c.id) + "): " + c.text;
+    c.report = report;
+    c.depth = depth;
+    if (out.all_registered && s.registered.count(c.id) == 0) {
+        out.all_registered = false;
+        out.unregistered = c.id;
+    }
+    out.lines.push_back(indent(depth) + c.line);
+    ++out.counts[c.type];
+    if (const MSG_ATTACHMENTS* a = MSG_HOST_ACCESS::attachments(msg)) {
+        render_locations(*a, depth, c, out);
+        for (const MSG_POST* sub : a->sub_messages) {
+            HOST::CAPTURED_MESSAGE sc;
+            if (render(sub, depth + 1, report, s, sc, out)) c.sub_messages.push_back(std::move(sc));
+        }
+    }
+    return true;
+}
+
+// Posts an error, information or warning message with what it holds; 1
+// when it went out.
+int post_message(MSG_POST* msg, const char* class_name)
+{
+    const uint32_t id = msg->get_id();
+    HOST::journal((std::string(class_name) + "::post").c_str(), id);
+    if (msg->get_parent() != nullptr) host_error("a sub-message is posted with its parent, not by itself", __LINE__);
 
     MSG_REPORT* report = msg->get_report() ? msg->get_report() : default_report();
+    MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report);
     STATE& s = state();
-    bool registered;
+    RENDERED out;
     {
         std::lock_guard<std::mutex> g(s.mutex);
-        registered = s.registered.count(id) != 0;
-        if (registered) {
-            MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report);
-            c.report = d->name;
-            ++d->counts[c.type];
-            d->lines.push_back(c.line);
+        HOST::CAPTURED_MESSAGE c;
+        render(msg, 0, d->name, s, c, out);
+        if (out.all_registered) {
+            for (int t = 0; t < 3; ++t) d->counts[t] += out.counts[t];
+            d->lines.insert(d->lines.end(), out.lines.begin(), out.lines.end());
             if (s.echo.load()) {
-                std::fwrite(c.line.data(), 1, c.line.size(), stdout);
-                std::fputc('\n', stdout);
+                for (const std::string& line : out.lines) {
+                    std::fwrite(line.data(), 1, line.size(), stdout);
+                    std::fputc('\n', stdout);
+                }
             }
             s.captured.push_back(std::move(c));
         }
     }
-    if (!registered) {
+    if (!out.all_registered) {
         char text[256];
-        std::snprintf(text, sizeof text, "message id %u is not registered", id);
+        if (out.unregistered == id)
+            std::snprintf(text, sizeof text, "message id %u is not registered", id);
+        else
+            std::snprintf(text, sizeof text, "message id %u of a sub-message of message %u is not registered",
+                          out.unregistered, id);
         host_error(text, __LINE__);
     }
     return 1;
@@ -195,7 +243,44 @@ void MSG_BASE::fill_args(const char* format, va_list args)
                                            : HOST::MSG_DETAIL::format_positional(format, args);
 }
 
-MSG_POST::~MSG_POST() = default;
+MSG_POST::~MSG_POST()
+{
+    if (m_parent != nullptr) {
+        // Deleted by itself: leave the parent, which would delete it again.
+        std::vector<MSG_POST*>& siblings = m_parent->m_attachments->sub_messages;
+        siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    }
+    if (m_attachments != nullptr) {
+        for (MSG_POST* sub : m_attachments->sub_messages) {
+            sub->m_parent = nullptr;
+            delete sub;
+        }
+        delete m_attachments;
+    }
+}
+
+void MSG_POST::add_sub_message(MSG_POST* sub)
+{
+    if (sub == nullptr) host_error("sub-message != nullptr", __LINE__);
+    if (MSG_HOST_ACCESS::is_debug(this) || MSG_HOST_ACCESS::is_debug(sub))
+        host_error("a debug message neither holds nor is a sub-message", __LINE__);
+    for (const MSG_POST* p = this; p != nullptr; p = p->m_parent)
+        if (p == sub) host_error("a message cannot be a sub-message of itself or of its sub-messages", __LINE__);
+    if (sub->m_parent != nullptr) host_error("the sub-message already has a parent", __LINE__);
+    MSG_HOST_ACCESS::make_attachments(this).sub_messages.push_back(sub);
+    sub->m_parent = this;
+}
+
+int MSG_POST::get_sub_message_count() const
+{
+    return m_attachments ? static_cast<int>(m_attachments->sub_messages.size()) : 0;
+}
+
+MSG_POST* MSG_POST::get_sub_message(int index) const
+{
+    if (index < 0 || index >= get_sub_message_count()) return nullptr;
+    return m_attachments->sub_messages[size_t(index)];
+}
 
 MSG_E::MSG_E(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_ERROR) { m_report = report; }
 MSG_E::~MSG_E() = default;
@@ -427,6 +512,13 @@ std::vector<CAPTURED_MESSAGE> msg_captured()
     STATE& s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     return s.captured;
+}
+
+std::vector<std::string> msg_report_lines(const MSG_REPORT* report)
+{
+    const MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report ? report : default_report());
+    std::lock_guard<std::mutex> g(state().mutex);
+    return d->lines;
 }
 
 std::vector<CAPTURED_DEBUG_LINE> msg_debug_lines()

@@ -75,6 +75,9 @@ public:
         const uint32_t dblock = block_of(driver->get_my_node(), "driver", net.name);
         bool ok = dblock != DEV_ILLEGAL_GLOBAL_ID;
         if (ok) net.box = box_of(dblock);
+        // A register on the pipeline-register site of one of its block's
+        // output pins drives through that pin, also into its own block.
+        const int64_t own_pin = ok ? site_output_pin(driver->get_my_node()) : -1;
         for (CDB_ATOM_ITERM* t : driver->fanout(CDB_TRAVERSE::FLATTEN)) {
             if (!t || t->get_my_node()->is_hierarchical()) continue;
             SINK s;
@@ -86,7 +89,7 @@ public:
                 continue;
             }
             if (t->get_port_type() == DB_IPORT_CLK) net.clock = true;
-            if (sblock == dblock || is_dedicated_port(t->get_port_type())) {
+            if ((sblock == dblock && own_pin < 0) || is_dedicated_port(t->get_port_type())) {
                 s.internal = true;
                 ++m_out.internal;
             } else {
@@ -108,7 +111,7 @@ public:
                 ++net.routed_sinks;
             }
         if (ok && net.routed_sinks > 0) {
-            net.pins = pin_set(dblock, NODE_OUTPUT_PIN);
+            net.pins = own_pin >= 0 ? single_pin(static_cast<uint32_t>(own_pin)) : pin_set(dblock, NODE_OUTPUT_PIN);
             if (m_out.pin_sets[net.pins].empty()) {
                 problem("net " + net.name + ": the driver's block has no free output pin");
                 ok = false;
@@ -149,6 +152,21 @@ private:
         box.y0 = b->get_y();
         box.y1 = b->get_y() + std::max(1, b->get_height()) - 1;
         return box;
+    }
+
+    // The output pin whose pipeline-register site holds the atom, or -1.
+    int64_t site_output_pin(const CDB_ATOM_NODE* atom) const
+    {
+        const uint32_t gid = m_die.get_route_info()->get_tepi_route_gid(atom->get_location_index());
+        if (gid == DEV_ILLEGAL_GLOBAL_ID) return -1;
+        const uint32_t n = dev_routing_index(gid);
+        return n < m_graph.size && m_graph.node_class[n] == NODE_OUTPUT_PIN ? static_cast<int64_t>(n) : -1;
+    }
+
+    int single_pin(uint32_t node)
+    {
+        m_out.pin_sets.push_back(m_graph.blocked[node] ? std::vector<uint32_t>() : std::vector<uint32_t>{node});
+        return static_cast<int>(m_out.pin_sets.size() - 1);
     }
 
     int pin_set(uint32_t block, NODE_CLASS c)

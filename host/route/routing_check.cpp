@@ -104,6 +104,16 @@ private:
         return t->get_my_node()->get_string_hpath() + " (" + t->get_wysiwyg_port_name() + ")";
     }
 
+    // The output pin whose pipeline-register site holds the driver of a
+    // tree (it drives through that pin), or DEV_ILLEGAL_GLOBAL_ID.
+    uint32_t site_pin(int root) const
+    {
+        const CDB_ATOM_NODE* atom = m_routing.get_oterm(root)->get_my_node();
+        const uint32_t pin = m_info.get_tepi_route_gid(atom->get_location_index());
+        return pin != DEV_ILLEGAL_GLOBAL_ID && is_output_pin_kind(m_info.get_dev_element_from_gid(pin)) ? pin
+                                                                                                       : DEV_ILLEGAL_GLOBAL_ID;
+    }
+
     bool is_fanout(uint32_t from, uint32_t to) const
     {
         const std::vector<uint32_t> f = m_info.get_fanout_gids(from);
@@ -178,6 +188,10 @@ private:
         if (parent == root) {
             if (!is_output_pin_kind(kind) || m_info.get_blc_place_block_gid(gid) != dblock)
                 fail("net " + net + " leaves its driver through " + name + ", which is no output pin of the driver's block");
+            const uint32_t own = site_pin(root);
+            if (own != DEV_ILLEGAL_GLOBAL_ID && own != gid)
+                fail("net " + net + " leaves its driver through " + name + ", not through " + element_name(own) +
+                     ", whose pipeline-register site holds the driver");
         } else {
             const CDB_RE_ROUTING_PAYLOAD pp = m_routing.get_payload(parent);
             if (cdb_re_routing_is_routing_element(pp) && !is_fanout(cdb_re_routing_gid(pp), gid))
@@ -202,6 +216,9 @@ private:
         if (parent == root) {
             if (sblock != dblock && !on_dedicated_chain(t->get_port_type()))
                 fail("net " + net + ": sink " + port_text(t) + " hangs on the source but sits in another block");
+            else if (site_pin(root) != DEV_ILLEGAL_GLOBAL_ID && !on_dedicated_chain(t->get_port_type()))
+                fail("net " + net + ": sink " + port_text(t) + " hangs on the source, whose driver drives through " +
+                     element_name(site_pin(root)));
             return;
         }
         const CDB_RE_ROUTING_PAYLOAD pp = m_routing.get_payload(parent);

@@ -450,6 +450,29 @@ ROOT_DATA& root_data()
     return d;
 }
 
+// A preserved partition that the design file marks black-boxed arrives with
+// its reduced state active. Nothing computes a keep set at load, so the
+// reduced state keeps everything: its netlist model names the partition's
+// own netlist (linked, so switching states moves nothing and loses
+// nothing), and it is read-only at the snapshot of the full state.
+void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
+{
+    YHD_PARTITION* p = design.get_partition(name);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) fail("blackboxed partition", __LINE__);
+    const YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
+    if (!netlist) fail("netlist", __LINE__);
+    YHD_STATE* reduced = p->create_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
+    CDB_ATOM_YDB_MODEL* model = new CDB_ATOM_YDB_MODEL(netlist);
+    model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED, CDB_ATOM_YDB_MODEL::s_model_name));
+    YDB_STATE& ydb = reduced->get_ydb_state();
+    ydb.add_model(model);
+    ydb.set_snapshot_name(full->get_ydb_state().get_snapshot_name());
+    ydb.set_imported(full->get_ydb_state().get_imported());
+    ydb.set_read_only_flag(true);
+    p->set_active_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
+}
+
 } // namespace
 
 YHD_ROOT* YHD_ROOT::get()
@@ -470,6 +493,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
         d.built_from = loaded;
         d.built_netlist = loaded->netlist.get();
+        for (const std::string& name : loaded->blackboxed_partitions) blackbox_from_design_file(*d.design, name);
         // A fitted design brings its routing (checked when it was read).
         if (!loaded->routing.is_null()) {
             CDB_CHIP_DB_ENTRY* entry = d.design->get_state().get_chip_db_entry();

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -30,6 +31,9 @@ TEST(OrvaneFit, BadArgumentsExitWithStatus2AndOneLineThenTheUsage)
         {"a.json --set novalue", "orvane_fit: --set needs NAME=VALUE, got 'novalue'"},
         {"a.json b.json", "orvane_fit: more than one design given: a.json and b.json"},
         {"--shell --list-parts", "orvane_fit: --list-parts cannot be combined with another mode"},
+        {"a.json --project p.json", "orvane_fit: --project goes with --tcl or --shell"},
+        {"--tcl s.tcl --project", "orvane_fit: option --project needs a value"},
+        {"--project a.json --shell --project b.json", "orvane_fit: more than one project given"},
     };
     for (const CASE& c : cases) {
         RUN r = run_fit(c.args);
@@ -136,4 +140,92 @@ TEST(OrvaneFit, TheCommandLinePageListsExactlyThePackagesThatLoad)
         if (line.rfind("loads: ", 0) == 0) loads.insert(line.substr(7));
     EXPECT_FALSE(loads.empty());
     EXPECT_EQ(listed, loads) << "docs/command-line.md lists: " << list;
+}
+
+// The retiming stage runs on a device with pipeline-register sites in its
+// routing, as the device answers the flow library: flipping that answer
+// flips the stage, whatever the family.
+TEST(OrvaneFit, RetimingRunsWhereTheDeviceHasPipelineRegisterSites)
+{
+    struct CASE {
+        const char* part;
+        bool flipped;
+        bool retimes;
+    };
+    for (const CASE& c : {CASE{"SC1M", false, false}, CASE{"SC1M", true, true}, CASE{"GS1M", false, true},
+                          CASE{"GS1M", true, false}}) {
+        SCOPED_TRACE(std::string(c.part) + (c.flipped ? " flipped" : ""));
+        const std::string out = ::testing::TempDir() + "orvane_fit_retime_" + c.part + (c.flipped ? "_flipped" : "");
+        RUN r = run_fit(std::string(ORVANE_SOURCE_DIR) + "/examples/counter.json --part " + c.part + " --out " + out +
+                        (c.flipped ? " --set host_fail_ops=CUT_DEV_TEPI_UTIL::is_tepi_device" : ""));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Stage: retiming\n") != std::string::npos, c.retimes) << r.out;
+    }
+}
+
+// The libraries' packages as a script sees them: loading one package loads
+// the siblings its library declared static, also when the host loaded the
+// libraries dynamically (the packages are then found by their init
+// functions), and the exit under the Qt interface is clean.
+TEST(OrvaneFit, LoadPackageBringsEachLibrarysSiblingPackages)
+{
+    const std::string script = temp_file("packages.tcl",
+                                         "load_package korva\n"
+                                         "puts \"flow [package present ::orvane::korva] [package present ::orvane::eco_fitter]"
+                                         " [llength [info commands ::orvane::korva::*]] [llength [info commands ::orvane::eco_fitter::*]]\"\n"
+                                         "catch {port_translation} message\n"
+                                         "puts \"call $message\"\n"
+                                         "load_package eco_advanced\n"
+                                         "puts \"eco [package present ::orvane::eco] [package present ::orvane::fitter_utilities]\"\n"
+                                         "puts \"unknown [catch {no_such_command} message] $message\"\n");
+    const std::string want = "flow 1.0 1.0 2 20\n"
+                             "call port_translation: not available in this build\n"
+                             "eco 1.0 1.0\n"
+                             "unknown 1 invalid command name \"no_such_command\"\n";
+    for (const char* flags : {"", "--set host_fail_ops=ktcl_is_dynamically_loading ", "--set host_fail_ops=gen_get_is_qt "}) {
+        SCOPED_TRACE(flags);
+        RUN r = run_fit(std::string(flags) + "--tcl " + script);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, want);
+    }
+}
+
+TEST(OrvaneFit, AProjectScriptLoadsAndCommitsStages)
+{
+    const std::string out = ::testing::TempDir() + "project_out";
+    std::filesystem::remove_all(out);
+    const std::string design = std::string(ORVANE_SOURCE_DIR) + "/examples/counter.json";
+    std::string script = temp_file("stages.tcl",
+                                   "create_fitter_netlist -stage plan\n"
+                                   "commit_fitter_netlist -yhd\n"
+                                   "create_fitter_netlist -stage place\n"
+                                   "commit_fitter_netlist -yhd\n"
+                                   "puts \"args=$argv\"\n"
+                                   "load_package drux\n"
+                                   "puts \"drux=[catch {drux_load_stage -stage plan} r] $r\"\n");
+    // The project follows the script, or comes before --tcl.
+    for (const std::string& args : {"--out " + out + " --tcl " + script + " --project " + design + " one",
+                                    "--out " + out + " --project " + design + " --tcl " + script + " one"}) {
+        SCOPED_TRACE(args);
+        RUN r = run_fit(args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("args=one\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("drux=1 drux_load_stage: not available in this build"), std::string::npos) << r.out;
+        for (const char* file : {"/snapshots/planned/database.json", "/snapshots/placed/design.json", "/counter.fit.json"})
+            EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
+    }
+    // The output folder is a project of its own: its commits go back into it.
+    std::string route = temp_file("route.tcl", "create_fitter_netlist -stage route\ncommit_fitter_netlist -yhd\n");
+    RUN r = run_fit("--tcl " + route + " --project " + out);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(out + "/snapshots/routed/database.json"));
+    // A stage error is a Tcl error of the script.
+    std::string bad = temp_file("bad_stage.tcl", "create_fitter_netlist -stage nowhere\n");
+    r = run_fit("--tcl " + bad + " --project " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("create_fitter_netlist: unknown stage \"nowhere\""), std::string::npos) << r.out;
+    // A project that cannot be opened is a bad argument.
+    r = run_fit("--tcl " + route + " --project /nonexistent/design.json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.find("orvane_fit: /nonexistent/design.json"), 0u) << r.out;
 }

@@ -373,6 +373,7 @@ TEST(CdbPredicates, BaseAnswersFalseAndEachKindOnlyItsOwn)
     const CASE cases[] = {
         {"", {}, 300},
         {"lcell_comb", {"is_lcell_comb"}, CDB_BASIC_LCELL_COMB},
+        {"lcell_comb_arith", {"is_lcell_comb"}, CDB_BASIC_LCELL_COMB},
         {"ff", {"is_ff"}, CDB_BASIC_FF},
         {"mac", {"is_mac"}, CDB_BASIC_MAC},
         {"ram", {"is_ram"}, CDB_BASIC_RAM},
@@ -397,6 +398,31 @@ TEST(CdbPredicates, BaseAnswersFalseAndEachKindOnlyItsOwn)
             EXPECT_EQ((atom->*p.p)(), expected) << p.name;
         }
         EXPECT_EQ(atom->get_basic_type(), c.basic);
+        delete atom;
+    }
+}
+
+// Bits are legal by kind: the carry-chain cell may not carry the
+// virtual-IO bit that a plain combinational cell and a register may.
+TEST(CdbAtomBits, LegalityFollowsTheKind)
+{
+    struct CASE {
+        const char* kind;
+        bool bit_41;
+    };
+    for (const CASE& c : {CASE{"lcell_comb", true}, CASE{"ff", true}, CASE{"lcell_comb_arith", false}}) {
+        SCOPED_TRACE(c.kind);
+        CDB_ATOM_NODE* atom = CDB_ATOM_FACTORY::create_node(c.kind, false);
+        EXPECT_EQ(atom->bit_is_legal(CDB_BIT_VIRTUAL_IO), c.bit_41);
+        EXPECT_TRUE(atom->bit_is_legal(CDB_BIT_DONT_TOUCH));
+        EXPECT_FALSE(atom->bit_is_legal(CDB_NUM_ATOM_BITS));
+        if (c.bit_41) {
+            atom->set_bit(CDB_BIT_VIRTUAL_IO);
+            EXPECT_TRUE(atom->test_bit(CDB_BIT_VIRTUAL_IO));
+        } else {
+            EXPECT_THROW(atom->set_bit(CDB_BIT_VIRTUAL_IO), TEST::INTERNAL_ERROR);
+            EXPECT_FALSE(atom->test_bit(CDB_BIT_VIRTUAL_IO));
+        }
         delete atom;
     }
 }

@@ -140,6 +140,41 @@ TEST_F(SkipView, RegisterInputFirstAndRegisterOutputEmpty)
     EXPECT_ROUTING_CONSISTENT(r);
 }
 
+// Two registers side by side under one wire: the children of the first
+// register's output run on into the second register's output's children,
+// never into the second register's hidden input.
+TEST(SkipViewTwoRegisters, LastChildOfOneRegisterOutputContinuesWithTheNextRegister)
+{
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE* a = b.lut("a");
+    CDB_ATOM_NODE* t1 = b.reg("t1", B::out(a));
+    CDB_ATOM_NODE* t2 = b.reg("t2", B::out(a));
+    CDB_ATOM_NODE* ld = b.lut("d", CDB_LUTMASK::buffer(), {B::out(t1)});
+    CDB_ATOM_NODE* le = b.lut("e", CDB_LUTMASK::buffer(), {B::out(t2)});
+    CDB_ATOM_NODE* lf = b.lut("f", CDB_LUTMASK::buffer(), {B::out(t2)});
+    CDB_RE_ROUTING r;
+    r.attach_atom_netlist(&b.netlist());
+    const int RO1 = r.insert_source(B::out(t1)).first;
+    const int D = r.insert_sink(RO1, B::in(ld, DB_IPORT_DATAA));
+    const int RO2 = r.insert_source(B::out(t2)).first;
+    const int E = r.insert_sink(RO2, B::in(le, DB_IPORT_DATAA));
+    const int F = r.insert_sink(RO2, B::in(lf, DB_IPORT_DATAA));
+    const int S = r.insert_source(B::out(a)).first;
+    const int W = r.append_child(S, 7);
+    const int RI1 = r.insert_sink(W, B::in(t1, DB_IPORT_D));
+    const int RI2 = r.insert_sink(W, B::in(t2, DB_IPORT_D));
+    r.set_tepi_partners(RI1, RO1);
+    r.set_tepi_partners(RI2, RO2);
+
+    EXPECT_EQ(r.get_next_sibling(D, SKIP), E);
+    EXPECT_EQ(children(r, W), (std::vector<int>{D, E, F}));
+    EXPECT_EQ(r.get_num_children(W, SKIP), 3);
+    for (int x : {D, E, F}) EXPECT_EQ(r.get_parent(x, SKIP), W) << x;
+    EXPECT_EQ(ids(r.leaf_ids(S, SKIP)), (std::vector<int>{D, E, F}));
+    EXPECT_EQ(ids(r.post_order_ids(S, SKIP)), (std::vector<int>{D, E, F, W, S}));
+    EXPECT_ROUTING_CONSISTENT(r);
+}
+
 TEST(SkipViewEmpty, EmptyForestGivesEmptyRanges)
 {
     CDB_RE_ROUTING r;

@@ -122,6 +122,39 @@ TEST(CdbYosysImport, CellsBecomeAtomsWithTheirFunction)
     EXPECT_EQ(q0->get_input_term_by_type(DB_IPORT_I)->get_source(), r2->get_output_term_by_type(DB_OPORT_Q));
 }
 
+TEST(CdbYosysImport, OutputPinsKeepThePortNamesAndInitGivesPowerUpValues)
+{
+    // Two hidden registers drive output port q, whose net is also named q
+    // and starts at 0b10.
+    const char* text = R"({"modules": {"top": {
+      "ports": {"clk": {"direction": "input", "bits": [2]}, "d": {"direction": "input", "bits": [3]},
+                "q": {"direction": "output", "bits": [5, 6]}},
+      "cells": {
+        "$r0": {"hide_name": 1, "type": "$_DFF_P_", "connections": {"C": [2], "D": [3], "Q": [5]}},
+        "$r1": {"hide_name": 1, "type": "$_DFF_P_", "connections": {"C": [2], "D": [5], "Q": [6]}}
+      },
+      "netnames": {"q": {"hide_name": 0, "bits": [5, 6], "attributes": {"init": "10"}}}}}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "t.json", d, error)) << error;
+    for (int k = 0; k < 2; ++k) {
+        const std::string pin = "q[" + std::to_string(k) + "]";
+        SCOPED_TRACE(pin);
+        CDB_ATOM_NODE* pad = HOST::cdb_find_atom_by_name(*d.netlist, pin);
+        ASSERT_NE(pad, nullptr);
+        EXPECT_TRUE(pad->is_io_pad() && pad->is_output());
+        CDB_ATOM_NODE* buf = pad->get_input_term_by_type(DB_IPORT_D)->get_source()->get_my_node();
+        EXPECT_EQ(buf->get_string_hpath(), pin + "~obuf");
+        CDB_ATOM_NODE* reg = buf->get_input_term_by_type(DB_IPORT_I)->get_source()->get_my_node();
+        ASSERT_TRUE(reg->is_ff());
+        EXPECT_EQ(reg->get_string_hpath(), pin + "~1");
+        EXPECT_NE(reg->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), pin);
+        bool high = false;
+        EXPECT_EQ(cga_current_interface()->get_bool_data(reg, CGA_BOOL_POWER_UP_HIGH, &high), k == 1);
+        EXPECT_EQ(high, k == 1);
+    }
+}
+
 TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
 {
     const std::string ok_cell = R"("l": {"type": "$lut", "parameters": {"LUT": "10", "WIDTH": 1}, "connections": {"A": [2], "Y": [3]}})";
@@ -154,6 +187,8 @@ TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
         {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [
             {"id": 1, "kind": "ff", "outputs": [{"slot": 0, "type": 10, "index": 0, "fanout": [[7, 0]]}]}]}})",
          {"bad.json", "fanout to unknown atom 7"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "lcell_comb_arith", "bits": 2199023255552}]}})",
+         {"bad.json", "atom 0", "bit 41 is not legal for a lcell_comb_arith"}},
         {R"({"format": "orvane-design", "version": 2})", {"bad.json", "unsupported version"}},
         {R"([1, 2])", {"bad.json", "not a design"}},
     };
@@ -224,6 +259,63 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     std::remove(path.c_str());
 }
 
+// A preserved partition can arrive black-boxed: the file names it, the
+// name is checked against the design's partitions, and it is written back.
+TEST(CdbDesignFile, BlackBoxedPartitionsAreCheckedAndWrittenBack)
+{
+    auto design = [](bool preserved) {
+        HOST::NETLIST_BUILDER b;
+        CDB_ATOM_NODE* a = b.input("a");
+        CDB_ATOM_BLACKBOX* box = b.box("sub", {"i"}, {"o"});
+        b.connect(b.out(a), HOST::NETLIST_BUILDER::box_in(box, "i"));
+        HOST::NETLIST_BUILDER in = b.child(box);
+        in.connect(in.out(in.lut("x", CDB_LUTMASK::buffer(), {in.box_input("i")})), in.box_output("o"));
+        b.output("q", HOST::NETLIST_BUILDER::box_out(box, "o"));
+        b.box("hole", {}, {})->set_child_netlist(nullptr);
+        if (preserved) box->get_child_netlist()->set_modifiable(false);
+        DESIGN_DATA d;
+        d.names = b.release_names();
+        d.netlist = b.release();
+        return HOST::design_to_json(d);
+    };
+    {
+        nlohmann::json j = design(true);
+        j["blackboxed_partitions"] = {"sub"};
+        DESIGN_DATA d;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_text(j.dump(), "marked.json", d, error)) << error;
+        EXPECT_EQ(d.blackboxed_partitions, std::vector<std::string>{"sub"});
+        EXPECT_EQ(HOST::design_to_json(d).dump(), j.dump());
+        // Without marks the file has no such key.
+        EXPECT_FALSE(design(true).contains("blackboxed_partitions"));
+    }
+    struct CASE {
+        bool preserved;
+        nlohmann::json marks;
+        std::string expected;
+    };
+    const CASE cases[] = {
+        {true, "sub", "blackboxed_partitions is not a list"},
+        {true, {7}, "blackboxed_partitions: 7 is not a partition name"},
+        {true, {"other"}, "'other' is no partition"},
+        {true, {"hole"}, "'hole' is no partition"},
+        {false, {"sub"}, "'sub' is not preserved"},
+        {true, {"|"}, "'|' is not preserved"},
+        {true, {"sub", "sub"}, "'sub' is listed twice"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.marks.dump());
+        nlohmann::json j = design(c.preserved);
+        j["blackboxed_partitions"] = c.marks;
+        DESIGN_DATA d;
+        std::string error;
+        EXPECT_FALSE(HOST::read_design_text(j.dump(), "marked.json", d, error));
+        EXPECT_NE(error.find("marked.json: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(d.netlist, nullptr);
+    }
+}
+
 TEST(CdbDesignFile, RealDesignSurvivesARoundTrip)
 {
     SKIP_WITHOUT_DESIGNS();
@@ -238,9 +330,10 @@ TEST(CdbDesignFile, RealDesignSurvivesARoundTrip)
 TEST(CdbYosysImport, NamesItMakesNeverCollide)
 {
     // A user-named register drives the net of a top output port (yosys
-    // writes this for a primitive instance read with -icells), and a user
+    // writes this for a primitive instance read with -icells), and a hidden
     // cell's net shares its name with an input port. The pads keep the
-    // ports' names; the other outputs get derived names.
+    // ports' names; an output whose net name another atom holds keeps its
+    // own atom's name.
     const char* text = R"({"modules": {"top": {
       "ports": {"clk": {"direction": "input", "bits": [2]}, "d": {"direction": "input", "bits": [3]},
                 "q": {"direction": "output", "bits": [4]}, "e": {"direction": "output", "bits": [5]}},
@@ -258,11 +351,12 @@ TEST(CdbYosysImport, NamesItMakesNeverCollide)
     }
     const CDB_ATOM_NODE* q_reg = HOST::cdb_find_atom_by_name(n, "q_reg");
     ASSERT_NE(q_reg, nullptr);
-    EXPECT_EQ(q_reg->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), "q~1");
+    EXPECT_EQ(q_reg->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), "q_reg");
     // The hidden register is named after its output net "d", which the input pad holds.
     const CDB_ATOM_NODE* hidden = HOST::cdb_find_atom_by_name(n, "d~1");
     ASSERT_NE(hidden, nullptr);
     EXPECT_TRUE(hidden->is_ff());
+    EXPECT_EQ(hidden->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), "d~1");
     std::map<std::string, const CDB_ATOM_NODE*> owner;
     for (const CDB_ATOM_NODE* a : n.nodes()) {
         for (const CDB_ATOM_OTERM* o : a->coterms()) {

@@ -5,6 +5,7 @@
 #include <vector>
 #include "amm_atom_mod_utility.h"
 #include "a2c_interface.h"
+#include "cdb/cdb_design_file.h"
 #include "cdb/cdb_netlist_check.h"
 #include "cdb/cdb_netlist_dump.h"
 #include "cdb/cdb_test_builder.h"
@@ -377,6 +378,52 @@ TEST(CdbModifiableCheck, SettingSkipsTheHeaderCheck)
     b.netlist().set_modifiable(false);
     r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header();
     EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die(), TEST::INTERNAL_ERROR);
+}
+
+// The flow's bit 42 (a register the retimer holds) and the host's
+// don't-touch mark are separate bits: each is read back as it was set,
+// only the don't-touch mark stops edits, and both survive a design file.
+TEST(CdbAtomBits, DontTouchAndTheRetimerLockAreSeparateBits)
+{
+    ASSERT_NE(CDB_BIT_DONT_TOUCH, 42u);
+    ASSERT_EQ(CDB_BIT_RETIMER_LOCKED, 42u);
+    NETLIST_BUILDER b;
+    CDB_ATOM_FF* both = b.reg("both");
+    CDB_ATOM_FF* locked = b.reg("locked");
+    CDB_ATOM_MUTATOR::set_bit(both, CDB_BIT_DONT_TOUCH, true);
+    CDB_ATOM_MUTATOR::set_bit(both, 42, true);
+    CDB_ATOM_MUTATOR::set_bit(locked, 42, true);
+    EXPECT_TRUE(both->test_bit(CDB_BIT_DONT_TOUCH));
+    EXPECT_TRUE(both->test_bit(42));
+    EXPECT_EQ(both->get_bits(), (uint64_t(1) << 42) | (uint64_t(1) << CDB_BIT_DONT_TOUCH));
+    EXPECT_FALSE(locked->test_bit(CDB_BIT_DONT_TOUCH));
+    EXPECT_FALSE(both->is_modifiable());
+    EXPECT_TRUE(locked->is_modifiable()) << "bit 42 alone does not freeze a register";
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    EXPECT_TRUE(amm.disconnect(locked->get_input_term_by_type(DB_IPORT_D)));
+
+    HOST::DESIGN_DATA d;
+    d.name = "bits";
+    d.names = b.release_names();
+    d.netlist = b.release();
+    HOST::DESIGN_DATA back;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(HOST::design_to_json(d).dump(), "bits", back, error)) << error;
+    const CDB_ATOM_NODE* both_back = HOST::cdb_find_atom_by_name(*back.netlist, "both");
+    ASSERT_NE(both_back, nullptr);
+    EXPECT_TRUE(both_back->test_bit(CDB_BIT_DONT_TOUCH));
+    EXPECT_TRUE(both_back->test_bit(42));
+    EXPECT_FALSE(both_back->is_modifiable());
+
+    // Clearing one leaves the other.
+    CDB_ATOM_NODE* both_edit = HOST::cdb_find_atom_by_name(*back.netlist, "both");
+    CDB_ATOM_MUTATOR::set_bit(both_edit, CDB_BIT_DONT_TOUCH, false);
+    EXPECT_TRUE(both_edit->test_bit(42));
+    EXPECT_TRUE(both_edit->is_modifiable());
+    CDB_ATOM_MUTATOR::set_bit(both_edit, CDB_BIT_DONT_TOUCH, true);
+    CDB_ATOM_MUTATOR::set_bit(both_edit, 42, false);
+    EXPECT_TRUE(both_edit->test_bit(CDB_BIT_DONT_TOUCH));
+    EXPECT_FALSE(both_edit->test_bit(42));
 }
 
 TEST(CdbParameters, KindsHaveSeparateSpacesAndAbsentReadsLeaveTheValue)

@@ -359,20 +359,27 @@ TEST_F(DefaultDevice, BlocksDescribeTheirImplementationAndSubBlocks)
     ASSERT_NE(impl, nullptr);
     EXPECT_EQ(impl->get_block_type().get_name(), "LAB");
     EXPECT_TRUE(impl->get_block_type().is_composite());
-    ASSERT_EQ(impl->get_num_sub_blocks(), 100) << "60 logic sub-locations and 40 pipeline-register sites";
+    ASSERT_EQ(impl->get_num_sub_blocks(), 140)
+        << "60 logic sub-locations, 40 secondary-signal and 40 output pipeline-register sites";
     EXPECT_EQ(impl->get_num_port_infos(), 60 + 40 + 2);
     int n = 0;
     for (const DYGR_BLK_SUBBLOCK_INFO* s : impl->sub_blocks()) {
-        const uint32_t site = pi->get_gid(0, pi->get_place_block(lab)->get_x(), pi->get_place_block(lab)->get_y(), n);
+        // Output sites from sub-location 160, one per LAB output.
+        const int subloc = n < 100 ? n : 160 + (n - 100);
+        const uint32_t site = pi->get_gid(0, pi->get_place_block(lab)->get_x(), pi->get_place_block(lab)->get_y(), subloc);
         EXPECT_EQ(s->get_element_enum(), pi->get_element_type(site)) << n;
+        if (n >= 100) {
+            EXPECT_EQ(s->get_element_enum(), DEV_ELEMENT_LAB_RE) << n;
+        }
         EXPECT_EQ(pi->get_sub_block_index(site), n);
         ASSERT_NE(s->get_phys_impl(), nullptr);
         EXPECT_EQ(s->get_phys_impl()->get_type_value(), s->get_phys_impl_enum());
         ++n;
     }
-    EXPECT_EQ(n, 100);
+    EXPECT_EQ(n, 140);
     EXPECT_EQ(impl->get_sub_block(1)->get_name(), "ff[1]");
-    EXPECT_EQ(impl->get_sub_block(100), nullptr);
+    EXPECT_EQ(impl->get_sub_block(100)->get_name(), "lab_re[160]");
+    EXPECT_EQ(impl->get_sub_block(140), nullptr);
     // A wire's pipeline-register site is a block of its own, typed as such.
     for (uint32_t g : ri->gids(DEV_ELEMENT_V4))
         if (ri->is_tepi_capable(g)) {
@@ -453,7 +460,51 @@ TEST_F(DefaultDevice, PipelineRegisterSitesOnlyOnTheirFamily)
     ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_VINTREL)));
     const DYGR_ROUTE_INFO* other = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
     for (uint32_t g : other->gids(DEV_ELEMENT_H4)) ASSERT_FALSE(other->is_tepi_capable(g));
+    for (uint32_t g : other->gids(DEV_ELEMENT_LAB_RE)) ASSERT_FALSE(other->is_tepi_capable(g));
     EXPECT_EQ(other->get_num_elements(DEV_ELEMENT_PMUX), 0u);
+}
+
+// Every LAB output carries a pipeline-register site of its own kind (282)
+// inside its LAB, and no wire into an MLAB carries one, so the site
+// nearest upstream of an MLAB input that a LAB output feeds is that
+// output's.
+TEST_F(DefaultDevice, LabOutputsCarryTheSitesNearestToMlabInputs)
+{
+    std::size_t outputs = 0;
+    for (uint32_t out : ri->gids(DEV_ELEMENT_LAB_RE)) {
+        ++outputs;
+        ASSERT_TRUE(ri->is_tepi_capable(out)) << ri->get_gid_name(out);
+        const uint32_t site = ri->get_tepi_site_gid(out);
+        ASSERT_EQ(ri->get_tepi_route_gid(site), out);
+        const DEV_ELEMENT_DESC* desc = die->get_element_desc(site);
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(static_cast<int>(desc->get_element_enum()), 282);
+        EXPECT_EQ(pi->get_place_block(site)->get_phys_impl_enum(), DEV_PHYS_IMPL_TEPI);
+        EXPECT_EQ(pi->get_top_level_block_gid(site), ri->get_blc_place_block_gid(out)) << "the site lies in the output's LAB";
+        // The site's name and the output's name each lead back to their own element.
+        DEV_LOCATION loc;
+        EXPECT_EQ(die->parse_location(pi->get_place_block(site)->get_name(), loc), DEV_ELEMENT_LAB_RE);
+        EXPECT_EQ(die->get_gid(loc), site);
+        EXPECT_EQ(die->parse_location(ri->get_gid_name(out), loc), DEV_ELEMENT_LAB_RE);
+        EXPECT_EQ(die->get_gid(loc), out);
+    }
+    EXPECT_EQ(outputs, 40 * pi->get_gids_of_type(DEV_ELEMENT_LAB).size());
+
+    std::size_t mlab_inputs = 0, fed_by_own_output = 0;
+    for (uint32_t lab : pi->get_gids_of_type(DEV_ELEMENT_LAB)) {
+        if (pi->get_place_block(lab)->get_phys_impl_enum() != DEV_PHYS_IMPL_LUTRAM) continue;
+        for (uint32_t pin : ri->get_block_pins(lab)) {
+            if (ri->get_dev_element_from_gid(pin) != DEV_ELEMENT_LEIM) continue;
+            ++mlab_inputs;
+            for (uint32_t f : ri->get_fanin_gids(pin)) {
+                EXPECT_FALSE(ri->is_tepi_capable(f) && ri->get_dev_element_from_gid(f) != DEV_ELEMENT_LAB_RE)
+                    << ri->get_gid_name(f) << " feeds " << ri->get_gid_name(pin);
+                fed_by_own_output += ri->get_dev_element_from_gid(f) == DEV_ELEMENT_LAB_RE ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(mlab_inputs, 0u);
+    EXPECT_GT(fed_by_own_output, 0u);
 }
 
 TEST_F(DefaultDevice, BlacklistIsEmptyByDefaultAndBoundChecked)

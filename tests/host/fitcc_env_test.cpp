@@ -82,6 +82,32 @@ TEST(FitccEnv, BrokenUseIsAnInternalError)
     EXPECT_THROW(CMP_FACADE(static_cast<DEV_PART_ENUM>(987654)), TEST::INTERNAL_ERROR);
 }
 
+// The facade, the current device and the environment hold one part: an
+// environment is refused on a facade of another part than the current
+// device, or with no current device.
+TEST(FitccEnv, FacadeOfAnotherPartThanTheCurrentDeviceIsRefused)
+{
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_VINTREL));
+    t.delete_env();
+    const DEV_PART_ENUM other = T_ENV::small_part(DEV_FAMILY_GORSEL);
+    ASSERT_NE(other, t.cmp()->get_part());
+    CMP_FACADE elsewhere(other);
+    try {
+        FITCC_ENV env(&elsewhere, 0, fsac_device_factory_fn);
+        ADD_FAILURE() << "an environment on another part was made";
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        EXPECT_EQ(e.text, "cmp->get_part() == DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum()");
+    }
+    EXPECT_EQ(FITCC_ENV::s_env, nullptr);
+    // On the current device's part it is made.
+    {
+        FITCC_ENV env(t.cmp(), 0, fsac_device_factory_fn);
+        EXPECT_EQ(FITCC_ENV::s_env, &env);
+    }
+    DMGR_UTILITY::clear_current_device();
+    EXPECT_THROW(FITCC_ENV(t.cmp(), 0, fsac_device_factory_fn), TEST::INTERNAL_ERROR);
+}
+
 TEST(FitccEnv, WithoutFactoryOrDesignItAnswersNothing)
 {
     T_ENV t(T_ENV::small_part(DEV_FAMILY_SELVANECREST));
@@ -98,6 +124,7 @@ TEST(FitccEnv, WithoutFactoryOrDesignItAnswersNothing)
     EXPECT_EQ(bare.get_tdc_utility_or_create_if_necessary(0, 3, 5, false, false, false, false, nullptr, false, false),
               nullptr);
     EXPECT_EQ(bare.create_atom_mod_utility_for_algorithm(7, nullptr), nullptr);
+    EXPECT_EQ(bare.get_algorithm_independent_amu(), nullptr);
     EXPECT_EQ(bare.get_base_family_code(), DEV_FAMILY_SELVANECREST);
 }
 
@@ -401,4 +428,33 @@ TEST(FitccDesign, ALocationNamingNoSiteIsAClearError)
     FMAIN_LOCATION_CONSTRAINT c;
     EXPECT_TRUE(d->get_atom_location_constraint(T_ENV::atom("r")->get_id(), c)) << "good constraints stay";
     EXPECT_FALSE(d->get_atom_location_constraint(T_ENV::atom("l")->get_id(), c));
+}
+
+TEST(FitccEnv, TheAlgorithmIndependentUtilityIsKeptAndFollowsTheNetlist)
+{
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
+    FITCC_ENV* env = t.env();
+    HOST::journal_clear();
+    AMM_ATOM_MOD_UTILITY* amu = env->get_algorithm_independent_amu();
+    ASSERT_NE(amu, nullptr);
+    EXPECT_EQ(env->get_algorithm_independent_amu(), amu) << "made once";
+    EXPECT_EQ(amu->get_netlist(), env->get_atom_netlist());
+    EXPECT_EQ(amu->get_algorithm(), FITCC_ENV::ALGORITHM_INDEPENDENT);
+    EXPECT_EQ(HOST::journal_filtered({"AMM_ATOM_MOD_UTILITY::create"}).size(), 1u);
+    EXPECT_TRUE(amu->get_record_in_report());
+    amu->set_record_in_report(false);
+    EXPECT_FALSE(amu->get_record_in_report());
+    EXPECT_EQ(HOST::journal_filtered({"AMM_ATOM_MOD_UTILITY::set_record_in_report"}),
+              std::vector<std::string>{"AMM_ATOM_MOD_UTILITY::set_record_in_report(0, false)"});
+    // Edits through it are real edits of the environment's netlist.
+    CDB_ATOM_NODE* r = T_ENV::atom("r");
+    ASSERT_NE(r, nullptr);
+    CDB_ATOM_NODE* copy = nullptr;
+    EXPECT_TRUE(amu->duplicate(r, &copy));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->get_parent_netlist(), env->get_atom_netlist());
+    // The environment goes, and its utility with it.
+    HOST::journal_clear();
+    t.delete_env();
+    EXPECT_EQ(HOST::journal_filtered({"AMM_ATOM_MOD_UTILITY::delete"}).size(), 1u);
 }

@@ -147,11 +147,26 @@ TEST(KtclInterpreter, LoadPackageTakesShortAndFullNames)
     }
 }
 
-TEST_F(KtclPackages, LoadingAPackageMakesItsSiblingLoadable)
+TEST_F(KtclPackages, LoadingAPackageLoadsTheSiblingsItsInitDeclaredStatic)
 {
     EXPECT_EQ(eval("load_package ktcltwo"), TCL_ERROR);
     ASSERT_EQ(eval("load_package ktcltest"), TCL_OK) << result();
+    EXPECT_EQ(result(), "");
+    EXPECT_EQ(eval("package present ::orvane::ktcltwo"), TCL_OK) << result();
+    // Tcl's own load records the sibling as loaded here: it is not loaded twice.
+    ASSERT_EQ(eval("info loaded {}"), TCL_OK);
+    EXPECT_NE(result().find("Ktcltwo"), std::string::npos) << result();
     ASSERT_EQ(eval("load_package ktcltwo"), TCL_OK) << result();
+    // Tcl's own load runs only the one init function.
+    HOST::ktcl_delete_interpreter();
+    HOST::ktcl_create_interpreter();
+    ASSERT_EQ(eval("load {} Ktcltest"), TCL_OK) << result();
+    EXPECT_EQ(eval("package present ::orvane::ktcltwo"), TCL_ERROR);
+    // In a later interpreter the sibling is static already; the host still
+    // knows that loading ktcltest declared it.
+    HOST::ktcl_delete_interpreter();
+    HOST::ktcl_create_interpreter();
+    ASSERT_EQ(eval("load_package ::orvane::ktcltest"), TCL_OK) << result();
     EXPECT_EQ(eval("package present ::orvane::ktcltwo"), TCL_OK) << result();
 }
 

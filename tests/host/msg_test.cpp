@@ -1,16 +1,23 @@
 // The host's message system and the message base over it: placeholders,
 // printed forms and the record, reports, registration, suppression,
-// posting and deleting, and the debug channel with its enable test.
+// posting and deleting, sub-messages and location lists, and the debug
+// channel with its enable test.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "cdb/cdb_test_builder.h"
+#include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "cfg/cfg_host.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
 #include "msg/msg_host.h"
 #include "msg_base.h"
+#include "msg_table.h"
 #include "support/test_support.h"
+#include "ytl_bbox_sys.h"
 
 namespace {
 
@@ -290,6 +297,268 @@ TEST_F(MsgTest, SuppressedIdsAnswerTheIndexAndDoNothingMessagesPostNothing)
 
     HOST::msg_unsuppress_id(ID_I);
     EXPECT_FALSE(index->is_suppressed(ID_I));
+}
+
+// ---------------------------------------------------------------------------
+// Sub-messages and location lists
+
+// Builds a message as a library does, through the table steps, so a
+// suppressed id gives a do-nothing message.
+MSG_POST* make(MSG_POST_TYPE type, const char* text)
+{
+    switch (type) {
+    case MSG_POST_TYPE_ERROR: return MSG_TABLE::make_error(ID_E, text);
+    case MSG_POST_TYPE_INFO: return MSG_TABLE::make_info(ID_I, text);
+    case MSG_POST_TYPE_WARNING: return MSG_TABLE::make_warning(ID_W, MSG_TABLE::LEVEL_KEPT, text);
+    }
+    return nullptr;
+}
+
+std::string lines_of(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST_F(MsgTest, SubMessagesAndLocationListsPrintIndentedUnderTheirMessageOnTheTerminalAndInTheReport)
+{
+    MSG_REPORT fit("fit");
+    MSG_POST* top = make(MSG_POST_TYPE_ERROR, "Too many DSP blocks in region r/EKORVA_TOO_MANY");
+    MSG_GEN_LOC_NODE_LIST* where = new MSG_GEN_LOC_NODE_LIST("DSP locations in region \"r\"");
+    where->add_gen_loc_obj(new MSG_GEN_LOC_CHIP_AREA(4, 1, 4, 9));
+    where->add_gen_loc_obj(new MSG_GEN_LOC_CHIP_AREA(YTL::BBOX<2>(8, -2, 10, 3)));
+    msg_add_gen_loc_obj_to_msg(top, where);
+    msg_add_gen_loc_obj_to_msg(top, new MSG_TEXT_LOCATION_SCHEMA("ram.hex", 0, 0)); // by itself: no title
+    MSG_POST* names = make(MSG_POST_TYPE_INFO, "Nodes of region r:/IKORVA_NODES");
+    names->add_sub_message(make(MSG_POST_TYPE_INFO, "Node \"top|m0\"/IKORVA_NODE"));
+    MSG_POST* deep = make(MSG_POST_TYPE_WARNING, "Node \"top|m1\" is one of two/WKORVA_NODE");
+    deep->add_sub_message(make(MSG_POST_TYPE_INFO, "three levels down"));
+    names->add_sub_message(deep);
+    top->add_sub_message(names);
+    MSG_POST* hint = make(MSG_POST_TYPE_INFO, "Move them");
+    msg_add_gen_loc_obj_to_msg(hint, new MSG_GEN_LOC_NODE_LIST("")); // an empty list prints nothing
+    top->add_sub_message(hint);
+    EXPECT_EQ(top->get_sub_message_count(), 2);
+    EXPECT_EQ(names->get_parent(), top);
+
+    HOST::msg_set_echo(true);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(msg_post(top, &fit), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Error (990001): Too many DSP blocks in region r\n"
+                   "    DSP locations in region \"r\"\n"
+                   "        Chip area (4, 1) to (4, 9)\n"
+                   "        Chip area (8, -2) to (10, 3)\n"
+                   "    File ram.hex, line 0, column 0\n"
+                   "    Info (990002): Nodes of region r:\n"
+                   "        Info (990002): Node \"top|m0\"\n"
+                   "        Warning (990003): Node \"top|m1\" is one of two\n"
+                   "            Info (990002): three levels down\n"
+                   "    Info (990002): Move them\n");
+    EXPECT_EQ(lines_of(HOST::msg_report_lines(&fit)), out);
+    EXPECT_TRUE(HOST::msg_report_lines(nullptr).empty()) << "the default report got none of it";
+
+    // The record keeps the tree with the fields of each location.
+    const std::vector<HOST::CAPTURED_MESSAGE> c = HOST::msg_captured();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].key, "KORVA_TOO_MANY");
+    ASSERT_EQ(c[0].locations.size(), 2u);
+    EXPECT_EQ(c[0].locations[0].title, "DSP locations in region \"r\"");
+    ASSERT_EQ(c[0].locations[0].items.size(), 2u);
+    const HOST::CAPTURED_LOCATION& area = c[0].locations[0].items[1];
+    EXPECT_EQ(area.kind, HOST::CAPTURED_LOCATION::CHIP_AREA);
+    EXPECT_EQ(std::vector<int>(area.area, area.area + 4), (std::vector<int>{8, -2, 10, 3}));
+    EXPECT_EQ(c[0].locations[1].title, "");
+    EXPECT_EQ(c[0].locations[1].items.at(0).kind, HOST::CAPTURED_LOCATION::TEXT_POSITION);
+    EXPECT_EQ(c[0].locations[1].items.at(0).name, "ram.hex");
+    ASSERT_EQ(c[0].sub_messages.size(), 2u);
+    const HOST::CAPTURED_MESSAGE& n = c[0].sub_messages[0];
+    EXPECT_EQ(n.line, "Info (990002): Nodes of region r:");
+    EXPECT_EQ(n.key, "KORVA_NODES");
+    EXPECT_EQ(n.depth, 1);
+    EXPECT_EQ(n.report, "fit");
+    ASSERT_EQ(n.sub_messages.size(), 2u);
+    EXPECT_EQ(n.sub_messages[1].type, MSG_POST_TYPE_WARNING);
+    ASSERT_EQ(n.sub_messages[1].sub_messages.size(), 1u);
+    EXPECT_EQ(n.sub_messages[1].sub_messages[0].text, "three levels down");
+    EXPECT_EQ(n.sub_messages[1].sub_messages[0].depth, 3);
+    EXPECT_EQ(c[0].sub_messages[1].locations.size(), 1u);
+}
+
+TEST_F(MsgTest, EverySubMessageIsCountedUnderItsOwnTypeInTheReportOfItsParent)
+{
+    MSG_REPORT fit("fit");
+    MSG_POST* top = make(MSG_POST_TYPE_ERROR, "top");
+    MSG_POST* mid = make(MSG_POST_TYPE_WARNING, "mid");
+    mid->add_sub_message(make(MSG_POST_TYPE_INFO, "leaf 1"));
+    mid->add_sub_message(make(MSG_POST_TYPE_INFO, "leaf 2"));
+    top->add_sub_message(mid);
+    top->add_sub_message(make(MSG_POST_TYPE_INFO, "beside"));
+    top->set_type(MSG_POST_TYPE_WARNING); // a parent turned into a warning leaves its sub-messages' types
+    mid->set_report(msg_get_default_report()); // a sub-message goes where its parent goes
+    msg_post(top, &fit);
+    EXPECT_EQ(errors_in(&fit, MSG_POST_TYPE_ERROR), 0);
+    EXPECT_EQ(errors_in(&fit, MSG_POST_TYPE_WARNING), 2);
+    EXPECT_EQ(errors_in(&fit, MSG_POST_TYPE_INFO), 3);
+    MSG_REPORT* def = msg_get_default_report();
+    EXPECT_EQ(errors_in(def, MSG_POST_TYPE_WARNING) + errors_in(def, MSG_POST_TYPE_INFO), 0);
+    EXPECT_EQ(HOST::msg_captured().size(), 1u);
+}
+
+TEST_F(MsgTest, ASuppressedMessageTakesItsSubMessagesAndLocationsAlongAtEachLevel)
+{
+    // top (error) > mid (warning) > leaf (information), and beside
+    // (information) under top; each row suppresses some ids before building.
+    struct ROW {
+        const char* name;
+        std::vector<uint32_t> suppressed;
+        std::vector<std::string> lines; // after "Error (990001): top"
+        int warnings, infos;
+    };
+    const ROW rows[] = {
+        {"none",
+         {},
+         {"    Warning (990003): mid", "        Chip area (0, 0) to (1, 1)", "        Info (990002): leaf",
+          "            Info (990002): watched", "    Info (990002): beside"},
+         1,
+         3},
+        {"information", {ID_I}, {"    Warning (990003): mid", "        Chip area (0, 0) to (1, 1)"}, 1, 0},
+        {"the middle", {ID_W}, {"    Info (990002): beside"}, 0, 1},
+        {"both", {ID_I, ID_W}, {}, 0, 0},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        HOST::msg_reset();
+        for (uint32_t id : row.suppressed) HOST::msg_suppress_id(id);
+        int deleted = 0;
+        MSG_POST* top = make(MSG_POST_TYPE_ERROR, "top"); // errors are never suppressed
+        MSG_POST* mid = make(MSG_POST_TYPE_WARNING, "mid");
+        msg_add_gen_loc_obj_to_msg(mid, new MSG_GEN_LOC_CHIP_AREA(0, 0, 1, 1));
+        MSG_POST* leaf = make(MSG_POST_TYPE_INFO, "leaf");
+        // Built directly, so never suppressed itself: only its parents can.
+        COUNTED_I* watched = new COUNTED_I(&deleted);
+        watched->fill_args("watched");
+        watched->set_id(ID_I);
+        leaf->add_sub_message(watched);
+        mid->add_sub_message(leaf);
+        top->add_sub_message(mid);
+        top->add_sub_message(make(MSG_POST_TYPE_INFO, "beside"));
+        msg_post(top, nullptr);
+        EXPECT_EQ(deleted, 1) << "the parent deletes what it holds, also when it does nothing";
+
+        std::vector<std::string> expected = {"Error (990001): top"};
+        expected.insert(expected.end(), row.lines.begin(), row.lines.end());
+        EXPECT_EQ(lines_of(HOST::msg_report_lines(nullptr)), lines_of(expected));
+        MSG_REPORT* def = msg_get_default_report();
+        EXPECT_EQ(errors_in(def, MSG_POST_TYPE_ERROR), 1);
+        EXPECT_EQ(errors_in(def, MSG_POST_TYPE_WARNING), row.warnings);
+        EXPECT_EQ(errors_in(def, MSG_POST_TYPE_INFO), row.infos);
+    }
+
+    // A suppressed message posted by itself prints none of what it holds.
+    HOST::msg_reset();
+    HOST::msg_suppress_id(ID_W);
+    MSG_POST* w = make(MSG_POST_TYPE_WARNING, "top");
+    w->add_sub_message(make(MSG_POST_TYPE_ERROR, "under a suppressed warning"));
+    msg_add_gen_loc_obj_to_msg(w, new MSG_GEN_LOC_CHIP_AREA(0, 0, 1, 1));
+    EXPECT_EQ(msg_post(w, nullptr), 0);
+    EXPECT_TRUE(HOST::msg_captured().empty());
+    EXPECT_TRUE(HOST::msg_report_lines(nullptr).empty());
+    EXPECT_EQ(errors_in(msg_get_default_report(), MSG_POST_TYPE_ERROR), 0);
+}
+
+TEST_F(MsgTest, NodesPrintTheirNameAndTheirLocationAsTheyWereWhenListed)
+{
+    const DEV_PART_ENUM part = DEV_PART_MANAGER::get_default_part();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(part));
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    DEV_LOCATION loc;
+    ASSERT_EQ(die.parse_location("FF_X1_Y1_N2", loc), DEV_ELEMENT_FF);
+    const uint32_t gid = die.get_gid(loc);
+
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_NODE* r = b.reg("r", b.out(clk), b.out(clk));
+    CDB_ATOM_MUTATOR::set_location(r, DEV_ELEMENT_FF, gid);
+    MSG_GEN_LOC_NODE_LIST* list = new MSG_GEN_LOC_NODE_LIST("Registers");
+    list->add_gen_loc_obj(new MSG_GEN_LOC_NODE(r));
+    list->add_gen_loc_obj(new MSG_GEN_LOC_NODE(clk));
+    EXPECT_EQ(list->get_count(), 2);
+    CDB_ATOM_MUTATOR::set_location(r, 0, DEV_ILLEGAL_GLOBAL_ID); // after listing: the message keeps what it saw
+    MSG_POST* msg = make(MSG_POST_TYPE_INFO, "Registers checked");
+    msg_add_gen_loc_obj_to_msg(msg, list);
+    msg_post(msg, nullptr);
+
+    EXPECT_EQ(lines_of(HOST::msg_report_lines(nullptr)), "Info (990002): Registers checked\n"
+                                                         "    Registers\n"
+                                                         "        Node r at FF_X1_Y1_N2\n"
+                                                         "        Node clk~ibuf (not placed)\n");
+    const HOST::CAPTURED_LOCATION node = HOST::msg_captured().at(0).locations.at(0).items.at(0);
+    EXPECT_EQ(node.kind, HOST::CAPTURED_LOCATION::NODE);
+    EXPECT_EQ(node.name, "r");
+    EXPECT_EQ(node.location, "FF_X1_Y1_N2");
+    EXPECT_EQ(node.gid, gid);
+    EXPECT_EQ(HOST::msg_captured()[0].locations[0].items.at(1).gid, DEV_ILLEGAL_GLOBAL_ID);
+}
+
+TEST_F(MsgTest, MisusedSubMessagesAndLocationObjectsAreInternalErrorsThatLoseNothing)
+{
+    MSG_POST* top = make(MSG_POST_TYPE_ERROR, "top");
+    MSG_POST* mid = make(MSG_POST_TYPE_INFO, "mid");
+    MSG_POST* leaf = make(MSG_POST_TYPE_INFO, "leaf");
+    mid->add_sub_message(leaf);
+    top->add_sub_message(mid);
+    MSG_POST* other = make(MSG_POST_TYPE_INFO, "other");
+    MSG_D* debug = new MSG_D(nullptr);
+
+    EXPECT_THROW(top->add_sub_message(nullptr), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(top->add_sub_message(top), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(leaf->add_sub_message(top), TEST::INTERNAL_ERROR) << "a cycle";
+    EXPECT_THROW(other->add_sub_message(leaf), TEST::INTERNAL_ERROR) << "two parents";
+    EXPECT_THROW(top->add_sub_message(debug), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(debug->add_sub_message(other), TEST::INTERNAL_ERROR);
+    MSG_GEN_LOC_CHIP_AREA* area = new MSG_GEN_LOC_CHIP_AREA(1, 1, 1, 1);
+    msg_add_gen_loc_obj_to_msg(top, area);
+    EXPECT_TRUE(area->is_attached());
+    EXPECT_THROW(msg_add_gen_loc_obj_to_msg(other, area), TEST::INTERNAL_ERROR);
+    MSG_GEN_LOC_CHIP_AREA spare(1, 1, 1, 1); // refused each time, so never owned
+    EXPECT_THROW(msg_add_gen_loc_obj_to_msg(nullptr, &spare), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(msg_add_gen_loc_obj_to_msg(other, nullptr), TEST::INTERNAL_ERROR);
+    EXPECT_THROW(msg_add_gen_loc_obj_to_msg(debug, &spare), TEST::INTERNAL_ERROR);
+    MSG_GEN_LOC_NODE_LIST list("outer"), inner("inner");
+    EXPECT_THROW(list.add_gen_loc_obj(&inner), TEST::INTERNAL_ERROR) << "lists do not nest";
+    EXPECT_THROW(list.add_gen_loc_obj(area), TEST::INTERNAL_ERROR);
+    EXPECT_FALSE(spare.is_attached());
+    EXPECT_EQ(list.get_count(), 0);
+    EXPECT_THROW(delete new MSG_GEN_LOC_NODE(nullptr), TEST::INTERNAL_ERROR);
+    delete debug;
+
+    // A sub-message posted by itself is refused, and deleting it takes it
+    // out of its parent, which posts without it.
+    EXPECT_THROW(msg_post(leaf, nullptr), TEST::INTERNAL_ERROR);
+    EXPECT_EQ(mid->get_sub_message_count(), 0);
+    EXPECT_EQ(mid->get_sub_message(0), nullptr);
+    EXPECT_TRUE(HOST::msg_captured().empty());
+
+    // An unregistered id anywhere in the tree: nothing is printed or counted.
+    MSG_I* stray = new MSG_I(nullptr);
+    stray->fill_args("never registered");
+    stray->set_id(123456789);
+    mid->add_sub_message(stray);
+    try {
+        msg_post(top, nullptr);
+        ADD_FAILURE() << "posted";
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        EXPECT_NE(e.text.find("123456789"), std::string::npos) << e.text;
+    }
+    EXPECT_TRUE(HOST::msg_captured().empty());
+    EXPECT_TRUE(HOST::msg_report_lines(nullptr).empty());
+    EXPECT_EQ(errors_in(msg_get_default_report()), 0);
+
+    other->add_sub_message(make(MSG_POST_TYPE_INFO, "fine"));
+    EXPECT_EQ(msg_post(other, nullptr), 1);
+    EXPECT_EQ(HOST::msg_report_lines(nullptr).size(), 2u);
 }
 
 // ---------------------------------------------------------------------------

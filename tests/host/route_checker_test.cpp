@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cdb_chip_db_entry.h"
+#include "fitcc/fitcc_test_env.h"
+#include "fitcc_env.h"
 #include "host/route_fixture.h"
 #include "support/test_support.h"
+#include "trz_facade.h"
 
 namespace {
 
@@ -141,3 +145,69 @@ TEST_F(RouteChecker, ProblemsAreCappedWithACountOfTheRest)
 }
 
 } // namespace
+
+// On family 48 a register on the pipeline-register site of a LAB output
+// drives through that output, also into its own LAB: the router routes it
+// so, and the checker names a tree that leaves through another output or
+// carries the sink inside the block.
+TEST(RouteCheckerSites, RegisterOnALabOutputSiteDrivesThroughThatOutput)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    auto build = [](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* clk = b.input("clk");
+        CDB_ATOM_FF* w = b.reg("w", b.out(b.input("a")), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
+        CDB_ATOM_NODE* m = b.atom("lutram", "m");
+        b.connect(b.out(w), B::in(m, DB_IPORT_PORTADATAIN));
+        b.connect(b.out(clk), B::in(m, DB_IPORT_CLK));
+        b.output("q", b.out(m));
+    };
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL), build,
+            {{"w", "NODE_LOCATION", "LAB_RE_X5_Y3_N160"}, {"m", "NODE_LOCATION", "LUTRAM_X5_Y3_N0"}});
+    TRZ_FACADE f;
+    ASSERT_TRUE(f.place());
+    ASSERT_TRUE(f.route());
+    const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+    CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+
+    CDB_ATOM_NODE* w = T_ENV::atom("w");
+    CDB_ATOM_ITERM* data_in = B::in(T_ENV::atom("m"), DB_IPORT_PORTADATAIN);
+    const uint32_t own = ri.get_tepi_route_gid(w->get_location_index());
+    ASSERT_EQ(ri.get_gid_name(own), "LAB_RE_X5_Y3_N0_I94");
+    const int pin = routing.get_first_child(routing.get_oterm_mapping(B::out(w)));
+    EXPECT_EQ(cdb_re_routing_gid(routing.get_payload(pin)), own);
+    const int leim = routing.get_parent(routing.get_iterm_mappings(data_in)[0]);
+    EXPECT_EQ(ri.get_dev_element_from_gid(cdb_re_routing_gid(routing.get_payload(leim))), DEV_ELEMENT_LEIM);
+
+    struct CASE {
+        const char* name;
+        void (*plant)(CDB_RE_ROUTING_MODIFIER&, int root, const DYGR_ROUTE_INFO&, CDB_ATOM_ITERM*);
+        std::string expected;
+    };
+    const CASE cases[] = {
+        {"through the LAB's next output",
+         [](CDB_RE_ROUTING_MODIFIER& m, int root, const DYGR_ROUTE_INFO& ri, CDB_ATOM_ITERM* sink) {
+             const int out = m.append_child(root, dev_routing_index(ri.get_gid(DEV_ELEMENT_LAB_RE, 5, 3, 0, 95)));
+             const int in = m.append_child(out, dev_routing_index(ri.get_gid(DEV_ELEMENT_LEIM, 5, 3, 0, 34)));
+             m.insert_sink(in, sink);
+         },
+         "net w leaves its driver through LAB_RE_X5_Y3_N0_I95, not through LAB_RE_X5_Y3_N0_I94, whose pipeline-register "
+         "site holds the driver"},
+        {"inside the block",
+         [](CDB_RE_ROUTING_MODIFIER& m, int root, const DYGR_ROUTE_INFO&, CDB_ATOM_ITERM* sink) { m.insert_sink(root, sink); },
+         "net w: sink m (portadatain) hangs on the source, whose driver drives through LAB_RE_X5_Y3_N0_I94"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDB_RE_ROUTING copy = routing;
+        {
+            CDB_RE_ROUTING_MODIFIER m(copy, "plant");
+            m.erase(B::out(w));
+            c.plant(m, m.insert_source(B::out(w)).first, ri, data_in);
+        }
+        EXPECT_EQ(HOST::check_routing(netlist, copy, die), std::vector<std::string>{c.expected});
+    }
+}

@@ -101,6 +101,37 @@ TEST(YhdDesign, ReadOnlyStatusFreezesTheStatesNetlistsAndThaws)
     EXPECT_TRUE(active_netlist(d->get_top_partition())->is_modifiable()) << "other states are untouched";
 }
 
+// A preserved partition the file marks black-boxed arrives with its reduced
+// state active; that state keeps the whole netlist, so switching back to
+// the full contents moves nothing.
+TEST(YhdDesign, MarkedPartitionArrivesBlackBoxedOverItsWholeNetlist)
+{
+    YHD_TEST::load_fixture(YHD_TEST::fresh_folder("marked"), true, {"sub"});
+    YHD_DESIGN* d = YHD_ROOT::get()->get_design("");
+    ASSERT_NE(d, nullptr);
+    YHD_PARTITION* sub = d->get_partition("sub");
+    ASSERT_EQ(sub->get_num_states(), 2);
+    ASSERT_TRUE(sub->get_active_state());
+    EXPECT_EQ(*sub->get_active_state(), STATE::BBIC_DEPOPULATED);
+    const YHD_STATE* reduced = sub->get_state(STATE::BBIC_DEPOPULATED);
+    const YHD_STATE* full = sub->get_state(STATE::DEFAULT);
+    auto* box = static_cast<CDB_ATOM_BLACKBOX*>(YHD_TEST::atom_named(active_netlist(d->get_top_partition()), "sub"));
+    EXPECT_EQ(reduced->get_atom_netlist(), box->get_child_netlist());
+    EXPECT_EQ(reduced->get_atom_netlist(), full->get_atom_netlist());
+    EXPECT_FALSE(reduced->get_netlist_model()->owns_netlist());
+    EXPECT_EQ(reduced->get_netlist_model()->get_path().as_string(),
+              sub->make_model_path(STATE::BBIC_DEPOPULATED, "netlist").as_string());
+    EXPECT_TRUE(reduced->get_ydb_state().is_read_only());
+    EXPECT_EQ(reduced->get_ydb_state().get_snapshot_name(), "final");
+    // The other partitions arrive as they are.
+    EXPECT_EQ(*d->get_top_partition()->get_active_state(), STATE::DEFAULT);
+    EXPECT_EQ(d->get_partition("sub|deep")->get_num_states(), 1);
+
+    sub->set_active_state(STATE::DEFAULT);
+    d->link_partitions_to_boxes();
+    EXPECT_EQ(box->get_child_netlist(), full->get_atom_netlist());
+}
+
 // The reduced state as partition preservation builds it: the full state's
 // models shared, then a separate netlist copy read from the database and
 // cut down; switched in and out and relinked each time.

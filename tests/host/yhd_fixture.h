@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_test_builder.h"
 #include "gen/gen_host.h"
@@ -22,8 +24,10 @@ inline std::string fresh_folder(const std::string& leaf)
 }
 
 // Loads the fixture design; `sub_preserved` makes the "sub" netlist
-// unmodifiable, as a partition preserved from an earlier fit arrives.
-inline void load_fixture(const std::string& folder, bool sub_preserved = false)
+// unmodifiable, as a partition preserved from an earlier fit arrives, and
+// `blackboxed` names partitions the file marks black-boxed.
+inline void load_fixture(const std::string& folder, bool sub_preserved = false,
+                         std::vector<std::string> blackboxed = {})
 {
     HOST::NETLIST_BUILDER b;
     CDB_ATOM_NODE* a = b.input("a");
@@ -48,6 +52,7 @@ inline void load_fixture(const std::string& folder, bool sub_preserved = false)
     d.name = "fixture";
     d.names = b.release_names();
     d.netlist = b.release();
+    d.blackboxed_partitions = std::move(blackboxed);
     std::string path = folder + "/fixture.json", error;
     ASSERT_TRUE(HOST::write_design_file(path, d, error)) << error;
     ASSERT_TRUE(HOST::load_design(path, error)) << error;

@@ -89,14 +89,14 @@ TEST_F(KorvaExpert, ConstructionReadsTheFinalizeSettings)
         for (const char* s : row.on) cfg_set_on(s);
         for (const char* s : row.off) cfg_set_off(s);
         KORVA_EXPERT* e = create();
-        EXPECT_EQ(e->m_finalize_irspar, row.irspar);
-        EXPECT_EQ(e->m_finalize_spar_flow, row.spar_flow);
-        EXPECT_EQ(e->m_test_incremental_router, row.test_ir);
-        EXPECT_EQ(e->m_cmp, t.cmp());
-        EXPECT_EQ(e->m_env, t.env());
-        EXPECT_EQ(e->m_design, t.env()->get_design());
-        EXPECT_EQ(e->m_start_time, 0);
-        EXPECT_EQ(e->m_errors_at_start, 0);
+        EXPECT_EQ(e->get_finalize_irspar(), row.irspar);
+        EXPECT_EQ(e->get_finalize_spar_flow(), row.spar_flow);
+        EXPECT_EQ(e->get_test_incremental_router(), row.test_ir);
+        EXPECT_EQ(e->get_cmp(), t.cmp());
+        EXPECT_EQ(e->get_env(), t.env());
+        EXPECT_EQ(e->get_design(), t.env()->get_design());
+        EXPECT_EQ(e->get_start_time(), 0);
+        EXPECT_EQ(e->get_errors_at_start(), 0);
         std::vector<std::string> lines = debug_texts_of("KORVA");
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const std::string& l) { return l.find("korva_finalize_irspar") == std::string::npos &&
@@ -132,8 +132,8 @@ TEST_F(KorvaExpert, ConstructionAsksTheEcoStateOnlyAsFarAsNeeded)
         for (const char* f : row.flips) HOST::fault_inject(f);
         HOST::journal_clear();
         KORVA_EXPERT* e = create();
-        EXPECT_EQ(e->m_is_eco_compile, row.eco);
-        EXPECT_EQ(e->m_skip_trz, row.skip);
+        EXPECT_EQ(e->is_eco_compile(), row.eco);
+        EXPECT_EQ(e->get_skip_trz(), row.skip);
         EXPECT_EQ(HOST::journal_filtered({"FITCC_ECO::is_eco_compile", "FITCC_ECO::eco_skip_trz"}), row.journal);
         KORVA_EXPERT::destroy();
     }
@@ -151,9 +151,9 @@ TEST_F(KorvaExpert, HoldsTheFitterApiLibraryForItsLifetime)
         KORVA_EXPERT* e = create();
         EXPECT_TRUE(KORVA_EXPERT::exists());
         EXPECT_EQ(KORVA_EXPERT::get(), e);
-        ASSERT_NE(e->m_fit_api, nullptr);
-        EXPECT_EQ(e->m_fit_api->get_env(), t.env());
-        EXPECT_EQ(e->m_fit_api->get_version(), "brelm 1.0");
+        ASSERT_NE(e->get_fit_api(), nullptr);
+        EXPECT_EQ(e->get_fit_api()->get_env(), t.env());
+        EXPECT_EQ(e->get_fit_api()->get_version(), "brelm 1.0");
         EXPECT_TRUE(lives("BRELM_FITTER_API"));
         EXPECT_EQ(HOST::journal_filtered(names),
                   (std::vector<std::string>{"thr_drl_load(fitter_brelm)",

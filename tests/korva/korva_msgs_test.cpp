@@ -3,14 +3,12 @@
 // registrar's arrays match the table; suppression gives do-nothing
 // messages for information and warnings only.
 #include <gtest/gtest.h>
-#include "support/msg_test_support.h"
+#include "support/msg_table_test_support.h"
 // The table has a constructor named FAIL; the test uses GTEST_FAIL.
 #undef FAIL
 
-#include <algorithm>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,36 +17,13 @@
 #include "cfg/cfg_host.h"
 #include "h/korva_msgs.h"
 #include "msg/msg_host.h"
-#include "msg/msg_host_msgs.h"
 #include "support/test_support.h"
 
 namespace {
 
-// Dummy arguments: each position has its own value, so a text that reads
-// the wrong argument, or none, shows.
-const std::string S1 = "<s1>", S2 = "<s2>", S3 = "<s3>", S4 = "<s4>";
-const int I1 = -101, I2 = -202, I3 = -303, I4 = -404, I5 = -505, I6 = -606;
-const unsigned U2 = 3000000002u, U3 = 3000000003u;
-
-std::string rendered(char kind, int position)
-{
-    switch (kind) {
-    case 's': return "<s" + std::to_string(position) + ">";
-    case 'd': return std::to_string(-101 * position);
-    default: return std::to_string(3000000000u + unsigned(position));
-    }
-}
-
-constexpr int KEPT = -1; // the level a new warning has
-
-struct ROW {
-    const char* name;
-    uint32_t id;
-    char severity;
-    int level;
-    const char* args; // kinds of the arguments in order: s, d, u
-    std::function<MSG_POST*()> make;
-};
+using namespace TEST::MSG_ARG;
+using ROW = TEST::MSG_TABLE_ROW;
+constexpr int KEPT = TEST::MSG_LEVEL_KEPT;
 
 const std::vector<ROW>& table()
 {
@@ -215,21 +190,8 @@ const std::vector<ROW>& table()
     return rows;
 }
 
-using TEST::type_of;
-
 class KorvaMsgsTest : public TEST::MESSAGE_TEST {
 protected:
-
-    // Builds, posts and deletes one message; answers its record.
-    static HOST::CAPTURED_MESSAGE post(const ROW& row)
-    {
-        size_t before = HOST::msg_captured().size();
-        EXPECT_EQ(msg_post(row.make(), nullptr), 1);
-        std::vector<HOST::CAPTURED_MESSAGE> all = HOST::msg_captured();
-        EXPECT_EQ(all.size(), before + 1);
-        return all.empty() ? HOST::CAPTURED_MESSAGE() : all.back();
-    }
-
     static const ROW& row(const std::string& name)
     {
         for (const ROW& r : table())
@@ -240,41 +202,12 @@ protected:
 
 TEST_F(KorvaMsgsTest, EveryConstructorBuildsItsMessage)
 {
-    const int new_warning_level = MSG_W(nullptr).get_severity_level();
-    ASSERT_EQ(table().size(), 90u);
-    std::set<std::string> names;
-    for (const ROW& r : table()) {
-        SCOPED_TRACE(r.name);
-        names.insert(r.name);
-        std::unique_ptr<MSG_POST> built(r.make());
-        ASSERT_NE(built, nullptr);
-        EXPECT_EQ(built->get_id(), r.id);
-        EXPECT_EQ(built->get_severity_level(), r.level == KEPT ? new_warning_level : r.level);
-
-        HOST::CAPTURED_MESSAGE c = post(r);
-        EXPECT_EQ(c.id, r.id);
-        EXPECT_EQ(c.type, type_of(r.severity));
-        const std::string key = std::string("KORVA_") + r.name;
-        EXPECT_EQ(c.key, key);
-        const std::string suffix = std::string("/") + r.severity + key;
-        ASSERT_GE(c.full_text.size(), suffix.size());
-        EXPECT_EQ(c.full_text.substr(c.full_text.size() - suffix.size()), suffix);
-        EXPECT_EQ(c.text + suffix, c.full_text);
-        EXPECT_FALSE(c.text.empty());
-        for (int k = 0; r.args[k]; ++k)
-            EXPECT_NE(c.text.find(rendered(r.args[k], k + 1)), std::string::npos) << "argument " << k + 1;
-        for (const char* left : {"!s!", "!d!", "!u!"}) EXPECT_EQ(c.text.find(left), std::string::npos) << left;
-    }
-    EXPECT_EQ(names.size(), 90u);
+    TEST::expect_every_constructor_builds_its_message(table(), "KORVA", 90);
 }
 
 TEST_F(KorvaMsgsTest, RegistrarArraysMatchTheTableAndTheHost)
 {
-    struct ENTRY {
-        uint32_t id;
-        char severity;
-    };
-    const ENTRY expected[] = {
+    const std::vector<TEST::MSG_REGISTERED> expected = {
         {11164, 'E'}, {11165, 'I'}, {16607, 'I'}, {16557, 'I'}, {11166, 'E'}, {11167, 'I'}, {11168, 'I'},
         {11169, 'W'}, {11877, 'I'}, {12474, 'E'}, {12475, 'E'}, {16142, 'W'}, {16143, 'W'}, {16144, 'W'},
         {16145, 'W'}, {16146, 'W'}, {16147, 'W'}, {16148, 'W'}, {16149, 'W'}, {16150, 'W'}, {16151, 'W'},
@@ -289,60 +222,12 @@ TEST_F(KorvaMsgsTest, RegistrarArraysMatchTheTableAndTheHost)
         {184035, 'E'}, {184036, 'E'}, {184037, 'I'}, {184038, 'E'}, {184060, 'E'}, {14704, 'E'}, {18728, 'E'},
         {18797, 'I'}, {18729, 'W'}, {18730, 'E'}, {18798, 'I'}, {20483, 'E'}, {21756, 'W'},
     };
-    ASSERT_EQ(sizeof expected / sizeof expected[0], size_t(KORVA_MSG_COUNT));
-    int counts[3] = {0, 0, 0};
-    for (int k = 0; k < KORVA_MSG_COUNT; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(korva_msg_ids[k], expected[k].id);
-        EXPECT_EQ(korva_msg_id_types[k], type_of(expected[k].severity));
-        ++counts[korva_msg_id_types[k]];
-    }
-    EXPECT_EQ(counts[MSG_POST_TYPE_ERROR], 27);
-    EXPECT_EQ(counts[MSG_POST_TYPE_INFO], 30);
-    EXPECT_EQ(counts[MSG_POST_TYPE_WARNING], 33);
-
-    // Every constructor's id occurs once, with its severity; no other id.
-    for (const ROW& r : table()) {
-        SCOPED_TRACE(r.name);
-        int seen = 0;
-        for (int k = 0; k < KORVA_MSG_COUNT; ++k)
-            if (korva_msg_ids[k] == r.id) {
-                ++seen;
-                EXPECT_EQ(korva_msg_id_types[k], type_of(r.severity));
-            }
-        EXPECT_EQ(seen, 1);
-    }
-
-    // Registered at load, exactly these and the host's own.
-    std::vector<std::pair<uint32_t, MSG_POST_TYPE>> want;
-    for (const ENTRY& e : expected) want.emplace_back(e.id, type_of(e.severity));
-    // The host's own table is registered by libfitter_host, beside it.
-    for (const auto& h : MSG_HOST::registered_ids()) want.push_back(h);
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(HOST::msg_registered_ids(), want);
+    TEST::expect_registrar_matches(korva_msg_ids, korva_msg_id_types, KORVA_MSG_COUNT, expected, table(), 27, 30, 33);
 }
 
 TEST_F(KorvaMsgsTest, SuppressionGivesDoNothingInfoAndWarningsButNeverTouchesErrors)
 {
-    for (const ROW& r : table()) HOST::msg_suppress_id(r.id);
-    for (const ROW& r : table()) {
-        SCOPED_TRACE(r.name);
-        MSG_POST* m = r.make();
-        if (r.severity == 'E') {
-            EXPECT_NE(dynamic_cast<MSG_E*>(m), nullptr);
-            EXPECT_EQ(msg_post(m, nullptr), 1);
-        } else {
-            if (r.severity == 'I')
-                EXPECT_NE(dynamic_cast<MSG_I_NULL*>(m), nullptr);
-            else
-                EXPECT_NE(dynamic_cast<MSG_W_NULL*>(m), nullptr);
-            EXPECT_EQ(m->get_id(), 0u);
-            EXPECT_EQ(msg_post(m, nullptr), 0);
-        }
-    }
-    std::vector<HOST::CAPTURED_MESSAGE> c = HOST::msg_captured();
-    ASSERT_EQ(c.size(), 27u);
-    for (const HOST::CAPTURED_MESSAGE& m : c) EXPECT_EQ(m.type, MSG_POST_TYPE_ERROR);
+    TEST::expect_suppression_spares_errors(table(), 27);
 
     // Lifting the suppression of one id brings back just that message.
     HOST::msg_unsuppress_id(16142);

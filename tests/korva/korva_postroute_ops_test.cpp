@@ -3,6 +3,7 @@
 // transmitter deskew choice by family and flow.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 #include "cdb_re_routing_sys.h"
@@ -73,14 +74,7 @@ protected:
 
 TEST_F(PostrouteOps, RunsTheOperationsInOrderWithTheClockSkewAndDeskewChoices)
 {
-    struct CASE {
-        const char* what;
-        DEV_FAMILY_ENUM family;
-        std::vector<std::string> settings;
-        std::string faults;
-        LINES want;
-    };
-    const CASE cases[] = {
+    const JOURNAL_CASE cases[] = {
         {"defaults on vintrel: KF deskew, nothing to deskew", DEV_FAMILY_VINTREL, {}, "",
          with_head({"VELL_RECOMPILE_OP::is_recompile_hold_fixup_flow()", "HSSI_KF_TX_DESKEW_OP::HSSI_KF_TX_DESKEW_OP(true)",
                     "HSSI_KF_TX_DESKEW_OP::init(false)"})},
@@ -146,16 +140,13 @@ TEST_F(PostrouteOps, RunsTheOperationsInOrderWithTheClockSkewAndDeskewChoices)
           "CIO::translate_current_strengths(true, true)", "FSAC_FF_POWER_UP_OP::work(1, true)", "FITCC_ENV::tdc_is_on()",
           "VELL_RECOMPILE_OP::is_recompile_hold_fixup_flow()"}},
     };
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(c.what);
-        HOST::cfg_reset();
-        set(c.settings);
-        HOST::fault_clear();
-        HOST::fault_inject_list(c.faults);
-        T_ENV t(T_ENV::small_part(c.family));
-        HOST::journal_clear();
-        EXPECT_TRUE(KORVA_POSTROUTE_OPS::run_route_stage_ops(false));
-        EXPECT_EQ(HOST::journal_filtered(k_calls), c.want);
+    for (const JOURNAL_CASE& c : cases) {
+        std::unique_ptr<T_ENV> t;
+        JOURNAL_RUN run;
+        run.arrange = [&] { t = std::make_unique<T_ENV>(T_ENV::small_part(c.family)); };
+        run.act = [] { EXPECT_TRUE(KORVA_POSTROUTE_OPS::run_route_stage_ops(false)); };
+        run.journal = [] { return HOST::journal_filtered(k_calls); };
+        run_journal_case(c, run);
     }
 }
 

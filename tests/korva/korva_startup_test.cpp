@@ -38,31 +38,6 @@ using namespace KORVA_TEST;
 
 using BUILD = HOST::FITCC_TEST_ENV::BUILD;
 
-// A journal line matches a pattern line exactly, or by its call name when
-// the pattern's argument list is "(*)" (objects another part names).
-void expect_journal(const std::vector<std::string>& actual, const std::vector<std::string>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const std::string& e = expected[i];
-        if (e.size() > 3 && e.compare(e.size() - 3, 3, "(*)") == 0)
-            EXPECT_EQ(actual[i].substr(0, actual[i].find('(')), e.substr(0, e.size() - 3)) << "line " << i;
-        else
-            EXPECT_EQ(actual[i], e) << "line " << i;
-    }
-}
-
-// The call names of a pattern table, for filtering the journal.
-std::vector<std::string> names_of(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> names;
-    for (const std::string& l : lines) {
-        std::string n = l.substr(0, l.find('('));
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-    }
-    return names;
-}
-
 // Objects the registry and the environment hold after a full start-up.
 struct HELD {
     const char* what;
@@ -184,7 +159,7 @@ TEST_F(KorvaStartup, InstallsTheEighteenObjectsInOrder)
             "PFLOW_ENV::set_ram_estimator(*)",
             "FITCC_ENV::set_register_packing_hints_for_trz(FITCC_REGISTER_PACKING_HINTS_FOR_TRZ)",
         };
-        expect_journal(HOST::journal_filtered(names_of(installed)), installed);
+        EXPECT_TRUE(journal_matches(HOST::journal_filtered(call_names(installed)), installed));
 
         for (const HELD& h : held_objects()) EXPECT_NE(h.get(), nullptr) << h.what;
         EXPECT_EQ(FMAIN_ENV::get_lut_ram_utility()->get_mode(), row.mode);
@@ -231,7 +206,7 @@ TEST_F(KorvaStartup, RunsItsStepsInOrderInsideItsProfileBin)
         async,
         "GEN_PROFILE_BINS::close(korva_initialize_fitter)",
     };
-    std::vector<std::string> names = names_of(steps);
+    std::vector<std::string> names = call_names(steps);
     // The utilities' bin is checked by its first and last installation only.
     std::vector<std::string> lines = HOST::journal_filtered(names);
     auto between = [&](const std::string& from, const std::string& to) {
@@ -244,11 +219,11 @@ TEST_F(KorvaStartup, RunsItsStepsInOrderInsideItsProfileBin)
     // The small design has no carry chain: nothing is told modified.
     std::vector<std::string> expected = steps;
     expected.erase(std::find(expected.begin(), expected.end(), "FITCC_ENV::indicate_that_atom_netlist_is_modified(*)"));
-    expect_journal(lines, expected);
+    EXPECT_TRUE(journal_matches(lines, expected));
     EXPECT_TRUE(HOST::profile_bins_balanced()) << ::testing::PrintToString(HOST::profile_bin_errors());
     EXPECT_TRUE(KORVA_EXPERT::exists());
-    EXPECT_EQ(KORVA_EXPERT::get()->m_env, FITCC_ENV::s_env);
-    EXPECT_EQ(KORVA_EXPERT::get()->m_cmp, t->cmp());
+    EXPECT_EQ(KORVA_EXPERT::get()->get_env(), FITCC_ENV::s_env);
+    EXPECT_EQ(KORVA_EXPERT::get()->get_cmp(), t->cmp());
     korva_shutdown_fitter();
 }
 
@@ -261,7 +236,7 @@ TEST_F(KorvaStartup, StoresTheErrorsPostedBeforeItAndReportsMemoryOnRequest)
     msg_post(MSG_KORVA::E::IWAP_FIT_FAILED(), nullptr);
     msg_post(MSG_KORVA::E::IWAP_FIT_FAILED(), nullptr);
     ASSERT_TRUE(korva_initialize_fitter(t->cmp()));
-    EXPECT_EQ(KORVA_EXPERT::get()->m_errors_at_start, 2);
+    EXPECT_EQ(KORVA_EXPERT::get()->get_errors_at_start(), 2);
     const std::vector<std::string> lines = debug_texts_of("KORVA");
     auto memory = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("Memory usage after initialize_fitter: peak ", 0) == 0;
@@ -456,7 +431,7 @@ TEST_F(KorvaStartup, ShutdownTakesEverythingDownInOrder)
         "FMAIN_ENV::has_allocated_interface_objects()",
         "FITCC_ENV::~FITCC_ENV()",
     };
-    expect_journal(HOST::journal_filtered(names_of(order)), order);
+    EXPECT_TRUE(journal_matches(HOST::journal_filtered(call_names(order)), order));
     // The periphery utility took its helpers with it, before the slots went.
     const std::vector<std::string> all = HOST::journal_lines();
     auto at = [&](const std::string& l) { return std::find(all.begin(), all.end(), l) - all.begin(); };
@@ -573,7 +548,7 @@ TEST_F(KorvaStartup, LoadUserConstraintsChecksLegalityAndRunsClockSkewOnRequest)
         if (row.fault) HOST::fault_inject(row.fault);
         HOST::journal_clear();
         EXPECT_EQ(korva_load_user_constraints(row.clock_skew), row.result);
-        std::vector<std::string> filter = names_of(row.journal);
+        std::vector<std::string> filter = call_names(row.journal);
         for (const char* n : {"FITCC_DESIGN::clear_existing_location_constraints",
                               "FITCC_DESIGN::load_atom_information_which_requires_basic_information_load",
                               "FITCC_MAC_LOCATION_CHECK::check_legality", "FSAC_RAM_LOCATION_CHECK::check_legality",

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers the flow-library tests share: line lists, the captured debug
-// lines and messages, journal filters, settings from text, and the
-// fixtures of a clean host and of a small design with the flow expert.
+// lines and messages, journal filters, settings from text, the journal
+// cases of sequence tests with their runner, and the fixtures of a clean
+// host and of a small design with the flow expert.
 #include <gtest/gtest.h>
 #include "support/msg_test_support.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cfg/cfg_host.h"
+#include "dev_enums.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc_incremental_utility.h"
@@ -149,6 +151,132 @@ inline std::string internal_error_of(const std::function<void()>& f)
     return "";
 }
 
+// ---- journal cases ---------------------------------------------------------------------------
+
+// A journal line matches a pattern line exactly, or by its call name when
+// the pattern's argument list is "(*)" (objects another part names).
+inline bool journal_line_matches(const std::string& line, const std::string& pattern)
+{
+    const size_t n = pattern.size();
+    if (n > 3 && pattern.compare(n - 3, 3, "(*)") == 0)
+        return line.substr(0, line.find('(')) == pattern.substr(0, n - 3);
+    return line == pattern;
+}
+
+// The call names of pattern lines, each once in order: the filter of the
+// journal they are compared with.
+inline LINES call_names(const LINES& patterns)
+{
+    LINES names;
+    for (const std::string& l : patterns) {
+        std::string n = l.substr(0, l.find('('));
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    }
+    return names;
+}
+
+// How a journal is compared with the expected lines: line for line, or as
+// lines that must come in this order with other lines between them.
+enum class JOURNAL_MATCH { EXACT, IN_ORDER };
+
+// The expected and the actual lines as a difference, one line each: "    "
+// in both, "  - " expected only, "  + " actual only.
+inline std::string journal_difference(const LINES& actual, const LINES& expected)
+{
+    const size_t n = expected.size(), m = actual.size();
+    // common[i][j]: the longest run of expected[i..] matched in order in actual[j..].
+    std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = journal_line_matches(actual[j], expected[i]) ? common[i + 1][j + 1] + 1
+                                                                        : std::max(common[i + 1][j], common[i][j + 1]);
+    std::ostringstream out;
+    size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && journal_line_matches(actual[j], expected[i])) {
+            out << "    " << actual[j] << "\n";
+            ++i;
+            ++j;
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+            out << "  - " << expected[i++] << "\n";
+        } else {
+            out << "  + " << actual[j++] << "\n";
+        }
+    }
+    return out.str();
+}
+
+// Whether the journal matches the expected lines; a mismatch shows the
+// difference.
+inline ::testing::AssertionResult journal_matches(const LINES& actual, const LINES& expected,
+                                                  JOURNAL_MATCH match = JOURNAL_MATCH::EXACT)
+{
+    bool ok = true;
+    if (match == JOURNAL_MATCH::EXACT) {
+        ok = actual.size() == expected.size();
+        for (size_t i = 0; ok && i < expected.size(); ++i) ok = journal_line_matches(actual[i], expected[i]);
+    } else {
+        size_t at = 0;
+        for (const std::string& e : expected) {
+            while (at < actual.size() && !journal_line_matches(actual[at], e)) ++at;
+            if (at == actual.size()) {
+                ok = false;
+                break;
+            }
+            ++at;
+        }
+    }
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << (match == JOURNAL_MATCH::EXACT ? "the journal differs"
+                                             : "expected lines are missing or out of order (other lines may come "
+                                               "between)")
+           << " (- expected, + actual):\n"
+           << journal_difference(actual, expected);
+}
+
+// One case of a sequence test read from the host journal: what it shows,
+// the family of its part, its settings ("name=value"), the host operations
+// it fails or whose answers it flips (comma-separated) and the journal it
+// expects. A test adds fields of its own by deriving from it.
+struct JOURNAL_CASE {
+    const char* what;
+    DEV_FAMILY_ENUM family;
+    LINES settings;
+    std::string faults;
+    LINES journal;
+};
+
+// What a journal case runs and reads.
+struct JOURNAL_RUN {
+    std::function<void()> arrange;    // makes the fixture, after the settings and before the faults
+    std::function<void()> act;        // the code under test, with the journal empty
+    std::function<LINES()> journal;   // the lines compared; the whole journal when unset
+    std::function<LINES()> expected;  // the lines expected; the case's journal when unset
+    std::function<void()> check;      // what else the case checks, after the journal
+    JOURNAL_MATCH match = JOURNAL_MATCH::EXACT;
+};
+
+// Runs one case under its trace: the settings reset and the case's set, no
+// fault injected, the fixture made; then the case's faults injected, the
+// journal cleared and the code run; then the journal compared and the
+// case's other checks.
+inline void run_journal_case(const JOURNAL_CASE& c, const JOURNAL_RUN& run)
+{
+    SCOPED_TRACE(c.what);
+    HOST::cfg_reset();
+    set(c.settings);
+    HOST::fault_clear();
+    if (run.arrange) run.arrange();
+    HOST::fault_inject_list(c.faults);
+    HOST::journal_clear();
+    if (run.act) run.act();
+    const LINES actual = run.journal ? run.journal() : HOST::journal_lines();
+    const LINES expected = run.expected ? run.expected() : c.journal;
+    EXPECT_TRUE(journal_matches(actual, expected, run.match));
+    if (run.check) run.check();
+}
+
 // ---- fixtures --------------------------------------------------------------------------------
 
 // A clean host for every test: messages and settings reset, nothing
@@ -167,6 +295,35 @@ protected:
         TEST::MESSAGE_TEST::TearDown();
     }
 };
+
+// Debug lines captured, and a small design on the small part of a family
+// without the flow expert: the fixture of the operation tests, which build
+// their operation on the environment themselves.
+class OPERATION_TEST : public TEST::DEBUG_MESSAGE_TEST {
+protected:
+    using T_ENV = HOST::FITCC_TEST_ENV;
+
+    void TearDown() override
+    {
+        m_env.reset();
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
+    }
+    // A fresh environment on the small part of a family; the journal and
+    // the captured lines start empty.
+    FITCC_ENV* make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design)
+    {
+        m_env.reset();
+        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build);
+        clear_records();
+        return m_env->env();
+    }
+    FITCC_ENV* env() const { return m_env->env(); }
+
+    std::unique_ptr<T_ENV> m_env;
+};
+
+// The kinds of the interface objects the host holds, in the order made.
+inline LINES live_interface_object_kinds() { return FMAIN_ENV::get_allocated_interface_object_kinds(); }
 
 // Debug lines captured, and a small design on the small part of a family
 // with (optionally) the host's placer facade and the flow expert, made

@@ -20,7 +20,7 @@ make_tree()
     cp "$here/fitter/CMakeLists.txt" fitter/
     cp "$here/tests/CMakeLists.txt" tests/
     cp "$here/host/rtlib/CMakeLists.txt" host/rtlib/
-    touch h/msg_sys.h fitter/h/fitter_util.h fitter/h/fitter_empty.cpp \
+    touch h/msg_sys.h fitter/h/fitter_util.h \
           fitter/korva/korva_main.cpp fitter/korva/h/korva_expert.h fitter/tesk/tesk_main.cpp \
           host/cdb/cdb_atom_netlist.cpp host/cdb/cdb_design_file.h host/rtlib/brelm_fitter_api.cpp \
           host/rtlib/mesk_rtm_utility.cpp tests/korva/korva_main_test.cpp tests/korva/korva_test_support.h \

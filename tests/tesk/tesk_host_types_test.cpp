@@ -138,8 +138,8 @@ TEST_F(Engine, RouterRequestOfOneSinkHasOneArcAndNoBudget)
     EXPECT_EQ(r.source, B::out(old));
     ASSERT_EQ(r.arcs.size(), 1u);
     EXPECT_EQ(r.arcs[0].sink, sink());
-    EXPECT_EQ(r.arcs[0].field_a, -1);
-    EXPECT_EQ(r.arcs[0].field_b, 0u);
+    EXPECT_EQ(r.arcs[0].parent, -1);
+    EXPECT_EQ(r.arcs[0].flags, 0u);
     EXPECT_TRUE(r.budgets.empty());
     EXPECT_EQ(HOST::journal_lines().back(), "MORWEN::INCREMENTAL_ROUTER::add_connection(old, 1, 0)");
     // The host's answer passes through unchanged.

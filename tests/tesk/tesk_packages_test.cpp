@@ -3,14 +3,40 @@
 // through Tcl, unregistration, the registrars and the exit.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "support/test_support.h"
 #include "tesk/tesk_commands_fixture.h"
+
+namespace {
+
+// Every static package announced to the Tcl library in this process, in
+// order (name, init function). Tcl keeps one entry per name and function
+// and offers no way to see a repeated announcement, so the test program
+// records the calls on their way to the Tcl library.
+std::vector<std::pair<std::string, Tcl_PackageInitProc*>>& static_announcements()
+{
+    static std::vector<std::pair<std::string, Tcl_PackageInitProc*>> calls;
+    return calls;
+}
+
+} // namespace
+
+extern "C" void Tcl_StaticPackage(Tcl_Interp* interp, const char* name, Tcl_PackageInitProc* init,
+                                  Tcl_PackageInitProc* safe_init)
+{
+    using REAL = void (*)(Tcl_Interp*, const char*, Tcl_PackageInitProc*, Tcl_PackageInitProc*);
+    static const REAL real = reinterpret_cast<REAL>(dlsym(RTLD_NEXT, "Tcl_StaticPackage"));
+    static_announcements().emplace_back(name, init);
+    if (real) real(interp, name, init, safe_init);
+}
 
 namespace {
 
@@ -87,44 +113,56 @@ protected:
     }
 };
 
-TEST(TeskPackageLoad, EachLoadRegistersAndProvidesExactlyItsPackage)
+// load_package loads the package, then the siblings its init declared
+// static; Tcl's own load runs the one init function.
+TEST(TeskPackageLoad, LoadPackageBringsTheSiblingsAndTclsLoadExactlyItsPackage)
 {
+    const std::vector<std::string> all = {"::orvane::eco", "::orvane::eco_advanced", "::orvane::fitter_utilities"};
     for (const PACKAGE& p : PACKAGES) {
         const std::vector<std::string> loads = {std::string("load_package ") + p.short_name,
                                                 std::string("load_package ") + p.name_space,
                                                 std::string("load {} ") + p.static_name};
         for (const std::string& load : loads) {
             SCOPED_TRACE(load);
+            const bool siblings = load.compare(0, 12, "load_package") == 0;
             HOST::ktcl_create_interpreter();
             HOST::journal_clear();
             ASSERT_EQ(eval(load), TCL_OK) << result();
-            EXPECT_EQ(HOST::journal_filtered({"ktcl_begin_package_setup", "ktcl_register_callbacks",
-                                              "ktcl_end_package_setup", "ktcl_get_interpreter"}),
+            const std::vector<std::string> setup = HOST::journal_filtered(
+                {"ktcl_begin_package_setup", "ktcl_register_callbacks", "ktcl_end_package_setup", "ktcl_get_interpreter"});
+            ASSERT_EQ(setup.size(), siblings ? 12u : 4u);
+            EXPECT_EQ(std::vector<std::string>(setup.begin(), setup.begin() + 4),
                       (std::vector<std::string>{std::string("ktcl_begin_package_setup(") + p.name_space +
                                                     ", 1.0, null, null, false)",
                                                 "ktcl_register_callbacks(" + std::to_string(words_of(p).size()) + ")",
                                                 "ktcl_end_package_setup()", "ktcl_get_interpreter()"}));
-            EXPECT_EQ(HOST::ktcl_registered_packages(), std::vector<std::string>{p.name_space});
-            EXPECT_EQ(HOST::ktcl_package_commands(p.name_space), words_of(p));
-            ASSERT_EQ(eval(std::string("package present ") + p.name_space), TCL_OK) << result();
-            EXPECT_EQ(result(), "1.0");
-            for (const PACKAGE& other : PACKAGES)
-                if (&other != &p) {
-                    EXPECT_EQ(eval(std::string("package present ") + other.name_space), TCL_ERROR);
+            EXPECT_EQ(HOST::ktcl_registered_packages(), siblings ? all : std::vector<std::string>{p.name_space});
+            for (const PACKAGE& q : PACKAGES) {
+                const bool loaded = siblings || &q == &p;
+                EXPECT_EQ(HOST::ktcl_package_commands(q.name_space), loaded ? words_of(q) : std::vector<std::string>{});
+                ASSERT_EQ(eval(std::string("package present ") + q.name_space), loaded ? TCL_OK : TCL_ERROR) << q.name_space;
+                if (loaded) {
+                    EXPECT_EQ(result(), "1.0");
                 }
+            }
             // The commands answer by their plain and their qualified names.
             const COMMAND& first = *commands_of(p).front();
             EXPECT_EQ(eval(std::string(first.word) + " -help"), TCL_OK) << result();
             EXPECT_EQ(eval(std::string(p.name_space) + "::" + first.word + " -help"), TCL_OK) << result();
+            // Loading any of them again loads nothing.
+            HOST::journal_clear();
+            ASSERT_EQ(eval("load_package eco; load_package eco_advanced; load_package fitter_utilities"), TCL_OK) << result();
+            EXPECT_EQ(HOST::journal_filtered({"ktcl_begin_package_setup"}).size(), siblings ? 0u : 2u);
             HOST::ktcl_delete_interpreter();
         }
     }
-    // The flow library's finalize stage loads the advanced package alone.
+    // The flow library's finalize stage loads the advanced package, which
+    // brings the other two.
     HOST::ktcl_create_interpreter();
     // Without a fitter environment no taps are needed: the verdict is 1.
     ASSERT_EQ(eval("load_package eco_advanced; eco vistrel_fitter_flow"), TCL_OK) << result();
     EXPECT_EQ(result(), "1");
-    EXPECT_EQ(eval("make_connection -h"), TCL_ERROR);
+    EXPECT_EQ(eval("make_connection -h"), TCL_OK) << result();
     HOST::ktcl_delete_interpreter();
 }
 
@@ -202,12 +240,9 @@ TEST_F(TeskPackages, UnloadingAPackageRemovesItsCommandsAndLoadingBringsThemBack
     }
     EXPECT_TRUE(HOST::ktcl_registered_packages().empty());
     // Tcl runs a static package's init once per interpreter; the host calls
-    // it again for an unregistered package (here directly: a test program
-    // does not export its symbols to the host's lookup).
-    for (const PACKAGE& p : PACKAGES) {
-        EXPECT_EQ(p.init(interp()), TCL_OK);
-        EXPECT_EQ(HOST::ktcl_package_commands(p.name_space), words_of(p));
-    }
+    // it again for an unregistered package, and for its siblings.
+    ASSERT_EQ(eval("load_package fitter_utilities"), TCL_OK) << result();
+    for (const PACKAGE& p : PACKAGES) EXPECT_EQ(HOST::ktcl_package_commands(p.name_space), words_of(p));
     EXPECT_EQ(eval("make_connection -h"), TCL_OK) << result();
     // A new interpreter loads them as usual.
     HOST::ktcl_delete_interpreter();
@@ -245,10 +280,34 @@ TEST(TeskPackageLoad, RegisteringOrUnregisteringWithoutAnInterpreterIsAnInternal
             p.unregister_tcl();
             ADD_FAILURE() << "unregister returned";
         } catch (const TEST::INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.text, std::string("A Tcl interpreter must exist before unregistering ") + p.name_space + "!");
+            // The same words as at registration.
+            EXPECT_EQ(e.text, std::string("A Tcl interpreter must exist before registering ") + p.name_space + "!");
             EXPECT_EQ(e.tag, "TESK");
         }
     }
+}
+
+using ANNOUNCEMENTS = std::vector<std::pair<std::string, Tcl_PackageInitProc*>>;
+
+// Loading one package makes the other two loadable, also while the host
+// loads packages dynamically; the package itself is not announced again.
+TEST_F(TeskPackages, InitAnnouncesTheTwoSiblingPackages)
+{
+    const ANNOUNCEMENTS siblings[] = {
+        {{"Eco_advanced", &Eco_advanced_Init}, {"Fitter_utilities", &Fitter_utilities_Init}},
+        {{"Eco", &Eco_Init}, {"Fitter_utilities", &Fitter_utilities_Init}},
+        {{"Eco", &Eco_Init}, {"Eco_advanced", &Eco_advanced_Init}},
+    };
+    for (bool dynamic : {false, true}) {
+        HOST::ktcl_set_dynamically_loading(dynamic);
+        for (size_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(PACKAGES[k].name_space) + (dynamic ? " loading dynamically" : ""));
+            static_announcements().clear();
+            EXPECT_EQ(PACKAGES[k].init(interp()), TCL_OK);
+            EXPECT_EQ(static_announcements(), siblings[k]);
+        }
+    }
+    HOST::ktcl_set_dynamically_loading(false);
 }
 
 // A registrar built and destroyed in the test behaves as the library's
@@ -259,6 +318,24 @@ std::vector<std::string> registrar_lifetime()
     HOST::journal_clear();
     { REGISTRAR r; }
     return HOST::journal_lines();
+}
+
+// At load a registrar announces its package, unless the host loads
+// packages dynamically.
+TEST_F(TeskPackages, RegistrarsAnnounceTheirPackageUnlessTheHostLoadsDynamically)
+{
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "loading dynamically" : "static");
+        HOST::ktcl_set_dynamically_loading(dynamic);
+        static_announcements().clear();
+        { TESK_AUTO_ECO_TCL_INIT eco; }
+        { TESK_AUTO_ECO_ADVANCED_TCL_INIT eco_advanced; }
+        { TESK_AUTO_FITTER_UTILITIES_TCL_INIT fitter_utilities; }
+        const ANNOUNCEMENTS all = {
+            {"Eco", &Eco_Init}, {"Eco_advanced", &Eco_advanced_Init}, {"Fitter_utilities", &Fitter_utilities_Init}};
+        EXPECT_EQ(static_announcements(), dynamic ? ANNOUNCEMENTS{} : all);
+    }
+    HOST::ktcl_set_dynamically_loading(false);
 }
 
 TEST_F(TeskPackages, RegistrarsUnloadAtExitOnlyUnderTheQtInterface)

@@ -1,7 +1,8 @@
 // Breadth-first search over the route graph: paths from the found vertex
 // back to the start in both directions, the write-back on a cycle through
-// the start, no path, the vertex bound, reuse after a reset, and the fanin
-// walk's virtual-edge rule in the unified flavour.
+// the start, no path, the vertex bound, reuse after a reset, starts that
+// keep no predecessor, and the fanin iterator's virtual-edge rule in the
+// unified flavour.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -134,23 +135,71 @@ TEST_F(RouteBfs, SmallerVertexBoundDropsEntriesAtOrAboveIt)
     EXPECT_THROW(bfs.add_valid_neighbors_to_wavefront(T), TEST::INTERNAL_ERROR);
 }
 
-TEST_F(RouteBfs, FaninWalkSkipsAVirtualOnlyFaninAtTheStart)
+TEST_F(RouteBfs, FaninIteratorSkipsAVirtualOnlyFaninAtTheStart)
 {
-    std::vector<uint32_t> raw;
-    for (auto it = die.graph().begin_fanin(T), end = die.graph().end_fanin(T); it != end; ++it) raw.push_back((*it).src);
-    ASSERT_EQ(raw, (std::vector<uint32_t>{V, A}));
-
+    auto fanins = [&](uint32_t id) {
+        std::vector<uint32_t> out;
+        for (auto it = die.graph().begin_fanin(id), end = die.graph().end_fanin(id); it != end; ++it)
+            out.push_back((*it).src);
+        return out;
+    };
     for (int mode : {DYGR_MODE_INTERNAL, DYGR_MODE_UDM, DYGR_MODE_UDM_HIER, DYGR_MODE_UDM_TG}) {
+        SCOPED_TRACE(mode);
         die.activate(mode);
-        std::vector<uint32_t> walked;
-        for (YGL::DETAIL::DYGR_FANIN_WALK w(die.graph(), T, 0, false); !w.at_end(); ++w) walked.push_back(*w);
-        // The built-in tables carry no virtual edges.
-        EXPECT_EQ(walked, mode == DYGR_MODE_INTERNAL ? raw : std::vector<uint32_t>{A}) << mode;
+        // The built-in tables carry no virtual edges; the unified modes step
+        // over V, whose only edge is virtual.
+        const std::vector<uint32_t> want =
+            mode == DYGR_MODE_INTERNAL ? std::vector<uint32_t>{V, A} : std::vector<uint32_t>{A};
+        EXPECT_EQ(fanins(T), want);
+        const DYGR_ROUTE_GRAPH::const_fanin_iterator begin = die.graph().begin_fanin(T);
+        EXPECT_EQ(begin.get_count(), 2u);
+        EXPECT_EQ(begin.get_position(), mode == DYGR_MODE_INTERNAL ? 0 : 1);
+        // An element without fanins begins at its end.
+        EXPECT_TRUE(fanins(V).empty());
+        EXPECT_TRUE(die.graph().begin_fanin(V).is_end());
         FANIN_BFS bfs(die.graph());
-        EXPECT_EQ(search(bfs, T, S), (std::vector<int>{S, A, T})) << mode;
-        EXPECT_EQ(bfs.get_visited().exists(V), mode == DYGR_MODE_INTERNAL) << mode;
+        EXPECT_EQ(search(bfs, T, S), (std::vector<int>{S, A, T}));
+        EXPECT_EQ(bfs.get_visited().exists(V), mode == DYGR_MODE_INTERNAL);
     }
-    EXPECT_TRUE(YGL::DETAIL::DYGR_FANIN_WALK(die.graph(), T, 2, true).at_end());
+    EXPECT_TRUE(DYGR_ROUTE_GRAPH::const_fanin_iterator(&die.graph(), T, 2, true).is_end());
+}
+
+// Fanouts, and from -1 a set of starts: S and the lone X.
+struct FROM_STARTS_WAVEFRONT {
+    static uint32_t vertex_count(const DYGR_ROUTE_GRAPH& g) { return g.get_num_elements(); }
+    template <class F>
+    static void for_each_neighbor(const DYGR_ROUTE_GRAPH& g, uint32_t v, F f)
+    {
+        if (static_cast<int>(v) == -1) {
+            f(S);
+            f(X);
+            return;
+        }
+        YGL::DETAIL::BFS_FANOUT_WAVEFRONT::for_each_neighbor(g, v, f);
+    }
+};
+
+// Neighbours added with the predecessor -1 keep no visited entry: they are
+// starts, and the path written back ends at one.
+TEST_F(RouteBfs, PredecessorMinusOneLeavesNoVisitedEntry)
+{
+    YGL::DETAIL::BFS_ENGINE<DYGR_ROUTE_GRAPH, FROM_STARTS_WAVEFRONT> bfs(die.graph());
+    bfs.add_valid_neighbors_to_wavefront(-1);
+    EXPECT_EQ(bfs.get_wavefront().size(), 2u);
+    EXPECT_EQ(bfs.get_visited().size(), 0u);
+    run(bfs, Bv);
+    ASSERT_EQ(bfs.get_wavefront().front(), Bv);
+    EXPECT_FALSE(bfs.get_visited().exists(S));
+    EXPECT_FALSE(bfs.get_visited().exists(X));
+    std::vector<int> path;
+    bfs.write_result_to_output_itr(std::back_inserter(path));
+    EXPECT_EQ(path, (std::vector<int>{Bv, A, S}));
+
+    // The built-in policies: -1 names no vertex and has no neighbours.
+    FANOUT_BFS plain(die.graph());
+    plain.add_valid_neighbors_to_wavefront(-1);
+    EXPECT_TRUE(plain.get_wavefront().empty());
+    EXPECT_THROW(plain.add_valid_neighbors_to_wavefront(-2), TEST::INTERNAL_ERROR);
 }
 
 TEST_F(RouteBfs, NeighboursNeedAnActiveRouteInformation)

@@ -15,11 +15,14 @@ class FITCC_ENV;
 class FITCC_DESIGN;
 class FITCC_RDB_TABLE;
 class FITCC_INCREMENTAL_UTILITY;
+class FITCC_TDC_UTILITY;
 class BRELM_FITTER_API;
 class AMM_ATOM_MOD_UTILITY;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class DYGR_ROUTE_INFO;
+class TDB_MANAGER;
+class YHD_DESIGN;
 
 class KORVA_EXPERT {
 public:
@@ -122,21 +125,86 @@ public:
     // Removes the sector-level clock gates left without fanout and the
     // logic that only fed them; always true.
     bool final_cleanup();
-    // Post-finalize operations (korva_post_finalize.cpp); run false does nothing.
+    // Post-finalize operations (korva_expert_post_finalize.cpp); run false does nothing.
     void do_post_finalize_ops(bool run);
     // Finalize: removes dangling low-power clock routing on the vintrel
-    // families (korva_finalize.cpp); always true.
+    // families (korva_expert_finalize.cpp); always true.
     bool perform_dangling_clock_routing_cleanup();
-    // Post-fit checks and report (korva_check_and_report.cpp): the legality
+    // Post-fit checks and report (korva_expert_check_and_report.cpp): the legality
     // checks of a fit, then the dumps and report flushes after them.
     void fitter_post_check(bool full_checks);
     void fitter_post_operations(bool full_checks);
-    // Final pipeline-register checks (korva_final_tepi_checks.cpp): true
+    // Final pipeline-register checks (korva_expert_final_tepi_checks.cpp): true
     // when passed or switched off; a failure is an internal error.
     bool final_lutram_check();
     bool final_p2c2p_tepi_check();
 
-    // Fields read by the stage methods.
+    // --- what the expert holds for the fitter run -------------------------
+    CMP_FACADE* get_cmp() const { return m_cmp; }
+    FITCC_ENV* get_env() const { return m_env; }
+    FITCC_DESIGN* get_design() const { return m_design; }
+    BRELM_FITTER_API* get_fit_api() const { return m_fit_api; }
+    // Whether this is an ECO compile, and whether that compile skips the
+    // placer and router engine.
+    bool is_eco_compile() const { return m_is_eco_compile; }
+    bool get_skip_trz() const { return m_skip_trz; }
+    // The start of the running stage (seconds; 0 when none is timed) and
+    // the errors posted before start-up.
+    int64_t get_start_time() const { return m_start_time; }
+    int32_t get_errors_at_start() const { return m_errors_at_start; }
+    // Finalize's hold-repair choices, read at construction.
+    bool get_finalize_irspar() const { return m_finalize_irspar; }
+    bool get_finalize_spar_flow() const { return m_finalize_spar_flow; }
+    bool get_test_incremental_router() const { return m_test_incremental_router; }
+
+    // --- state a test arranges (construction and the stages set it) -------
+    void set_design(FITCC_DESIGN* design) { m_design = design; }
+    void set_is_eco_compile(bool eco) { m_is_eco_compile = eco; }
+    void set_skip_trz(bool skip) { m_skip_trz = skip; }
+    void set_start_time(int64_t seconds) { m_start_time = seconds; }
+    void set_finalize_spar_flow(bool on) { m_finalize_spar_flow = on; }
+
+private:
+    KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env);
+    KORVA_EXPERT(const KORVA_EXPERT&) = delete;
+    KORVA_EXPERT& operator=(const KORVA_EXPERT&) = delete;
+
+    // --- the steps of finalize (korva_expert_finalize.cpp) ----------------
+    enum class HOLD_REPAIR { NONE, INCREMENTAL, ROUTER };
+    enum class ENDING_REBUILD { NONE, REBUILD, DONE_BY_PARASITICS };
+    bool leapfold_emulation_has_no_finalize();
+    bool reroute_tap_connections(bool tepi);
+    bool route_tap_connections(bool stage_ok);
+    bool route_tap_connections_incrementally(bool stage_ok);
+    void prepare_netlist_and_timing_for_finalize(bool tepi);
+    void ensure_timing_netlist(bool tepi);
+    bool run_tap_eco_or_router_finalize(bool stage_ok, bool tap_flow, bool tepi);
+    HOLD_REPAIR choose_hold_repair(bool tepi, bool early_access) const;
+    bool router_route_fixup(bool skip_to_finalize, bool& incremental_dat_pending);
+    bool run_route_fixup_engine();
+    void reread_timing_after_route_fixup();
+    bool repopulate_after_route_fixup(bool skip_to_finalize);
+    void taint_after_route_fixup(bool post_spar_incremental_dat, bool& incremental_dat_pending);
+    bool route_fixup_end(int64_t start, bool fixup_ok);
+    bool restore_blackboxed_partitions();
+    void run_incremental_hold_repair(bool blackboxed);
+    void run_incremental_router_test_settings(bool& incremental_dat_pending);
+    void finalize_physical_synthesis(bool skip_to_finalize, bool incremental_dat_pending);
+    void apply_time_borrowing(bool tepi);
+    bool run_post_finalize_ops_and_postfit_retime(bool fixup_ok, bool tap_flow);
+    ENDING_REBUILD ending_timing_rebuild(bool tepi, bool early_access) const;
+    void rebuild_timing_at_end(ENDING_REBUILD ending, bool blackboxed, bool reports);
+    bool run_final_checks_and_reports(bool reports);
+    void create_sta_reports();
+
+    // --- the steps of retime (korva_expert_retime.cpp) --------------------
+    bool retime_guard_stops_the_stage(int snapshot, bool& result);
+    FITCC_TDC_UTILITY* prepare_retimer_timing_netlist();
+    FITCC_TDC_UTILITY* request_retimer_timing_utility(int request_type);
+    void write_back_retimer_timing_netlist(TDB_MANAGER& tdb, YHD_DESIGN* design, bool safe_to_load);
+    void commit_pipeline_register_clocks();
+    void finish_retime_on_tepi_device();
+
     bool m_is_eco_compile = false;
     bool m_skip_trz = false;
     CMP_FACADE* m_cmp = nullptr;
@@ -154,11 +222,6 @@ public:
     // The block-synthesis flow (type 16) that bsyn_unit opened is still open
     // on the engine; kept per fitter run, so a restarted fitter starts closed.
     bool m_bsyn_flow_open = false;
-
-private:
-    KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env);
-    KORVA_EXPERT(const KORVA_EXPERT&) = delete;
-    KORVA_EXPERT& operator=(const KORVA_EXPERT&) = delete;
 };
 
 // Route fix-up preamble (korva_route_fixup_preamble.cpp): readies the design

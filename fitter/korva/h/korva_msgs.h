@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include "msg_base.h"
+#include "msg_table.h"
 
 namespace MSG_KORVA {
 
@@ -118,8 +119,7 @@ MSG_POST* KORVA_REMOVEWIRELUT_ECO_TCL_ARG_TYPE_FAILED(int i1, int i2);
 
 // A debug message of this library at the level (level 2 in the second
 // form), printf-formatted.
-MSG_D* DEBUG_MSG(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-MSG_D* DEBUG_MSG(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using MSG_TABLE::DEBUG_MSG;
 
 } // namespace MSG_KORVA
 

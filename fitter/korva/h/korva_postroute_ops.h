@@ -1,6 +1,7 @@
 #pragma once
-// The operations that finish the route stage. The host calls them itself
-// after korva_route has returned; nothing in the flow library does.
+// The operations that finish the route stage. The host calls
+// run_route_stage_ops itself after korva_route has returned; the route
+// stage's common tail resets the fast recompile's reference.
 #include "host_api.h"
 
 class FITTER_EXPORT KORVA_POSTROUTE_OPS {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include "msg_base.h"
+#include "msg_table.h"
 
 namespace MSG_TESK {
 
@@ -63,8 +64,7 @@ MSG_POST* ECO_FAILED_PLACEMENT(const std::string& s1, const std::string& s2);
 } // namespace W
 // A debug message of this library at the level (level 2 in the second
 // form), printf-formatted.
-MSG_D* DEBUG_MSG(MSG_D_LEVEL level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-MSG_D* DEBUG_MSG(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using MSG_TABLE::DEBUG_MSG;
 
 } // namespace MSG_TESK
 

@@ -8,15 +8,12 @@
 // TCL_OK and left the flag false (help answered by the parser sets it),
 // otherwise it returns the parse status as its own.
 #include "h/tesk_tcl_args_auto.h"
-#include <string>
+#include "fitter_tcl_frame.h"
 
-// TCL_ERROR with "<command>: not available in this build", naming the
-// command word of the definition (not the qualified name it was called by).
+// TCL_ERROR with "<command>: not available in this build".
 inline int tesk_not_available(Tcl_Interp* interp, const KTCL_CMD_DEFINITION& definition)
 {
-    const std::string text = std::string(definition.command) + ": not available in this build";
-    if (interp) Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), static_cast<int>(text.size())));
-    return TCL_ERROR;
+    return fitter_not_available(interp, definition);
 }
 
 // Defines a handler that parses its words through tesk_init_<definition>

@@ -1,0 +1,105 @@
+#pragma once
+// Test devices: parts of any grid, built by the same generator as the
+// listed parts (so their placement elements, route graph, delays and
+// self-check are real), for tests whose case needs a particular shape: an
+// 8x8 die, a given order of DSP and RAM columns, a part with device data
+// or traits set as the case needs, a RAM block with two sites at one grid
+// point.
+//
+// How a test uses one:
+//
+//   HOST::DEV_TEST_DEVICE_SPEC s;
+//   s.name = "TEST_TINY";            // the reserved prefix TEST_ is required
+//   s.family = DEV_FAMILY_GORSEL;
+//   s.nx = s.ny = 8;                 // the grid, IO ring included
+//   s.columns = "LMLDLR";            // x = 1..6: LAB, MLAB, LAB, DSP, LAB, RAM
+//   s.device_bools = {{DEV_BOOL_NEW_IO_TIMING_NODES, true}, {DEV_BOOL_PIN_TO_CORE_CHAINS, true}};
+//   const DEV_PART_ENUM part = HOST::dev_test_device(s);
+//
+//   HOST::FITCC_TEST_ENV t(part, build);          // a fitter environment on it, or
+//   DMGR_UTILITY::create_device(part);            // make it the current device
+//
+// Registration builds the device at once and runs the device self-check
+// (dygr_check_device) on it; a spec that is not sound, or a device that
+// fails its self-check, is refused with the reason and leaves nothing
+// registered. From then on, for the rest of the process, the part is a
+// part like the listed ones: its name resolves wherever a part is named
+// (dstr_get_dev_part_enum_by_string, design files, snapshots, reports),
+// DEV_PART_MANAGER answers for it, and DMGR_UTILITY builds it once. It is
+// never listed (--list-parts, DEV_PART_MANAGER::get_parts,
+// get_parts_of), and it exists only in the process that registered it:
+// orvane_fit run by a test refuses the name.
+//
+// Traits: a part trait or device trait set in the spec is the part's
+// answer; a family trait set in the spec is the answer while this device
+// is the current device and the query names its family (the device
+// stands for a variant of its family). Device data (booleans, integers)
+// and element-description data set in the spec replace what the family
+// gives the device. Fault injection by name still flips every answer.
+#include <map>
+#include <string>
+#include <vector>
+#include "dev/dev_parts.h"
+
+namespace HOST {
+
+inline constexpr const char* DEV_TEST_DEVICE_PREFIX = "TEST_";
+
+struct DEV_TEST_DEVICE_SPEC {
+    // Upper-case letters, digits and '_' after the prefix; looked up
+    // ignoring case, like every part name.
+    std::string name;
+    DEV_FAMILY_ENUM family = DEV_FAMILY_VINTREL;
+    int nx = 8, ny = 8;               // 4 to 256 each, IO ring included
+    // Interior columns x = 1 .. nx - 2, one letter each: L (LAB), M (MLAB),
+    // D (DSP, blocks of DEV_DSP_HEIGHT rows), R (RAM, blocks of
+    // DEV_RAM_HEIGHT rows). Empty: the family's repeating pattern.
+    std::string columns;
+    unsigned io_sides = DEV_IO_ALL_SIDES;   // DEV_IO_SIDES; pads of the left side (else the first present) drive the global clocks
+    bool corner_plls = true;
+    int ram_sites = 1;                // 1 to 4 RAM sites per RAM block, all at its grid point
+    int speed_grade = 6;              // 6 or 12
+    DEV_SIZE_CLASS size = DEV_SIZE_SMALL;
+
+    std::map<int, bool> family_traits;   // DEV_FAMILY_TRAIT_ENUM -> answer
+    std::map<int, bool> part_traits;     // DEV_PART_TRAIT_ENUM -> answer
+    std::map<int, bool> device_traits;   // DEV_DEVICE_TRAIT_ENUM -> answer
+    std::map<int, bool> device_bools;    // DEV_BASIC_INFO_BOOL_DATA_ENUM -> value
+    std::map<int, int> device_ints;      // DEV_BASIC_INFO_INT_DATA_ENUM -> value
+    struct ELEMENT_DATUM {
+        DEV_ELEMENT_ENUM element;        // a kind the device has
+        int index;                       // DEV_ELEMENT_DESC_INT_DATA_ENUM
+        int value;
+        bool operator==(const ELEMENT_DATUM& o) const { return element == o.element && index == o.index && value == o.value; }
+    };
+    std::vector<ELEMENT_DATUM> element_data;
+
+    bool operator==(const DEV_TEST_DEVICE_SPEC& o) const;
+    bool operator!=(const DEV_TEST_DEVICE_SPEC& o) const { return !(*this == o); }
+};
+
+// Registers the test device of `spec`, builds it and self-checks it.
+// Registering a name again with the same spec gives the same part;
+// with another spec it is refused. On refusal: false, `error` says why,
+// and nothing is registered.
+bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& spec, DEV_PART_ENUM& part, std::string& error);
+
+// The same for a test's one-liner: a refusal is an internal error with
+// the reason as its text.
+DEV_PART_ENUM dev_test_device(const DEV_TEST_DEVICE_SPEC& spec);
+
+// Whether a name carries the test-device prefix (ignoring case), whether
+// or not such a device is registered in this process.
+bool dev_is_test_device_name(const char* name);
+
+// Host-internal: the spec's device data put onto a device as it is built
+// (dev_device.cpp), and the removal of a refused device.
+void dev_apply_test_device_data(const DEV_TEST_DEVICE_SPEC& spec, DEV_BASIC_INFO& basic);
+void dev_forget_device(DEV_PART_ENUM part);
+
+// The registered test device of a part, or null.
+const DEV_PART_DEF* dev_find_test_part(DEV_PART_ENUM part);
+// The registered test device of a name (ignoring case), or DEV_PART_GENERIC.
+DEV_PART_ENUM dev_find_test_part_by_name(const std::string& upper_name);
+
+} // namespace HOST
