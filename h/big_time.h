@@ -102,6 +102,19 @@ public:
         }
         return s + " " + unit_suffix(u);
     }
+    // The same number without the unit ("1.250"); with `trim_zeros` the
+    // trailing zeros of the decimals are dropped, and the point with them
+    // when nothing is left after it ("1.25", "2").
+    std::string to_string_without_unit(UNIT u, int decimals, bool trim_zeros) const
+    {
+        std::string s = to_string_in(u, decimals);
+        s.erase(s.rfind(' '));
+        if (trim_zeros && s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        return s;
+    }
 
     // Reads "<number>[ ]<unit>"; the unit defaults to picoseconds. False on
     // anything else (the value is then left alone). Decimals are kept down

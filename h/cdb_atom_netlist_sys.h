@@ -98,6 +98,9 @@ HOST_API const char* cdb_input_port_type_name(DB_INPUT_PORT_TYPE type);
 HOST_API const char* cdb_output_port_type_name(DB_OUTPUT_PORT_TYPE type);
 HOST_API YSYM dsym_enum_to_symbol(DB_INPUT_PORT_TYPE type);
 HOST_API YSYM dsym_enum_to_symbol(DB_OUTPUT_PORT_TYPE type);
+// The port type whose symbol is `symbol` (the inverse of
+// dsym_enum_to_symbol); false for a symbol that names no output port type.
+HOST_API bool cdb_output_port_type_of_symbol(YSYM symbol, DB_OUTPUT_PORT_TYPE* type);
 
 // ---------------------------------------------------------------------------
 
@@ -410,6 +413,10 @@ public:
     CDB_ATOM_OTERM* get_oterm_slot(uint32_t slot) const { return slot < m_oterms.size() ? m_oterms[slot] : nullptr; }
     CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE type, uint16_t index = 0) const;
     CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE type, uint16_t index = 0) const;
+    // The same by the port type's symbol (the form a logical port holds);
+    // null for a symbol of no output port type.
+    CDB_ATOM_OTERM* get_output_term_by_symbol(YSYM_SCOPED_SYMBOL<DB_OUTPUT_PORT_TYPE_NAMESPACE> type,
+                                              uint16_t index = 0) const;
     // The only occupied slot, or null when there are none or several.
     CDB_ATOM_ITERM* get_single_iterm() const;
     CDB_ATOM_OTERM* get_single_oterm() const;
@@ -717,6 +724,10 @@ public:
     bool empty() const { return m_atoms.empty(); }
     // The atom of this netlist (not its children) with the id, or null.
     CDB_ATOM_NODE* get_atom_by_id(uint32_t id) const;
+    // The same; the FLATTEN modes also look in the child netlists of the
+    // black boxes below (ids are unique in a whole design), so an atom
+    // inside a partition is found from the top netlist.
+    CDB_ATOM_NODE* get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const;
 
     // The black box that instantiates this netlist (null at the top).
     CDB_ATOM_BLACKBOX* get_owner() const { return m_owner; }

@@ -13,6 +13,11 @@
 // Path formats: SHORT "a|b|c"; FULL "|a|b|c" (rooted); LEAF "c".
 enum HDB_HPATH_FORMAT_TYPE : int { HDB_HPATH_SHORT = 0, HDB_HPATH_FULL = 1, HDB_HPATH_LEAF = 2 };
 
+// How far a name search reaches below a name: CHILDREN, the text is the
+// leaf of a direct child; DESCENDANTS, the text is a "|"-separated path
+// below the name (from the root a rooted path "|a|b" is accepted too).
+enum HDB_SCOPE_ENUM : int { HDB_SCOPE_CHILDREN = 0, HDB_SCOPE_DESCENDANTS = 1 };
+
 class HDB_NAMESPACE;
 
 class HOST_API HDB_INSTANCE_NAME {
@@ -36,11 +41,18 @@ public:
         return s;
     }
     std::string get_string_hpath() const { return get_short_hpath(HDB_HPATH_SHORT); }
+    // The path from the root of the name tree down to this name ("a|b|c";
+    // "" for the root itself).
+    std::string get_hpath_to_root() const { return get_short_hpath(HDB_HPATH_SHORT); }
 
     // The child with this leaf, or null.
     HDB_INSTANCE_NAME* find_child(const std::string& leaf) const;
     // The descendant at the "|"-separated relative path, or null.
     HDB_INSTANCE_NAME* find_in_descendants(const std::string& path) const;
+    // The name that `text` names within the scope, or null. With
+    // `ignore_case` leaves compare without regard to letter case (the
+    // first child in creation order wins); otherwise exactly.
+    HDB_INSTANCE_NAME* find_in_descendants(const std::string& text, bool ignore_case, HDB_SCOPE_ENUM scope) const;
     const std::vector<HDB_INSTANCE_NAME*>& children() const { return m_children; }
 
     // A free word of flags (bit 31 marks a tappable name) and an attribute.

@@ -21,6 +21,8 @@ struct KLOP_STATE {
 };
 
 std::unique_ptr<KLOP_STATE> l_klop_state;
+// Set by the tap flow around its connect sub-commands.
+bool l_klop_running = false;
 
 // Early: the snapshot is leapfold or before, so the final stage comes later.
 bool is_early_snapshot()
@@ -62,3 +64,5 @@ bool TESK_ECO_VISTREL::is_vsr_needed()
     }
     return true;
 }
+
+bool TESK_ECO_VISTREL::is_vistrel_connection() { return l_klop_running; }

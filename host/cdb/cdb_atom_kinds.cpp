@@ -1,5 +1,6 @@
 // The host's atom kinds: their port definitions, the port-type names and
 // symbols, and the factory.
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -243,6 +244,29 @@ YSYM dsym_enum_to_symbol(DB_INPUT_PORT_TYPE type)
     YSYM s = YSYM::use(DB_INPUT_PORT_TYPE_NAMESPACE, text);
     cache.emplace(type, s);
     return s;
+}
+
+bool cdb_output_port_type_of_symbol(YSYM symbol, DB_OUTPUT_PORT_TYPE* type)
+{
+    if (symbol.is_null() || symbol.get_namespace().get_id() != DB_OUTPUT_PORT_TYPE_NAMESPACE) return false;
+    const std::string text = symbol.cname();
+    for (const PORT_NAME& p : s_output_names)
+        if (text == p.name) {
+            if (type) *type = static_cast<DB_OUTPUT_PORT_TYPE>(p.value);
+            return true;
+        }
+    // Types without a table name are interned by number ("DB_OPORT_27").
+    const std::string prefix = "DB_OPORT_";
+    if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size() || text.size() > prefix.size() + 5)
+        return false;
+    uint32_t v = 0;
+    for (size_t i = prefix.size(); i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (v > 0xFFFFu) return false;
+    if (type) *type = static_cast<DB_OUTPUT_PORT_TYPE>(v);
+    return true;
 }
 
 YSYM dsym_enum_to_symbol(DB_OUTPUT_PORT_TYPE type)

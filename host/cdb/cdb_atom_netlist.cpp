@@ -254,6 +254,13 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_type(DB_OUTPUT_PORT_TYPE type,
     return get_oterm_slot(base + index);
 }
 
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_symbol(YSYM_SCOPED_SYMBOL<DB_OUTPUT_PORT_TYPE_NAMESPACE> type,
+                                                         uint16_t index) const
+{
+    DB_OUTPUT_PORT_TYPE t;
+    return cdb_output_port_type_of_symbol(type.get_symbol(), &t) ? get_output_term_by_type(t, index) : nullptr;
+}
+
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_single_iterm() const
 {
     CDB_ATOM_ITERM* found = nullptr;
@@ -493,6 +500,21 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id) const
 {
     auto it = m_by_id.find(id);
     return it == m_by_id.end() ? nullptr : *it->second;
+}
+
+CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const
+{
+    if (CDB_ATOM_NODE* a = get_atom_by_id(id)) return a;
+    if (mode == CDB_TRAVERSE::LOCAL) return nullptr;
+    // A miss looks through the boxes; the stand-in keeps no design-wide id
+    // index, and partitions are few.
+    for (const CDB_ATOM_NODE* a : m_atoms) {
+        if (!a->is_box()) continue;
+        const CDB_ATOM_NETLIST* child = static_cast<const CDB_ATOM_BLACKBOX*>(a)->get_child_netlist();
+        if (child)
+            if (CDB_ATOM_NODE* found = child->get_atom_by_id(id, mode)) return found;
+    }
+    return nullptr;
 }
 
 CDB_ATOM_NETLIST* CDB_ATOM_NETLIST::get_top_netlist()

@@ -1,6 +1,8 @@
 // Hierarchical instance names and their name spaces.
 #include "hdb_instance_name.h"
 
+#include <cctype>
+
 HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(HDB_NAMESPACE* ns, HDB_INSTANCE_NAME* parent, std::string leaf, uint32_t id)
     : m_namespace(ns), m_parent(parent), m_leaf(std::move(leaf)), m_id(id)
 {
@@ -44,6 +46,46 @@ HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_in_descendants(const std::string& pat
         start = bar + 1;
     }
     return const_cast<HDB_INSTANCE_NAME*>(n);
+}
+
+namespace {
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+} // namespace
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::find_in_descendants(const std::string& text, bool ignore_case,
+                                                          HDB_SCOPE_ENUM scope) const
+{
+    auto child = [&](const HDB_INSTANCE_NAME* n, const std::string& leaf) -> HDB_INSTANCE_NAME* {
+        if (!ignore_case) return n->find_child(leaf);
+        for (HDB_INSTANCE_NAME* c : n->m_children)
+            if (same_ignoring_case(c->m_leaf, leaf)) return c;
+        return nullptr;
+    };
+    if (text.empty()) return nullptr;
+    if (scope == HDB_SCOPE_CHILDREN) return text.find('|') == std::string::npos ? child(this, text) : nullptr;
+    if (scope != HDB_SCOPE_DESCENDANTS) return nullptr;
+    size_t start = 0;
+    if (text[0] == '|') {
+        if (!is_root()) return nullptr;
+        start = 1;
+    }
+    const HDB_INSTANCE_NAME* n = this;
+    for (;;) {
+        const size_t bar = text.find('|', start);
+        const std::string part = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (part.empty()) return nullptr;
+        n = child(n, part);
+        if (!n || bar == std::string::npos) return const_cast<HDB_INSTANCE_NAME*>(n);
+        start = bar + 1;
+    }
 }
 
 HDB_NAMESPACE::HDB_NAMESPACE(std::string root_name)

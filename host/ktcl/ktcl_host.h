@@ -13,8 +13,9 @@
 // MODULE, UNREGISTER), ktcl_register_callbacks(ROWS),
 // ktcl_unregister_package(interp|null), ktcl_end_package_setup(),
 // KTCL_CMD::KTCL_CMD(COMMAND) and
-// KTCL_ARGS::process_tcl_command_arguments(COMMAND, WORDS). Option
-// accessors are per-option plumbing and are not journaled.
+// KTCL_ARGS::process_tcl_command_arguments(COMMAND, WORDS) and the host
+// command post_message(TYPE, TEXT). Option accessors are per-option
+// plumbing and are not journaled.
 //
 // load_package NAME takes a short name ("eco") or a full one
 // ("::orvane::eco"): a host package of that name first, else the static
@@ -59,12 +60,23 @@ void ktcl_register_host_package(const std::string& name, KTCL_PACKAGE_INIT init)
 // An exception escaping it becomes TCL_ERROR with its text.
 void ktcl_add_host_command(const std::string& name, Tcl_ObjCmdProc* proc, ClientData data = nullptr);
 
+// The host command post_message (ktcl_post_message.cpp), bound with the
+// other built-in commands.
+void ktcl_add_message_commands();
+
 // ---- what tests inspect -----------------------------------------------------
 // Registered packages (namespaces), and the commands bound for one of them.
 std::vector<std::string> ktcl_registered_packages();
 std::vector<std::string> ktcl_package_commands(const std::string& name_space);
 // The interpreter's result as text ("" without an interpreter).
 std::string ktcl_result();
+// What post_message received, in order: its type word and its text.
+struct KTCL_POSTED_MESSAGE {
+    std::string type;
+    std::string text;
+};
+std::vector<KTCL_POSTED_MESSAGE> ktcl_posted_messages();
+void ktcl_clear_posted_messages();
 
 // ---- scripts and the shell --------------------------------------------------
 // Runs a script file with argv0, argv and argc set. Returns the Tcl status;

@@ -325,6 +325,8 @@ void add_builtin_commands()
     HOST::sta_add_report_commands();
     // The stage commands of the stage environment.
     HOST::fit2_add_stage_commands();
+    // post_message, which scripts and the libraries post free text with.
+    HOST::ktcl_add_message_commands();
 }
 
 } // namespace

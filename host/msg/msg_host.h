@@ -60,6 +60,11 @@ void msg_unsuppress_id(uint32_t id);
 // the capture is kept either way. Returns the previous setting.
 bool msg_set_echo(bool on);
 
+// Posts a text that no message table holds (the Tcl command post_message):
+// printed "Error: text", "Warning: text" or "Info: text", counted in the
+// default report and recorded with id 0.
+void msg_post_text(MSG_POST_TYPE type, const std::string& text);
+
 // Flushes what has been printed, then runs the hook (the program's report
 // writer, say). The program's internal-error flush calls this.
 void msg_flush();

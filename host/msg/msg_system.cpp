@@ -477,6 +477,27 @@ void msg_unsuppress_id(uint32_t id)
 
 bool msg_set_echo(bool on) { return state().echo.exchange(on); }
 
+void msg_post_text(MSG_POST_TYPE type, const std::string& text)
+{
+    if (!valid_type(type)) host_error("a posted text has the type error, information or warning", __LINE__);
+    STATE& s = state();
+    MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(default_report());
+    std::lock_guard<std::mutex> g(s.mutex);
+    CAPTURED_MESSAGE c;
+    c.type = type;
+    c.severity_level = MSG_DEFAULT_SEVERITY_LEVEL;
+    c.text = c.full_text = text;
+    c.line = std::string(type_word(type)) + ": " + text;
+    c.report = d->name;
+    ++d->counts[type];
+    d->lines.push_back(c.line);
+    if (s.echo.load()) {
+        std::fwrite(c.line.data(), 1, c.line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    s.captured.push_back(std::move(c));
+}
+
 void msg_flush()
 {
     {

@@ -43,6 +43,9 @@ TEST(BigTime, TextRoundTrips)
     EXPECT_EQ(BIG_TIME::ps(1250).to_string_in(BIG_TIME::NS, 3), "1.250 ns");
     EXPECT_EQ(BIG_TIME::ps(-1255).to_string_in(BIG_TIME::NS, 2), "-1.26 ns");
     EXPECT_EQ(BIG_TIME::ps(5).to_string_in(BIG_TIME::NS, 0), "0 ns");
+    EXPECT_EQ(BIG_TIME::ps(-50).to_string_without_unit(BIG_TIME::NS, 3, false), "-0.050");
+    EXPECT_EQ(BIG_TIME::ps(1250).to_string_without_unit(BIG_TIME::NS, 3, true), "1.25");
+    EXPECT_EQ(BIG_TIME::ps(2000).to_string_without_unit(BIG_TIME::NS, 3, true), "2");
     BIG_TIME back;
     ASSERT_TRUE(BIG_TIME::from_string(BIG_TIME::ns(-3).to_string(), back));
     EXPECT_EQ(back, BIG_TIME::ns(-3));

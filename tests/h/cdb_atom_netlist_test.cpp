@@ -86,6 +86,22 @@ TEST_F(CdbNestedBoxes, BoundaryAtomIsYieldedAtTheTopOfAWalkAndSkippedInside)
     EXPECT_EQ(names_of(child->nodes(CDB_TRAVERSE::LOCAL)), (std::vector<std::string>{"i", "b", "box2", "e"}));
 }
 
+TEST_F(CdbNestedBoxes, AtomsByIdAreFoundBelowBoxesOnlyInTheFlattenModes)
+{
+    CDB_ATOM_NETLIST& n = top.netlist();
+    for (CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        const bool local = a->get_parent_netlist() == &n;
+        EXPECT_EQ(n.get_atom_by_id(a->get_id(), CDB_TRAVERSE::LOCAL), local ? a : nullptr);
+        EXPECT_EQ(n.get_atom_by_id(a->get_id(), CDB_TRAVERSE::FLATTEN), a);
+        EXPECT_EQ(n.get_atom_by_id(a->get_id(), CDB_TRAVERSE::FLATTEN_WITH_BOXES), a);
+    }
+    // From a child only its own subtree is searched.
+    CDB_ATOM_NETLIST* inside = box1->get_child_netlist();
+    CDB_ATOM_NODE* a = n.get_atom_by_id(n.get_atom_list().front()->get_id());
+    EXPECT_EQ(inside->get_atom_by_id(a->get_id(), CDB_TRAVERSE::FLATTEN), nullptr);
+    EXPECT_EQ(n.get_atom_by_id(0xFFFFFFF0u, CDB_TRAVERSE::FLATTEN), nullptr);
+}
+
 TEST_F(CdbNestedBoxes, IteratorCopiesOwnTheirStack)
 {
     auto r = top.netlist().nodes(CDB_TRAVERSE::FLATTEN);
@@ -503,6 +519,55 @@ TEST(CdbLogicalPort, BuiltFromTermsKeepsInputAndOutputTypesApart)
     EXPECT_NE(in.type, out.type);
     EXPECT_EQ(YSYM(in.type).get_namespace().get_id(), DB_INPUT_PORT_TYPE_NAMESPACE);
     EXPECT_STREQ(YSYM(out.type).cname(), "DB_OPORT_Q");
+}
+
+TEST(CdbLogicalPort, TheOutputTermOfALogicalPortIsFoundByItsSymbol)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_NODE* mac = b.atom("mac", "m");
+    for (CDB_ATOM_OTERM* o : mac->oterms()) {
+        CDB_ATOM_LOGICAL_PORT p(o);
+        EXPECT_EQ(mac->get_output_term_by_symbol(YSYM(p.port_type_id()), p.port_index()), o);
+    }
+    DB_OUTPUT_PORT_TYPE t;
+    // An input port type's symbol, and a text of no type, name no output.
+    EXPECT_FALSE(cdb_output_port_type_of_symbol(dsym_enum_to_symbol(DB_IPORT_D), &t));
+    EXPECT_FALSE(cdb_output_port_type_of_symbol(YSYM::use(DB_OUTPUT_PORT_TYPE_NAMESPACE, "DB_OPORT_x1"), &t));
+    EXPECT_TRUE(cdb_output_port_type_of_symbol(dsym_enum_to_symbol(static_cast<DB_OUTPUT_PORT_TYPE>(250)), &t));
+    EXPECT_EQ(t, 250);
+    EXPECT_EQ(mac->get_output_term_by_symbol(YSYM(), 0), nullptr);
+}
+
+TEST(HdbNames, SearchesByScopeAndLetterCase)
+{
+    HDB_NAMESPACE ns("");
+    HDB_INSTANCE_NAME* top = ns.use_path("top");
+    HDB_INSTANCE_NAME* reg = ns.use_path("top|sub|Reg1");
+    HDB_INSTANCE_NAME* root = ns.get_root();
+    struct CASE {
+        const HDB_INSTANCE_NAME* from;
+        const char* text;
+        bool ignore_case;
+        HDB_SCOPE_ENUM scope;
+        const HDB_INSTANCE_NAME* want;
+    };
+    const CASE cases[] = {
+        {root, "top|sub|Reg1", false, HDB_SCOPE_DESCENDANTS, reg},
+        {root, "|top|sub|Reg1", false, HDB_SCOPE_DESCENDANTS, reg}, // rooted, from the root only
+        {top, "|sub|Reg1", false, HDB_SCOPE_DESCENDANTS, nullptr},
+        {top, "sub|Reg1", false, HDB_SCOPE_DESCENDANTS, reg},
+        {root, "top|sub|reg1", false, HDB_SCOPE_DESCENDANTS, nullptr},
+        {root, "TOP|Sub|reg1", true, HDB_SCOPE_DESCENDANTS, reg},
+        {root, "top", false, HDB_SCOPE_CHILDREN, top},
+        {root, "top|sub", false, HDB_SCOPE_CHILDREN, nullptr}, // a path is no child's leaf
+        {root, "top||sub", false, HDB_SCOPE_DESCENDANTS, nullptr},
+        {root, "top|", false, HDB_SCOPE_DESCENDANTS, nullptr},
+        {root, "", false, HDB_SCOPE_DESCENDANTS, nullptr},
+        {root, "top|sub|Reg1|x", false, HDB_SCOPE_DESCENDANTS, nullptr},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.from->find_in_descendants(c.text, c.ignore_case, c.scope), c.want) << c.text;
+    EXPECT_EQ(reg->get_hpath_to_root(), "top|sub|Reg1");
+    EXPECT_EQ(root->get_hpath_to_root(), "");
 }
 
 } // namespace

@@ -252,6 +252,8 @@ TEST(Fit2StageCommands, RefusedCallsLeaveTheLoadedStageAlone)
 TEST(Fit2StageCommands, AnotherFitterRunsEnvironmentIsNeverTouched)
 {
     FIT2_TEST_PROJECT p;
+    // The other run has its device, as any fitter run does.
+    DMGR_UTILITY::create_device(p.part());
     CMP_FACADE cmp(p.part());
     FITCC_ENV other(&cmp, 0, fsac_device_factory_fn);
     EXPECT_EQ(eval("create_fitter_netlist -stage plan"), TCL_ERROR);

@@ -4,6 +4,7 @@
 // refers to. Failures tally by kind: the hash and equality look at the
 // kind only, and a tally keeps the regions of the first failure counted.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 #include "ytl_bbox_sys.h"
@@ -26,6 +27,10 @@ struct CLOCK_FAILURE {
         : kind(k), regions(std::move(r))
     {
     }
+    // The failure's text: the kind's text followed, for kinds 1 and 2, by
+    // its regions separated by ", ".
+    std::string status_message() const;
+
     bool operator==(const CLOCK_FAILURE& o) const { return kind == o.kind; }
     bool operator!=(const CLOCK_FAILURE& o) const { return kind != o.kind; }
 };
