@@ -15,6 +15,9 @@ CMAKE_FLAGS ?=
 FUZZ_TEST_RUNS ?= 3000
 FUZZ_RUNS ?= 1000000
 FUZZ_JOBS ?= $(JOBS)
+# The sanitizer builds optimise lightly and keep line tables only: their
+# reports name the source lines, and they build in much less time.
+SANITIZER_CXX_FLAGS ?= -O1 -g1 -DNDEBUG
 
 # The passes run one after another, each with $(JOBS) jobs, also under make -j.
 .NOTPARALLEL:
@@ -45,14 +48,15 @@ test-release: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 900 --output-junit ctest-results.xml
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_ASAN=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZER_CXX_FLAGS)" \
+	  -DORVANE_ASAN=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest -j $(JOBS) --output-on-failure --timeout 1800 \
 	  --output-junit ctest-results.xml
 
 fuzz-build: deps
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON \
-	  -DORVANE_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZER_CXX_FLAGS)" -DORVANE_FUZZ=ON -DORVANE_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers -- --no-print-directory
 
 test-fuzz: fuzz-build

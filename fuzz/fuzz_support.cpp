@@ -29,6 +29,8 @@ void end_input()
 {
     HOST::journal_clear();
     HOST::msg_reset();
+    // A settings text may name host operations to fail ("host_fail_ops").
+    HOST::fault_clear();
 }
 
 } // namespace FUZZ

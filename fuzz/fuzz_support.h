@@ -13,8 +13,9 @@ namespace FUZZ {
 void init_host();
 
 // Forgets what the host recorded for one input (the call journal, captured
-// messages), so one input's records are not taken for its leak and the
-// process stays the same size from input to input.
+// messages, faults a settings text asked for), so one input's records are
+// not taken for its leak, the process stays the same size from input to
+// input and no input changes the next one's run.
 void end_input();
 
 inline std::string text_of(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
