@@ -1,6 +1,7 @@
-// The Tcl argument parser of every package's commands on any words: the
-// first byte picks a command, the rest are its words, one a line. A parse
-// answers TCL_OK or TCL_ERROR with a message, never crashes.
+// The Tcl argument parser of every package's commands on any words, one a
+// line: the first names the command (an unknown word picks one by its
+// bytes), the rest are its words. A parse answers TCL_OK or TCL_ERROR with
+// a message, never crashes.
 //
 // Each library's generated command layer lists its parse entries; a
 // library joins the harness with one line in k_layers.
@@ -52,23 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)s_interp;
-    if (size == 0) return 0;
-    const ENTRY& e = entries()[data[0] % entries().size()];
-    std::vector<Tcl_Obj*> objv{Tcl_NewStringObj(e.command, -1)};
-    const std::string rest = FUZZ::text_of(data + 1, size - 1);
-    size_t at = 0;
-    while (at <= rest.size() && !rest.empty()) {
-        const size_t nl = rest.find('\n', at);
-        const size_t end = nl == std::string::npos ? rest.size() : nl;
-        objv.push_back(Tcl_NewStringObj(rest.data() + at, static_cast<int>(end - at)));
+    const std::string text = FUZZ::text_of(data, size);
+    std::vector<std::string> words;
+    for (size_t at = 0;;) {
+        const size_t nl = text.find('\n', at);
+        words.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
         if (nl == std::string::npos) break;
         at = nl + 1;
     }
+    const ENTRY* e = nullptr;
+    for (const ENTRY& c : entries())
+        if (words[0] == c.command) e = &c;
+    if (!e) {
+        size_t h = 0;
+        for (unsigned char ch : words[0]) h = h * 131 + ch;
+        e = &entries()[h % entries().size()];
+    }
+    std::vector<Tcl_Obj*> objv{Tcl_NewStringObj(e->command, -1)};
+    for (size_t k = 1; k < words.size(); ++k)
+        objv.push_back(Tcl_NewStringObj(words[k].data(), static_cast<int>(words[k].size())));
     for (Tcl_Obj* o : objv) Tcl_IncrRefCount(o);
     {
         KTCL_ARGS args;
         bool stop = false;
-        const int rc = e.parse(&args, &stop, static_cast<int>(objv.size()), objv.data());
+        const int rc = e->parse(&args, &stop, static_cast<int>(objv.size()), objv.data());
         if (rc != TCL_OK && rc != TCL_ERROR) std::abort();
         if (rc == TCL_ERROR && args.get_message().empty()) std::abort();
     }

@@ -3,7 +3,7 @@
 harness: the examples, the bad designs of the tests and the shared designs
 (those small enough) for the two loaders, a few settings files for the ini
 reader, and for the Tcl argument parser one input per command of every
-library's table, each option with a value.
+library's table (its word, then each option with a value, one a line).
 
 usage: fuzz-seeds.py OUT
 """
@@ -78,8 +78,8 @@ def tcl_seeds(out):
                     words.append("{a b}")
                 else:
                     words.append("name")
-            put(folder, "%03d_%s" % (index, c.definition), bytes([index % 256]) + "\n".join(words).encode())
-            put(folder, "%03d_%s_help" % (index, c.definition), bytes([index % 256]) + b"-long_help")
+            put(folder, "%03d_%s" % (index, c.definition), "\n".join([c.word] + words))
+            put(folder, "%03d_%s_help" % (index, c.definition), c.word + "\n-long_help")
             index += 1
 
 
