@@ -7,6 +7,7 @@
 #include "app_summary.h"
 
 #include "cdb/cdb_design_file.h"
+#include "cfg/cfg_host.h"
 #include "cmp_facade.h"
 #include "cut_tepi_util.h"
 #include "dev/dev_test_device.h"
@@ -23,6 +24,7 @@
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
 #include "fitcc_incremental_utility.h"
+#include "hdb_option.h"
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
 #include "rdb_report_sys.h"
@@ -65,6 +67,7 @@ struct FLOW {
     bool (*retime)() = nullptr;
     bool (*finalize)() = nullptr;
     void (*check_and_report)(bool, bool) = nullptr;
+    void (*write_formal_verification)(YHD_SNAPSHOT_ENUM) = nullptr;
 
     bool resolve(std::string* missing)
     {
@@ -88,6 +91,7 @@ struct FLOW {
         find(retime, "korva_retime");
         find(finalize, "korva_finalize");
         find(check_and_report, "korva_check_and_report");
+        find(write_formal_verification, "korva_write_formal_verification_flow");
         return ok;
     }
 };
@@ -97,6 +101,25 @@ bool set_snapshot(const char* name)
     YHD_SNAPSHOT_ENUM snapshot;
     snapshot.set_from_str(name);
     return YHD_DATABASE_UTILS().set_current_snapshot(snapshot, false, false);
+}
+
+// A snapshot point whose netlist an outside equivalence checker may compare
+// with the previous one: the flow writes the checker's script when the
+// project and the settings ask for it.
+bool set_compared_snapshot(const FLOW& flow, const char* name)
+{
+    if (!set_snapshot(name)) return false;
+    flow.write_formal_verification(YHD_SNAPSHOT_ENUM(std::string(name)));
+    return true;
+}
+
+// A project always names its device family; a design file that names none
+// gets the family of the part it is fitted on.
+bool assign_device_family(DEV_PART_ENUM part, std::string* error)
+{
+    if (HDB_OPTION::get_option(HOST::assignment_options(), DEVICE_FAMILY, true)) return true;
+    return HOST::assignment_set_global(acf_get_variable_name(DEVICE_FAMILY),
+                                       dstr_get_user_string(DEV_PART_MANAGER::get_family_of(part)), error);
 }
 
 // The stage being run, for the progress bar.
@@ -323,6 +346,7 @@ int run_fit(const OPTIONS& o)
     for (const HOST::DESIGN_ASSIGNMENT& a : HOST::current_design()->assignments)
         if (strcasecmp(a.name.c_str(), "VSR_FILE") == 0 && !a.value.empty())
             return refuse(o.design + ": post-fit tap assignments (VSR_FILE) are not supported by this build");
+    if (!assign_device_family(part, &error)) return refuse(error);
     if (!check_design(o.design, &error)) return refuse(error);
     // Every output must be possible before minutes go into the fit.
     const FIT_OUTPUTS outputs = fit_outputs(o.design, o.out_dir, o.journal);
@@ -351,11 +375,12 @@ int run_fit(const OPTIONS& o)
     stages.run("design processing without a device", flow.without_device);
     stages.run("constraints", [&] { return flow.load_constraints(true); });
     stages.run("post-plan operations", [&] { return flow.post_plan(false); });
-    stages.run("placement", [&] { return set_snapshot("planned") && flow.place(); });
-    stages.run("routing", [&] { return set_snapshot("placed") && flow.route(); });
-    stages.run("route-stage operations", [&] { return set_snapshot("routed") && flow.route_stage_ops(false); });
+    stages.run("placement", [&] { return set_compared_snapshot(flow, "planned") && flow.place(); });
+    stages.run("routing", [&] { return set_compared_snapshot(flow, "placed") && flow.route(); });
+    stages.run("route-stage operations",
+               [&] { return set_compared_snapshot(flow, "routed") && flow.route_stage_ops(false); });
     if (tepi) stages.run("retiming", flow.retime);
-    stages.run("finalize", [&] { return set_snapshot("retimed") && flow.finalize(); });
+    stages.run("finalize", [&] { return set_compared_snapshot(flow, "retimed") && flow.finalize(); });
     stages.run("checks and report", [&] {
         if (!set_snapshot("final")) return false;
         flow.check_and_report(true, true);

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -142,7 +143,11 @@ int run(int argc, char** argv, const OPTIONS& o)
     s_journal_path = o.journal;
     HOST::set_internal_error_flush(&flush_at_internal_error);
     HOST::gen_set_command_line(argc, argv);
-    HOST::gen_set_project_output_directory(o.out_dir);
+    // Absolute, so what the flow writes below it does not depend on the
+    // working folder (the equivalence-check scripts refuse a relative one).
+    std::error_code cwd_error;
+    const std::filesystem::path out_dir = std::filesystem::absolute(o.out_dir, cwd_error);
+    HOST::gen_set_project_output_directory(cwd_error ? o.out_dir : out_dir.string());
     if (!design_folder(o).empty()) HOST::gen_set_project_directory(design_folder(o));
 
     std::string error;

@@ -65,6 +65,9 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     LCELL_AS_VIO = 2001,
     NODE_LOCATION = 2002,
     DUPLICATE_LOGIC = 2003, // boolean, per instance: duplicate the atom for its fanout
+    // EDA tool settings of the simulation netlists (text; TSET_TOOL reads them).
+    EDA_OUTPUT_DIRECTORY = 2101,
+    EDA_NETLIST_TYPE = 2102,
 };
 
 enum ACF_SECTION_TYPE_ENUM : int {

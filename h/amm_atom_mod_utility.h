@@ -9,14 +9,20 @@
 #include "cdb_atom_netlist_sys.h"
 #include "host_api.h"
 
+class FITCC_ENV;
+
 class HOST_API AMM_ATOM_MOD_UTILITY {
 public:
-    AMM_ATOM_MOD_UTILITY(CDB_ATOM_NETLIST* netlist, int algorithm);
+    // `env` (may be null) is the fitter environment the utility tells of
+    // the atoms it makes; FITCC_ENV::create_atom_mod_utility_for_algorithm
+    // gives its own.
+    AMM_ATOM_MOD_UTILITY(CDB_ATOM_NETLIST* netlist, int algorithm, FITCC_ENV* env = nullptr);
     virtual ~AMM_ATOM_MOD_UTILITY();
     AMM_ATOM_MOD_UTILITY(const AMM_ATOM_MOD_UTILITY&) = delete;
     AMM_ATOM_MOD_UTILITY& operator=(const AMM_ATOM_MOD_UTILITY&) = delete;
 
     CDB_ATOM_NETLIST* get_netlist() const { return m_netlist; }
+    FITCC_ENV* get_env() const { return m_env; }
     int get_algorithm() const { return m_algorithm; }
     // Atoms changed, created or deleted through this utility, by id, in
     // the order first touched.
@@ -34,7 +40,8 @@ public:
 
     // A copy of `atom` in its netlist: same kind and data, every input
     // connected (or tied) as the original's, outputs without fanout, named
-    // "<name>~DUP" (made unique). Black boxes are not duplicated.
+    // "<name>~DUP" (made unique), unplaced; the environment is told of the
+    // new atom. Black boxes are not duplicated.
     virtual bool duplicate(CDB_ATOM_NODE* atom, CDB_ATOM_NODE** copy, int flags = 0);
     // A new combinational cell with one output (COMBOUT) and the mask,
     // named `name` (made unique); placed in the netlist of `near`, or in
@@ -72,6 +79,7 @@ private:
     void note(const CDB_ATOM_NODE* atom);
     CDB_ATOM_NETLIST* m_netlist;
     int m_algorithm;
+    FITCC_ENV* m_env;
     std::vector<uint32_t> m_modified;
     bool m_record_in_report = true;
 };

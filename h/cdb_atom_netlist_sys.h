@@ -41,11 +41,6 @@ class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_MUTATOR;
 struct CDB_ATOM_NETLIST_CLONER;
 
-#define CDB_NETLIST_CHECK(expr)                                                                                 \
-    do {                                                                                                        \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);  \
-    } while (0)
-
 // ---------------------------------------------------------------------------
 // Port definitions of an atom kind: ordered port types, each with a width;
 // the slots of an atom follow this order (a type of width w takes w slots).
@@ -349,6 +344,9 @@ public:
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
+    // The atom mode the host's placement checks take: the stored physical
+    // implementation, or the kind's default when it was left unset.
+    virtual DEV_PHYS_IMPL_ENUM get_atom_mode() const { return m_mode; }
 
     // Kind predicates: false here; each host kind answers true for its own.
     virtual bool is_ff() const { return false; }
@@ -537,6 +535,12 @@ public:
     explicit CDB_ATOM_FF(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_FF() override;
     bool is_ff() const override { return true; }
+    // A register left at the default implementation is an ordinary core
+    // (LAB) register, as the placement checks place it.
+    DEV_PHYS_IMPL_ENUM get_atom_mode() const override
+    {
+        return get_mode() == DEV_PHYS_IMPL_DEFAULT ? DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF) : get_mode();
+    }
 };
 
 class HOST_API CDB_ATOM_MAC : public CDB_ATOM_NODE {
@@ -734,7 +738,7 @@ public:
     CDB_ATOM_NETLIST* get_top_netlist();
     HDB_NAMESPACE* get_namespace() const
     {
-        CDB_NETLIST_CHECK(m_namespace != nullptr);
+        INTERNAL_CHECK(m_namespace != nullptr, "m_namespace != nullptr", FITTER_MODULE_TAG);
         return m_namespace;
     }
     HDB_NAMESPACE* find_namespace() const { return m_namespace; }
@@ -881,18 +885,20 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::descend()
         if (!child_is_nonempty(child) || child->get_list_in_use(m_view).empty()) return;
         m_stack.push_back(m_current);
         m_current = RANGE{child->get_list_in_use(m_view).begin(), child};
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
     }
 }
 
 template <bool IS_CONST>
 inline void CDB_ATOM_ITERATOR<IS_CONST>::pop()
 {
-    CDB_NETLIST_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist));
-    CDB_NETLIST_CHECK(!m_stack.empty());
+    INTERNAL_CHECK(m_current.it == get_atom_iterator_end(m_current.netlist),
+                   "m_current.it == get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(!m_stack.empty(), "!m_stack.empty()", FITTER_MODULE_TAG);
     m_current = m_stack.back();
     m_stack.pop_back();
-    CDB_NETLIST_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist));
+    INTERNAL_CHECK(m_current.it != get_atom_iterator_end(m_current.netlist),
+                   "m_current.it != get_atom_iterator_end(m_current.netlist)", FITTER_MODULE_TAG);
 }
 
 // Mode 2 is the post-order walk: descend before yielding; after a child
@@ -903,7 +909,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
 {
     if (m_mode == CDB_TRAVERSE::LOCAL) return;
     if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-        if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         descend();
     } else if (!m_stack.empty()) {
         pop();
@@ -912,7 +918,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
     for (;;) {
         if (m_stack.empty() && m_current.it == get_atom_iterator_end(m_current.netlist)) return;
         NODE_T* atom = *m_current.it;
-        if (!atom) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+        if (!atom) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
         bool skip;
         CDB_ATOM_BASIC_TYPE basic = atom->get_basic_type();
         if (basic == CDB_BASIC_BLACKBOX)
@@ -924,7 +930,7 @@ inline void CDB_ATOM_ITERATOR<IS_CONST>::validate()
         if (!skip) return;
         ++m_current.it;
         if (m_current.it != get_atom_iterator_end(m_current.netlist)) {
-            if (!*m_current.it) MSG_INTERNAL_ERROR::report("atom", FITTER_MODULE_TAG, "h/cdb_atom_netlist_sys", __LINE__);
+            if (!*m_current.it) INTERNAL_FAIL("atom", FITTER_MODULE_TAG);
             descend();
         } else if (!m_stack.empty()) {
             pop();

@@ -25,11 +25,6 @@ HOST_API CDB_ATOM_OTERM* cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM* ite
 // The input term on the other side of a boundary that `oterm` stands at.
 HOST_API CDB_ATOM_ITERM* cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM* oterm);
 
-#define CDB_OTERM_CHECK(expr)                                                                                 \
-    do {                                                                                                      \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/cdb_atom_oterm_sys", __LINE__);  \
-    } while (0)
-
 template <bool IS_CONST>
 class CDB_ATOM_FANOUT_ITERATOR {
 public:
@@ -128,11 +123,11 @@ private:
             OTERM_T* eq = cdb_hier_get_equivalent_oterm(m_current.it);
             if (eq == nullptr || first_fanout(eq) == nullptr) return;
             if (m_stack.size() >= MAX_DEPTH)
-                MSG_INTERNAL_ERROR::report("hierarchy boundaries form a loop", FITTER_MODULE_TAG,
-                                           "h/cdb_atom_oterm_sys", __LINE__);
+                INTERNAL_FAIL("hierarchy boundaries form a loop", FITTER_MODULE_TAG);
             m_stack.push_back(m_current);
             m_current = RANGE{first_fanout(eq), eq};
-            CDB_OTERM_CHECK(m_current.it != m_current.oterm->end_raw_iterm_fanout());
+            INTERNAL_CHECK(m_current.it != m_current.oterm->end_raw_iterm_fanout(),
+                           "m_current.it != m_current.oterm->end_raw_iterm_fanout()", FITTER_MODULE_TAG);
         }
     }
 
@@ -140,7 +135,8 @@ private:
     {
         m_current = m_stack.back();
         m_stack.pop_back();
-        CDB_OTERM_CHECK(m_current.it != m_current.oterm->end_raw_iterm_fanout());
+        INTERNAL_CHECK(m_current.it != m_current.oterm->end_raw_iterm_fanout(),
+                       "m_current.it != m_current.oterm->end_raw_iterm_fanout()", FITTER_MODULE_TAG);
     }
 
     RANGE m_current;

@@ -40,12 +40,6 @@
 
 class DYGR_ROUTE_INFO;
 
-#define CDB_RE_ROUTING_SOURCE "cdb_re_routing_sys"
-#define CDB_RE_ROUTING_CHECK(expr)                                                                     \
-    do {                                                                                               \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__); \
-    } while (0)
-
 // ---------------------------------------------------------------------------
 // Payloads: 0 or more indexes the port table, -2 or less is a routing GID
 // (bit 31 set), -1 is a virtual node.
@@ -579,7 +573,7 @@ inline const CDB_RE_ROUTING::ITERM_LIST& CDB_RE_ROUTING::get_iterm_mappings(cons
                                                                             CDB_ATOM_LOGICAL_PORT lport,
                                                                             CDB_RE_ROUTING_TEPI_SKIP) const
 {
-    if (m_atom_netlist == nullptr) MSG_INTERNAL_ERROR::report("m_atom_netlist", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, 297);
+    if (m_atom_netlist == nullptr) MSG_INTERNAL_ERROR::report("m_atom_netlist", FITTER_MODULE_TAG, "cdb_re_routing_sys", 297);
     auto it = m_iterm_map.find(iterm);
     if (it == m_iterm_map.end()) return m_empty_iterm_list;
     const ITERM_LIST& list = it->second;
@@ -719,8 +713,8 @@ inline void CDB_RE_ROUTING_MODIFIER::move_tree_under(int new_parent, int node)
 {
     CDB_RE_ROUTING& r = *m_routing;
     const CDB_RE_ROUTING_TEPI_SKIP tag{};
-    CDB_RE_ROUTING_CHECK(r.is_valid_id(node));
-    CDB_RE_ROUTING_CHECK(r.is_valid_id(new_parent));
+    INTERNAL_CHECK(r.is_valid_id(node), "r.is_valid_id(node)", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(r.is_valid_id(new_parent), "r.is_valid_id(new_parent)", FITTER_MODULE_TAG);
     if (r.get_parent(node, tag) == new_parent) return;
     bool wires = false;
     if (cdb_re_routing_is_routing_element(r.get_payload(new_parent))) {
@@ -736,8 +730,7 @@ inline void CDB_RE_ROUTING_MODIFIER::move_tree_under(int new_parent, int node)
     int steps = r.get_num_node_slots();
     for (int a = new_parent; a != -1 && steps-- >= 0;) {
         if (a == node)
-            MSG_INTERNAL_ERROR::report("new_parent is not inside the subtree of node", FITTER_MODULE_TAG,
-                                       CDB_RE_ROUTING_SOURCE, __LINE__);
+            INTERNAL_FAIL("new_parent is not inside the subtree of node", FITTER_MODULE_TAG);
         int up = r.get_parent(a);
         if (up == -1 && r.is_tepi_node(a)) up = r.get_corresponding_tepi_id(a);
         a = up;

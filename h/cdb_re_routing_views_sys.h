@@ -24,7 +24,7 @@ namespace CDB_RE_ROUTING_VIEWS_DETAIL {
 inline void check_attached(const CDB_RE_ROUTING& routing)
 {
     if (routing.get_atom_netlist() == nullptr)
-        MSG_INTERNAL_ERROR::report("m_atom_netlist", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("m_atom_netlist", FITTER_MODULE_TAG);
 }
 // Whether an atom-port node stands for exactly this logical port.
 inline bool payload_is(const CDB_RE_ROUTING& routing, int id, const CDB_ATOM_LOGICAL_PORT& lport)
@@ -114,7 +114,7 @@ inline int get_root_id(const CDB_RE_ROUTING& routing, int id)
     int steps = routing.get_num_node_slots();
     for (int p = routing.get_parent(id, skip); p != -1; p = routing.get_parent(id, skip)) {
         if (steps-- < 0)
-            MSG_INTERNAL_ERROR::report("parent links form a cycle", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+            INTERNAL_FAIL("parent links form a cycle", FITTER_MODULE_TAG);
         id = p;
     }
     return id;
@@ -188,23 +188,21 @@ private:
 inline CDB_ATOM_OTERM* cdb_re_routing_get_oterm(const CDB_RE_ROUTING_ATOM_PORTS& ports, int port_id)
 {
     if (!(ports.ports.size() == ports.port_info.size()))
-        MSG_INTERNAL_ERROR::report("ports.size() == port_info.size()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("ports.size() == port_info.size()", FITTER_MODULE_TAG);
     if (port_id < 0 || static_cast<std::size_t>(port_id) >= ports.port_info.size())
-        MSG_INTERNAL_ERROR::report("port_id < port_info.size()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("port_id < port_info.size()", FITTER_MODULE_TAG);
     if (!ports.port_info[port_id].is_output_atom_port())
-        MSG_INTERNAL_ERROR::report("port_info[port_id].is_output_atom_port()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE,
-                                   __LINE__);
+        INTERNAL_FAIL("port_info[port_id].is_output_atom_port()", FITTER_MODULE_TAG);
     return ports.ports[port_id].oterm;
 }
 
 inline CDB_ATOM_ITERM* cdb_re_routing_get_iterm(const CDB_RE_ROUTING_ATOM_PORTS& ports, int port_id)
 {
     if (!(ports.ports.size() == ports.port_info.size()))
-        MSG_INTERNAL_ERROR::report("ports.size() == port_info.size()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("ports.size() == port_info.size()", FITTER_MODULE_TAG);
     if (port_id < 0 || static_cast<std::size_t>(port_id) >= ports.port_info.size())
-        MSG_INTERNAL_ERROR::report("port_id < port_info.size()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("port_id < port_info.size()", FITTER_MODULE_TAG);
     if (!ports.port_info[port_id].is_input_atom_port())
-        MSG_INTERNAL_ERROR::report("port_info[port_id].is_input_atom_port()", FITTER_MODULE_TAG, CDB_RE_ROUTING_SOURCE,
-                                   __LINE__);
+        INTERNAL_FAIL("port_info[port_id].is_input_atom_port()", FITTER_MODULE_TAG);
     return ports.ports[port_id].iterm;
 }

@@ -11,6 +11,7 @@
 
 class CMP_FACADE;
 class CDB_ATOM_NODE;
+class CDB_ATOM_ITERM;
 class CDB_ATOM_NETLIST;
 
 class HOST_API CUT_DEV_TEPI_UTIL {
@@ -41,6 +42,12 @@ class HOST_API CUT_ATOM_UTIL {
 public:
     // A register whose kind is the pipeline-register kind (401).
     static bool is_tepi_marked_reg(const CDB_ATOM_NODE* atom);
+    // Whether a clear input clears synchronously. The stand-in's atoms
+    // clear asynchronously on their clear ports (aclr); a synchronous clear
+    // has a port of its own (sclr), and only that port answers true.
+    static bool is_clear_iterm_sclear(const CDB_ATOM_ITERM* iterm);
+    // Whether an input is a clock input (port type DB_IPORT_CLK).
+    static bool is_iterm_clock(const CDB_ATOM_ITERM* iterm);
 };
 
 // --- registers that may stand on a pipeline-register site

@@ -36,7 +36,7 @@ private:
     static int checked(DEV_LOCATION_ENUM part)
     {
         if (static_cast<int>(part) < 0 || static_cast<int>(part) >= DEV_LOCATION_PART_COUNT)
-            MSG_INTERNAL_ERROR::report("part < DEV_LOCATION_PART_COUNT", FITTER_MODULE_TAG, "dev_location", __LINE__);
+            INTERNAL_FAIL("part < DEV_LOCATION_PART_COUNT", FITTER_MODULE_TAG);
         return static_cast<int>(part);
     }
     int m_parts[DEV_LOCATION_PART_COUNT] = {};

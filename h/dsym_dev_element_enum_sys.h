@@ -89,7 +89,7 @@ inline const char* dstr_get_debug_string(DEV_ELEMENT_ENUM element)
     if (value == 0 || value >= generic) {
         char buffer[4096];
         std::snprintf(buffer, sizeof buffer, "Invalid element %d", static_cast<int>(value));
-        MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, "h/dsym_dev_element_enum_sys", __LINE__);
+        INTERNAL_FAIL(buffer, FITTER_MODULE_TAG);
     }
     return dsym_enum_to_symbol(static_cast<DEV_ELEMENT_ENUM>(value)).cname();
 }

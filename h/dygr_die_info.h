@@ -256,7 +256,9 @@ public:
     // Every block pin is a top-level port: port type 1 input, 2 output.
     bool get_top_level_port_info(DEV_ELEMENT_ENUM element, int index, uint16_t& block_type, int& port_type,
                                  std::string& port_name) const;
-    // A block's pin of a port type (1 input, 2 output, 3 either) by name.
+    // A block's pin of a port type (1 input, 2 output, 3 either) by name,
+    // or DEV_ILLEGAL_GLOBAL_ID. Journaled; fails (answers no pin) by fault
+    // injection under its name.
     uint32_t get_block_icd_port_gid(uint32_t block_gid, int port_type, const std::string& name) const;
     std::vector<std::string> get_block_icd_port_names(uint32_t block_gid, int port_type) const;
     // The pins of a block, inputs first.

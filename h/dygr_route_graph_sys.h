@@ -89,7 +89,7 @@ public:
                     const DYGR_ROUTE_ELEMENT_TYPE& ty = DYGR_ROUTE_ELEMENT_INTERNAL::type_of(e);
                     // A position past the list would read another type's list.
                     if (ty.fanout_entry == DYGR_NO_FANOUT_ENTRY || m_pos < 0 || m_pos >= DYGR_ROUTE_ELEMENT_INTERNAL::get_fanout_size(e))
-                        MSG_INTERNAL_ERROR::report("position < fanout size", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
+                        INTERNAL_FAIL("position < fanout size", FITTER_MODULE_TAG);
                     dst = (DYGR_ROUTE_ELEMENT_INTERNAL::node_id_of(e) | DEV_ROUTING_GID_BIT) +
                           static_cast<uint32_t>(m_graph->m_fanout_table[ty.fanout_entry + 2 + p]);
                     break;
@@ -157,8 +157,7 @@ public:
             case DYGR_MODE_INTERNAL: {
                 const int fanin_size = DYGR_ROUTE_ELEMENT_INTERNAL::get_fanin_size(e);
                 if (!(fanin_size < static_cast<int>(std::numeric_limits<uint16_t>::max())))
-                    MSG_INTERNAL_ERROR::report("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG,
-                                               "dygr_route_graph_sys", __LINE__);
+                    INTERNAL_FAIL("fanin_size < std::numeric_limits<uint16_t>::max()", FITTER_MODULE_TAG);
                 m_count = static_cast<uint16_t>(fanin_size);
                 break;
             }
@@ -189,7 +188,7 @@ public:
                 const DYGR_ROUTE_ELEMENT* e = m_graph->checked_element(m_id);
                 const DYGR_ROUTE_ELEMENT_TYPE& ty = DYGR_ROUTE_ELEMENT_INTERNAL::type_of(e);
                 if (ty.fanin_entry == DYGR_NO_FANOUT_ENTRY || m_pos < 0 || m_pos >= DYGR_ROUTE_ELEMENT_INTERNAL::get_fanin_size(e))
-                    MSG_INTERNAL_ERROR::report("position < fanin size", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
+                    INTERNAL_FAIL("position < fanin size", FITTER_MODULE_TAG);
                 src = (DYGR_ROUTE_ELEMENT_INTERNAL::node_id_of(e) +
                        static_cast<uint32_t>(m_graph->m_fanin_table[ty.fanin_entry + 2 + static_cast<uint32_t>(m_pos)])) &
                       DEV_GID_INDEX_MASK;
@@ -274,7 +273,7 @@ private:
     const DYGR_ROUTE_ELEMENT* checked_element(uint32_t id) const
     {
         if (id >= m_elements.size())
-            MSG_INTERNAL_ERROR::report("id < number of route elements", FITTER_MODULE_TAG, "dygr_route_graph_sys", __LINE__);
+            INTERNAL_FAIL("id < number of route elements", FITTER_MODULE_TAG);
         return &m_elements[id];
     }
 

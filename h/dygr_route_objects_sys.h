@@ -192,7 +192,7 @@ inline const DYGR_ROUTE_ELEMENT_TYPE& DYGR_ROUTE_ELEMENT_INTERNAL::type_of(const
 {
     const DYGR_ROUTE_TABLES& t = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager.m_tables;
     if (e->m_type >= t.num_types)
-        MSG_INTERNAL_ERROR::report("type index < number of element types", FITTER_MODULE_TAG, "dygr_route_objects_sys", __LINE__);
+        INTERNAL_FAIL("type index < number of element types", FITTER_MODULE_TAG);
     return t.types[e->m_type];
 }
 
@@ -201,7 +201,7 @@ inline uint32_t DYGR_ROUTE_ELEMENT_INTERNAL::node_id_of(const DYGR_ROUTE_ELEMENT
     const DYGR_ROUTE_TABLES& t = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager.m_tables;
     const auto at = reinterpret_cast<std::uintptr_t>(e), first = reinterpret_cast<std::uintptr_t>(t.elements);
     if (at < first || at >= first + std::uintptr_t(t.num_elements) * sizeof(DYGR_ROUTE_ELEMENT))
-        MSG_INTERNAL_ERROR::report("element of the active route graph", FITTER_MODULE_TAG, "dygr_route_objects_sys", __LINE__);
+        INTERNAL_FAIL("element of the active route graph", FITTER_MODULE_TAG);
     return static_cast<uint32_t>((at - first) / sizeof(DYGR_ROUTE_ELEMENT));
 }
 
@@ -252,7 +252,7 @@ public:
 
     T operator*() const
     {
-        if (!m_state) MSG_INTERNAL_ERROR::report("m_state", FITTER_MODULE_TAG, "dygr_route_objects_sys", __LINE__);
+        if (!m_state) INTERNAL_FAIL("m_state", FITTER_MODULE_TAG);
         return m_state->deref();
     }
     DYGR_FORWARD_ITERATOR& operator++()

@@ -52,14 +52,15 @@ public:
     static bool exists(const FIO_PATH& path);
     // Creates a folder and any missing parents; true when it exists after.
     static bool create(const FIO_PATH& path);
-    // Creates one folder; its parent must exist. True when it exists after.
-    static bool mkdir(const FIO_PATH& path);
+    // Creates one folder; its parent must exist. True when it exists after;
+    // otherwise fills `error` when given.
+    static bool mkdir(const FIO_PATH& path, std::string* error = nullptr);
     // Removes a file or a folder with everything inside it, without
     // following symbolic links. Refuses the empty path, "/", "." and "..".
     // On failure fills `error` when given. `removed` counts what went.
     static bool remove_recursively(const FIO_PATH& path, std::string* error = nullptr,
                                    unsigned long long* removed = nullptr);
-    // The C library's fopen on the full path.
+    // The C library's fopen on the full path (null, with errno, on failure).
     static FILE* fopen(const FIO_PATH& path, const char* mode);
 };
 

@@ -1,15 +1,55 @@
 #pragma once
 // The checker of netlist modifications: before the fit it records what
 // must not change (every don't-touch atom with its input connections), so
-// that a check after the fit can tell whether an operation touched them.
-// FITCC_ENV::get_atom_mod_drc gives the environment's one.
+// that a check after the fit can tell whether an operation touched them;
+// during the fit it answers whether an operation may change an atom, with
+// the reasons when not. FITCC_ENV::get_atom_mod_drc gives the
+// environment's one.
 //
 // Journal: "FITCC_ATOM_MOD_DRC::<operation>(...)"; verify_dont_touch_sets
-// fails by fault injection under that name.
+// and atom_mod_allowed_for_operation fail by fault injection under those
+// names.
+#include <bitset>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include "host_api.h"
+
+// Operations the rules are asked about (e_AMM_ATOM_MOD_OPS): the number an
+// operation names itself by. The stand-in's rules tell one apart.
+enum : int {
+    AMM_ATOM_MOD_OP_DUPLICATE = 41, // a copy of the atom takes over part of its fanout
+};
+
+// Reasons the rules give, one bit each of the reason set. The stand-in's
+// rules know these; a refusing reason makes the answer false, a soft one
+// is reported and refuses nothing by itself.
+enum : uint32_t {
+    FITCC_ATOM_MOD_REASON_NO_SUCH_ATOM = 0,   // refusing: the id names no atom of the netlist
+    FITCC_ATOM_MOD_REASON_FROZEN_NETLIST = 1, // refusing: the atom's netlist is not modifiable
+    FITCC_ATOM_MOD_REASON_DONT_TOUCH = 2,     // refusing: the atom carries the don't-touch mark
+    FITCC_ATOM_MOD_REASON_LOCKED_SITE = 3,    // refusing, duplication only: a copy would be locked to the
+                                              // atom's own exact site
+    FITCC_ATOM_MOD_REASON_PLACEMENT_HINT = 10, // soft: the atom carries prior-placement coordinates, which
+                                               // a change may leave stale and a copy does not keep
+    FITCC_ATOM_MOD_NUM_REASONS = 64
+};
+using FITCC_ATOM_MOD_REASONS = std::bitset<FITCC_ATOM_MOD_NUM_REASONS>;
+
+// One reason in words, for the caller that asks for messages.
+class HOST_API FITCC_ATOM_MOD_MSG {
+public:
+    FITCC_ATOM_MOD_MSG(uint32_t reason, std::string text) : m_reason(reason), m_text(std::move(text)) {}
+    uint32_t get_reason() const { return m_reason; }
+    const char* get_text() const { return m_text.c_str(); }
+
+private:
+    uint32_t m_reason;
+    std::string m_text;
+};
+using FITCC_ATOM_MOD_MSG_LIST = std::vector<std::unique_ptr<FITCC_ATOM_MOD_MSG>>;
 
 class FITCC_ENV;
 class FITCC_TDC_UTILITY;
@@ -34,6 +74,19 @@ public:
     // cache beyond the verification sets, so there is nothing to write;
     // the call is journaled.
     void write_cached_atom_mod_info(const char* text);
+
+    // Whether `operation` may change the atom of the environment's netlist
+    // (its child netlists included) with that id: false when a refusing
+    // reason holds. `reasons` is set to the reasons that hold and, when
+    // `messages` is given, each is appended to it in words (both may be
+    // null). The
+    // name (may be null) names the asking operation in the journal and the
+    // messages; the flag is the host's and changes nothing here.
+    bool atom_mod_allowed_for_operation(uint32_t atom_id, int operation, const char* operation_name,
+                                        FITCC_ATOM_MOD_REASONS* reasons, FITCC_ATOM_MOD_MSG_LIST* messages,
+                                        bool flag);
+    // Soft reasons are reported and refuse nothing by themselves.
+    static bool is_soft_reason(uint32_t reason) { return reason == FITCC_ATOM_MOD_REASON_PLACEMENT_HINT; }
 
     bool has_verification_sets() const { return m_built; }
     std::size_t get_dont_touch_count() const { return m_signatures.size(); }

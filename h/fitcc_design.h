@@ -126,6 +126,12 @@ public:
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }
 
 private:
+    // The modification rules ask these for every atom they judge; the
+    // host's own questions are not journaled.
+    friend class FITCC_ATOM_MOD_DRC;
+    CDB_ATOM_NODE* find_atom(uint32_t id) const;
+    bool has_location_constraint(uint32_t id);
+
     void index_atoms() const;
     bool read_constraints();
 

@@ -83,6 +83,10 @@ public:
     // The unnamed section of a type; null for a named section, which the
     // stand-in does not have.
     HDB_SECTION* find_section(ACF_SECTION_TYPE_ENUM type, const std::string& name) const;
+    // The same in the project's option set, seen from a design name space;
+    // null for a null name space.
+    static HDB_SECTION* find_section(const HDB_NAMESPACE* name_space, ACF_SECTION_TYPE_ENUM type,
+                                     const std::string& name);
 
 protected:
     HDB_SECTION(ACF_SECTION_TYPE_ENUM type, std::string name);

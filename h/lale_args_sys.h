@@ -21,11 +21,6 @@
 
 class A2C_INTERFACE;
 
-#define LALE_ARGS_CHECK(expr)                                                                         \
-    do {                                                                                              \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "lale_kd_args", __LINE__);  \
-    } while (0)
-
 class HOST_API LALE_ARGS {
 public:
     using NODE_LIST = YTL::STATIC_VECTOR<CDB_ATOM_NODE*, 12>;
@@ -76,7 +71,7 @@ public:
     // A query over `num_slots` slots (three per ALE), all empty.
     explicit LALE_KD_ARGS(unsigned num_slots = MAX_SLOTS)
     {
-        LALE_ARGS_CHECK(num_slots <= MAX_SLOTS);
+        INTERNAL_CHECK(num_slots <= MAX_SLOTS, "num_slots <= MAX_SLOTS", FITTER_MODULE_TAG);
         m_nodes.resize(num_slots);
     }
     ~LALE_KD_ARGS() override = default;
@@ -102,12 +97,13 @@ public:
     }
     void add_ff_node(unsigned ff_number, CDB_ATOM_NODE* ff) override
     {
-        LALE_ARGS_CHECK(ff->is_ff());
+        INTERNAL_CHECK(ff->is_ff(), "ff->is_ff()", FITTER_MODULE_TAG);
         add_to_slot(ff_slot(ff_number), ff);
     }
     void add_lut_node(unsigned lut_number, CDB_ATOM_NODE* lut) override
     {
-        LALE_ARGS_CHECK(lut->is_lcell_comb() || lut->is_logic_module());
+        INTERNAL_CHECK(lut->is_lcell_comb() || lut->is_logic_module(),
+                       "lut->is_lcell_comb() || lut->is_logic_module()", FITTER_MODULE_TAG);
         add_to_slot(lut_slot(lut_number), lut);
     }
     void get_ff_nodes_at(unsigned ff_number, NODE_OUT& out) const override { append_slot(ff_slot(ff_number), out); }
@@ -117,8 +113,8 @@ public:
     void swap_ff_nodes(unsigned ff_a, unsigned ff_b) override
     {
         unsigned node_a_idx = ff_slot(ff_a), node_b_idx = ff_slot(ff_b);
-        LALE_ARGS_CHECK(node_a_idx < m_nodes.size());
-        LALE_ARGS_CHECK(node_b_idx < m_nodes.size());
+        INTERNAL_CHECK(node_a_idx < m_nodes.size(), "node_a_idx < m_nodes.size()", FITTER_MODULE_TAG);
+        INTERNAL_CHECK(node_b_idx < m_nodes.size(), "node_b_idx < m_nodes.size()", FITTER_MODULE_TAG);
         swap(m_nodes[node_a_idx], m_nodes[node_b_idx]);
     }
 
@@ -127,21 +123,22 @@ public:
 private:
     void add_to_slot(unsigned node_idx, CDB_ATOM_NODE* node)
     {
-        LALE_ARGS_CHECK(node_idx < m_nodes.size());
+        INTERNAL_CHECK(node_idx < m_nodes.size(), "node_idx < m_nodes.size()", FITTER_MODULE_TAG);
         // A third node would overrun the slot.
-        LALE_ARGS_CHECK(m_nodes[node_idx].size() < NODES_PER_SLOT);
+        INTERNAL_CHECK(m_nodes[node_idx].size() < NODES_PER_SLOT,
+                       "m_nodes[node_idx].size() < NODES_PER_SLOT", FITTER_MODULE_TAG);
         m_nodes[node_idx].push_back(node);
     }
     void append_slot(unsigned node_idx, NODE_OUT& out) const
     {
-        LALE_ARGS_CHECK(node_idx < m_nodes.size());
+        INTERNAL_CHECK(node_idx < m_nodes.size(), "node_idx < m_nodes.size()", FITTER_MODULE_TAG);
         for (CDB_ATOM_NODE* n : m_nodes[node_idx]) out.push_back(n);
     }
     bool slot_is_used(unsigned node_idx) const
     {
-        LALE_ARGS_CHECK(node_idx < m_nodes.size());
+        INTERNAL_CHECK(node_idx < m_nodes.size(), "node_idx < m_nodes.size()", FITTER_MODULE_TAG);
         if (m_nodes[node_idx].empty()) return false;
-        LALE_ARGS_CHECK(m_nodes[node_idx][0] != nullptr);
+        INTERNAL_CHECK(m_nodes[node_idx][0] != nullptr, "m_nodes[node_idx][0] != nullptr", FITTER_MODULE_TAG);
         return true;
     }
 

@@ -38,7 +38,7 @@
 // normally.
 inline int msg_post(MSG_POST* msg, MSG_REPORT* report)
 {
-    if (msg == nullptr) MSG_INTERNAL_ERROR::report("msg != nullptr", FITTER_MODULE_TAG, "h/msg_base", __LINE__);
+    if (msg == nullptr) INTERNAL_FAIL("msg != nullptr", FITTER_MODULE_TAG);
     std::unique_ptr<MSG_POST> owned(msg);
     owned->set_report(report);
     return owned->post();

@@ -34,7 +34,7 @@ public:
     {
         if (m_edge == -1) return *this;
         const TDB_EDGE* e = m_netlist->get_edge(m_edge);
-        if (!e) MSG_INTERNAL_ERROR::report("edge", FITTER_MODULE_TAG, "tdb_edge_compound_iter_sys", __LINE__);
+        if (!e) INTERNAL_FAIL("edge", FITTER_MODULE_TAG);
         if (m_mask == 8) {
             m_edge = e->get_next_outgoing_edge();
             return *this;
@@ -59,7 +59,7 @@ private:
     {
         while (m_edge != -1) {
             const TDB_EDGE* e = m_netlist->get_edge(m_edge);
-            if (!e) MSG_INTERNAL_ERROR::report("edge", FITTER_MODULE_TAG, "tdb_edge_compound_iter_sys", __LINE__);
+            if (!e) INTERNAL_FAIL("edge", FITTER_MODULE_TAG);
             if (accepts(e->get_kind())) return;
             m_edge = e->get_next_incoming_edge();
         }

@@ -411,7 +411,7 @@ inline TDB_EDGE_ITER& TDB_EDGE_ITER::operator++()
 {
     if (m_edge == -1) return *this;
     const TDB_EDGE* e = m_netlist->get_edge(m_edge);
-    if (!e) MSG_INTERNAL_ERROR::report("edge", FITTER_MODULE_TAG, "tdb_edge_iter_sys", __LINE__);
+    if (!e) INTERNAL_FAIL("edge", FITTER_MODULE_TAG);
     if (!m_incoming) {
         m_edge = e->m_next_out;
         return *this;
@@ -419,7 +419,7 @@ inline TDB_EDGE_ITER& TDB_EDGE_ITER::operator++()
     m_edge = e->m_next_in;
     if (m_edge != -1 && m_kind != TDB_EDGE_KIND_ANY) {
         const TDB_EDGE* next = m_netlist->get_edge(m_edge);
-        if (!next) MSG_INTERNAL_ERROR::report("next edge", FITTER_MODULE_TAG, "tdb_edge_iter_sys", __LINE__);
+        if (!next) INTERNAL_FAIL("next edge", FITTER_MODULE_TAG);
         if (next->get_kind() != m_kind) m_edge = -1;
     }
     return *this;

@@ -85,8 +85,7 @@ public:
     void set(NAMESPACE part, const std::string& value)
     {
         if (part < 0 || part >= NUM_NAMESPACES)
-            MSG_INTERNAL_ERROR::report("part >= 0 && part < NUM_NAMESPACES", FITTER_MODULE_TAG, "h/ydb_path_sys",
-                                       __LINE__);
+            INTERNAL_FAIL("part >= 0 && part < NUM_NAMESPACES", FITTER_MODULE_TAG);
         set_checks(part, value);
         if (m_components.size() <= static_cast<std::size_t>(part)) m_components.resize(part + 1);
         m_components[part] = value;
@@ -118,11 +117,11 @@ public:
         char text[4096];
         if (part == ITERATION && !numeric) {
             std::snprintf(text, sizeof text, "Iteration is not numeric: \"%s\"", value.c_str());
-            MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, "h/ydb_path_sys", __LINE__);
+            INTERNAL_FAIL(text, FITTER_MODULE_TAG);
         }
         if (part == MODEL && numeric) {
             std::snprintf(text, sizeof text, "Cannot have numeric model: \"%s\"", value.c_str());
-            MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, "h/ydb_path_sys", __LINE__);
+            INTERNAL_FAIL(text, FITTER_MODULE_TAG);
         }
     }
 

@@ -26,17 +26,8 @@
 #include "module_tag.h"
 #include "msg_internal_error.h"
 
-#define YGL_ADJACENCY_LIST_SOURCE "ygl_adjacency_list_detail_sys"
-#define YGL_ADJACENCY_LIST_CHECK(expr)                                                             \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, YGL_ADJACENCY_LIST_SOURCE, __LINE__); \
-    } while (0)
-// The finalized checks of add_node and add_edge report fixed lines: they
-// name the check whatever this file's layout.
-#define YGL_ADJACENCY_LIST_CHECK_AT(expr, line)                                                    \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, YGL_ADJACENCY_LIST_SOURCE, line); \
-    } while (0)
+// The finalized checks of add_node and add_edge report a fixed source and
+// line: they name the check whatever this file's layout.
 
 namespace YGL {
 
@@ -115,7 +106,8 @@ public:
     // ---- building
     Id add_node(const NodeData& data)
     {
-        YGL_ADJACENCY_LIST_CHECK_AT(!is_finalized(), 431);
+        if (is_finalized())
+            MSG_INTERNAL_ERROR::report("!is_finalized()", FITTER_MODULE_TAG, "ygl_adjacency_list_detail_sys", 431);
         if (m_free_node_head != -1) {
             Id id = m_free_node_head;
             m_node_data[id] = data;
@@ -135,10 +127,12 @@ public:
     // incoming list. Parallel edges and self-loops are kept like any other.
     Id add_edge(Id source, Id destination, const EdgeData& data)
     {
-        YGL_ADJACENCY_LIST_CHECK_AT(!is_finalized(), 498);
+        if (is_finalized())
+            MSG_INTERNAL_ERROR::report("!is_finalized()", FITTER_MODULE_TAG, "ygl_adjacency_list_detail_sys", 498);
         // An edge on a free or unknown node would overwrite its free-list
         // mark or write past the tables.
-        YGL_ADJACENCY_LIST_CHECK(is_valid_node_id(source) && is_valid_node_id(destination));
+        INTERNAL_CHECK(is_valid_node_id(source) && is_valid_node_id(destination),
+                       "is_valid_node_id(source) && is_valid_node_id(destination)", FITTER_MODULE_TAG);
         Id id;
         if (m_free_edge_head != -1) {
             id = m_free_edge_head;
@@ -174,8 +168,8 @@ public:
     // Removes an edge from both lists and frees its id.
     void erase_edge(Id edge)
     {
-        YGL_ADJACENCY_LIST_CHECK(!is_finalized());
-        YGL_ADJACENCY_LIST_CHECK(is_valid_edge_id(edge));
+        INTERNAL_CHECK(!is_finalized(), "!is_finalized()", FITTER_MODULE_TAG);
+        INTERNAL_CHECK(is_valid_edge_id(edge), "is_valid_edge_id(edge)", FITTER_MODULE_TAG);
         EDGE_RECORD& record = m_edges[edge];
         LINKS next = m_edge_next[edge];
         LINKS prev = m_edge_prev[edge];
@@ -204,8 +198,8 @@ public:
     // Removes a node with every edge into or out of it and frees its id.
     void erase_node(Id node)
     {
-        YGL_ADJACENCY_LIST_CHECK(!is_finalized());
-        YGL_ADJACENCY_LIST_CHECK(is_valid_node_id(node));
+        INTERNAL_CHECK(!is_finalized(), "!is_finalized()", FITTER_MODULE_TAG);
+        INTERNAL_CHECK(is_valid_node_id(node), "is_valid_node_id(node)", FITTER_MODULE_TAG);
         while (m_node_first[node].out != -1) erase_edge(m_node_first[node].out);
         while (m_node_first[node].in != -1) erase_edge(m_node_first[node].in);
         Id free_count = get_num_free_node_ids();
@@ -258,12 +252,12 @@ public:
     // Not kept once the graph is finalized.
     Id get_last_out_edge(Id node) const
     {
-        YGL_ADJACENCY_LIST_CHECK(!is_finalized());
+        INTERNAL_CHECK(!is_finalized(), "!is_finalized()", FITTER_MODULE_TAG);
         return m_node_last[node].out;
     }
     Id get_last_in_edge(Id node) const
     {
-        YGL_ADJACENCY_LIST_CHECK(!is_finalized());
+        INTERNAL_CHECK(!is_finalized(), "!is_finalized()", FITTER_MODULE_TAG);
         return m_node_last[node].in;
     }
 

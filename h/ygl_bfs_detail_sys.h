@@ -115,7 +115,7 @@ public:
     void add_valid_neighbors_to_wavefront(int v)
     {
         if (v < -1 || (v >= 0 && static_cast<uint32_t>(v) >= m_vertex_bound))
-            MSG_INTERNAL_ERROR::report("v >= -1 && v < vertex bound", FITTER_MODULE_TAG, "ygl_bfs_detail_sys", __LINE__);
+            INTERNAL_FAIL("v >= -1 && v < vertex bound", FITTER_MODULE_TAG);
         m_fresh_start = false;
         W::for_each_neighbor(*m_graph, static_cast<uint32_t>(v), [&](uint32_t n) {
             int u = static_cast<int>(n);

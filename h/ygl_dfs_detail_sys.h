@@ -25,17 +25,8 @@
 #include "msg_internal_error.h"
 #include "ygl_adjacency_list_detail_sys.h"
 
-#define YGL_DFS_SOURCE "ygl_dfs_detail_sys"
-#define YGL_DFS_CHECK(expr)                                                                        \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, YGL_DFS_SOURCE, __LINE__); \
-    } while (0)
-// Checks of the search's contract report fixed lines: they name the check
-// whatever this file's layout.
-#define YGL_DFS_CHECK_AT(expr, line)                                                               \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, YGL_DFS_SOURCE, line); \
-    } while (0)
+// Checks of the search's contract and the colour decoding report a fixed
+// source and line: they name the check whatever this file's layout.
 
 namespace YGL {
 namespace DETAIL {
@@ -61,7 +52,7 @@ public:
     // values: one search object serves one run.
     void init()
     {
-        YGL_DFS_CHECK_AT(m_ptr != 0, 318);
+        if (m_ptr == 0) MSG_INTERNAL_ERROR::report("m_ptr != 0", FITTER_MODULE_TAG, "ygl_dfs_detail_sys", 318);
         m_time = 0;
         std::size_t slots = static_cast<std::size_t>(m_ptr->get_num_node_slots());
         m_discovery_time.resize(slots, -1);
@@ -81,13 +72,20 @@ public:
     // decreasing finish time: a topological order when no back edge exists.
     void run()
     {
-        YGL_DFS_CHECK(m_ptr != 0 && m_node_colors.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_node_slots())
-                      && m_edge_types.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_edge_slots()));
+        INTERNAL_CHECK(m_ptr != 0 && m_node_colors.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_node_slots())
+                           && m_edge_types.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_edge_slots()),
+                       "m_ptr != 0 && m_node_colors.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_node_slots()) "
+                       "&& m_edge_types.size() == 2 * static_cast<std::size_t>(m_ptr->get_num_edge_slots())",
+                       FITTER_MODULE_TAG);
         std::vector<ID> stack;
         if (m_node_processing_order) {
-            YGL_DFS_CHECK_AT(ID(m_node_processing_order->size()) == m_ptr->get_num_valid_node_ids(), 349);
+            if (ID(m_node_processing_order->size()) != m_ptr->get_num_valid_node_ids())
+                MSG_INTERNAL_ERROR::report("ID(m_node_processing_order->size()) == m_ptr->get_num_valid_node_ids()",
+                                           FITTER_MODULE_TAG, "ygl_dfs_detail_sys", 349);
             for (ID node_id : *m_node_processing_order) {
-                YGL_DFS_CHECK_AT(m_ptr->is_valid_node_id( node_id ), 353);
+                if (!m_ptr->is_valid_node_id(node_id))
+                    MSG_INTERNAL_ERROR::report("m_ptr->is_valid_node_id( node_id )", FITTER_MODULE_TAG, "ygl_dfs_detail_sys",
+                                               353);
                 if (get_node_color(node_id) != NODE_COLOR::WHITE) continue;
                 stack.clear();
                 stack.push_back(node_id);
@@ -124,7 +122,7 @@ public:
         bool bit0 = m_node_colors[2 * static_cast<std::size_t>(node)];
         bool bit1 = m_node_colors[2 * static_cast<std::size_t>(node) + 1];
         if (bit0) return bit1 ? NODE_COLOR::BLACK : NODE_COLOR::GREY;
-        if (bit1) MSG_INTERNAL_ERROR::report("Invalid NODE_COLOR", FITTER_MODULE_TAG, YGL_DFS_SOURCE, 227);
+        if (bit1) MSG_INTERNAL_ERROR::report("Invalid NODE_COLOR", FITTER_MODULE_TAG, "ygl_dfs_detail_sys", 227);
         return NODE_COLOR::WHITE;
     }
 

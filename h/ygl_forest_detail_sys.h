@@ -22,14 +22,8 @@
 #include "module_tag.h"
 #include "msg_internal_error.h"
 
-#define YGL_FOREST_SOURCE "ygl_forest_detail_sys"
-#define YGL_FOREST_CHECK(expr)                                                                     \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, YGL_FOREST_SOURCE, __LINE__); \
-    } while (0)
-// Id exhaustion and a self-merge report fixed lines: they name the check
-// whatever this file's layout.
-#define YGL_FOREST_REPORT_AT(text, line) MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, YGL_FOREST_SOURCE, line)
+// Id exhaustion and a self-merge report a fixed source and line: they name
+// the check whatever this file's layout.
 
 namespace YGL {
 
@@ -506,7 +500,8 @@ public:
         }
         Id new_id = static_cast<Id>(m_nodes.size());
         if (new_id == std::numeric_limits<Id>::max())
-            YGL_FOREST_REPORT_AT("new_id != std:: numeric_limits< ID >::max()", 2256);
+            MSG_INTERNAL_ERROR::report("new_id != std:: numeric_limits< ID >::max()", FITTER_MODULE_TAG,
+                                       "ygl_forest_detail_sys", 2256);
         m_nodes.emplace_back();
         return new_id;
     }
@@ -666,7 +661,7 @@ private:
     // Sibling lists of up to this many nodes sort without allocating.
     static constexpr std::size_t SORT_BUFFER_SIZE = 32;
 
-    void check_live(Id id) const { YGL_FOREST_CHECK(is_valid_id(id)); }
+    void check_live(Id id) const { INTERNAL_CHECK(is_valid_id(id), "is_valid_id(id)", FITTER_MODULE_TAG); }
 
     void set_first_in_list(Id parent, Id id)
     {
@@ -894,7 +889,8 @@ void recursively_merge_trees(const FOREST<Id, Payload>& src, NODE_ID<Id> s, FORE
 template <class Id, class Payload, class Cmp>
 void merge_forests(FOREST<Id, Payload>& to_forest, const FOREST<Id, Payload>& from_forest, Cmp cmp)
 {
-    if (&to_forest == &from_forest) YGL_FOREST_REPORT_AT("&to_forest != &from_forest", 2625);
+    if (&to_forest == &from_forest)
+        MSG_INTERNAL_ERROR::report("&to_forest != &from_forest", FITTER_MODULE_TAG, "ygl_forest_detail_sys", 2625);
     if (from_forest.empty()) return;
     if (to_forest.empty()) {
         to_forest = from_forest;

@@ -282,6 +282,9 @@ public:
     bool has_design();
     // The name of the root (the design's name; "" without a design).
     std::string get_name();
+    // A project is open while a design is loaded (by the program, a test
+    // or a project the program opened). Journaled; the answer can be
+    // flipped by fault injection.
     bool is_project_open() const;
 };
 

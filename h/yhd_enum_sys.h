@@ -9,8 +9,6 @@
 #include "module_tag.h"
 #include "msg_internal_error.h"
 
-#define YHD_ENUM_SOURCE "h/yhd_enum_sys"
-
 struct YHD_SNAPSHOT_BASE {
     enum ENUM : int {
         NONE = 0,
@@ -67,7 +65,7 @@ public:
     // the value is left as it was.
     bool set_from_str(const std::string& str, bool* success = nullptr)
     {
-        if (str.empty()) MSG_INTERNAL_ERROR::report("!str.empty()", FITTER_MODULE_TAG, YHD_ENUM_SOURCE, __LINE__);
+        if (str.empty()) INTERNAL_FAIL("!str.empty()", FITTER_MODULE_TAG);
         for (int i = 0; i < BASE::NUM_VALUES; ++i) {
             if (str == BASE::name_of(i)) {
                 m_value = static_cast<ENUM>(i);
@@ -81,7 +79,7 @@ public:
         }
         char text[4096];
         std::snprintf(text, sizeof text, "Parse error: invalid enum string '%s'.", str.c_str());
-        MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, YHD_ENUM_SOURCE, __LINE__);
+        INTERNAL_FAIL(text, FITTER_MODULE_TAG);
     }
 
 private:

@@ -87,7 +87,7 @@ public:
             char text[4096];
             std::snprintf(text, sizeof text, "Symbol %s does not belong to namespace %s", sym.get_full_name().c_str(),
                           ysym_get_debug_string(NS));
-            MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, "h/ysym_sys", __LINE__);
+            INTERNAL_FAIL(text, FITTER_MODULE_TAG);
         }
     }
     YSYM get_symbol() const { return YSYM(m_id); }

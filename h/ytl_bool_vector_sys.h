@@ -34,13 +34,13 @@ public:
 
     bool get(uint32_t i) const
     {
-        check_index(i, __LINE__);
+        INTERNAL_CHECK(i < m_size, "i < m_size", FITTER_MODULE_TAG);
         return (m_words[i / 32] >> (i % 32)) & 1u;
     }
     bool operator[](uint32_t i) const { return get(i); }
     void set(uint32_t i, bool value)
     {
-        check_index(i, __LINE__);
+        INTERNAL_CHECK(i < m_size, "i < m_size", FITTER_MODULE_TAG);
         if (value)
             m_words[i / 32] |= 1u << (i % 32);
         else
@@ -70,7 +70,7 @@ public:
     {
         if (first > last) return;
         if (last >= m_size)
-            MSG_INTERNAL_ERROR::report("last < m_size", FITTER_MODULE_TAG, "h/ytl_bool_vector_sys", __LINE__);
+            INTERNAL_FAIL("last < m_size", FITTER_MODULE_TAG);
         if (first == 0 && last + 1 == m_size) {
             std::memset(m_words, value ? 0xFF : 0x00, word_count(m_size) * sizeof(uint32_t));
             if (value) clear_tail();
@@ -104,10 +104,6 @@ private:
     void clear_tail()
     {
         if (m_size % 32) m_words[m_size / 32] &= (1u << (m_size % 32)) - 1u;
-    }
-    void check_index(uint32_t i, int line) const
-    {
-        if (i >= m_size) MSG_INTERNAL_ERROR::report("i < m_size", FITTER_MODULE_TAG, "h/ytl_bool_vector_sys", line);
     }
 
     uint32_t* m_words = nullptr;

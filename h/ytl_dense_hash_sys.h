@@ -26,11 +26,6 @@
 #include "msg_internal_error.h"
 #include "ytl_ops_sys.h"
 
-#define YTL_DENSE_HASH_CHECK(expr)                                                                 \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/ytl_dense_hash_sys", __LINE__); \
-    } while (0)
-
 namespace YTL {
 namespace DENSE_HASH_DETAIL {
 
@@ -68,14 +63,16 @@ public:
 
         reference operator*() const
         {
-            YTL_DENSE_HASH_CHECK((m_table != 0) && (m_index < m_table->m_capacity) && m_table->is_occupied(m_index));
+            INTERNAL_CHECK((m_table != 0) && (m_index < m_table->m_capacity) && m_table->is_occupied(m_index),
+                           "(m_table != 0) && (m_index < m_table->m_capacity) && m_table->is_occupied(m_index)", FITTER_MODULE_TAG);
             return m_table->m_slots[m_index];
         }
         pointer operator->() const { return &**this; }
 
         ITERATOR& operator++()
         {
-            YTL_DENSE_HASH_CHECK((m_table != 0) && (m_index < m_table->m_capacity));
+            INTERNAL_CHECK((m_table != 0) && (m_index < m_table->m_capacity),
+                           "(m_table != 0) && (m_index < m_table->m_capacity)", FITTER_MODULE_TAG);
             m_index = m_table->next_occupied(m_index + 1);
             return *this;
         }
@@ -197,7 +194,7 @@ public:
     // would go. Needs a capacity above 0.
     uint32_t get_insertion_index(const Key& key) const
     {
-        YTL_DENSE_HASH_CHECK(m_capacity > 0);
+        INTERNAL_CHECK(m_capacity > 0, "m_capacity > 0", FITTER_MODULE_TAG);
         return probe(m_slots, m_bits, m_capacity, key);
     }
 
@@ -318,7 +315,7 @@ private:
             }
             index = (index + step) & (capacity - 1);
         }
-        MSG_INTERNAL_ERROR::report("probe found no free slot", FITTER_MODULE_TAG, "h/ytl_dense_hash_sys", __LINE__);
+        INTERNAL_FAIL("probe found no free slot", FITTER_MODULE_TAG);
     }
 
     // (4n + 2) / 3 slots for n elements. Beyond 2^31 slots the capacity no
@@ -567,13 +564,13 @@ public:
 
         T operator*() const
         {
-            YTL_DENSE_HASH_CHECK(m_word != m_end);
+            INTERNAL_CHECK(m_word != m_end, "m_word != m_end", FITTER_MODULE_TAG);
             return static_cast<T>(m_word->first * WORD_BITS + m_bit);
         }
 
         const_iterator& operator++()
         {
-            YTL_DENSE_HASH_CHECK(m_word != m_end);
+            INTERNAL_CHECK(m_word != m_end, "m_word != m_end", FITTER_MODULE_TAG);
             ++m_bit;
             skip_zeros();
             return *this;

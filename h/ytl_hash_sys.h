@@ -23,11 +23,6 @@
 #include "ytl_growth.h"
 #include "ytl_ops_sys.h"
 
-#define YTL_HASH_CHECK(expr)                                                                       \
-    do {                                                                                           \
-        if (!(expr)) MSG_INTERNAL_ERROR::report(#expr, FITTER_MODULE_TAG, "h/ytl_hash_sys", __LINE__); \
-    } while (0)
-
 namespace YTL_HASH_DETAIL {
 
 template <class Key, class Value>
@@ -82,7 +77,7 @@ public:
 
         reference operator*() const
         {
-            YTL_HASH_CHECK(m_node != 0);
+            INTERNAL_CHECK(m_node != 0, "m_node != 0", FITTER_MODULE_TAG);
             return m_node->element;
         }
         pointer operator->() const { return &**this; }
@@ -91,7 +86,8 @@ public:
         // chain: stepping on would skip or repeat elements.
         ITERATOR& operator++()
         {
-            YTL_HASH_CHECK((m_hash != 0) && (m_bucket_cnt == m_hash->bucket_count()) && (m_node != 0));
+            INTERNAL_CHECK((m_hash != 0) && (m_bucket_cnt == m_hash->bucket_count()) && (m_node != 0),
+                           "(m_hash != 0) && (m_bucket_cnt == m_hash->bucket_count()) && (m_node != 0)", FITTER_MODULE_TAG);
             if (m_node->next) {
                 m_node = m_node->next;
             } else {
@@ -210,7 +206,7 @@ public:
         uint32_t grown = (n / 4) * 5;
         if (grown <= m_bucket_cnt) return;
         uint32_t new_cnt = ytl_hash_50_percent_increase_size(grown);
-        YTL_HASH_CHECK(new_cnt > 0);
+        INTERNAL_CHECK(new_cnt > 0, "new_cnt > 0", FITTER_MODULE_TAG);
         NODE** buckets = new NODE*[new_cnt]();
         for (uint32_t b = 0; m_buckets && b < m_bucket_cnt; ++b) {
             NODE* node = m_buckets[b];

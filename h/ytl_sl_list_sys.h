@@ -92,17 +92,17 @@ public:
 
     const T& front() const
     {
-        if (!m_head) MSG_INTERNAL_ERROR::report("!empty()", FITTER_MODULE_TAG, "h/ytl_sl_list_sys", __LINE__);
+        if (!m_head) INTERNAL_FAIL("!empty()", FITTER_MODULE_TAG);
         return m_head->value();
     }
     T& front()
     {
-        if (!m_head) MSG_INTERNAL_ERROR::report("!empty()", FITTER_MODULE_TAG, "h/ytl_sl_list_sys", __LINE__);
+        if (!m_head) INTERNAL_FAIL("!empty()", FITTER_MODULE_TAG);
         return m_head->value();
     }
     const T& back() const
     {
-        if (!m_tail) MSG_INTERNAL_ERROR::report("!empty()", FITTER_MODULE_TAG, "h/ytl_sl_list_sys", __LINE__);
+        if (!m_tail) INTERNAL_FAIL("!empty()", FITTER_MODULE_TAG);
         return m_tail->value();
     }
 
@@ -126,7 +126,7 @@ public:
     }
     void pop_front()
     {
-        if (!m_head) MSG_INTERNAL_ERROR::report("!empty()", FITTER_MODULE_TAG, "h/ytl_sl_list_sys", __LINE__);
+        if (!m_head) INTERNAL_FAIL("!empty()", FITTER_MODULE_TAG);
         NODE* n = m_head;
         m_head = n->next;
         if (!m_head) m_tail = nullptr;

@@ -62,7 +62,7 @@ public:
     T& emplace_back(A&&... args)
     {
         if (m_size >= N)
-            MSG_INTERNAL_ERROR::report("size() < capacity()", FITTER_MODULE_TAG, "h/ytl_static_vector_sys", __LINE__);
+            INTERNAL_FAIL("size() < capacity()", FITTER_MODULE_TAG);
         T* p = ::new (static_cast<void*>(slot(m_size))) T(std::forward<A>(args)...);
         ++m_size;
         return *p;
@@ -71,7 +71,7 @@ public:
     void push_back(T&& v) { emplace_back(std::move(v)); }
     void pop_back()
     {
-        if (m_size == 0) MSG_INTERNAL_ERROR::report("!empty()", FITTER_MODULE_TAG, "h/ytl_static_vector_sys", __LINE__);
+        if (m_size == 0) INTERNAL_FAIL("!empty()", FITTER_MODULE_TAG);
         data()[--m_size].~T();
     }
     void clear()
@@ -81,7 +81,7 @@ public:
     // Grows with value-initialised elements or shrinks from the back.
     void resize(size_type n)
     {
-        if (n > N) MSG_INTERNAL_ERROR::report("n <= capacity()", FITTER_MODULE_TAG, "h/ytl_static_vector_sys", __LINE__);
+        if (n > N) INTERNAL_FAIL("n <= capacity()", FITTER_MODULE_TAG);
         while (m_size > n) pop_back();
         while (m_size < n) emplace_back();
     }
@@ -90,7 +90,7 @@ public:
     const T& operator[](size_type i) const { return data()[i]; }
     T& at(size_type i)
     {
-        if (i >= m_size) MSG_INTERNAL_ERROR::report("i < size()", FITTER_MODULE_TAG, "h/ytl_static_vector_sys", __LINE__);
+        if (i >= m_size) INTERNAL_FAIL("i < size()", FITTER_MODULE_TAG);
         return data()[i];
     }
     const T& at(size_type i) const { return const_cast<STATIC_VECTOR*>(this)->at(i); }

@@ -60,6 +60,8 @@ VERSION = "1.0"
 # Without an interpreter, unregistering a package reports the same words as
 # registering it.
 UNREGISTER_ERROR_LIKE_REGISTER = True
+# A package that cannot be provided fails its load.
+INIT_RETURNS_STATUS = True
 
 # Commands: slot, definition, package, Tcl command word, handler, option
 # rows (row notation in scripts/gen_tcl_args.py). Within a package the

@@ -40,7 +40,7 @@ bool KORVA_CHAIN_LOC_PROPAGATE_OP::carry_chain_is_head(CDB_ATOM_NODE* atom)
 
 CDB_ATOM_NODE* KORVA_CHAIN_LOC_PROPAGATE_OP::carry_chain_get_next_atom(CDB_ATOM_NODE* atom)
 {
-    KORVA_ASSERT(atom != nullptr, "atom != 0");
+    INTERNAL_CHECK(atom != nullptr, "atom != 0", "KORVA");
     const CDB_ATOM_OTERM* cout = atom->get_output_term_by_type(DB_OPORT_COUT, 0);
     const CDB_ATOM_OTERM* dataout = atom->get_output_term_by_type(DB_OPORT_DATAOUT, 0);
     if (drives_something(cout)) {

@@ -38,7 +38,7 @@ bool KORVA_DELAY_CHAIN_OP::work(DELAY_CHAIN_STEP step)
         return true;
     }
     if (static_cast<int>(step) < DC_STEP_READ_USER_SETTINGS || static_cast<int>(step) > DC_STEP_DUMP_ATOMS)
-        MSG_INTERNAL_ERROR::report("Delay Chain step not defined", "KORVA", __FILE__, __LINE__);
+        INTERNAL_FAIL("Delay Chain step not defined", "KORVA");
 
     const bool ok = run_step(step);
     m_msgr->post();

@@ -56,14 +56,14 @@ bool korva_do_lcell_to_lm_conversion() { return s_do_lcell_to_lm_conversion; }
 
 KORVA_EXPERT* KORVA_EXPERT::create(CMP_FACADE* cmp, FITCC_ENV* env)
 {
-    KORVA_ASSERT(!exists(), "!exists()");
+    INTERNAL_CHECK(!exists(), "!exists()", "KORVA");
     s_expert = new KORVA_EXPERT(cmp, env);
     return s_expert;
 }
 
 KORVA_EXPERT* KORVA_EXPERT::get()
 {
-    KORVA_ASSERT(exists(), "exists()");
+    INTERNAL_CHECK(exists(), "exists()", "KORVA");
     return s_expert;
 }
 
@@ -84,9 +84,9 @@ KORVA_EXPERT::KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env) : m_cmp(cmp), m_env(
     m_start_time = 0;
     m_errors_at_start = 0;
 
-    KORVA_ASSERT(m_env != nullptr, "m_env != NULL");
+    INTERNAL_CHECK(m_env != nullptr, "m_env != NULL", "KORVA");
     m_design = m_env->get_design();
-    KORVA_ASSERT(m_design != nullptr, "m_design != NULL");
+    INTERNAL_CHECK(m_design != nullptr, "m_design != NULL", "KORVA");
 
     FITCC_ECO* eco = m_env->get_eco();
     m_is_eco_compile = eco->is_eco_compile();
@@ -102,9 +102,9 @@ KORVA_EXPERT::KORVA_EXPERT(CMP_FACADE* cmp, FITCC_ENV* env) : m_cmp(cmp), m_env(
     m_fit_api_deleter = reinterpret_cast<BRELM_DELETE_FN>(thr_drl_find_function(library, "brelm_delete_brelm"));
     if (!m_fit_api_deleter) loader_error(__FILE__, __LINE__);
     m_fit_api = m_fit_api_factory(m_env);
-    KORVA_ASSERT(m_fit_api != nullptr, "m_fit_api != 0");
+    INTERNAL_CHECK(m_fit_api != nullptr, "m_fit_api != 0", "KORVA");
 
-    KORVA_ASSERT(A2C_INTERFACE::get_or_create_instance() != nullptr, "Could not create A2C interface");
+    INTERNAL_CHECK(A2C_INTERFACE::get_or_create_instance() != nullptr, "Could not create A2C interface", "KORVA");
 
     m_finalize_irspar = cfg_is_on("korva_finalize_irspar", true);
     m_finalize_spar_flow = cfg_is_on("korva_finalize_spar_flow", true);
@@ -135,7 +135,7 @@ KORVA_EXPERT::~KORVA_EXPERT()
 int32_t KORVA_EXPERT::get_num_errors_posted()
 {
     MSG_REPORT* report = msg_get_default_report();
-    KORVA_ASSERT(report != nullptr, "msg_get_default_report() != NULL");
+    INTERNAL_CHECK(report != nullptr, "msg_get_default_report() != NULL", "KORVA");
     int count = 0;
     report->get_message_count(MSG_POST_TYPE_ERROR, &count);
     return count;
@@ -176,36 +176,36 @@ KORVA_RTM_ENV::~KORVA_RTM_ENV()
 
 bool KORVA_RTM_ENV::get_bool_data(BOOL_DATA code) const
 {
-    KORVA_ASSERT(code >= 0 && code < NUM_BOOL_DATA, "code < RTM_ENV::NUM_BOOL_DATA");
+    INTERNAL_CHECK(code >= 0 && code < NUM_BOOL_DATA, "code < RTM_ENV::NUM_BOOL_DATA", "KORVA");
     return m_bool_data[code];
 }
 
 void KORVA_RTM_ENV::set_bool_data(BOOL_DATA code, bool value)
 {
-    KORVA_ASSERT(code >= 0 && code < NUM_BOOL_DATA, "code < RTM_ENV::NUM_BOOL_DATA");
+    INTERNAL_CHECK(code >= 0 && code < NUM_BOOL_DATA, "code < RTM_ENV::NUM_BOOL_DATA", "KORVA");
     m_bool_data[code] = value;
 }
 
 bool KORVA_RTM_ENV::copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2)
 {
-    KORVA_ASSERT(m_design != nullptr, "m_design");
+    INTERNAL_CHECK(m_design != nullptr, "m_design", "KORVA");
     return m_design->copy_atom_location_constraints(from, to, b1, b2);
 }
 
 RTM_UTILITY* KORVA_RTM_ENV::create_rtm_utility(FITCC_RDB_TABLE* table)
 {
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "env");
+    INTERNAL_CHECK(env != nullptr, "env", "KORVA");
     m_cmp = env->get_cmp();
     m_atom_netlist = env->get_atom_netlist();
     AMM_ATOM_MOD_UTILITY* amu = env->create_atom_mod_utility_for_algorithm(7, table);
     delete m_amu;
     m_amu = amu;
     m_design = env->get_design();
-    KORVA_ASSERT(m_cmp != nullptr, "m_cmp");
-    KORVA_ASSERT(m_atom_netlist != nullptr, "m_atom_netlist");
-    KORVA_ASSERT(m_amu != nullptr, "m_amu");
-    KORVA_ASSERT(m_design != nullptr, "m_design");
+    INTERNAL_CHECK(m_cmp != nullptr, "m_cmp", "KORVA");
+    INTERNAL_CHECK(m_atom_netlist != nullptr, "m_atom_netlist", "KORVA");
+    INTERNAL_CHECK(m_amu != nullptr, "m_amu", "KORVA");
+    INTERNAL_CHECK(m_design != nullptr, "m_design", "KORVA");
 
     if (!s_rtm_library) {
         s_rtm_library = thr_drl_load("mesk_rtm");
@@ -232,9 +232,9 @@ void korva_unload_rtm_library()
 int get_yhd_snapshot()
 {
     YHD_DESIGN* design = YHD_ROOT::get()->get_design("");
-    KORVA_ASSERT(design != nullptr, "design");
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
     YHD_PARTITION* root = design->get_top_partition();
-    KORVA_ASSERT(root != nullptr, "root_partition");
+    INTERNAL_CHECK(root != nullptr, "root_partition", "KORVA");
     const std::string& name = root->get_state(YHD_PARTITION::s_unspecified)->get_ydb_state().get_snapshot_name();
     // Parsing reports an empty or unknown name as an internal error.
     return YHD_SNAPSHOT_ENUM(name).as_int();
@@ -255,7 +255,7 @@ std::vector<TDB_TIMING_MODEL> get_retimer_timing_models()
 {
     KORVA_RTM_ENV rtm_env;
     RTM_UTILITY* rtm_util = rtm_env.create_rtm_utility(nullptr);
-    KORVA_ASSERT(rtm_util != nullptr, "rtm_util");
+    INTERNAL_CHECK(rtm_util != nullptr, "rtm_util", "KORVA");
     std::vector<TDB_TIMING_MODEL> models;
     rtm_util->get_timing_models(models);
     if (models.empty()) {

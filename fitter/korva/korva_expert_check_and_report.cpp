@@ -50,7 +50,7 @@ bool korva_postfit_mac_check_passes(FITCC_ENV* env)
 void korva_postfit_mac_check(FITCC_ENV* env)
 {
     if (!korva_postfit_mac_check_passes(env))
-        MSG_INTERNAL_ERROR::report("Post Fit Check of MAC failed", "KORVA", __FILE__, __LINE__);
+        INTERNAL_FAIL("Post Fit Check of MAC failed", "KORVA");
 }
 
 void korva_run_check(void* item)
@@ -88,12 +88,12 @@ void KORVA_EXPERT::check_and_report(bool enabled, bool full_checks)
 
     if (full_checks) {
         const FITCC_POST_FIT_CHECKER checker(m_env);
-        KORVA_ASSERT(checker.run_legality_checks(), "Post-fit legality checks failed");
+        INTERNAL_CHECK(checker.run_legality_checks(), "Post-fit legality checks failed", "KORVA");
     }
 
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr, "device != NULL");
-    KORVA_ASSERT(device->get_basic_info() != nullptr, "basic_info != NULL");
+    INTERNAL_CHECK(device != nullptr, "device != NULL", "KORVA");
+    INTERNAL_CHECK(device->get_basic_info() != nullptr, "basic_info != NULL", "KORVA");
 
     FITTER_ONE_TIME_NOTICE(KORVA_NOTICE_OWNER, 67241u, "Enable post-fit LUTRAM/MAC checks for KF");
     msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_EXPERT::check_and_report()");
@@ -104,12 +104,12 @@ void KORVA_EXPERT::check_and_report(bool enabled, bool full_checks)
             msg_vdebug_impl(MSG_D_LEVEL_2, "Final postfit netlist check succeeded");
         } else {
             msg_vdebug_impl(MSG_D_LEVEL_2, "Final postfit netlist check failed");
-            MSG_INTERNAL_ERROR::report("Final postfit netlist check failed", "KORVA", __FILE__, __LINE__);
+            INTERNAL_FAIL("Final postfit netlist check failed", "KORVA");
         }
     }
 
-    KORVA_ASSERT(HSSI::hssi_legality_checker_are_coreclk_connections_valid(),
-                 "HSSI core clock connections are not valid");
+    INTERNAL_CHECK(HSSI::hssi_legality_checker_are_coreclk_connections_valid(),
+                   "HSSI core clock connections are not valid", "KORVA");
 
     fitter_post_check(full_checks);
     fitter_post_operations(full_checks);
@@ -140,8 +140,9 @@ void KORVA_EXPERT::fitter_post_check(bool full_checks)
     if (!skip_lutram) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "Starting FITCC_CHECK_LUTRAM_LEGALITY_OP::check() during fitter post-check");
         FITCC_CHECK_LUTRAM_LEGALITY_OP op(m_env);
-        KORVA_ASSERT(op.check(),
-                     "FITCC_CHECK_LUTRAM_LEGALITY_OP postfit operation failed, check debug messages for details");
+        INTERNAL_CHECK(op.check(),
+                       "FITCC_CHECK_LUTRAM_LEGALITY_OP postfit operation failed, check debug messages for details",
+                       "KORVA");
     }
 
     if (!tasks.empty()) {
@@ -151,14 +152,15 @@ void KORVA_EXPERT::fitter_post_check(bool full_checks)
         job->run_to_completion();
         delete job;
         for (const KORVA_CHECK_TASK& task : tasks)
-            if (!task.ok) MSG_INTERNAL_ERROR::report("Post Fit Check of MAC failed", "KORVA", __FILE__, __LINE__);
+            if (!task.ok) INTERNAL_FAIL("Post Fit Check of MAC failed", "KORVA");
         tasks.clear();
     }
 
     const CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
     msg_vdebug_impl(MSG_D_LEVEL_2, "Last atom netlist %p", static_cast<const void*>(netlist));
-    KORVA_ASSERT(CUT_UTIL::check_duplicate_atom_names(netlist), "Duplicate atom names in the final netlist");
-    KORVA_ASSERT(CUT_UTIL::check_duplicate_oterm_names(netlist), "Duplicate output port names in the final netlist");
+    INTERNAL_CHECK(CUT_UTIL::check_duplicate_atom_names(netlist), "Duplicate atom names in the final netlist", "KORVA");
+    INTERNAL_CHECK(CUT_UTIL::check_duplicate_oterm_names(netlist), "Duplicate output port names in the final netlist",
+                   "KORVA");
     msg_vdebug_impl(MSG_D_LEVEL_2, "Final-fit check passed.");
 }
 
@@ -168,7 +170,7 @@ void KORVA_EXPERT::fitter_post_operations(bool full_checks)
     if (cfg_is_on("trz_print_placement_echo_files", false)) dump_netlists("", "post_fit_netlist");
     // Without the full checks the IO rules report stands in for them; a
     // broken rule is not a fit that passed.
-    if (!full_checks) KORVA_ASSERT(CIO::report_io_rules(), "IO rules check failed");
+    if (!full_checks) INTERNAL_CHECK(CIO::report_io_rules(), "IO rules check failed", "KORVA");
 
     if (FITCC_LUT_RAM_UTILITY* lutram = FITCC_LUT_RAM_UTILITY::get_utility()) lutram->flush_reports();
     if (FITCC_IGNORED_ASSIGNMENTS_REPORT* ignored = FITCC_IGNORED_ASSIGNMENTS_REPORT::of(m_design)) ignored->flush(true);

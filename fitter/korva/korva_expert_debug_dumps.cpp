@@ -99,8 +99,8 @@ void KORVA_EXPERT::generate_debug_pti_design_dump_file()
     FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(
         0, 3, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, cmp->get_timing_request_flag(), false, true, false, nullptr, false,
         false);
-    KORVA_ASSERT(tdc != nullptr, "tdc_utility != NULL");
-    KORVA_ASSERT(cfg_is_on("pti_dump_design_snapshot", false), "cfg_is_on(\"pti_dump_design_snapshot\")");
+    INTERNAL_CHECK(tdc != nullptr, "tdc_utility != NULL", "KORVA");
+    INTERNAL_CHECK(cfg_is_on("pti_dump_design_snapshot", false), "cfg_is_on(\"pti_dump_design_snapshot\")", "KORVA");
     cfg_set_off("pti_dump_design_snapshot");
 }
 
@@ -112,7 +112,7 @@ void KORVA_EXPERT::do_debug_racad()
 
     TDC_ACCESSORIES* accessories = tdc_get_accessories();
     TDB_NETLIST* tdb_netlist = TDB_MANAGER::get().get_tdb_netlist();
-    KORVA_ASSERT(tdb_netlist != nullptr, "tdb_netlist");
+    INTERNAL_CHECK(tdb_netlist != nullptr, "tdb_netlist", "KORVA");
     const TDB_TIMING_MODEL model = TDB_TIMING_MODEL::create_default_timing_model(m_cmp ? m_cmp : m_env->get_cmp(), 0);
     TDB_CORNER_MANAGER* corners = tdb_netlist->get_corner_manager();
     if (corners->get_current_corner() != model) corners->change_corner(model);
@@ -147,7 +147,7 @@ void KORVA_EXPERT::do_debug_racad()
 
 void korva_dump_tepi_stats(CDB_ATOM_NETLIST* netlist)
 {
-    KORVA_ASSERT(netlist != nullptr, "netlist != nullptr");
+    INTERNAL_CHECK(netlist != nullptr, "netlist != nullptr", "KORVA");
     msg_vdebug_impl(MSG_D_LEVEL_2, "Entering TEPI K-distribution Statistics");
     auto is_tepi = [](const CDB_ATOM_NODE* atom) { return CUT_ATOM_UTIL::is_tepi_marked_reg(atom); };
 
@@ -179,7 +179,7 @@ void korva_dump_tepi_stats(CDB_ATOM_NETLIST* netlist)
                     const CDB_ATOM_NODE* atom = sink->get_my_node();
                     if (is_tepi(atom)) {
                         const CDB_ATOM_OTERM* out = atom->get_output_term_by_type(DB_OPORT_Q);
-                        KORVA_ASSERT(out != nullptr, "sink != nullptr");
+                        INTERNAL_CHECK(out != nullptr, "sink != nullptr", "KORVA");
                         if (queued.insert(out).second) next_ports.push_back(out);
                     } else if (level > 0) {
                         ++sink_count;

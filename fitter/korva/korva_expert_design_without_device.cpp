@@ -67,15 +67,14 @@ bool KORVA_EXPERT::check_design_without_device()
 {
     do_initial_debug_ops();
     if (!cut_sanity_check_latch_info(m_env->get_atom_netlist(), true))
-        MSG_INTERNAL_ERROR::report("Circuit has insane latches at the beginning of the fitter", "KORVA", __FILE__,
-                                   __LINE__);
+        INTERNAL_FAIL("Circuit has insane latches at the beginning of the fitter", "KORVA");
     CUT_UTIL::report_migration_io_info();
 
     if (cfg_is_on("amm_run_post_fit_check", false)) {
         if (m_env->tdc_is_on()) {
             FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(
                 0, 2, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false, false, false, nullptr, false, false);
-            KORVA_ASSERT(tdc != nullptr, "tdc_utility");
+            INTERNAL_CHECK(tdc != nullptr, "tdc_utility", "KORVA");
             FITCC_ATOM_MOD_DRC* drc = m_env->get_atom_mod_drc();
             drc->refresh_if_necessary(tdc);
             drc->build_dont_touch_verification_sets();

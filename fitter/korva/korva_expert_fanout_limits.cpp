@@ -89,13 +89,13 @@ std::vector<FANOUT_VIOLATION> korva_find_fanout_violations_in_crf(const FITCC_EN
 {
     std::vector<FANOUT_VIOLATION> violations;
     if (cfg_is_on("trz_fanout_limit_loading", false)) return violations;
-    KORVA_ASSERT(env != nullptr, "env");
+    INTERNAL_CHECK(env != nullptr, "env", "KORVA");
 
     const CDB_RE_ROUTING* routing = env->get_chip_db_entry()->get_routing();
     const DYGR_ROUTE_INFO* edge_info = routing->get_dygr_route_info();
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr && device->get_die_info() != nullptr, "device");
-    KORVA_ASSERT(edge_info != nullptr, "route info");
+    INTERNAL_CHECK(device != nullptr && device->get_die_info() != nullptr, "device", "KORVA");
+    INTERNAL_CHECK(edge_info != nullptr, "route info", "KORVA");
     const DEV_BASIC_INFO& basic = *device->get_basic_info();
     const DYGR_ROUTE_INFO& die_info = *device->get_die_info()->get_route_info();
     const bool gorsel = basic.get_family_enum() == DEV_FAMILY_GORSEL;

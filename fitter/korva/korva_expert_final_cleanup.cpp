@@ -71,7 +71,7 @@ bool KORVA_EXPERT::final_cleanup()
     if (skip) return true;
 
     A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
-    KORVA_ASSERT(a2c != nullptr, "a2c");
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
     const YSYM key = YSYM::use(A2C_METADATA_NAMESPACE, "SECTOR_LEVEL_CLK_GATE_GROUP");
 
     std::vector<uint32_t> candidates;
@@ -82,7 +82,7 @@ bool KORVA_EXPERT::final_cleanup()
     if (verbose) write_dumps(m_env, true);
 
     std::unique_ptr<AMM_ATOM_MOD_UTILITY> amu(m_env->create_atom_mod_utility_for_algorithm(9, nullptr));
-    KORVA_ASSERT(amu != nullptr, "amu");
+    INTERNAL_CHECK(amu != nullptr, "amu", "KORVA");
     CDB_RE_ROUTING_MODIFIER modifier(m_env->get_chip_db_entry()->get_routing(), "korva_clkgate_cleanup");
     bool swept = false;
 

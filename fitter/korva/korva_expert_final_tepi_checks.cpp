@@ -50,11 +50,11 @@ TEPI_CONTEXT tepi_context()
 {
     TEPI_CONTEXT c;
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr, "device != NULL");
+    INTERNAL_CHECK(device != nullptr, "device != NULL", "KORVA");
     c.die = device->get_die_info();
-    KORVA_ASSERT(c.die != nullptr, "die_info != NULL");
+    INTERNAL_CHECK(c.die != nullptr, "die_info != NULL", "KORVA");
     c.bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-    KORVA_ASSERT(c.bundle != nullptr, "bundle != NULL");
+    INTERNAL_CHECK(c.bundle != nullptr, "bundle != NULL", "KORVA");
     return c;
 }
 
@@ -65,11 +65,12 @@ uint32_t start_gid(const TEPI_CONTEXT& c, const TERM* term)
 {
     const U2B2_LOGICAL_PORT port = U2B2_LOGICAL_PORT_FACTORY::create(term);
     const U2B2_PORT_MAP_DB* db = c.bundle->get_port_map_db();
-    KORVA_ASSERT(db != nullptr, "port_map_db != NULL");
+    INTERNAL_CHECK(db != nullptr, "port_map_db != NULL", "KORVA");
     const std::vector<uint32_t> ihc_bcm_port_ids = db->get(port, U2B2_PORT_MAP_TYPE_ROUTING);
-    KORVA_ASSERT(ihc_bcm_port_ids.size() == 1, "std::distance(ihc_bcm_port_ids.begin(), ihc_bcm_port_ids.end()) == 1");
+    INTERNAL_CHECK(ihc_bcm_port_ids.size() == 1, "std::distance(ihc_bcm_port_ids.begin(), ihc_bcm_port_ids.end()) == 1",
+                   "KORVA");
     const std::shared_ptr<CUT_DEV_DYGR_DBCM_UTIL> util = cut_dev_obtain_dygr_dbcm_util(c.die, c.bundle->get_device());
-    KORVA_ASSERT(util != nullptr, "dbcm_util");
+    INTERNAL_CHECK(util != nullptr, "dbcm_util", "KORVA");
     return util->get_top_level_dygr_port_gid(ihc_bcm_port_ids.front());
 }
 
@@ -180,7 +181,7 @@ void check_lutram(const TEPI_CONTEXT& c, const CDB_ATOM_NODE* lutram, const CDB_
                                    rid, rname.c_str(), lid, lname.c_str());
     const uint32_t location = reg->get_location_index();
     const DEV_ELEMENT_DESC* dev_desc = c.die->get_element_desc(location);
-    KORVA_ASSERT(dev_desc != nullptr, "dev_desc != NULL");
+    INTERNAL_CHECK(dev_desc != nullptr, "dev_desc != NULL", "KORVA");
     if (static_cast<int>(dev_desc->get_element_enum()) != k_leim_tepi_element)
         KORVA_UTIL::internal_error(__FILE__, __LINE__,
                                    "Final check failed: data in ff %d - %s of lutram %d - %s is placed on %u which is not "
@@ -207,9 +208,9 @@ void check_core_bound(const TEPI_CONTEXT& c, const CDB_ATOM_NODE* reg, bool verb
         KORVA_UTIL::internal_error(__FILE__, __LINE__, "Final check failed: p2c ff %d - %s is not tepi", id,
                                    reg->get_string_hpath().c_str());
     const CDB_ATOM_ITERM* din_iterm = reg->get_input_term_by_type(DB_IPORT_D, 0);
-    KORVA_ASSERT(din_iterm != nullptr, "din_iterm");
+    INTERNAL_CHECK(din_iterm != nullptr, "din_iterm", "KORVA");
     const CDB_ATOM_OTERM* periphery_oterm = din_iterm->get_source(CDB_TRAVERSE::FLATTEN);
-    KORVA_ASSERT(periphery_oterm != nullptr, "periphery_oterm");
+    INTERNAL_CHECK(periphery_oterm != nullptr, "periphery_oterm", "KORVA");
     const uint32_t start = start_gid(c, periphery_oterm);
     msg_vdebug_impl(MSG_D_LEVEL_2, "working on p2c node %d", id);
     check_downstream(c, start, reg, verbose);
@@ -223,9 +224,9 @@ void check_periphery_bound(const TEPI_CONTEXT& c, const CDB_ATOM_NODE* reg, bool
         KORVA_UTIL::internal_error(__FILE__, __LINE__, "Final check failed: c2p ff %d - %s is not tepi", id, name.c_str());
     const uint32_t location = reg->get_location_index();
     const CDB_ATOM_OTERM* dout_oterm = reg->get_output_term_by_type(DB_OPORT_Q, 0);
-    KORVA_ASSERT(dout_oterm != nullptr, "dout_oterm");
+    INTERNAL_CHECK(dout_oterm != nullptr, "dout_oterm", "KORVA");
     const CDB_ATOM_ITERM* periphery_iterm = dout_oterm->get_only_fanout_or_die();
-    KORVA_ASSERT(periphery_iterm != nullptr, "periphery_iterm");
+    INTERNAL_CHECK(periphery_iterm != nullptr, "periphery_iterm", "KORVA");
     const uint32_t start = start_gid(c, periphery_iterm);
     const uint32_t site = closest_upstream_site(c, start, reg);
     if (site != location)
@@ -243,7 +244,7 @@ bool KORVA_EXPERT::final_lutram_check()
     if (m_env->get_base_family_code() != k_gorsel_family) return true;
     const TEPI_CONTEXT c = tepi_context();
     CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
-    KORVA_ASSERT(netlist != nullptr, "netlist");
+    INTERNAL_CHECK(netlist != nullptr, "netlist", "KORVA");
     for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         const CDB_ATOM_ITERM* data_in = nullptr;
         if (const CDB_ATOM_NODE* reg = data_in_register(atom, data_in)) check_lutram(c, atom, data_in, reg);
@@ -255,12 +256,12 @@ bool KORVA_EXPERT::final_p2c2p_tepi_check()
 {
     if (!cfg_is_on("korva_run_p2c2p_tepi_check", true)) return true;
     A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
-    KORVA_ASSERT(a2c != nullptr, "a2c");
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
     static const bool s_verbose = cfg_is_on("p2c_tepi_debug_verbose", false);
 
     const TEPI_CONTEXT c = tepi_context();
     CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
-    KORVA_ASSERT(netlist != nullptr, "netlist");
+    INTERNAL_CHECK(netlist != nullptr, "netlist", "KORVA");
     const YSYM key = YSYM::use(k_ysym_namespace, "P2C_TEPI");
     const YSYM p2c = YSYM::use(k_ysym_namespace, "P2C");
     const YSYM c2p = YSYM::use(k_ysym_namespace, "C2P");

@@ -122,9 +122,9 @@ bool run_tap_eco(const char* bin_name)
 {
     FITTER_PROFILE_BIN(bin, bin_name);
     Tcl_Interp* interp = ktcl_get_interpreter();
-    KORVA_ASSERT(interp != nullptr, "interp");
+    INTERNAL_CHECK(interp != nullptr, "interp", "KORVA");
     const int tcl_res = ktcl_tcl_eval(interp, k_tap_eco_tcl, false);
-    KORVA_ASSERT(tcl_res == TCL_OK, "tcl_res == TCL_OK");
+    INTERNAL_CHECK(tcl_res == TCL_OK, "tcl_res == TCL_OK", "KORVA");
     int value = 0;
     if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &value) != TCL_OK) return false;
     return value != 0;
@@ -232,7 +232,7 @@ bool KORVA_EXPERT::reroute_tap_connections(bool tepi)
         FITTER_PROFILE_BIN(bin, "apply_vistrel_postfit_connection_changes");
         FITCC_ENV* env = FITCC_ENV::s_env;
         FITCC_INCREMENTAL_UTILITY* reuse = env ? env->get_netlist_reuse_utility() : nullptr;
-        KORVA_ASSERT(reuse != nullptr, "incr_util");
+        INTERNAL_CHECK(reuse != nullptr, "incr_util", "KORVA");
         bool netlist_changed = false, retranslate = false;
         stage_ok = reuse->process_postfit_vistrel_assignments_if_necessary(netlist_changed, retranslate);
         if (!stage_ok) {
@@ -269,25 +269,25 @@ bool KORVA_EXPERT::route_tap_connections(bool stage_ok)
 bool KORVA_EXPERT::route_tap_connections_incrementally(bool stage_ok)
 {
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "env");
+    INTERNAL_CHECK(env != nullptr, "env", "KORVA");
     CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
-    KORVA_ASSERT(netlist != nullptr, "netlist");
+    INTERNAL_CHECK(netlist != nullptr, "netlist", "KORVA");
     CDB_CHIP_DB_ENTRY* entry = env->get_chip_db_entry();
-    KORVA_ASSERT(entry != nullptr, "chip_db_entry");
+    INTERNAL_CHECK(entry != nullptr, "chip_db_entry", "KORVA");
     CDB_RE_ROUTING* routing = entry->get_routing();
-    KORVA_ASSERT(routing != nullptr, "routing");
+    INTERNAL_CHECK(routing != nullptr, "routing", "KORVA");
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr, "device");
+    INTERNAL_CHECK(device != nullptr, "device", "KORVA");
     const DYGR_ROUTE_INFO* route_info = device->get_die_info() ? device->get_die_info()->get_route_info() : nullptr;
-    KORVA_ASSERT(route_info != nullptr, "route_info");
+    INTERNAL_CHECK(route_info != nullptr, "route_info", "KORVA");
 
     MORWEN::INCREMENTAL_ROUTER router(routing, route_info->get_route_graph());
     DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-    KORVA_ASSERT(bundle != nullptr, "bundle");
+    INTERNAL_CHECK(bundle != nullptr, "bundle", "KORVA");
     U2B2_PORT_MAP_DB* port_map_db = bundle->get_port_map_db();
-    KORVA_ASSERT(port_map_db != nullptr, "port_map_db");
+    INTERNAL_CHECK(port_map_db != nullptr, "port_map_db", "KORVA");
     const U2B2_PORT_MAP_INTERFACE* port_map = U2B2_PORT_MAP_INTERFACE::get_instance(port_map_db, nullptr);
-    KORVA_ASSERT(port_map != nullptr, "port_map_interface");
+    INTERNAL_CHECK(port_map != nullptr, "port_map_interface", "KORVA");
 
     unsigned count = 0;
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
@@ -319,7 +319,7 @@ bool KORVA_EXPERT::route_tap_connections_incrementally(bool stage_ok)
     }
     if (!router.commit(result, routing)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: Invalid IR_RESULT or CDB_RE_ROUTING.\n");
-        KORVA_ASSERT(false, "eco_ok");
+        INTERNAL_CHECK(false, "eco_ok", "KORVA");
     }
     msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: Successfully committed routing.\n");
     m_env->indicate_that_atom_netlist_is_modified();
@@ -348,7 +348,7 @@ void KORVA_EXPERT::ensure_timing_netlist(bool tepi)
     YHD_ROOT* root = YHD_ROOT::get();
     YHD_DESIGN* design = root ? root->get_design("") : nullptr;
     YDB_DATABASE* ydb = design ? design->get_database() : nullptr;
-    KORVA_ASSERT(ydb != nullptr, "ydb");
+    INTERNAL_CHECK(ydb != nullptr, "ydb", "KORVA");
 
     for (const YHD_PARTITION& p : design->partitions()) {
         const CDB_ATOM_NETLIST* netlist = p.get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
@@ -418,11 +418,11 @@ bool KORVA_EXPERT::run_route_fixup_engine()
     FITCC_UNLOAD::unload_device_data(2);
     if (cfg_is_on("korva_finalize_unload_trz_before_prf", false)) {
         TRZ_FACADE* trz = FMAIN_ENV::get_trz_facade();
-        KORVA_ASSERT(trz != nullptr, "trz");
+        INTERNAL_CHECK(trz != nullptr, "trz", "KORVA");
         trz->unload();
     }
-    KORVA_ASSERT(m_env->tdc_utility_reflects_atom_netlist_exactly(),
-                 "x.m_env->tdc_utility_reflects_atom_netlist_exactly()");
+    INTERNAL_CHECK(m_env->tdc_utility_reflects_atom_netlist_exactly(),
+                   "x.m_env->tdc_utility_reflects_atom_netlist_exactly()", "KORVA");
     bool fixup_ok = false;
     {
         FITTER_PROFILE_BIN(bin, "korva_finalize_run_trz_route_fixup");
@@ -649,7 +649,7 @@ void KORVA_EXPERT::create_sta_reports()
     const std::string revision = m_cmp->get_revision_name();
     RDB_REPORT_ACCESSOR compilation_report_accessor(revision,
                                                     RDB_REPORT_TYPE(RDB_REPORT_LABEL_COMPILATION, RDB_SNAPSHOT_NONE));
-    KORVA_ASSERT(compilation_report_accessor.load(), "compilation_report_accessor.load()");
+    INTERNAL_CHECK(compilation_report_accessor.load(), "compilation_report_accessor.load()", "KORVA");
     RDB_REPORT* report = compilation_report_accessor.get_report();
     RDB_FOLDER_OBJECT* main = report->get_main_folder_r();
     RDB_LINK_OBJECT* link = rdb_get_link_rpt_obj_by_name(main, "Timing Analyzer");

@@ -284,7 +284,7 @@ bool KORVA_EXPERT::process_rams()
 bool KORVA_EXPERT::debug_dump_info_and_maybe_stop_after_prefit()
 {
     msg_vdebug_impl(MSG_D_LEVEL_2, "Counting number of lcells after fitter pre-processing...");
-    KORVA_ASSERT(m_design != nullptr, "design!=0");
+    INTERNAL_CHECK(m_design != nullptr, "design!=0", "KORVA");
     int lcells = 0;
     const uint64_t max_id = m_design->get_max_atom_id(false);
     for (uint64_t id = 0; id <= max_id; ++id) {
@@ -452,7 +452,7 @@ bool KORVA_EXPERT::create_timing_netlist(int request_type, int invoke_mode, int 
     msg_vdebug_impl(MSG_D_LEVEL_2, "Creating timing netlist");
     FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(request_type, invoke_mode, timing_models,
                                                                            b1, b2, b3, b4, nullptr, false, false);
-    KORVA_ASSERT(tdc != nullptr, "tdc_utility");
+    INTERNAL_CHECK(tdc != nullptr, "tdc_utility", "KORVA");
     return true;
 }
 

@@ -54,9 +54,9 @@ const CDB_ATOM_ITERM* leaf_input_port(const CDB_RE_ROUTING& routing, int leaf)
     const CDB_RE_ROUTING_PAYLOAD port_id = routing.get_payload(leaf);
     if (!cdb_re_routing_is_atom_port(port_id)) return nullptr;
     const CDB_RE_ROUTING_ATOM_PORTS& ports = routing.get_atom_ports();
-    KORVA_ASSERT(ports.ports.size() == ports.port_info.size(), "ports.size() == port_info.size()");
+    INTERNAL_CHECK(ports.ports.size() == ports.port_info.size(), "ports.size() == port_info.size()", "KORVA");
     if (!ports.port_info[port_id].is_input_atom_port()) return nullptr;
-    KORVA_ASSERT(ports.is_input_atom_port(port_id), "port_info[port_id].is_input_atom_port()");
+    INTERNAL_CHECK(ports.is_input_atom_port(port_id), "port_info[port_id].is_input_atom_port()", "KORVA");
     return ports.get_iterm(port_id);
 }
 
@@ -97,7 +97,7 @@ std::vector<CDB_ATOM_OTERM*> collect_changed_clock_oterms(const CDB_RE_ROUTING& 
 void run_lcell_conversion(FITCC_ENV* env)
 {
     AMM_ATOM_MOD_UTILITY* amu = env->create_atom_mod_utility_for_algorithm(k_lcell_conversion_algorithm, nullptr);
-    KORVA_ASSERT(amu != nullptr, "amu");
+    INTERNAL_CHECK(amu != nullptr, "amu", "KORVA");
     amu->configure(k_lcell_conversion_config_key, k_lcell_conversion_config_value);
     {
         LALE_ATOM_CONVERTER_KD converter(DMGR_UTILITY::get_current_device(), amu);
@@ -125,7 +125,7 @@ void run_incremental_clock_routing_dat(FITCC_ENV* env, CMP_FACADE* cmp)
 DBCM_BUNDLE* bundle_or_die()
 {
     DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-    KORVA_ASSERT(bundle != nullptr, "bundle != NULL");
+    INTERNAL_CHECK(bundle != nullptr, "bundle != NULL", "KORVA");
     return bundle;
 }
 
@@ -144,7 +144,7 @@ void run_pr_and_design_steps(FITCC_ENV* env, FITCC_DESIGN* design)
 {
     FITTER_PROFILE_BIN(bin, "post_finalize_pr_stuff");
     FITCC_YHD_PR_UTILITY* pr_util = FITCC_YHD_PR_UTILITY::get_existing_instance();
-    KORVA_ASSERT(pr_util != nullptr, "pr_util");
+    INTERNAL_CHECK(pr_util != nullptr, "pr_util", "KORVA");
     pr_util->update_partition_boundaries_post_fit();
     pr_util->record_partition_routing_post_fit();
     pr_util->check_persona_compatibility_post_fit();
@@ -155,7 +155,7 @@ void run_pr_and_design_steps(FITCC_ENV* env, FITCC_DESIGN* design)
     if (design != nullptr) design->set_post_fit_atom_bit_info();
 
     FITCC_ASD_UTILITY* asd_util = FITCC_ASD_UTILITY::get_instance();
-    KORVA_ASSERT(asd_util != nullptr, "asd_util");
+    INTERNAL_CHECK(asd_util != nullptr, "asd_util", "KORVA");
     asd_util->begin_post_fit_settings();
     CDB_CHIP_DB_ENTRY* entry = env->get_chip_db_entry();
     CDB_PWR_TILE_SETTING_INFO* tiles = entry->get_pwr_tile_setting_info();

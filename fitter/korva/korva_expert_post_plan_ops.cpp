@@ -152,7 +152,7 @@ bool korva_insert_wireluts()
 bool korva_insert_tepi_lutram_wireluts()
 {
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "FITCC_ENV::s_env");
+    INTERNAL_CHECK(env != nullptr, "FITCC_ENV::s_env", "KORVA");
     return insert_tepi_lutram_wireluts(env->get_base_family_code());
 }
 
@@ -160,7 +160,7 @@ bool korva_post_plan_ops(bool force_tdb_write)
 {
     FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::post_plan_ops", "Prefit - Other");
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "FITCC_ENV::s_env");
+    INTERNAL_CHECK(env != nullptr, "FITCC_ENV::s_env", "KORVA");
     const int family = env->get_base_family_code();
 
     if (cfg_is_on("korva_process_prpof_id", true) && family == DEV_FAMILY_VINTREL_II &&
@@ -203,7 +203,7 @@ bool KORVA_EXPERT::perform_p2c()
     if (FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()) return true;
     if (!cfg_is_on("korva_perform_p2c_c2p_auto", true)) return true;
     const DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-    KORVA_ASSERT(bundle != nullptr, "DBCM chip must be loaded before running p2c flow");
+    INTERNAL_CHECK(bundle != nullptr, "DBCM chip must be loaded before running p2c flow", "KORVA");
     if (!bundle->has_reached_level(DBCM_LEVEL_U2B2)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "running u2b2 for p2c");
         run_u2b2_prefit();

@@ -54,7 +54,7 @@ char yes_no(bool b) { return b ? 'Y' : 'N'; }
 YHD_DESIGN* root_design()
 {
     YHD_DESIGN* design = YHD_ROOT::get()->get_design("");
-    KORVA_ASSERT(design != nullptr, "design");
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
     return design;
 }
 
@@ -83,7 +83,7 @@ void start_background_timing_load()
     TDB_TIMING_MODEL model = slow;
     model.set_field(5, fast.get_field(5));
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr, "device");
+    INTERNAL_CHECK(device != nullptr, "device", "KORVA");
     FDI_TIMING_MODEL::get_timing_model_async(device->get_basic_info()->get_device_enum(), 0, model.get_corner(), false,
                                              false);
     PTI_DEM::shutdown();
@@ -118,8 +118,8 @@ void write_leapfold_view(int snapshot_on_entry)
     }
 
     TDB_MANAGER::get().write_tdb_netlist_to_disk();
-    KORVA_ASSERT(db_utils.get_current_snapshot() == YHD_SNAPSHOT::LEAPFOLD,
-                 "db_utils.get_current_snapshot() == YHD_SNAPSHOT::LEAPFOLD");
+    INTERNAL_CHECK(db_utils.get_current_snapshot() == YHD_SNAPSHOT::LEAPFOLD,
+                   "db_utils.get_current_snapshot() == YHD_SNAPSHOT::LEAPFOLD", "KORVA");
     db_utils.commit_design(true);
     db_utils.set_current_snapshot(YHD_SNAPSHOT::ROUTED, false, true);
     db_utils.set_current_snapshot(static_cast<YHD_SNAPSHOT::ENUM>(snapshot_on_entry), false, true);
@@ -257,7 +257,7 @@ FITCC_TDC_UTILITY* KORVA_EXPERT::prepare_retimer_timing_netlist()
     }
 
     FITCC_TDC_UTILITY* tdc_util = request_retimer_timing_utility(request_type);
-    KORVA_ASSERT(m_env->get_tdc_utility_ptr() != nullptr, "m_env->get_tdc_utility_ptr() != nullptr");
+    INTERNAL_CHECK(m_env->get_tdc_utility_ptr() != nullptr, "m_env->get_tdc_utility_ptr() != nullptr", "KORVA");
     if (!have_netlist || !in_retimer_mode) write_back_retimer_timing_netlist(tdb, design, safe_to_load);
     return tdc_util;
 }
@@ -354,7 +354,7 @@ bool KORVA_EXPERT::do_retime()
 
     // The engine goes before the environment it was made on.
     std::unique_ptr<RTM_UTILITY> rtm_util(rtm_env->create_rtm_utility(nullptr));
-    KORVA_ASSERT(rtm_util != nullptr, "rtm_util");
+    INTERNAL_CHECK(rtm_util != nullptr, "rtm_util", "KORVA");
     const bool ok = rtm_util->retime();
 
     msg_post(MSG_KORVA::I::FITTER_PLEXA_RETIMER_END(gen_format_elapsed_time(gen_get_current_time_seconds() - start)),
@@ -394,19 +394,19 @@ bool KORVA_EXPERT::mark_lutram_tepi_ffs_no_touch_for_retimer()
     for (CDB_ATOM_NODE* atom : m_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (!atom->is_lutram()) continue;
         const CDB_ATOM_ITERM* port_a_data_in = atom->get_input_term_by_type(DB_IPORT_PORTADATAIN, 0);
-        KORVA_ASSERT(port_a_data_in && !port_a_data_in->is_vcc_or_gnd(),
-                     "port_a_data_in && !port_a_data_in->is_vcc_or_gnd()");
+        INTERNAL_CHECK(port_a_data_in && !port_a_data_in->is_vcc_or_gnd(),
+                       "port_a_data_in && !port_a_data_in->is_vcc_or_gnd()", "KORVA");
         const CDB_ATOM_OTERM* source = port_a_data_in->get_source(CDB_TRAVERSE::FLATTEN);
         CDB_ATOM_NODE* input_ff = source ? source->get_my_node() : nullptr;
-        KORVA_ASSERT(input_ff && input_ff->is_ff() && CUT_ATOM_UTIL::is_tepi_marked_reg(input_ff),
-                     "input_ff->is_ff() && CUT_ATOM_UTIL::is_tepi_marked_reg(input_ff)");
+        INTERNAL_CHECK(input_ff && input_ff->is_ff() && CUT_ATOM_UTIL::is_tepi_marked_reg(input_ff),
+                       "input_ff->is_ff() && CUT_ATOM_UTIL::is_tepi_marked_reg(input_ff)", "KORVA");
         const uint32_t gid = input_ff->get_location_index();
-        KORVA_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID && CUT_DEV_TEPI_UTIL::is_tepi_gid(gid),
-                     "gid != DEV_ILLEGAL_GLOBAL_ID && CUT_DEV_TEPI_UTIL::is_tepi_gid(die_info, gid)");
+        INTERNAL_CHECK(gid != DEV_ILLEGAL_GLOBAL_ID && CUT_DEV_TEPI_UTIL::is_tepi_gid(gid),
+                       "gid != DEV_ILLEGAL_GLOBAL_ID && CUT_DEV_TEPI_UTIL::is_tepi_gid(die_info, gid)", "KORVA");
         if (verbose)
             msg_vdebug_impl(MSG_D_LEVEL_2, "setting 'RETIMER_NO_TOUCH' on tepi ff %d in tepi location %u",
                             static_cast<int>(input_ff->get_id()), gid);
-        KORVA_ASSERT(a2c != nullptr, "A2C_INTERFACE::get_instance()");
+        INTERNAL_CHECK(a2c != nullptr, "A2C_INTERFACE::get_instance()", "KORVA");
         a2c->set_atom_metadata(input_ff, key, value);
     }
     return true;

@@ -97,7 +97,7 @@ bool KORVA_EXPERT::route()
     const bool fixup = VELL_RECOMPILE_OP::is_recompile_place_fixup_flow();
 
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(device != nullptr, "device");
+    INTERNAL_CHECK(device != nullptr, "device", "KORVA");
     FDI_TIMING_MODEL::get_timing_model_async(device->get_basic_info()->get_device_enum(), 1,
                                              DMGR_UTILITY::get_loaded_timing_model_enum(1), false, false);
 
@@ -108,7 +108,7 @@ bool KORVA_EXPERT::route()
         bool netlist_changed = false, retranslate = false;
         need = reuse->process_postfit_vistrel_assignments_if_necessary(netlist_changed, retranslate);
         if (retranslate) {
-            KORVA_ASSERT(netlist_changed, "netlist_changed");
+            INTERNAL_CHECK(netlist_changed, "netlist_changed", "KORVA");
             perform_port_translation_wrapper();
         }
     }
@@ -150,7 +150,7 @@ bool KORVA_EXPERT::do_post_route_ops(bool routed)
     dump_netlists("fitcc_dump_netlist_before_fitter_post_operations", "before_fitter_post_operations");
 
     m_env->report_fitter_status(0, FITCC_ENV::FITTER_POST_ROUTE);
-    KORVA_ASSERT(m_env->get_netlist_reuse_utility() != nullptr, "incremental_utility != 0");
+    INTERNAL_CHECK(m_env->get_netlist_reuse_utility() != nullptr, "incremental_utility != 0", "KORVA");
 
     msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_EXPERT::fitter_post_operations()");
     MEM_MANAGER::check_memory_guards();
@@ -170,7 +170,7 @@ bool KORVA_EXPERT::do_post_route_ops(bool routed)
             if (cfg_is_on("fitcc_rebuild_u2b_bcm_netlist", true)) m_env->run_u2b2_postfit();
             if (cfg_is_on("u2b2_run_post_fit_checks", true)) {
                 DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-                KORVA_ASSERT(bundle != nullptr, "bundle != NULL");
+                INTERNAL_CHECK(bundle != nullptr, "bundle != NULL", "KORVA");
                 U2B2_CHECK_OP check(bundle);
                 check.work(m_env->get_chip_db_entry());
             }
@@ -178,7 +178,7 @@ bool KORVA_EXPERT::do_post_route_ops(bool routed)
 
         if (cfg_is_on("u2b2_generate_a2c_directives", true)) {
             DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
-            KORVA_ASSERT(bundle != nullptr, "bundle != NULL");
+            INTERNAL_CHECK(bundle != nullptr, "bundle != NULL", "KORVA");
             A2C_DIRECTIVE_GENERATOR* generator =
                 A2C_DIRECTIVE_GENERATOR::create(FITCC_ENV::s_env->get_base_family_code(), m_env->get_chip_db_entry(), bundle);
             generator->generate();
@@ -222,7 +222,7 @@ bool KORVA_EXPERT::bsyn_post_route_fixup_iter(bool keep_state, bool unload_first
         ok = trz_prelude(reuse);
         if (ok) {
             TRZ_FACADE* trz = FMAIN_ENV::get_trz_facade();
-            KORVA_ASSERT(trz != nullptr, "trz");
+            INTERNAL_CHECK(trz != nullptr, "trz", "KORVA");
             if (unload_first) trz->unload();
             trz->begin_flow(BSYN_FLOW_FIXUP);
             ok = trz->post_route_fixup(&out_a, &out_b);
@@ -239,7 +239,7 @@ bool KORVA_EXPERT::bsyn_post_route_fixup_iter(bool keep_state, bool unload_first
 bool KORVA_EXPERT::global_route()
 {
     TRZ_FACADE* trz = FMAIN_ENV::get_trz_facade();
-    KORVA_ASSERT(trz != nullptr, "trz");
+    INTERNAL_CHECK(trz != nullptr, "trz", "KORVA");
     return trz->global_route();
 }
 
@@ -350,6 +350,6 @@ void verify_incremental_dat(FITCC_ENV* env)
 
     if (dump) eval_timing_dump("load_package sta_internal; dump_dot sta_dump.after *; report_sdc -file after.sdc_report");
 
-    KORVA_ASSERT(incr_tdb_cookie == full_tdb_cookie, "incr_tdb_cookie == full_tdb_cookie");
-    KORVA_ASSERT(incr_sta_cookie == full_sta_cookie, "incr_sta_cookie == full_sta_cookie");
+    INTERNAL_CHECK(incr_tdb_cookie == full_tdb_cookie, "incr_tdb_cookie == full_tdb_cookie", "KORVA");
+    INTERNAL_CHECK(incr_sta_cookie == full_sta_cookie, "incr_sta_cookie == full_sta_cookie", "KORVA");
 }

@@ -71,10 +71,10 @@ void accept_tainted_atoms(FITCC_ENV* env)
 {
     msg_vdebug_impl(MSG_D_LEVEL_2, "Ignoring taints for EA flow since we don't want to rebuild U2B2/DAT/TDB!");
     TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
-    KORVA_ASSERT(taints != nullptr, "tdc_taint_mgr");
+    INTERNAL_CHECK(taints != nullptr, "tdc_taint_mgr", "KORVA");
     const std::set<uint32_t>& ids = taints->get_set_of_tainted_atom_ids();
     const FITCC_DESIGN* design = env->get_design();
-    KORVA_ASSERT(design != nullptr, "design");
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
     print_tainted_atoms(ids, design);
 
     TDB_MANAGER& tdb = TDB_MANAGER::get();

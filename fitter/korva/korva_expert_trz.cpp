@@ -54,7 +54,7 @@ private:
 TRZ_FACADE* facade_or_fail()
 {
     TRZ_FACADE* trz = FMAIN_ENV::get_trz_facade();
-    KORVA_ASSERT(trz != nullptr, "trz");
+    INTERNAL_CHECK(trz != nullptr, "trz", "KORVA");
     return trz;
 }
 
@@ -79,10 +79,10 @@ TRZ_STEP choose_step(bool place, bool route, bool finalize, bool place_fixup, BS
     if (route) return TRZ_STEP::ROUTE;
     if (finalize) return TRZ_STEP::FINALIZE;
     if (flow_type == BSYN_FLOW_FIXUP) {
-        KORVA_ASSERT(place_fixup, "must run at least one place, route, or finalize");
+        INTERNAL_CHECK(place_fixup, "must run at least one place, route, or finalize", "KORVA");
         return TRZ_STEP::FIXUP_FLOW;
     }
-    KORVA_ASSERT(place_fixup, "must run at least one place, route, or finalize");
+    INTERNAL_CHECK(place_fixup, "must run at least one place, route, or finalize", "KORVA");
     return TRZ_STEP::PLACE_FIXUP;
 }
 
@@ -194,7 +194,7 @@ bool KORVA_EXPERT::run_post_place_operation()
     FITTER_PROFILE_BIN_CAT(outer_bin, "KORVA_EXPERT::run_post_place_operation", TRZ_CATEGORY);
     FITCC_INCREMENTAL_UTILITY* reuse = m_env->get_netlist_reuse_utility();
     const bool ok = trz_prelude(reuse);
-    KORVA_ASSERT(!m_skip_trz, "!m_skip_trz");
+    INTERNAL_CHECK(!m_skip_trz, "!m_skip_trz", "KORVA");
 
     // The engine runs only on a prepared netlist, inside its own flow.
     bool result = false;
@@ -224,8 +224,8 @@ bool KORVA_EXPERT::bsyn_unit(const char* unit_name)
 {
     FITCC_INCREMENTAL_UTILITY* reuse = m_env->get_netlist_reuse_utility();
     TRZ_FACADE* trz = FMAIN_ENV::get_trz_facade();
-    KORVA_ASSERT(!m_skip_trz, "!m_skip_trz");
-    KORVA_ASSERT(trz != nullptr, "trz");
+    INTERNAL_CHECK(!m_skip_trz, "!m_skip_trz", "KORVA");
+    INTERNAL_CHECK(trz != nullptr, "trz", "KORVA");
 
     // The first unit of a block-synthesis run opens its flow.
     if (!m_bsyn_flow_open) {

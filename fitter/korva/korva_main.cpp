@@ -55,8 +55,8 @@ void create_fitter_utilities(CMP_FACADE* cmp)
 {
     FITTER_PROFILE_BIN_CAT(bin, "KORVA_EXPERT::Create fitter utilities", "Prefit - Other");
     FITCC_ENV* env = FITCC_ENV::get_env();
-    KORVA_ASSERT(env != nullptr, "FITCC_ENV::get_env() != NULL");
-    KORVA_ASSERT(env->get_cmp() != nullptr, "FITCC_ENV::get_env()->get_cmp() != NULL");
+    INTERNAL_CHECK(env != nullptr, "FITCC_ENV::get_env() != NULL", "KORVA");
+    INTERNAL_CHECK(env->get_cmp() != nullptr, "FITCC_ENV::get_env()->get_cmp() != NULL", "KORVA");
     const DEV_FAMILY_ENUM family = env->get_cmp()->get_device_family();
 
     FMAIN_ENV::set_cmp_facade(cmp);
@@ -139,8 +139,8 @@ void korva_print_memory_usage()
 bool korva_initialize_fitter(CMP_FACADE* cmp)
 {
     FITTER_PROFILE_BIN(bin, "korva_initialize_fitter");
-    KORVA_ASSERT(s_env == nullptr, "s_env == NULL");
-    KORVA_ASSERT(!KORVA_EXPERT::exists(), "!KORVA_EXPERT::exists()");
+    INTERNAL_CHECK(s_env == nullptr, "s_env == NULL", "KORVA");
+    INTERNAL_CHECK(!KORVA_EXPERT::exists(), "!KORVA_EXPERT::exists()", "KORVA");
 
     const int32_t errors_at_start = KORVA_EXPERT::get_num_errors_posted();
     s_env = new FITCC_ENV(cmp, 0, fsac_device_factory_fn);
@@ -159,7 +159,7 @@ bool korva_initialize_fitter(CMP_FACADE* cmp)
     }
 
     KORVA_EXPERT::create(cmp, s_env)->set_errors_at_start(errors_at_start);
-    KORVA_ASSERT(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()");
+    INTERNAL_CHECK(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()", "KORVA");
 
     if (LBLK_LAB::is_supported()) LBLK_LAB::initialize();
 
@@ -239,7 +239,8 @@ void korva_shutdown_fitter()
         if (s_env->get_register_packing_hints_for_trz()) s_env->free_register_packing_hints_for_trz();
     }
 
-    KORVA_ASSERT(!FMAIN_ENV::has_allocated_interface_objects(), "!FMAIN_ENV::has_allocated_interface_objects()");
+    INTERNAL_CHECK(!FMAIN_ENV::has_allocated_interface_objects(), "!FMAIN_ENV::has_allocated_interface_objects()",
+                   "KORVA");
 
     if (s_env) {
         delete s_env;
@@ -251,10 +252,10 @@ void korva_shutdown_fitter()
 
 bool korva_load_user_constraints(bool run_clock_skew)
 {
-    KORVA_ASSERT(s_env != nullptr, "s_env != NULL");
-    KORVA_ASSERT(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()");
+    INTERNAL_CHECK(s_env != nullptr, "s_env != NULL", "KORVA");
+    INTERNAL_CHECK(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()", "KORVA");
     FITCC_DESIGN* design = s_env->get_design();
-    KORVA_ASSERT(design != nullptr, "design");
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
 
     bool result = false;
     if (design->clear_existing_location_constraints() &&
@@ -270,8 +271,8 @@ bool korva_load_user_constraints(bool run_clock_skew)
 
 bool korva_clear_and_reload_perimark_constraints()
 {
-    KORVA_ASSERT(s_env != nullptr, "s_env != NULL");
-    KORVA_ASSERT(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()");
+    INTERNAL_CHECK(s_env != nullptr, "s_env != NULL", "KORVA");
+    INTERNAL_CHECK(KORVA_EXPERT::exists(), "KORVA_EXPERT::exists()", "KORVA");
     return s_env->clear_and_reload_perimark_constraints();
 }
 

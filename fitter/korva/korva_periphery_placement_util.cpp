@@ -53,16 +53,16 @@ KORVA_PERIPHERY_PLACEMENT_UTIL::KORVA_PERIPHERY_PLACEMENT_UTIL()
     PFLOW_ENV* env = PFLOW_ENV::get();
 
     RCF_WRAPPER* constraints = KORVA_TRZ_DYNAMIC_RCF_UTILITY::get_instance()->create_hard_constraints();
-    KORVA_ASSERT(env->get_dynamic_router_constraints() == nullptr, "!m_dynamic_router_constraints");
+    INTERNAL_CHECK(env->get_dynamic_router_constraints() == nullptr, "!m_dynamic_router_constraints", "KORVA");
     env->set_dynamic_router_constraints(constraints);
 
     // Each slot is checked before its estimator is made, so a refused
     // installation leaves nothing behind that the host does not hold.
-    KORVA_ASSERT(env->get_mac_merge_estimator() == nullptr, "!m_mac_merge_estimator");
+    INTERNAL_CHECK(env->get_mac_merge_estimator() == nullptr, "!m_mac_merge_estimator", "KORVA");
     m_mac_merge_estimator = new PFLOW_MAC_MERGE_ESTIMATOR_IMPL(new KORVA_MAC_MERGE_OP(FITCC_ENV::s_env, true));
     env->set_mac_merge_estimator(m_mac_merge_estimator);
 
-    KORVA_ASSERT(env->get_ram_estimator() == nullptr, "m_ram_estimator == NULL");
+    INTERNAL_CHECK(env->get_ram_estimator() == nullptr, "m_ram_estimator == NULL", "KORVA");
     m_ram_estimator = new PFLOW_RAM_ESTIMATOR_IMPL;
     fsac_init_ram_estimator();
     env->set_ram_estimator(m_ram_estimator);

@@ -35,8 +35,8 @@ bool KORVA_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(u
                                                                               DB_OUTPUT_PORT_TYPE* port_type,
                                                                               unsigned short* port_index) const
 {
-    KORVA_ASSERT(port_type != nullptr, "port");
-    KORVA_ASSERT(port_index != nullptr, "index");
+    INTERNAL_CHECK(port_type != nullptr, "port", "KORVA");
+    INTERNAL_CHECK(port_index != nullptr, "index", "KORVA");
     if (counter > 3) return false;
     *port_type = static_cast<DB_OUTPUT_PORT_TYPE>(counter % 2 == 0 ? OPORT_LVDSCLK : OPORT_LOADEN);
     *port_index = static_cast<unsigned short>(counter / 2);
@@ -45,7 +45,7 @@ bool KORVA_PLL_DELAY_CHAINS_OP::fill_in_lvds_port_type_and_index_for_c_counter(u
 
 int KORVA_PLL_DELAY_CHAINS_OP::get_delay_model_index(const CDB_ATOM_NODE* atom) const
 {
-    KORVA_ASSERT(atom != nullptr, "atom");
+    INTERNAL_CHECK(atom != nullptr, "atom", "KORVA");
     switch (static_cast<int>(atom->get_atom_type())) {
     case ATOM_TYPE_IOPLL_A:
     case ATOM_TYPE_IOPLL_B:

@@ -8,8 +8,8 @@
 bool KORVA_PORT_TRANSLATION_MGR::perform_port_translation()
 {
     // The block ports are looked up in the chip model, so it must be there.
-    KORVA_ASSERT(DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr,
-                 "DBCM chip must be loaded before running delay annotation!");
+    INTERNAL_CHECK(DBCM_BUNDLE_SINGLETON::get_bundle() != nullptr,
+                   "DBCM chip must be loaded before running delay annotation!", "KORVA");
     const bool verbose = cfg_is_on("korva_verbose_port_translation", false);
     if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "Port translation begins");
     // The stand-in's route graph ends every routing tree at the block pins

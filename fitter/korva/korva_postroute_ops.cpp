@@ -84,7 +84,7 @@ void run_tx_deskew(FITCC_ENV* env)
 bool KORVA_POSTROUTE_OPS::run_route_stage_ops(bool skip_register_steps)
 {
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "m_env");
+    INTERNAL_CHECK(env != nullptr, "m_env", "KORVA");
     bool result = skip_register_steps;
     const bool tepi = CUT_DEV_TEPI_UTIL::is_tepi_device(env->get_cmp(), 0);
 

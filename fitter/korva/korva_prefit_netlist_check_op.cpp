@@ -9,7 +9,7 @@
 
 KORVA_PREFIT_NETLIST_CHECK_OP::KORVA_PREFIT_NETLIST_CHECK_OP(FITCC_ENV* env) : m_env(env)
 {
-    KORVA_ASSERT(m_env != nullptr, "m_env!=0");
+    INTERNAL_CHECK(m_env != nullptr, "m_env!=0", "KORVA");
 }
 
 KORVA_PREFIT_NETLIST_CHECK_OP::~KORVA_PREFIT_NETLIST_CHECK_OP() = default;

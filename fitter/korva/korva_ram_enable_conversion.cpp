@@ -11,7 +11,7 @@ KORVA_RAM_ENABLE_CONVERSION_UTIL::KORVA_RAM_ENABLE_CONVERSION_UTIL()
 
 void KORVA_RAM_ENABLE_CONVERSION_UTIL::create_utility()
 {
-    KORVA_ASSERT(FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility() == nullptr, "s_utility == NULL");
+    INTERNAL_CHECK(FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility() == nullptr, "s_utility == NULL", "KORVA");
     // The host keeps it in its registry slot (FMAIN_ENV::set_ram_enable_conversion_util).
     install_utility(new KORVA_RAM_ENABLE_CONVERSION_UTIL);
 }

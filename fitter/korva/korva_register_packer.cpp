@@ -43,7 +43,7 @@ bool KORVA_REGISTER_PACKER::do_packing(FITCC_ENV* env)
     static const bool enable_all_prefit_ops = cfg_is_on("korva_enable_all_prefit_ops", true);
     if (!enable_regpack || !enable_all_prefit_ops) return true;
     if (FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitter()) return true;
-    KORVA_ASSERT(env != nullptr, "env");
+    INTERNAL_CHECK(env != nullptr, "env", "KORVA");
 
     const bool prepared = PCC_PERIPH_FLOW::pre_regpack();
     bool result = false;
@@ -60,7 +60,7 @@ bool KORVA_REGISTER_PACKER::do_packing(FITCC_ENV* env)
     // Registers packed into periphery blocks move those blocks' placement.
     if (current_family() == DEV_FAMILY_SELVANECREST && has_block_registers(env)) {
         const bool fpp_success = PCC_PERIPH_FLOW::post_plan_rerun_fpp();
-        KORVA_ASSERT(fpp_success, "fpp_success");
+        INTERNAL_CHECK(fpp_success, "fpp_success", "KORVA");
     }
     return result;
 }

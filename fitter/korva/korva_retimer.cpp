@@ -65,7 +65,7 @@ bool KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env)
 bool KORVA_DEDICATED_REPOPULATION_MGR::work()
 {
     FITTER_PROFILE_BIN_CAT(bin, "P2C Dedicated Depopulation", "TRZ - Other");
-    KORVA_ASSERT(FITCC_ENV::s_env != nullptr, "env");
+    INTERNAL_CHECK(FITCC_ENV::s_env != nullptr, "env", "KORVA");
     if (!CUT_DEV_TEPI_UTIL::is_tepi_device(m_env->get_cmp(), 0)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "DEDICATED_REPOPULATION: not a real tepi device, skip");
         return true;

@@ -138,9 +138,9 @@ private:
         const CDB_RE_ROUTING_PAYLOAD port_id = m_r.get_payload(leaf);
         if (!cdb_re_routing_is_atom_port(port_id)) return nullptr;
         const CDB_RE_ROUTING_ATOM_PORTS& ports = m_r.get_atom_ports();
-        KORVA_ASSERT(ports.ports.size() == ports.port_info.size(), "ports.size() == port_info.size()");
+        INTERNAL_CHECK(ports.ports.size() == ports.port_info.size(), "ports.size() == port_info.size()", "KORVA");
         if (!ports.port_info[port_id].is_input_atom_port()) return nullptr;
-        KORVA_ASSERT(ports.is_input_atom_port(port_id), "port_info[port_id].is_input_atom_port()");
+        INTERNAL_CHECK(ports.is_input_atom_port(port_id), "port_info[port_id].is_input_atom_port()", "KORVA");
         return ports.get_iterm(port_id);
     }
 
@@ -181,9 +181,9 @@ private:
     {
         const int out = m_r.get_parent(id);
         const CDB_RE_ROUTING_PAYLOAD port_id = m_r.get_payload(out);
-        KORVA_ASSERT(cdb_re_routing_is_atom_port(port_id) && m_r.get_port_info(out).is_output_atom_port() &&
-                         m_r.get_atom_ports().is_output_atom_port(port_id),
-                     "port_info[port_id].is_output_atom_port()");
+        INTERNAL_CHECK(cdb_re_routing_is_atom_port(port_id) && m_r.get_port_info(out).is_output_atom_port() &&
+                           m_r.get_atom_ports().is_output_atom_port(port_id),
+                       "port_info[port_id].is_output_atom_port()", "KORVA");
         const int in = m_r.get_corresponding_tepi_id(out);
         m_mod.merge_at_routing_register(m_r.get_iterm(in), m_r.get_oterm(out));
     }
@@ -300,11 +300,11 @@ void spar_preamble()
     VELL_RECOMPILE_OP::reset_vell_recompile_to_current();
 
     FITCC_ENV* env = FITCC_ENV::s_env;
-    KORVA_ASSERT(env != nullptr, "env");
+    INTERNAL_CHECK(env != nullptr, "env", "KORVA");
     CDB_CHIP_DB_ENTRY* chip_entry = env->get_chip_db_entry();
-    KORVA_ASSERT(chip_entry != nullptr, "chip_entry");
+    INTERNAL_CHECK(chip_entry != nullptr, "chip_entry", "KORVA");
     CDB_ATOM_NETLIST* netlist = chip_entry->get_atom_netlist();
-    KORVA_ASSERT(netlist != nullptr, "m_atom_netlist");
+    INTERNAL_CHECK(netlist != nullptr, "m_atom_netlist", "KORVA");
     CDB_RE_ROUTING& routing = *chip_entry->get_routing();
     dump_routing_if_debug(routing, "spar_hard_routing_constraints-stitched1.echo");
 
@@ -312,11 +312,11 @@ void spar_preamble()
     const ITERM_SET filtered = filter_input_ports(*netlist, routing, reserved);
 
     const DEV_DEVICE* dev_device = DMGR_UTILITY::get_current_device();
-    KORVA_ASSERT(dev_device != nullptr, "dev_device");
+    INTERNAL_CHECK(dev_device != nullptr, "dev_device", "KORVA");
     const DYGR_DIE_INFO* di = dev_device->get_die_info();
-    KORVA_ASSERT(di != nullptr, "di");
+    INTERNAL_CHECK(di != nullptr, "di", "KORVA");
     const DYGR_ROUTE_INFO* dy = di->get_route_info();
-    KORVA_ASSERT(dy != nullptr, "dy");
+    INTERNAL_CHECK(dy != nullptr, "dy", "KORVA");
     {
         CDB_RE_ROUTING_MODIFIER modifier(routing, "spar_preamble");
         TREE_STITCHER stitcher(modifier, *dy, filtered);

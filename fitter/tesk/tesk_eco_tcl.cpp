@@ -63,7 +63,7 @@ int vistrel_fitter_flow(Tcl_Interp* interp)
         initialised_here = true;
     }
     const int tcl_res = ktcl_tcl_eval(interp, "eco process_vsr", false);
-    if (tcl_res != TCL_OK) MSG_INTERNAL_ERROR::report("tcl_res == TCL_OK", "TESK", __FILE__, __LINE__);
+    if (tcl_res != TCL_OK) INTERNAL_FAIL("tcl_res == TCL_OK", "TESK");
     int made = 0;
     if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &made) != TCL_OK || made == 0) {
         set_int_result(interp, 0);

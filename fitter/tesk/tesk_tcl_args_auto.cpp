@@ -2577,8 +2577,7 @@ int Eco_Init(Tcl_Interp*)
     // Loading any one package makes the other two loadable.
     Tcl_StaticPackage(nullptr, "Eco_advanced", &Eco_advanced_Init, nullptr);
     Tcl_StaticPackage(nullptr, "Fitter_utilities", &Fitter_utilities_Init, nullptr);
-    tesk_eco_register_tcl();
-    return TCL_OK;
+    return tesk_eco_register_tcl();
 }
 
 int Eco_Unload(Tcl_Interp*)
@@ -2611,8 +2610,7 @@ int Eco_advanced_Init(Tcl_Interp*)
     // Loading any one package makes the other two loadable.
     Tcl_StaticPackage(nullptr, "Eco", &Eco_Init, nullptr);
     Tcl_StaticPackage(nullptr, "Fitter_utilities", &Fitter_utilities_Init, nullptr);
-    tesk_eco_advanced_register_tcl();
-    return TCL_OK;
+    return tesk_eco_advanced_register_tcl();
 }
 
 int Eco_advanced_Unload(Tcl_Interp*)
@@ -2645,8 +2643,7 @@ int Fitter_utilities_Init(Tcl_Interp*)
     // Loading any one package makes the other two loadable.
     Tcl_StaticPackage(nullptr, "Eco", &Eco_Init, nullptr);
     Tcl_StaticPackage(nullptr, "Eco_advanced", &Eco_advanced_Init, nullptr);
-    tesk_fitter_utilities_register_tcl();
-    return TCL_OK;
+    return tesk_fitter_utilities_register_tcl();
 }
 
 int Fitter_utilities_Unload(Tcl_Interp*)

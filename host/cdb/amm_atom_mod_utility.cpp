@@ -3,6 +3,7 @@
 #include "amm_atom_mod_utility.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
+#include "fitcc_env.h"
 #include "gen/host_journal.h"
 
 namespace {
@@ -27,8 +28,8 @@ HDB_INSTANCE_NAME* unique_name(CDB_ATOM_NETLIST* netlist, const CDB_ATOM_NODE* l
 
 } // namespace
 
-AMM_ATOM_MOD_UTILITY::AMM_ATOM_MOD_UTILITY(CDB_ATOM_NETLIST* netlist, int algorithm)
-    : m_netlist(netlist), m_algorithm(algorithm)
+AMM_ATOM_MOD_UTILITY::AMM_ATOM_MOD_UTILITY(CDB_ATOM_NETLIST* netlist, int algorithm, FITCC_ENV* env)
+    : m_netlist(netlist), m_algorithm(algorithm), m_env(env)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::create", algorithm);
 }
@@ -141,6 +142,7 @@ bool AMM_ATOM_MOD_UTILITY::duplicate(CDB_ATOM_NODE* atom, CDB_ATOM_NODE** copy, 
     }
     for (CDB_ATOM_OTERM* t : atom->oterms()) CDB_ATOM_MUTATOR::set_usage(dup->get_oterm_slot(t->get_slot()), t->get_any_usage_as());
     note(dup);
+    if (m_env) m_env->indicate_that_atom_netlist_is_modified(dup->get_id(), false, false);
     if (copy) *copy = dup;
     return true;
 }

@@ -11,8 +11,6 @@ namespace {
 CDB_UNDO_LOG* s_active = nullptr;
 uint64_t s_cookie = 0;
 
-void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/cdb/cdb_atom_mutator", line); }
-
 // Changes of atoms that are in no netlist yet are private to their maker.
 bool recording_for(const CDB_ATOM_NODE* atom) { return CDB_UNDO_LOG::recording() && atom->get_parent_netlist(); }
 
@@ -110,8 +108,8 @@ void CDB_ATOM_MUTATOR::unlink(CDB_ATOM_ITERM* sink)
 
 void CDB_ATOM_MUTATOR::connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink)
 {
-    if (!source || !sink) fail("source && sink", __LINE__);
-    if (source->m_node->m_netlist != sink->m_node->m_netlist) fail("connection across netlists", __LINE__);
+    if (!source || !sink) INTERNAL_FAIL("source && sink", "HOST");
+    if (source->m_node->m_netlist != sink->m_node->m_netlist) INTERNAL_FAIL("connection across netlists", "HOST");
     if (sink->m_source == source) return;
     if (sink->m_source) disconnect(sink);
     if (sink->m_tie != CDB_ATOM_ITERM::TIE_NONE) set_tie(sink, CDB_ATOM_ITERM::TIE_NONE);
@@ -122,7 +120,7 @@ void CDB_ATOM_MUTATOR::connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink)
 
 void CDB_ATOM_MUTATOR::disconnect(CDB_ATOM_ITERM* sink)
 {
-    if (!sink) fail("sink", __LINE__);
+    if (!sink) INTERNAL_FAIL("sink", "HOST");
     if (sink->m_tie != CDB_ATOM_ITERM::TIE_NONE) set_tie(sink, CDB_ATOM_ITERM::TIE_NONE);
     CDB_ATOM_OTERM* source = sink->m_source;
     if (!source) return;
@@ -190,7 +188,7 @@ CDB_ATOM_ITERM* CDB_ATOM_MUTATOR::create_iterm(CDB_ATOM_NODE* atom, DB_INPUT_POR
     uint16_t base = atom->get_input_port_slot(type);
     if (base == CDB_NO_PORT || index >= atom->get_input_port_width(type)) return nullptr;
     uint32_t slot = base + index;
-    if (slot >= atom->m_iterms.size()) fail("slot < atom->m_iterms.size()", __LINE__);
+    if (slot >= atom->m_iterms.size()) INTERNAL_FAIL("slot < atom->m_iterms.size()", "HOST");
     if (atom->m_iterms[slot]) return atom->m_iterms[slot];
     CDB_ATOM_ITERM* t = new CDB_ATOM_ITERM(atom, type, index, slot);
     atom->m_iterms[slot] = t;
@@ -209,7 +207,7 @@ CDB_ATOM_OTERM* CDB_ATOM_MUTATOR::create_oterm(CDB_ATOM_NODE* atom, DB_OUTPUT_PO
     uint16_t base = atom->get_output_port_slot(type);
     if (base == CDB_NO_PORT || index >= atom->get_output_port_width(type)) return nullptr;
     uint32_t slot = base + index;
-    if (slot >= atom->m_oterms.size()) fail("slot < atom->m_oterms.size()", __LINE__);
+    if (slot >= atom->m_oterms.size()) INTERNAL_FAIL("slot < atom->m_oterms.size()", "HOST");
     if (atom->m_oterms[slot]) return atom->m_oterms[slot];
     CDB_ATOM_OTERM* t = new CDB_ATOM_OTERM(atom, type, index, slot);
     atom->m_oterms[slot] = t;
@@ -225,7 +223,7 @@ CDB_ATOM_OTERM* CDB_ATOM_MUTATOR::create_oterm(CDB_ATOM_NODE* atom, DB_OUTPUT_PO
 void CDB_ATOM_MUTATOR::delete_iterm(CDB_ATOM_ITERM* term)
 {
     CDB_ATOM_NODE* atom = term->m_node;
-    if (atom->is_hierarchical()) fail("boundary terms go with their box port", __LINE__);
+    if (atom->is_hierarchical()) INTERNAL_FAIL("boundary terms go with their box port", "HOST");
     disconnect(term);
     uint32_t slot = term->m_slot;
     atom->m_iterms[slot] = nullptr;
@@ -244,7 +242,7 @@ void CDB_ATOM_MUTATOR::delete_iterm(CDB_ATOM_ITERM* term)
 void CDB_ATOM_MUTATOR::delete_oterm(CDB_ATOM_OTERM* term)
 {
     CDB_ATOM_NODE* atom = term->m_node;
-    if (atom->is_hierarchical()) fail("boundary terms go with their box port", __LINE__);
+    if (atom->is_hierarchical()) INTERNAL_FAIL("boundary terms go with their box port", "HOST");
     while (term->m_first_fanout) disconnect(term->m_first_fanout);
     uint32_t slot = term->m_slot;
     atom->m_oterms[slot] = nullptr;
@@ -268,7 +266,7 @@ void CDB_ATOM_MUTATOR::insert_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* ato
     auto pos = netlist->m_atoms.end();
     if (before) {
         auto it = netlist->m_by_id.find(before->m_id);
-        if (it == netlist->m_by_id.end()) fail("undo: the next atom is gone", __LINE__);
+        if (it == netlist->m_by_id.end()) INTERNAL_FAIL("undo: the next atom is gone", "HOST");
         pos = it->second;
     }
     auto it = netlist->m_atoms.insert(pos, atom);
@@ -280,7 +278,7 @@ void CDB_ATOM_MUTATOR::detach_atom(CDB_ATOM_NODE* atom)
 {
     CDB_ATOM_NETLIST* netlist = atom->m_netlist;
     auto it = netlist->m_by_id.find(atom->m_id);
-    if (it == netlist->m_by_id.end() || *it->second != atom) fail("atom is in its netlist's id map", __LINE__);
+    if (it == netlist->m_by_id.end() || *it->second != atom) INTERNAL_FAIL("atom is in its netlist's id map", "HOST");
     netlist->m_atoms.erase(it->second);
     netlist->m_by_id.erase(it);
     atom->m_netlist = nullptr;
@@ -288,9 +286,9 @@ void CDB_ATOM_MUTATOR::detach_atom(CDB_ATOM_NODE* atom)
 
 void CDB_ATOM_MUTATOR::add_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, bool at_front)
 {
-    if (!netlist || !atom) fail("netlist && atom", __LINE__);
-    if (atom->m_netlist) fail("!atom->get_parent_netlist()", __LINE__);
-    if (netlist->m_by_id.count(atom->m_id)) fail("atom id is unique in its netlist", __LINE__);
+    if (!netlist || !atom) INTERNAL_FAIL("netlist && atom", "HOST");
+    if (atom->m_netlist) INTERNAL_FAIL("!atom->get_parent_netlist()", "HOST");
+    if (netlist->m_by_id.count(atom->m_id)) INTERNAL_FAIL("atom id is unique in its netlist", "HOST");
     insert_atom(netlist, atom, at_front && !netlist->m_atoms.empty() ? netlist->m_atoms.front() : nullptr);
     if (atom->is_box()) {
         CDB_ATOM_NETLIST* child = static_cast<CDB_ATOM_BLACKBOX*>(atom)->get_child_netlist();
@@ -311,9 +309,9 @@ void CDB_ATOM_MUTATOR::add_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, 
 void CDB_ATOM_MUTATOR::remove_atom(CDB_ATOM_NODE* atom)
 {
     CDB_ATOM_NETLIST* netlist = atom->m_netlist;
-    if (!netlist) fail("atom->get_parent_netlist()", __LINE__);
+    if (!netlist) INTERNAL_FAIL("atom->get_parent_netlist()", "HOST");
     if (atom->is_hier_port() && static_cast<CDB_ATOM_HIER_PORT*>(atom)->get_box())
-        fail("boundary ports go with their box port", __LINE__);
+        INTERNAL_FAIL("boundary ports go with their box port", "HOST");
     for (CDB_ATOM_ITERM* t : atom->m_iterms)
         if (t) disconnect(t);
     for (CDB_ATOM_OTERM* t : atom->m_oterms)
@@ -321,10 +319,10 @@ void CDB_ATOM_MUTATOR::remove_atom(CDB_ATOM_NODE* atom)
             while (t->m_first_fanout) disconnect(t->m_first_fanout);
     if (!netlist->m_view.empty()) {
         auto v = std::find(netlist->m_view.begin(), netlist->m_view.end(), atom);
-        if (v != netlist->m_view.end()) fail("atom of a frozen view", __LINE__);
+        if (v != netlist->m_view.end()) INTERNAL_FAIL("atom of a frozen view", "HOST");
     }
     auto it = netlist->m_by_id.find(atom->m_id);
-    if (it == netlist->m_by_id.end()) fail("atom is in its netlist's id map", __LINE__);
+    if (it == netlist->m_by_id.end()) INTERNAL_FAIL("atom is in its netlist's id map", "HOST");
     auto next = std::next(it->second);
     CDB_ATOM_NODE* before = next == netlist->m_atoms.end() ? nullptr : *next;
     detach_atom(atom);
@@ -346,7 +344,7 @@ uint32_t CDB_ATOM_MUTATOR::add_box_port(CDB_ATOM_BLACKBOX* box, YSYM name, bool 
 {
     if (name.is_null() || box->find_port(name) != CDB_NO_PORT) return CDB_NO_PORT;
     CDB_ATOM_NETLIST* child = box->m_child.get();
-    if (!child) fail("box->get_child_netlist()", __LINE__);
+    if (!child) INTERNAL_FAIL("box->get_child_netlist()", "HOST");
     uint32_t port = static_cast<uint32_t>(box->m_ports.size());
     auto* hp = new CDB_ATOM_HIER_PORT(cdb_hier_port_definition());
     hp->m_box = box;
@@ -395,7 +393,7 @@ uint32_t CDB_ATOM_MUTATOR::add_box_port(CDB_ATOM_BLACKBOX* box, YSYM name, bool 
 
 void CDB_ATOM_MUTATOR::set_bit(CDB_ATOM_NODE* atom, uint32_t bit, bool value)
 {
-    if (!atom->bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!atom->bit_is_legal(bit)) INTERNAL_FAIL("CDB_ATOM_NODE::bit_is_legal(bit)", "HOST");
     uint64_t bits = value ? (atom->m_bits | (uint64_t(1) << bit)) : (atom->m_bits & ~(uint64_t(1) << bit));
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_bits, bits);
 }

@@ -1,6 +1,7 @@
 // The atom netlist's out-of-line members: lookups, hierarchy crossing,
 // black boxes, netlist copies, and the public edit members, which journal
 // the call and hand the change to the mutators.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include "cdb_atom_factory.h"
@@ -13,7 +14,6 @@ const CDB_ATOM_DEFINITION* cdb_hier_port_definition();
 const CDB_ATOM_DEFINITION* cdb_blackbox_definition();
 
 namespace {
-void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/cdb/cdb_atom_netlist", line); }
 bool s_id_ban = false;
 } // namespace
 
@@ -34,7 +34,7 @@ CDB_ATOM_OTERM* CDB_ATOM_ITERM::get_source(CDB_TRAVERSE mode) const
     // Each crossing goes to a different netlist level; a wire loop through a
     // box would not end, so the walk is bounded.
     for (int guard = 0; src && src->get_my_node()->is_hierarchical(); ++guard) {
-        if (guard > (1 << 16)) fail("hierarchy boundaries form a loop", __LINE__);
+        if (guard > (1 << 16)) INTERNAL_FAIL("hierarchy boundaries form a loop", "HOST");
         CDB_ATOM_ITERM* far = cdb_hier_get_equivalent_iterm(src);
         if (!far) break;
         src = far->m_source;
@@ -91,7 +91,7 @@ void CDB_ATOM_ITERM::set_usage_as(DB_INPUT_PORT_TYPE usage)
 void CDB_ATOM_ITERM::set_may_stay_unconnected(bool may) { CDB_ATOM_MUTATOR::set_may_stay_unconnected(this, may); }
 void CDB_ATOM_ITERM::check_is_modifiable_or_die() const
 {
-    if (!m_node->is_modifiable()) fail("iterm->get_my_node()->is_modifiable()", __LINE__);
+    if (!m_node->is_modifiable()) INTERNAL_FAIL("iterm->get_my_node()->is_modifiable()", "HOST");
 }
 
 const char* CDB_ATOM_OTERM::get_wysiwyg_port_name() const
@@ -111,15 +111,32 @@ uint32_t CDB_ATOM_OTERM::get_number_of_fanouts(CDB_TRAVERSE mode) const
     }
     return n;
 }
-bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) == n; }
-bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const { return get_number_of_fanouts(mode) < n; }
+// The bounded counts stop once the answer is known: a high-fanout net
+// costs no more than the bound.
+namespace {
+uint32_t count_fanouts_up_to(const CDB_ATOM_OTERM* o, uint32_t limit, CDB_TRAVERSE mode)
+{
+    if (mode == CDB_TRAVERSE::LOCAL) return std::min(o->get_number_of_local_fanouts(), limit);
+    uint32_t n = 0;
+    for (auto it = o->cfanout(mode).begin(), end = o->cfanout(mode).end(); it != end && n < limit; ++it) ++n;
+    return n;
+}
+} // namespace
+bool CDB_ATOM_OTERM::has_fanout_exactly(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n + 1, mode) == n;
+}
+bool CDB_ATOM_OTERM::has_fanout_less_than(uint32_t n, CDB_TRAVERSE mode) const
+{
+    return count_fanouts_up_to(this, n, mode) < n;
+}
 bool CDB_ATOM_OTERM::has_fanout_greater_than(uint32_t n, CDB_TRAVERSE mode) const
 {
-    return get_number_of_fanouts(mode) > n;
+    return n == UINT32_MAX ? false : count_fanouts_up_to(this, n + 1, mode) > n;
 }
 CDB_ATOM_ITERM* CDB_ATOM_OTERM::get_only_fanout_or_die() const
 {
-    if (m_num_fanouts != 1) fail("oterm->get_number_of_local_fanouts() == 1", __LINE__);
+    if (m_num_fanouts != 1) INTERNAL_FAIL("oterm->get_number_of_local_fanouts() == 1", "HOST");
     return m_first_fanout;
 }
 HDB_INSTANCE_NAME* CDB_ATOM_OTERM::get_instance_name() const { return m_name ? m_name : m_node->get_instance_name(); }
@@ -137,7 +154,7 @@ void CDB_ATOM_OTERM::set_usage_as(DB_OUTPUT_PORT_TYPE usage) { CDB_ATOM_MUTATOR:
 void CDB_ATOM_OTERM::set_instance_name(HDB_INSTANCE_NAME* name) { CDB_ATOM_MUTATOR::set_oterm_name(this, name); }
 void CDB_ATOM_OTERM::check_is_modifiable_or_die() const
 {
-    if (!m_node->is_modifiable()) fail("oterm->get_my_node()->is_modifiable()", __LINE__);
+    if (!m_node->is_modifiable()) INTERNAL_FAIL("oterm->get_my_node()->is_modifiable()", "HOST");
 }
 
 // ---------------------------------------------------------------------------
@@ -201,7 +218,7 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE()
 
 void CDB_ATOM_NODE::reset_next_id(uint32_t id)
 {
-    if (s_id_ban) fail("!CDB_ATOM_NODE::is_id_manipulation_forbidden()", __LINE__);
+    if (s_id_ban) INTERNAL_FAIL("!CDB_ATOM_NODE::is_id_manipulation_forbidden()", "HOST");
     s_next_id = id;
 }
 bool CDB_ATOM_NODE::is_id_manipulation_forbidden() { return s_id_ban; }
@@ -338,13 +355,13 @@ void CDB_ATOM_NODE::delete_output_term(CDB_ATOM_OTERM* term) { CDB_ATOM_MUTATOR:
 void CDB_ATOM_NODE::set_bit(uint32_t bit)
 {
     HOST::journal("CDB_ATOM_NODE::set_bit", m_id, bit);
-    if (!bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!bit_is_legal(bit)) INTERNAL_FAIL("CDB_ATOM_NODE::bit_is_legal(bit)", "HOST");
     CDB_ATOM_MUTATOR::set_bit(this, bit, true);
 }
 void CDB_ATOM_NODE::clear_bit(uint32_t bit)
 {
     HOST::journal("CDB_ATOM_NODE::clear_bit", m_id, bit);
-    if (!bit_is_legal(bit)) fail("CDB_ATOM_NODE::bit_is_legal(bit)", __LINE__);
+    if (!bit_is_legal(bit)) INTERNAL_FAIL("CDB_ATOM_NODE::bit_is_legal(bit)", "HOST");
     CDB_ATOM_MUTATOR::set_bit(this, bit, false);
 }
 void CDB_ATOM_NODE::set_mode(DEV_PHYS_IMPL_ENUM mode)
@@ -533,18 +550,18 @@ void CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool at_front)
 void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
 {
     HOST::journal("CDB_ATOM_NETLIST::delete_node", atom ? atom->get_id() : 0);
-    if (!atom || atom->get_parent_netlist() != this) fail("atom->get_parent_netlist() == this", __LINE__);
+    if (!atom || atom->get_parent_netlist() != this) INTERNAL_FAIL("atom->get_parent_netlist() == this", "HOST");
     CDB_ATOM_MUTATOR::remove_atom(atom);
 }
 
 size_t CDB_ATOM_NETLIST::remove_flagged_nodes()
 {
     HOST::journal("CDB_ATOM_NETLIST::remove_flagged_nodes");
-    if (CDB_UNDO_LOG::recording()) fail("!CDB_UNDO_LOG::recording()", __LINE__);
+    if (CDB_UNDO_LOG::recording()) INTERNAL_FAIL("!CDB_UNDO_LOG::recording()", "HOST");
     std::vector<CDB_ATOM_NODE*> flagged;
     for (CDB_ATOM_NODE* a : m_atoms)
         if (a->has_removal_flag()) {
-            if (a->is_hier_port()) fail("boundary ports go with their box port", __LINE__);
+            if (a->is_hier_port()) INTERNAL_FAIL("boundary ports go with their box port", "HOST");
             flagged.push_back(a);
         }
     for (CDB_ATOM_NODE* a : flagged) {
@@ -579,7 +596,7 @@ void CDB_ATOM_NETLIST::renumber(uint32_t first_id, std::vector<std::pair<CDB_ATO
 void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
 {
     HOST::journal("CDB_ATOM_NETLIST::swap");
-    if (m_owner || other.m_owner) fail("!m_owner && !other.m_owner", __LINE__);
+    if (m_owner || other.m_owner) INTERNAL_FAIL("!m_owner && !other.m_owner", "HOST");
     m_atoms.swap(other.m_atoms);
     m_view.swap(other.m_view);
     m_by_id.swap(other.m_by_id);
@@ -594,7 +611,7 @@ void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
 void CDB_ATOM_NETLIST::sanity_check(int level) const
 {
     std::string problems;
-    if (!HOST::cdb_check_netlist(*this, &problems, level != 0)) fail(problems.c_str(), __LINE__);
+    if (!HOST::cdb_check_netlist(*this, &problems, level != 0)) INTERNAL_FAIL(problems.c_str(), "HOST");
 }
 
 // Copies atoms, data and children; connections are made once every atom
@@ -623,12 +640,12 @@ struct CDB_ATOM_NETLIST_CLONER {
     {
         for (const CDB_ATOM_ITERM* t : a->citerms()) {
             CDB_ATOM_ITERM* ct = c->get_iterm_slot(t->get_slot());
-            if (!ct || ct->get_port_type() != t->get_port_type()) fail("clone: input slot", __LINE__);
+            if (!ct || ct->get_port_type() != t->get_port_type()) INTERNAL_FAIL("clone: input slot", "HOST");
             iterms.emplace(t, ct);
         }
         for (const CDB_ATOM_OTERM* t : a->coterms()) {
             CDB_ATOM_OTERM* ct = c->get_oterm_slot(t->get_slot());
-            if (!ct || ct->get_port_type() != t->get_port_type()) fail("clone: output slot", __LINE__);
+            if (!ct || ct->get_port_type() != t->get_port_type()) INTERNAL_FAIL("clone: output slot", "HOST");
             oterms.emplace(t, ct);
             if (t->m_name) CDB_ATOM_MUTATOR::set_oterm_name(ct, t->m_name);
             CDB_ATOM_MUTATOR::set_usage(ct, t->get_any_usage_as());
@@ -646,7 +663,7 @@ struct CDB_ATOM_NETLIST_CLONER {
                 auto* hp = static_cast<const CDB_ATOM_HIER_PORT*>(a);
                 CDB_ATOM_BLACKBOX* cbox = to.get_owner();
                 if (!cbox || hp->get_box_port_index() >= cbox->get_number_of_ports())
-                    fail("clone: boundary port without its box", __LINE__);
+                    INTERNAL_FAIL("clone: boundary port without its box", "HOST");
                 c = cbox->get_port(hp->get_box_port_index()).inner;
             } else if (a->is_box()) {
                 auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(a);
@@ -659,7 +676,7 @@ struct CDB_ATOM_NETLIST_CLONER {
                 c = cbox;
             } else {
                 c = CDB_ATOM_FACTORY::copy_node(a);
-                if (!c) fail("clone: atom kind", __LINE__);
+                if (!c) INTERNAL_FAIL("clone: atom kind", "HOST");
                 CDB_ATOM_MUTATOR::add_atom(&to, c);
             }
             atoms.emplace(a, c);

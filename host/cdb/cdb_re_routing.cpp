@@ -46,7 +46,7 @@ void CDB_RE_ROUTING_EDIT::record_undo(CDB_RE_ROUTING& r)
 void CDB_RE_ROUTING_EDIT::check_node(const CDB_RE_ROUTING& r, int id)
 {
     if (!r.m_forest.is_valid_id(id))
-        MSG_INTERNAL_ERROR::report("routing node id is not a live node", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("routing node id is not a live node", "HOST");
 }
 
 int CDB_RE_ROUTING_EDIT::add_port(CDB_RE_ROUTING& r, CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm)
@@ -81,7 +81,7 @@ int CDB_RE_ROUTING_EDIT::new_node(CDB_RE_ROUTING& r, int parent, CDB_RE_ROUTING_
 
 std::pair<int, bool> CDB_RE_ROUTING_EDIT::source(CDB_RE_ROUTING& r, CDB_ATOM_OTERM* oterm)
 {
-    if (oterm == nullptr) MSG_INTERNAL_ERROR::report("oterm", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (oterm == nullptr) INTERNAL_FAIL("oterm", "HOST");
     int root = r.get_oterm_mapping(oterm);
     if (root != -1) return {root, false};
     int port = add_port(r, nullptr, oterm);
@@ -92,7 +92,7 @@ std::pair<int, bool> CDB_RE_ROUTING_EDIT::source(CDB_RE_ROUTING& r, CDB_ATOM_OTE
 
 int CDB_RE_ROUTING_EDIT::sink(CDB_RE_ROUTING& r, int parent, CDB_ATOM_ITERM* iterm)
 {
-    if (iterm == nullptr) MSG_INTERNAL_ERROR::report("iterm", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (iterm == nullptr) INTERNAL_FAIL("iterm", "HOST");
     check_node(r, parent);
     auto it = r.m_iterm_map.find(iterm);
     int port;
@@ -118,7 +118,7 @@ int CDB_RE_ROUTING_EDIT::wire_as_parent(CDB_RE_ROUTING& r, int node, uint32_t in
     check_node(r, node);
     check_index(index);
     if (r.m_forest.get_parent(node) == -1 && !cdb_re_routing_is_virtual(r.m_forest.get_payload(node)))
-        MSG_INTERNAL_ERROR::report("a wire above a source root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("a wire above a source root", "HOST");
     int w = r.m_forest.new_id();
     unmark(r, w);
     r.m_forest.set_payload(w, cdb_re_routing_payload_of(index));
@@ -132,7 +132,7 @@ void CDB_RE_ROUTING_EDIT::check_index(uint32_t index)
 {
     // All ones is the virtual payload, not an element.
     if ((index | CDB_RE_ROUTING_GID_BIT) == 0xFFFFFFFFu)
-        MSG_INTERNAL_ERROR::report("routing element index", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("routing element index", "HOST");
 }
 
 void CDB_RE_ROUTING_EDIT::unmark(CDB_RE_ROUTING& r, int id)
@@ -175,11 +175,11 @@ void CDB_RE_ROUTING_EDIT::mark_pair(CDB_RE_ROUTING& r, int in_node, int out_node
     check_node(r, out_node);
     const CDB_RE_ROUTING::FOREST& f = r.m_forest;
     if (r.get_iterm(in_node) == nullptr || f.get_first_child(in_node) != -1 || f.get_parent(in_node) == -1)
-        MSG_INTERNAL_ERROR::report("tepi input must be an input-port leaf", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("tepi input must be an input-port leaf", "HOST");
     if (r.get_oterm(out_node) == nullptr || f.get_parent(out_node) != -1)
-        MSG_INTERNAL_ERROR::report("tepi output must be an output-port root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("tepi output must be an output-port root", "HOST");
     if (r.is_tepi_node(in_node) || r.is_tepi_node(out_node))
-        MSG_INTERNAL_ERROR::report("node is already a tepi node", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("node is already a tepi node", "HOST");
     std::size_t need = static_cast<std::size_t>(std::max(in_node, out_node)) + 1;
     if (r.m_tepi_marks.size() < need) r.m_tepi_marks.resize(need, false);
     store_partner(r, in_node, out_node);
@@ -343,10 +343,10 @@ const DYGR_ROUTE_INFO* CDB_RE_ROUTING::get_dygr_route_info() const
 void CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& other, const std::function<unsigned(unsigned)>& id_map)
 {
     HOST::journal("CDB_RE_ROUTING::merge_partition", other.get_num_nodes());
-    if (&other == this) MSG_INTERNAL_ERROR::report("&other != this", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (&other == this) INTERNAL_FAIL("&other != this", "HOST");
     if (other.m_forest.empty()) return;
     if (!other.m_atom_ports.port_info.empty() && m_atom_netlist == nullptr)
-        MSG_INTERNAL_ERROR::report("m_atom_netlist", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("m_atom_netlist", "HOST");
     CDB_RE_ROUTING_EDIT::record_undo(*this);
 
     std::unordered_map<uint32_t, CDB_ATOM_NODE*> atoms;
@@ -358,8 +358,7 @@ void CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& other, const std::fun
         unsigned id = id_map(other.m_atom_ports.port_info[port].node);
         auto it = atoms.find(id);
         if (it == atoms.end())
-            MSG_INTERNAL_ERROR::report("merged routing names an atom the netlist lacks", "HOST", CDB_RE_ROUTING_SOURCE,
-                                       __LINE__);
+            INTERNAL_FAIL("merged routing names an atom the netlist lacks", "HOST");
         return it->second;
     };
 
@@ -377,17 +376,15 @@ void CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING& other, const std::fun
             } else if (const CDB_ATOM_OTERM* o = other.m_atom_ports.ports[p].oterm) {
                 CDB_ATOM_OTERM* mine = atom_of(p)->get_output_term_by_type(o->get_port_type(), o->get_port_index());
                 if (mine == nullptr)
-                    MSG_INTERNAL_ERROR::report("merged routing names a missing output port", "HOST",
-                                               CDB_RE_ROUTING_SOURCE, __LINE__);
+                    INTERNAL_FAIL("merged routing names a missing output port", "HOST");
                 if (item.second != -1)
-                    MSG_INTERNAL_ERROR::report("an output port below a root", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+                    INTERNAL_FAIL("an output port below a root", "HOST");
                 here = CDB_RE_ROUTING_EDIT::source(*this, mine).first;
             } else {
                 const CDB_ATOM_ITERM* i = other.m_atom_ports.ports[p].iterm;
                 CDB_ATOM_ITERM* mine = atom_of(p)->get_input_term_by_type(i->get_port_type(), i->get_port_index());
                 if (mine == nullptr || item.second == -1)
-                    MSG_INTERNAL_ERROR::report("merged routing names a missing input port", "HOST",
-                                               CDB_RE_ROUTING_SOURCE, __LINE__);
+                    INTERNAL_FAIL("merged routing names a missing input port", "HOST");
                 here = CDB_RE_ROUTING_EDIT::sink(*this, item.second, mine);
             }
             copied[n] = here;

@@ -12,7 +12,7 @@ CDB_RE_ROUTING_MODIFIER::CDB_RE_ROUTING_MODIFIER(CDB_RE_ROUTING& routing, const 
 CDB_RE_ROUTING_MODIFIER::CDB_RE_ROUTING_MODIFIER(CDB_RE_ROUTING* routing, const char* name)
     : m_routing(routing), m_routing_changed(false), m_ports_changed(false)
 {
-    if (routing == nullptr) MSG_INTERNAL_ERROR::report("routing", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (routing == nullptr) INTERNAL_FAIL("routing", "HOST");
     HOST::journal("CDB_RE_ROUTING_MODIFIER::open", name ? name : "");
 }
 
@@ -37,7 +37,7 @@ void CDB_RE_ROUTING_MODIFIER::erase_leaf(int leaf)
 {
     CDB_RE_ROUTING_EDIT::check_node(*m_routing, leaf);
     if (m_routing->get_first_child(leaf) != -1)
-        MSG_INTERNAL_ERROR::report("erase_leaf: the node has children", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("erase_leaf: the node has children", "HOST");
     if (!cdb_re_routing_is_routing_element(m_routing->get_payload(leaf))) m_ports_changed = true;
     m_routing->increment_modification_count();
     CDB_RE_ROUTING_EDIT::record_undo(*m_routing);
@@ -67,7 +67,7 @@ void CDB_RE_ROUTING_MODIFIER::erase(const CDB_ATOM_ITERM* iterm)
 
 void CDB_RE_ROUTING_MODIFIER::erase(const CDB_ATOM_NODE* atom)
 {
-    if (atom == nullptr) MSG_INTERNAL_ERROR::report("atom", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+    if (atom == nullptr) INTERNAL_FAIL("atom", "HOST");
     HOST::journal("CDB_RE_ROUTING_MODIFIER::erase_atom", atom->get_id());
     for (CDB_ATOM_OTERM* o : atom->coterms()) erase(o);
     for (CDB_ATOM_ITERM* i : atom->citerms()) erase(i);
@@ -80,11 +80,10 @@ void CDB_RE_ROUTING_MODIFIER::merge_at_routing_register(const CDB_ATOM_ITERM* it
                   iterm ? iterm->get_my_node()->get_id() : 0u, oterm ? oterm->get_my_node()->get_id() : 0u);
     int out = r.get_oterm_mapping(oterm);
     if (out == -1 || !r.is_tepi_node(out))
-        MSG_INTERNAL_ERROR::report("the output port is no routing register", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("the output port is no routing register", "HOST");
     int in = r.get_corresponding_tepi_id(out);
     if (r.get_iterm(in) != iterm)
-        MSG_INTERNAL_ERROR::report("the input port is not the routing register's input", "HOST",
-                                   CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("the input port is not the routing register's input", "HOST");
     m_routing_changed = true;
     m_ports_changed = true;
     r.increment_modification_count();
@@ -110,9 +109,9 @@ std::pair<int, int> CDB_RE_ROUTING_MODIFIER::split_at_routing_register(int node,
     HOST::journal("CDB_RE_ROUTING_MODIFIER::split_at_routing_register", node,
                   iterm ? iterm->get_my_node()->get_id() : 0u, oterm ? oterm->get_my_node()->get_id() : 0u);
     if (oterm == nullptr || r.get_oterm_mapping(oterm) != -1)
-        MSG_INTERNAL_ERROR::report("the register output is routed already", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("the register output is routed already", "HOST");
     if (r.is_tepi_node(node))
-        MSG_INTERNAL_ERROR::report("a routing register at a tepi node", "HOST", CDB_RE_ROUTING_SOURCE, __LINE__);
+        INTERNAL_FAIL("a routing register at a tepi node", "HOST");
     m_routing_changed = true;
     m_ports_changed = true;
     r.increment_modification_count();

@@ -45,7 +45,7 @@ public:
     CDB_ATOM_NODE* atom(const std::string& kind, const std::string& name)
     {
         CDB_ATOM_NODE* a = CDB_ATOM_FACTORY::create_node(kind, true);
-        if (!a) MSG_INTERNAL_ERROR::report("unknown atom kind", "HOST", "host/cdb/cdb_test_builder", __LINE__);
+        if (!a) INTERNAL_FAIL("unknown atom kind", "HOST");
         CDB_ATOM_MUTATOR::set_name(a, m_ns->use(m_parent, name));
         CDB_ATOM_MUTATOR::add_atom(m_netlist, a);
         return a;

@@ -56,8 +56,6 @@ const char* const s_namespace_names[YSYM_NUM_NAMESPACES] = {
     "DEV_LOCATION_ELEMENT_NAMESPACE",
 };
 
-void bad(const char* text) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/cdb/ysym", __LINE__); }
-
 } // namespace
 
 const char* ysym_get_debug_string(uint32_t namespace_enum)
@@ -67,8 +65,9 @@ const char* ysym_get_debug_string(uint32_t namespace_enum)
 
 YSYM YSYM::use(uint32_t namespace_enum, const char* text)
 {
-    if (namespace_enum == 0 || namespace_enum >= YSYM_NUM_NAMESPACES) bad("YSYM::use: unknown namespace");
-    if (text == nullptr) bad("YSYM::use: null text");
+    if (namespace_enum == 0 || namespace_enum >= YSYM_NUM_NAMESPACES) INTERNAL_FAIL("YSYM::use: unknown namespace",
+                                                                                    "HOST");
+    if (text == nullptr) INTERNAL_FAIL("YSYM::use: null text", "HOST");
     TABLE& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     auto ins = t.by_key.emplace(TABLE::key(namespace_enum, text), 0u);
@@ -81,7 +80,8 @@ YSYM YSYM::use(uint32_t namespace_enum, const char* text)
 
 YSYM YSYM::use(YSYM name_space, const char* text)
 {
-    if (name_space.is_null() || name_space.get_id() >= YSYM_NUM_NAMESPACES) bad("YSYM::use: not a namespace symbol");
+    if (name_space.is_null() || name_space.get_id() >= YSYM_NUM_NAMESPACES) INTERNAL_FAIL("YSYM::use: not a namespace symbol",
+                                                                                          "HOST");
     return use(name_space.get_id(), text);
 }
 
@@ -114,7 +114,7 @@ const char* YSYM::cname() const
 {
     TABLE& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
-    if (m_id >= t.symbols.size()) bad("YSYM::cname: invalid symbol");
+    if (m_id >= t.symbols.size()) INTERNAL_FAIL("YSYM::cname: invalid symbol", "HOST");
     return t.symbols[m_id].text.c_str(); // deque elements never move
 }
 
@@ -122,7 +122,7 @@ YSYM YSYM::get_namespace() const
 {
     TABLE& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
-    if (m_id >= t.symbols.size()) bad("YSYM::get_namespace: invalid symbol");
+    if (m_id >= t.symbols.size()) INTERNAL_FAIL("YSYM::get_namespace: invalid symbol", "HOST");
     return YSYM(t.symbols[m_id].ns);
 }
 

@@ -36,8 +36,6 @@ STORE& store()
     return *s;
 }
 
-[[noreturn]] void internal_error(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", __FILE__, line); }
-
 std::unique_ptr<HDB_OPTION> make_option(ACF_VALUE_TYPE_ENUM type, HDB_ASSIGNMENT* a)
 {
     switch (type) {
@@ -56,7 +54,7 @@ std::unique_ptr<HDB_OPTION> make_option(ACF_VALUE_TYPE_ENUM type, HDB_ASSIGNMENT
     case ACF_VALUE_TYPE_NONE:
         break;
     }
-    internal_error("assignment of a variable without a value type", __LINE__);
+    INTERNAL_FAIL("assignment of a variable without a value type", "HOST");
 }
 
 const char* type_word(ACF_VALUE_TYPE_ENUM t)
@@ -140,10 +138,11 @@ const HDB_OPTION* find_instance(const std::string& instance, ACF_VARIABLE_TYPE_E
 
 void check_type(ACF_VARIABLE_TYPE_ENUM v, ACF_VALUE_TYPE_ENUM value_type, ACF_VALUE_TYPE_ENUM second_type)
 {
-    if (second_type != ACF_VALUE_TYPE_NONE) internal_error("second value type of an option is ACF_VALUE_TYPE_NONE", __LINE__);
+    if (second_type != ACF_VALUE_TYPE_NONE) INTERNAL_FAIL("second value type of an option is ACF_VALUE_TYPE_NONE",
+                                                          "HOST");
     ACF_VALUE_TYPE_ENUM t = acf_get_value_type(v);
     if (t != ACF_VALUE_TYPE_NONE && t != value_type)
-        internal_error("option read with the value type of its variable", __LINE__);
+        INTERNAL_FAIL("option read with the value type of its variable", "HOST");
 }
 
 // Internal section of the stand-in: every section sees the project.
@@ -181,7 +180,7 @@ bool HDB_ASSIGNMENT::set_value(const std::string& value, const HDB_NAMESPACE*)
 
 static uint64_t flag_bit(int flag)
 {
-    if (flag < 0 || flag > 63) internal_error("assignment flag in 0..63", __LINE__);
+    if (flag < 0 || flag > 63) INTERNAL_FAIL("assignment flag in 0..63", "HOST");
     return uint64_t(1) << flag;
 }
 
@@ -213,6 +212,13 @@ HDB_SECTION* HDB_SECTION::find_section(ACF_SECTION_TYPE_ENUM type, const std::st
     return child.get();
 }
 
+HDB_SECTION* HDB_SECTION::find_section(const HDB_NAMESPACE* name_space, ACF_SECTION_TYPE_ENUM type,
+                                       const std::string& name)
+{
+    HOST::journal("HDB_SECTION::find_section", static_cast<int>(type), name);
+    return name_space ? HOST::assignment_options()->find_section(type, name) : nullptr;
+}
+
 HDB_OPTION_INTERFACE::HDB_OPTION_INTERFACE() : HDB_SECTION(ACF_SECTION_TYPE_DEFAULT, std::string()) {}
 
 HDB_OPTION_INTERFACE::~HDB_OPTION_INTERFACE() = default;
@@ -226,7 +232,7 @@ ACF_VALUE_TYPE_ENUM HDB_OPTION::get_value_type() const { return acf_get_value_ty
 namespace {
 void require_type(const HDB_OPTION& o, ACF_VALUE_TYPE_ENUM t)
 {
-    if (o.get_value_type() != t) internal_error("option read with the value type of its variable", __LINE__);
+    if (o.get_value_type() != t) INTERNAL_FAIL("option read with the value type of its variable", "HOST");
 }
 } // namespace
 
@@ -379,7 +385,7 @@ void ACF_REVISION_MANAGER::read_unlock()
     HOST::journal("ACF_REVISION_MANAGER::read_unlock");
     STORE& s = store();
     std::lock_guard<std::mutex> g(s.mutex);
-    if (s.read_locks == 0) internal_error("read_unlock after read_lock", __LINE__);
+    if (s.read_locks == 0) INTERNAL_FAIL("read_unlock after read_lock", "HOST");
     --s.read_locks;
 }
 

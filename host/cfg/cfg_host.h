@@ -52,6 +52,11 @@ bool cfg_is_known_setting(const std::string& name);
 std::string cfg_closest_known_setting(const std::string& name);
 // The layer a setting's value comes from; false when it has none.
 bool cfg_layer_of(const std::string& name, CFG_LAYER* layer);
+// While on, the name of every setting read (cfg_is_on, cfg_get_*) is kept
+// in read order, so a test sees which settings a step asked for. Turning it
+// on forgets what was kept.
+void cfg_record_reads(bool on);
+std::vector<std::string> cfg_recorded_reads();
 
 // Parsing shared with the assignment store. Each returns false on text that
 // is not a value of its kind.

@@ -11,6 +11,7 @@
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -52,7 +53,7 @@ STORE& store()
 
 void require_name(const char* name)
 {
-    if (!name) MSG_INTERNAL_ERROR::report("setting name != nullptr", "HOST", __FILE__, __LINE__);
+    if (!name) INTERNAL_FAIL("setting name != nullptr", "HOST");
 }
 
 // Writes one layer of one setting; the caller holds the lock.
@@ -85,9 +86,27 @@ void write(const std::string& name, HOST::CFG_LAYER layer, const std::string& va
     if (name == FAIL_OPS_SETTING) HOST::fault_inject_list(value);
 }
 
+// The read recorder of tests; one relaxed load per read while it is off.
+struct READ_RECORDER {
+    std::atomic<bool> on{false};
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+
+READ_RECORDER& read_recorder()
+{
+    static READ_RECORDER* r = new READ_RECORDER;
+    return *r;
+}
+
 // The setting's text, or nothing; copied so the lock is not held by callers.
 template <class F> auto read(const char* name, F&& use)
 {
+    READ_RECORDER& r = read_recorder();
+    if (r.on.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> g(r.mutex);
+        r.names.emplace_back(name);
+    }
     STORE& s = store();
     std::shared_lock<std::shared_mutex> g(s.mutex);
     auto it = s.entries.find(std::string_view(name));
@@ -264,6 +283,21 @@ bool cfg_set_from_text(const std::string& name_eq_value, std::string* error)
     }
     write(name, CFG_LAYER::COMMAND_LINE, value);
     return true;
+}
+
+void cfg_record_reads(bool on)
+{
+    READ_RECORDER& r = read_recorder();
+    std::lock_guard<std::mutex> g(r.mutex);
+    if (on) r.names.clear();
+    r.on.store(on, std::memory_order_relaxed);
+}
+
+std::vector<std::string> cfg_recorded_reads()
+{
+    READ_RECORDER& r = read_recorder();
+    std::lock_guard<std::mutex> g(r.mutex);
+    return r.names;
 }
 
 bool cfg_layer_of(const std::string& name, CFG_LAYER* layer)

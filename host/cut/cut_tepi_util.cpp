@@ -88,3 +88,13 @@ bool CUT_ATOM_UTIL::is_tepi_marked_reg(const CDB_ATOM_NODE* atom)
 {
     return atom != nullptr && atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_TEPI;
 }
+
+bool CUT_ATOM_UTIL::is_clear_iterm_sclear(const CDB_ATOM_ITERM* iterm)
+{
+    return iterm != nullptr && iterm->get_port_type() == DB_IPORT_SCLR;
+}
+
+bool CUT_ATOM_UTIL::is_iterm_clock(const CDB_ATOM_ITERM* iterm)
+{
+    return iterm != nullptr && iterm->get_port_type() == DB_IPORT_CLK;
+}

@@ -29,7 +29,7 @@ bool DEV_PAD::get_bool_data(int index) const
     if (!is_valid_bool_enum(index)) {
         char buffer[4096];
         std::snprintf(buffer, sizeof buffer, "Pad %d has no boolean datum %d", m_number, index);
-        MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, __FILE__, __LINE__);
+        INTERNAL_FAIL(buffer, FITTER_MODULE_TAG);
     }
     return true;
 }

@@ -120,7 +120,7 @@ int DEV_ELEMENT_DESC::get_int_data(int index) const
     if (!d) {
         char buffer[4096];
         std::snprintf(buffer, sizeof buffer, "Element %s has no integer datum %d", dsym_enum_to_symbol(m_element).cname(), index);
-        MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, __FILE__, __LINE__);
+        INTERNAL_FAIL(buffer, FITTER_MODULE_TAG);
     }
     return d->second;
 }
@@ -171,7 +171,7 @@ int DEV_BASIC_INFO::get_int_data(int index) const
         if (d.first == index) return d.second;
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, "Device has no integer datum %d", index);
-    MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, __FILE__, __LINE__);
+    INTERNAL_FAIL(buffer, FITTER_MODULE_TAG);
 }
 
 bool DEV_BASIC_INFO::is_valid_bool_enum(int index) const
@@ -190,7 +190,7 @@ bool DEV_BASIC_INFO::get_bool_data(int index) const
         }
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, "Device has no boolean datum %d", index);
-    MSG_INTERNAL_ERROR::report(buffer, FITTER_MODULE_TAG, __FILE__, __LINE__);
+    INTERNAL_FAIL(buffer, FITTER_MODULE_TAG);
 }
 
 void DEV_BASIC_INFO::set_int_data(int index, int value)

@@ -91,9 +91,12 @@ DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_DEF& part)
     DEV_PART_CAPACITY c;
     const int rows = part.ny - 2;
     for (int x = 1; x < part.nx - 1; ++x) {
+        int empty = 0;
+        for (int y = 1; y < part.ny - 1; ++y)
+            if (dev_in_empty_area(part, x, y)) ++empty;
         switch (dev_column_kind(part, x)) {
-        case COL_LAB: c.labs += rows; break;
-        case COL_MLAB: c.mlabs += rows; break;
+        case COL_LAB: c.labs += rows - empty; break;
+        case COL_MLAB: c.mlabs += rows - empty; break;
         case COL_DSP: c.dsps += rows / DEV_DSP_HEIGHT; break;
         case COL_RAM: c.rams += rows / DEV_RAM_HEIGHT * part.ram_sites; break;
         default: break;

@@ -65,6 +65,9 @@ DEV_PART_ENUM dev_current_part();
 
 // The column kind of column x of a part (IO ring at both ends).
 DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x);
+// Whether tile (x, y) lies in an area a test device leaves without blocks
+// (DEV_TEST_DEVICE_SPEC::empty_areas); never for a listed part.
+bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y);
 
 // Heights of the multi-row blocks.
 inline constexpr int DEV_DSP_HEIGHT = 4;

@@ -85,6 +85,26 @@ DEV_TEST_DEVICE_SPEC normalised(const DEV_TEST_DEVICE_SPEC& in, std::string& err
                 return s;
             }
     }
+    for (const DEV_TEST_DEVICE_SPEC::AREA& a : s.empty_areas) {
+        const std::string area = "empty area (" + std::to_string(a.x0) + ", " + std::to_string(a.y0) + ") to (" +
+                                 std::to_string(a.x1) + ", " + std::to_string(a.y1) + ")";
+        if (a.x0 > a.x1 || a.y0 > a.y1 || a.x0 < 1 || a.y0 < 1 || a.x1 > s.nx - 2 || a.y1 > s.ny - 2) {
+            error = who + ": " + area + " is not a rectangle inside the IO ring";
+            return s;
+        }
+        // Multi-row blocks would be cut in two: only logic columns.
+        DEV_PART_DEF d{};
+        d.family = s.family;
+        d.nx = s.nx;
+        d.columns = s.columns.empty() ? nullptr : s.columns.c_str();
+        for (int x = a.x0; x <= a.x1; ++x) {
+            const DEV_COLUMN_KIND k = dev_column_kind(d, x);
+            if (k != COL_LAB && k != COL_MLAB) {
+                error = who + ": " + area + " covers column " + std::to_string(x) + ", which is no LAB or MLAB column";
+                return s;
+            }
+        }
+    }
     if (s.io_sides > DEV_IO_ALL_SIDES) error = who + ": IO sides " + std::to_string(s.io_sides) + " name sides that do not exist";
     else if (s.ram_sites < 1 || s.ram_sites > 4) error = who + ": " + std::to_string(s.ram_sites) + " RAM sites per block (1 to 4)";
     else if (s.speed_grade != 6 && s.speed_grade != 12) error = who + ": speed grade " + std::to_string(s.speed_grade) + " (6 or 12)";
@@ -117,7 +137,8 @@ bool DEV_TEST_DEVICE_SPEC::operator==(const DEV_TEST_DEVICE_SPEC& o) const
     return name == o.name && family == o.family && nx == o.nx && ny == o.ny && columns == o.columns && io_sides == o.io_sides &&
            corner_plls == o.corner_plls && ram_sites == o.ram_sites && speed_grade == o.speed_grade && size == o.size &&
            family_traits == o.family_traits && part_traits == o.part_traits && device_traits == o.device_traits &&
-           device_bools == o.device_bools && device_ints == o.device_ints && element_data == o.element_data;
+           device_bools == o.device_bools && device_ints == o.device_ints && element_data == o.element_data &&
+           empty_areas == o.empty_areas;
 }
 
 bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& in, DEV_PART_ENUM& part, std::string& error)
@@ -210,6 +231,14 @@ DEV_PART_ENUM dev_find_test_part_by_name(const std::string& upper_name)
     for (const auto& e : r.entries)
         if (e->spec.name == upper_name) return e->def.part;
     return DEV_PART_GENERIC;
+}
+
+bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y)
+{
+    if (!part.test) return false;
+    for (const DEV_TEST_DEVICE_SPEC::AREA& a : part.test->empty_areas)
+        if (a.contains(x, y)) return true;
+    return false;
 }
 
 void dev_apply_test_device_data(const DEV_TEST_DEVICE_SPEC& spec, DEV_BASIC_INFO& basic)

@@ -14,6 +14,7 @@
 //   s.nx = s.ny = 8;                 // the grid, IO ring included
 //   s.columns = "LMLDLR";            // x = 1..6: LAB, MLAB, LAB, DSP, LAB, RAM
 //   s.device_bools = {{DEV_BOOL_NEW_IO_TIMING_NODES, true}, {DEV_BOOL_PIN_TO_CORE_CHAINS, true}};
+//   s.empty_areas = {{3, 3, 3, 4}};  // tiles (3, 3) and (3, 4) hold no block
 //   const DEV_PART_ENUM part = HOST::dev_test_device(s);
 //
 //   HOST::FITCC_TEST_ENV t(part, build);          // a fitter environment on it, or
@@ -73,6 +74,16 @@ struct DEV_TEST_DEVICE_SPEC {
         bool operator==(const ELEMENT_DATUM& o) const { return element == o.element && index == o.index && value == o.value; }
     };
     std::vector<ELEMENT_DATUM> element_data;
+    // Interior rectangles left without blocks, as under a hard block that
+    // the fabric routes over: their tiles hold no block and no pin, and
+    // wires still pass them. Corners inclusive, inside the IO ring, over
+    // LAB and MLAB columns only.
+    struct AREA {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+        bool operator==(const AREA& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+    };
+    std::vector<AREA> empty_areas;
 
     bool operator==(const DEV_TEST_DEVICE_SPEC& o) const;
     bool operator!=(const DEV_TEST_DEVICE_SPEC& o) const { return !(*this == o); }

@@ -31,6 +31,6 @@ void DYGR_BLACKLISTING::clear()
 bool DYGR_BLACKLISTING_LOADER::setup_blacklisting(DYGR_DIE_INFO* die)
 {
     HOST::journal("DYGR_BLACKLISTING_LOADER::setup_blacklisting");
-    if (!die) MSG_INTERNAL_ERROR::report("die", "HOST", __FILE__, __LINE__);
+    if (!die) INTERNAL_FAIL("die", "HOST");
     return HOST::verdict("DYGR_BLACKLISTING_LOADER::setup_blacklisting", true);
 }

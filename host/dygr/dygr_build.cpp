@@ -141,6 +141,7 @@ struct BUILDER {
                 DYGR_TILE_KIND k = TILE_LAB;
                 if (edge_x && edge_y) k = part.corner_plls ? TILE_PLL : TILE_EMPTY;
                 else if (edge_x || edge_y) k = (part.io_sides & side_of(x, y)) ? TILE_IO : TILE_EMPTY;
+                else if (dev_in_empty_area(part, x, y)) k = TILE_EMPTY;
                 else {
                     switch (dev_column_kind(part, x)) {
                     case COL_MLAB: k = TILE_MLAB; break;
@@ -703,7 +704,7 @@ struct BUILDER {
     {
         if (!die.tepi) return;
         auto pair = [&](uint32_t site, int64_t node) {
-            if (node < 0) MSG_INTERNAL_ERROR::report("pipeline-register site has a routing element", "HOST", __FILE__, __LINE__);
+            if (node < 0) INTERNAL_FAIL("pipeline-register site has a routing element", "HOST");
             die.tepi_site_of_wire[static_cast<uint32_t>(node)] = site;
             die.tepi_wire_of_site[site] = static_cast<uint32_t>(node);
         };

@@ -14,7 +14,7 @@ using namespace HOST;
 const DYGR_ROUTE_ELEMENT_TYPE& DYGR_DIE_IMPL::node_type(uint32_t node) const
 {
     const DYGR_ROUTE_ELEMENT* e = graph.get_dygr_route_element(node);
-    if (!e) MSG_INTERNAL_ERROR::report("node < number of route elements", "HOST", __FILE__, __LINE__);
+    if (!e) INTERNAL_FAIL("node < number of route elements", "HOST");
     return graph.get_types()[e->m_type];
 }
 

@@ -154,13 +154,13 @@ void DYGR_ROUTE_GRAPH_BUILDER::build(DYGR_ROUTE_GRAPH& g, const std::vector<NODE
 {
     const uint32_t n = static_cast<uint32_t>(nodes.size());
     if (fo_start.size() != n + 1u || fo_start.back() != fo_targets.size())
-        MSG_INTERNAL_ERROR::report("fanout_start.size() == nodes.size() + 1", "HOST", __FILE__, __LINE__);
-    if (n >= DEV_GID_INDEX_MASK) MSG_INTERNAL_ERROR::report("nodes.size() < 2^31 - 1", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("fanout_start.size() == nodes.size() + 1", "HOST");
+    if (n >= DEV_GID_INDEX_MASK) INTERNAL_FAIL("nodes.size() < 2^31 - 1", "HOST");
 
     // Fanins by transposition, kept in increasing source order.
     std::vector<uint32_t> fi_start(n + 1, 0), fi_src(fo_targets.size());
     for (uint32_t t : fo_targets) {
-        if (t >= n) MSG_INTERNAL_ERROR::report("fanout target < nodes.size()", "HOST", __FILE__, __LINE__);
+        if (t >= n) INTERNAL_FAIL("fanout target < nodes.size()", "HOST");
         ++fi_start[t + 1];
     }
     for (uint32_t i = 0; i < n; ++i) fi_start[i + 1] += fi_start[i];
@@ -250,7 +250,7 @@ void DYGR_ROUTE_INFO_SINGLETON_MANAGER::activate(DYGR_ROUTE_INFO* info, int mode
 {
     HOST::journal("DYGR_ROUTE_INFO_SINGLETON_MANAGER::activate", info ? "route_info" : "null", mode);
     if (mode < DYGR_MODE_INTERNAL || mode > DYGR_MODE_UDM_TG)
-        MSG_INTERNAL_ERROR::report("mode >= 0 && mode <= 3", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("mode >= 0 && mode <= 3", "HOST");
     m_active.reset(info);
     m_mode = mode;
     m_tables = info ? info->get_route_graph()->get_tables() : DYGR_ROUTE_TABLES();
@@ -259,7 +259,7 @@ void DYGR_ROUTE_INFO_SINGLETON_MANAGER::activate(DYGR_ROUTE_INFO* info, int mode
 void DYGR_ROUTE_INFO_SINGLETON_MANAGER::set_mode(int mode)
 {
     if (mode < DYGR_MODE_INTERNAL || mode > DYGR_MODE_UDM_TG)
-        MSG_INTERNAL_ERROR::report("mode >= 0 && mode <= 3", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("mode >= 0 && mode <= 3", "HOST");
     m_mode = mode;
 }
 
@@ -278,7 +278,7 @@ uint32_t node_of(const DYGR_ROUTE_GRAPH& g, const DYGR_ROUTE_ELEMENT* e)
     const auto& els = DYGR_UDM_VIEW_ACCESS::elements(g);
     const auto at = reinterpret_cast<std::uintptr_t>(e), first = reinterpret_cast<std::uintptr_t>(els.data());
     if (els.empty() || at < first || at >= first + els.size() * sizeof(DYGR_ROUTE_ELEMENT))
-        MSG_INTERNAL_ERROR::report("element of the active route graph", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("element of the active route graph", "HOST");
     return static_cast<uint32_t>((at - first) / sizeof(DYGR_ROUTE_ELEMENT));
 }
 
@@ -372,7 +372,7 @@ uint32_t redundant_fanout(const DYGR_ROUTE_ELEMENT* e, int position)
     const uint32_t i = node_of(g, e);
     const DYGR_UDM_DATA& d = view(g);
     if (position < 0 || d.fo_start[i] + uint32_t(position) >= d.fo_start[i + 1])
-        MSG_INTERNAL_ERROR::report("position < fanout count", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("position < fanout count", "HOST");
     return (i + static_cast<uint32_t>(d.fo_off[d.fo_start[i] + uint32_t(position)])) | DEV_ROUTING_GID_BIT;
 }
 
@@ -380,7 +380,7 @@ uint32_t redundant_fanout(const DYGR_ROUTE_ELEMENT* e, int position)
 
 uint32_t DYGR::UDM_TEMPLATE_GRAPH_ITER::follow_to_node_id(int position) const
 {
-    if (!m_offsets) MSG_INTERNAL_ERROR::report("m_offsets", "HOST", __FILE__, __LINE__);
+    if (!m_offsets) INTERNAL_FAIL("m_offsets", "HOST");
     return m_base + static_cast<uint32_t>(m_offsets[position]);
 }
 
@@ -411,10 +411,10 @@ DYGR_FLAVOUR_BODIES(DYGR_ROUTE_ELEMENT_UDM_TG)
 uint32_t DYGR_ROUTE_ELEMENT_UDM_HIER::push_boundary_node_up_hierarchy(const DYGR_ROUTE_INFO* info,
                                                                       const DYGR::UDM_OFFSET_ARRAY_AND_TOP_PATH_ID&, uint32_t id)
 {
-    if (!info) MSG_INTERNAL_ERROR::report("info", "HOST", __FILE__, __LINE__);
+    if (!info) INTERNAL_FAIL("info", "HOST");
     const DYGR_UDM_DATA& d = *dygr_udm_data(*info->get_route_graph());
     auto it = d.boundary_alias.find(id);
-    if (it == d.boundary_alias.end()) MSG_INTERNAL_ERROR::report("boundary node has an alias", "HOST", __FILE__, __LINE__);
+    if (it == d.boundary_alias.end()) INTERNAL_FAIL("boundary node has an alias", "HOST");
     return it->second;
 }
 

@@ -19,8 +19,9 @@
 namespace HOST {
 
 // Kinds of grid tiles.
-// TILE_EMPTY: an edge tile of a side without IO, or a corner without a
-// PLL (test devices): wires pass it, it holds no block.
+// TILE_EMPTY: an edge tile of a side without IO, a corner without a PLL,
+// or an interior tile of an empty area (test devices): wires pass it, it
+// holds no block.
 enum DYGR_TILE_KIND : unsigned char { TILE_PLL = 0, TILE_IO, TILE_LAB, TILE_MLAB, TILE_DSP, TILE_RAM, TILE_EMPTY };
 
 // Wire kinds of the fabric, in slot order.

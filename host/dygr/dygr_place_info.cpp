@@ -21,7 +21,7 @@ public:
     DYGR_FORWARD_ITERATOR_STATE* clone() const override { return new LIST_STATE(*this); }
     unsigned int deref() const override
     {
-        if (m_at >= m_l->size()) MSG_INTERNAL_ERROR::report("!m_is_end", "HOST", __FILE__, __LINE__);
+        if (m_at >= m_l->size()) INTERNAL_FAIL("!m_is_end", "HOST");
         return (*m_l)[m_at];
     }
     void increment() override
@@ -222,7 +222,7 @@ public:
     const DYGR_BLK_SUBBLOCK_INFO* deref() const override
     {
         const DYGR_BLK_SUBBLOCK_INFO* s = m_impl->get_sub_block(m_at);
-        if (!s) MSG_INTERNAL_ERROR::report("!m_is_end", "HOST", __FILE__, __LINE__);
+        if (!s) INTERNAL_FAIL("!m_is_end", "HOST");
         return s;
     }
     void increment() override

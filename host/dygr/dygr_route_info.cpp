@@ -2,13 +2,14 @@
 // elements by GID, location and name, fan-outs and fan-ins, edge classes,
 // delays and wire classes, pipeline-register sites and block pins.
 // Per-element lookups are plain reads and are not journaled (routers call
-// them millions of times).
+// them millions of times); the port lookup of a block by name is.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "dygr/dygr_host.h"
 #include "dygr/dygr_impl.h"
+#include "gen/host_journal.h"
 #include "msg_internal_error.h"
 
 using namespace HOST;
@@ -63,7 +64,7 @@ public:
     DYGR_FORWARD_ITERATOR_STATE* clone() const override { return new NODE_RANGE_STATE(*this); }
     unsigned int deref() const override
     {
-        if (m_at >= m_d->graph.get_num_elements()) MSG_INTERNAL_ERROR::report("!m_is_end", "HOST", __FILE__, __LINE__);
+        if (m_at >= m_d->graph.get_num_elements()) INTERNAL_FAIL("!m_is_end", "HOST");
         return m_at | DEV_ROUTING_GID_BIT;
     }
     void increment() override
@@ -167,9 +168,9 @@ const DYGR_ROUTE_ELEMENT* active_element(const DYGR_ROUTE_INFO* info, uint32_t g
 {
     const auto& m = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager;
     if (!m.m_active.is_valid()) DYGR_DETAIL::no_active_route_info();
-    if (m.m_active.get() != info) MSG_INTERNAL_ERROR::report("route information is the active one", "HOST", __FILE__, __LINE__);
+    if (m.m_active.get() != info) INTERNAL_FAIL("route information is the active one", "HOST");
     const DYGR_ROUTE_ELEMENT* e = info->get_dygr_route_element(gid);
-    if (!e) MSG_INTERNAL_ERROR::report("gid names a routing element", "HOST", __FILE__, __LINE__);
+    if (!e) INTERNAL_FAIL("gid names a routing element", "HOST");
     return e;
 }
 } // namespace
@@ -344,6 +345,10 @@ std::string pin_name_in_block(const DYGR_DIE_IMPL& d, uint32_t node, int& port_t
 
 uint32_t DYGR_ROUTE_INFO::get_block_icd_port_gid(uint32_t block_gid, int port_type, const std::string& name) const
 {
+    HOST::journal("DYGR_ROUTE_INFO::get_block_icd_port_gid", block_gid, port_type, name);
+    // A port the die model does not connect to the route graph answers no
+    // GID; fault injection makes every port such a port.
+    if (!HOST::verdict("DYGR_ROUTE_INFO::get_block_icd_port_gid", true)) return DEV_ILLEGAL_GLOBAL_ID;
     for (uint32_t g : get_block_pins(block_gid)) {
         int pt = 0;
         const std::string n = pin_name_in_block(*m_die->impl(), dev_routing_index(g), pt);

@@ -73,7 +73,7 @@ public:
 private:
     [[noreturn]] static void fail(const char* text)
     {
-        MSG_INTERNAL_ERROR::report(text, "HOST", "host/fit2/fit2_test_project", __LINE__);
+        INTERNAL_FAIL(text, "HOST");
     }
 
     DEV_PART_ENUM m_part;

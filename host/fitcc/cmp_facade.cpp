@@ -1,19 +1,63 @@
 // The compiler facade of the stand-in compile: the part it was made for,
-// the loaded design and the project assignments.
+// the loaded design and the project assignments; and the compile framework
+// that hands out the facade of the running compile.
 #include "cmp_facade.h"
+#include <algorithm>
+#include <mutex>
+#include <vector>
 #include "cdb/cdb_design_file.h"
 #include "cfg/cfg_host.h"
 #include "dev_device.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
+#include "ycu_framework.h"
+
+namespace {
+
+// The live facades, oldest first: a compile runs while its facade lives.
+struct LIVE_FACADES {
+    std::mutex lock;
+    std::vector<CMP_FACADE*> all;
+};
+
+LIVE_FACADES& live_facades()
+{
+    static LIVE_FACADES l;
+    return l;
+}
+
+} // namespace
 
 CMP_FACADE::CMP_FACADE(DEV_PART_ENUM part) : m_part(part)
 {
     if (!dstr_is_valid_dev_part_enum(part))
-        MSG_INTERNAL_ERROR::report("dstr_is_valid_dev_part_enum(part)", "HOST", "host/fitcc/cmp_facade", __LINE__);
+        INTERNAL_FAIL("dstr_is_valid_dev_part_enum(part)", "HOST");
+    LIVE_FACADES& l = live_facades();
+    std::lock_guard<std::mutex> hold(l.lock);
+    l.all.push_back(this);
 }
 
-CMP_FACADE::~CMP_FACADE() = default;
+CMP_FACADE::~CMP_FACADE()
+{
+    LIVE_FACADES& l = live_facades();
+    std::lock_guard<std::mutex> hold(l.lock);
+    l.all.erase(std::remove(l.all.begin(), l.all.end(), this), l.all.end());
+}
+
+YCU_FRAMEWORK* YCU_FRAMEWORK::get_ycu_instance()
+{
+    HOST::journal("YCU_FRAMEWORK::get_ycu_instance");
+    static YCU_FRAMEWORK framework;
+    return &framework;
+}
+
+CMP_FACADE* YCU_FRAMEWORK::get_facade() const
+{
+    HOST::journal("YCU_FRAMEWORK::get_facade");
+    LIVE_FACADES& l = live_facades();
+    std::lock_guard<std::mutex> hold(l.lock);
+    return l.all.empty() ? nullptr : l.all.back();
+}
 
 DEV_PART_ENUM CMP_FACADE::get_part() const
 {

@@ -3,6 +3,7 @@
 #include "fitcc_atom_mod_drc.h"
 #include <sstream>
 #include "cdb_atom_netlist_sys.h"
+#include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 
@@ -66,4 +67,74 @@ bool FITCC_ATOM_MOD_DRC::verify_dont_touch_sets() const
     ok = HOST::verdict("FITCC_ATOM_MOD_DRC::verify_dont_touch_sets", ok);
     HOST::journal("FITCC_ATOM_MOD_DRC::verify_dont_touch_sets", ok);
     return ok;
+}
+
+namespace {
+
+std::string reason_text(uint32_t reason, const CDB_ATOM_NODE* atom, uint32_t atom_id, const char* operation_name)
+{
+    std::ostringstream os;
+    if (operation_name) os << operation_name << ": ";
+    const std::string node = atom ? "node '" + atom->get_string_hpath() + "'" : std::string();
+    switch (reason) {
+    case FITCC_ATOM_MOD_REASON_NO_SUCH_ATOM: os << "no atom has id " << atom_id; break;
+    case FITCC_ATOM_MOD_REASON_FROZEN_NETLIST: os << node << " lies in a netlist that may not be changed"; break;
+    case FITCC_ATOM_MOD_REASON_DONT_TOUCH: os << node << " is marked don't-touch"; break;
+    case FITCC_ATOM_MOD_REASON_LOCKED_SITE:
+        os << node << " is locked to an exact site by its location assignment, which a copy cannot share";
+        break;
+    case FITCC_ATOM_MOD_REASON_PLACEMENT_HINT:
+        os << node << " has a prior-placement hint (" << atom->get_x() << ", " << atom->get_y()
+           << ") that the change may leave stale";
+        break;
+    default: os << "reason " << reason; break;
+    }
+    return os.str();
+}
+
+} // namespace
+
+bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int operation, const char* operation_name,
+                                                        FITCC_ATOM_MOD_REASONS* reasons,
+                                                        FITCC_ATOM_MOD_MSG_LIST* messages, bool flag)
+{
+    FITCC_DESIGN* design = m_env ? m_env->get_design() : nullptr;
+    const CDB_ATOM_NODE* atom = design ? design->find_atom(atom_id) : nullptr;
+    FITCC_ATOM_MOD_REASONS found;
+    if (!atom) {
+        found.set(FITCC_ATOM_MOD_REASON_NO_SUCH_ATOM);
+    } else {
+        const CDB_ATOM_NETLIST* netlist = atom->get_parent_netlist();
+        if (!netlist || !netlist->is_modifiable()) found.set(FITCC_ATOM_MOD_REASON_FROZEN_NETLIST);
+        if (atom->test_bit(CDB_BIT_DONT_TOUCH)) found.set(FITCC_ATOM_MOD_REASON_DONT_TOUCH);
+        // The stand-in's location constraints all name one exact site: a
+        // copy given the atom's constraint would be locked onto it too.
+        if (operation == AMM_ATOM_MOD_OP_DUPLICATE && design->has_location_constraint(atom_id))
+            found.set(FITCC_ATOM_MOD_REASON_LOCKED_SITE);
+        if (atom->get_x() != -1.0f || atom->get_y() != -1.0f) found.set(FITCC_ATOM_MOD_REASON_PLACEMENT_HINT);
+    }
+    bool allowed = true;
+    for (uint32_t r = 0; r < FITCC_ATOM_MOD_NUM_REASONS; ++r) {
+        if (!found.test(r)) continue;
+        if (!is_soft_reason(r)) allowed = false;
+        if (messages) messages->push_back(std::make_unique<FITCC_ATOM_MOD_MSG>(r, reason_text(r, atom, atom_id, operation_name)));
+    }
+    if (reasons) *reasons = found;
+    allowed = HOST::verdict("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", allowed);
+    // Asked for every register of a pass: the line is built without a
+    // stream, in the journal's form.
+    std::string line;
+    line.reserve(96);
+    line += "FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(";
+    line += std::to_string(atom_id);
+    line += ", ";
+    line += std::to_string(operation);
+    line += ", ";
+    line += operation_name ? operation_name : "null";
+    line += ", ";
+    line += std::to_string(found.to_ullong());
+    line += flag ? ", true, " : ", false, ";
+    line += allowed ? "true)" : "false)";
+    HOST::journal_line(std::move(line));
+    return allowed;
 }

@@ -47,9 +47,20 @@ uint32_t FITCC_DESIGN::get_max_atom_id(bool flag) const
 CDB_ATOM_NODE* FITCC_DESIGN::get_cdb_atom_node(uint32_t id) const
 {
     HOST::journal("FITCC_DESIGN::get_cdb_atom_node", id);
+    return find_atom(id);
+}
+
+CDB_ATOM_NODE* FITCC_DESIGN::find_atom(uint32_t id) const
+{
     index_atoms();
     auto it = m_by_id.find(id);
     return it == m_by_id.end() ? nullptr : it->second;
+}
+
+bool FITCC_DESIGN::has_location_constraint(uint32_t id)
+{
+    if (!m_constraints_read) read_constraints();
+    return m_constraints.count(id) != 0;
 }
 
 // ---- location constraints ---------------------------------------------------------------

@@ -26,8 +26,6 @@ FITCC_ENV* FITCC_ENV::s_env = nullptr;
 
 namespace {
 
-[[noreturn]] void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", "host/fitcc/fitcc_env", line); }
-
 const char* text_of(bool b) { return b ? "true" : "false"; }
 
 // "name(a, b, ...)" with the forest named, never its address.
@@ -47,7 +45,7 @@ std::string request_line(int request_type, int invoke_mode, const std::string& m
 
 FITCC_DEVICE::FITCC_DEVICE(const DEV_DEVICE* device) : m_device(device)
 {
-    if (!device) fail("device != NULL", __LINE__);
+    if (!device) INTERNAL_FAIL("device != NULL", "HOST");
 }
 const DEV_BASIC_INFO* FITCC_DEVICE::get_basic_info() const { return m_device->get_basic_info(); }
 const DYGR_DIE_INFO* FITCC_DEVICE::get_die_info() const { return m_device->get_die_info(); }
@@ -90,8 +88,8 @@ FITCC_ENV::FITCC_ENV(CMP_FACADE* cmp, int reserved, FITCC_DEVICE_FACTORY_FN devi
 {
     HOST::journal("FITCC_ENV::FITCC_ENV", cmp ? "CMP_FACADE" : "null", reserved,
                   device_factory ? "device_factory" : "null");
-    if (s_env) fail("FITCC_ENV::s_env == NULL", __LINE__);
-    if (reserved != 0) fail("reserved == 0", __LINE__);
+    if (s_env) INTERNAL_FAIL("FITCC_ENV::s_env == NULL", "HOST");
+    if (reserved != 0) INTERNAL_FAIL("reserved == 0", "HOST");
     // The facade, the current device and the environment hold one part:
     // an environment on another part than the current device would answer
     // for one device and place on another.
@@ -99,7 +97,8 @@ FITCC_ENV::FITCC_ENV(CMP_FACADE* cmp, int reserved, FITCC_DEVICE_FACTORY_FN devi
         const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
         const DEV_BASIC_INFO* info = device ? device->get_basic_info() : nullptr;
         if (!info || info->get_part_enum() != cmp->get_part())
-            fail("cmp->get_part() == DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum()", __LINE__);
+            INTERNAL_FAIL("cmp->get_part() == DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum()",
+                          "HOST");
     }
     m_family = cmp ? static_cast<int>(cmp->get_device_family()) : 0;
     if (YHD_ROOT::get()->get_design("")) m_design.reset(new FITCC_DESIGN(this));
@@ -322,7 +321,7 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::create_atom_mod_utility_for_algorithm(int algor
     HOST::journal("FITCC_ENV::create_atom_mod_utility_for_algorithm", algorithm, table ? "table" : "null");
     if (!HOST::verdict("FITCC_ENV::create_atom_mod_utility_for_algorithm", true)) return nullptr;
     CDB_ATOM_NETLIST* netlist = get_atom_netlist();
-    return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm) : nullptr;
+    return netlist ? new AMM_ATOM_MOD_UTILITY(netlist, algorithm, this) : nullptr;
 }
 
 AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()

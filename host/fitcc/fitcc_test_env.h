@@ -118,7 +118,7 @@ public:
 private:
     [[noreturn]] static void fail(const char* text)
     {
-        MSG_INTERNAL_ERROR::report(text, "HOST", "host/fitcc/fitcc_test_env", __LINE__);
+        INTERNAL_FAIL(text, "HOST");
     }
 
     std::string m_folder;

@@ -12,13 +12,13 @@ void fsac_init_ram_estimator()
 {
     HOST::journal("fsac_init_ram_estimator");
     if (s_initialized)
-        MSG_INTERNAL_ERROR::report("!s_initialized", "HOST", "host/fitcc/fsac_ram_estimator", __LINE__);
+        INTERNAL_FAIL("!s_initialized", "HOST");
     s_initialized = true;
 }
 
 int fsac_estimate_num_rams_required(const std::list<CDB_ATOM_NODE*>& atoms)
 {
-    if (!s_initialized) MSG_INTERNAL_ERROR::report("s_initialized", "HOST", "host/fitcc/fsac_ram_estimator", __LINE__);
+    if (!s_initialized) INTERNAL_FAIL("s_initialized", "HOST");
     int rams = 0;
     for (const CDB_ATOM_NODE* atom : atoms)
         if (atom != nullptr && atom->is_ram()) ++rams;

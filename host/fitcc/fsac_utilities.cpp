@@ -66,8 +66,7 @@ FITCC_LUT_RAM_UTILITY* FITCC_LUT_RAM_UTILITY::create_utility(int mode)
 {
     HOST::journal("FITCC_LUT_RAM_UTILITY::create_utility", mode);
     if (FMAIN_ENV::get_lut_ram_utility())
-        MSG_INTERNAL_ERROR::report("FITCC_LUT_RAM_UTILITY::get_utility() == NULL", "HOST", "host/fitcc/fsac_utilities",
-                                   __LINE__);
+        INTERNAL_FAIL("FITCC_LUT_RAM_UTILITY::get_utility() == NULL", "HOST");
     auto* u = new FITCC_LUT_RAM_UTILITY(mode);
     FMAIN_ENV::set_lut_ram_utility(u);
     return u;
@@ -100,8 +99,7 @@ void FSAC_RAM_ENABLE_CONVERSION_UTIL::install_utility(FSAC_RAM_ENABLE_CONVERSION
 {
     FSAC_RAM_ENABLE_CONVERSION_UTIL* held = FMAIN_ENV::get_ram_enable_conversion_util();
     if (held && held != util)
-        MSG_INTERNAL_ERROR::report("FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility() == NULL", "HOST",
-                                   "host/fitcc/fsac_utilities", __LINE__);
+        INTERNAL_FAIL("FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility() == NULL", "HOST");
     FMAIN_ENV::set_ram_enable_conversion_util(util);
 }
 

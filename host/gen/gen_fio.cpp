@@ -2,6 +2,7 @@
 #include "fio_path.h"
 #include "gen/host_journal.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -100,14 +101,24 @@ bool FIO_FILE_SYSTEM::create(const FIO_PATH& path)
     return fs::is_directory(p, ec);
 }
 
-bool FIO_FILE_SYSTEM::mkdir(const FIO_PATH& path)
+bool FIO_FILE_SYSTEM::mkdir(const FIO_PATH& path, std::string* error)
 {
     const std::string p = path.fullpath();
     HOST::journal("FIO_FILE_SYSTEM::mkdir", p);
-    if (p.empty() || !HOST::verdict("FIO_FILE_SYSTEM::mkdir", true)) return false;
+    if (p.empty()) {
+        if (error) *error = "no folder named";
+        return false;
+    }
+    if (!HOST::verdict("FIO_FILE_SYSTEM::mkdir", true)) {
+        if (error) *error = "cannot create folder '" + p + "': failure injected";
+        return false;
+    }
     std::error_code ec;
     fs::create_directory(p, ec);
-    return fs::is_directory(p, ec);
+    std::error_code ignored;
+    if (fs::is_directory(p, ignored)) return true;
+    if (error) *error = "cannot create folder '" + p + "': " + (ec ? ec.message() : std::string("not a folder"));
+    return false;
 }
 
 bool FIO_FILE_SYSTEM::remove_recursively(const FIO_PATH& path, std::string* error, unsigned long long* removed)
@@ -139,7 +150,14 @@ FILE* FIO_FILE_SYSTEM::fopen(const FIO_PATH& path, const char* mode)
 {
     const std::string p = path.fullpath();
     HOST::journal("FIO_FILE_SYSTEM::fopen", p, mode);
-    if (p.empty() || !mode) return nullptr;
+    if (p.empty() || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (!HOST::verdict("FIO_FILE_SYSTEM::fopen", true)) {
+        errno = EIO;
+        return nullptr;
+    }
     return std::fopen(p.c_str(), mode);
 }
 

@@ -18,13 +18,13 @@ THR_MUTEX thr_mutex_create()
 
 void thr_mutex_lock(THR_MUTEX mutex)
 {
-    if (!mutex) MSG_INTERNAL_ERROR::report("mutex != nullptr", "HOST", __FILE__, __LINE__);
+    if (!mutex) INTERNAL_FAIL("mutex != nullptr", "HOST");
     mutex->mutex.lock();
 }
 
 void thr_mutex_unlock(THR_MUTEX mutex)
 {
-    if (!mutex) MSG_INTERNAL_ERROR::report("mutex != nullptr", "HOST", __FILE__, __LINE__);
+    if (!mutex) INTERNAL_FAIL("mutex != nullptr", "HOST");
     mutex->mutex.unlock();
 }
 

@@ -69,6 +69,6 @@ PUT_SPMD_JOB_VOID_PTR* PUT_SPMD_JOB_VOID_PTR::create_job(WORK_FUNCTION work, int
 {
     HOST::journal("PUT_SPMD_JOB_VOID_PTR::create_job", worker_count, flag, start_hook != nullptr,
                   end_hook != nullptr);
-    if (!work) MSG_INTERNAL_ERROR::report("work != nullptr", "HOST", __FILE__, __LINE__);
+    if (!work) INTERNAL_FAIL("work != nullptr", "HOST");
     return new JOB(work, worker_count, start_hook, end_hook);
 }

@@ -160,8 +160,6 @@ struct KTCL_CMD::IMPL {
 };
 
 namespace {
-[[noreturn]] void bad_definition(const char* text) { MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, __FILE__, __LINE__); }
-
 std::vector<std::vector<uint32_t>> read_groups(KTCL_GROUP_LIST list, const KTCL_CMD::IMPL& c)
 {
     std::vector<std::vector<uint32_t>> out;
@@ -169,7 +167,8 @@ std::vector<std::vector<uint32_t>> read_groups(KTCL_GROUP_LIST list, const KTCL_
         std::vector<uint32_t> g;
         for (const uint32_t* id = *list; *id; ++id) {
             const ROW* r = c.find(static_cast<int>(*id));
-            if (!r || r->positional) bad_definition("option groups name only options of the command given by name");
+            if (!r || r->positional) INTERNAL_FAIL("option groups name only options of the command given by name",
+                                                   FITTER_MODULE_TAG);
             g.push_back(*id);
         }
         out.push_back(std::move(g));
@@ -180,10 +179,10 @@ std::vector<std::vector<uint32_t>> read_groups(KTCL_GROUP_LIST list, const KTCL_
 
 KTCL_CMD::KTCL_CMD(const KTCL_CMD_DEFINITION* definition) : m_impl(nullptr)
 {
-    if (!definition) bad_definition("definition != 0");
+    if (!definition) INTERNAL_FAIL("definition != 0", FITTER_MODULE_TAG);
     HOST::journal("KTCL_CMD::KTCL_CMD", definition->command);
     if (!definition->command || !definition->arg_id_to_name || !definition->arg_name_to_id)
-        bad_definition("a command definition needs its command name and both option translators");
+        INTERNAL_FAIL("a command definition needs its command name and both option translators", FITTER_MODULE_TAG);
     std::unique_ptr<IMPL> impl(new IMPL);
     impl->def = definition;
     for (const KTCL_ARG_DEFINITION* a = definition->args; a && a->id != 0; ++a) {
@@ -194,17 +193,18 @@ KTCL_CMD::KTCL_CMD(const KTCL_CMD_DEFINITION* definition) : m_impl(nullptr)
         r.optional = a->optional != 0;
         if (r.kind != KTCL_ARG_KIND_FLAG && r.kind != KTCL_ARG_KIND_TEXT && r.kind != KTCL_ARG_KIND_INT &&
             r.kind != KTCL_ARG_KIND_UINT && r.kind != KTCL_ARG_KIND_TEXT_LIST)
-            bad_definition("option row of an unknown kind");
-        if (r.positional && r.kind == KTCL_ARG_KIND_FLAG) bad_definition("a flag cannot be positional");
-        if (is_help_id(static_cast<int>(r.id))) bad_definition("the help options have no option row");
-        if (impl->find(static_cast<int>(r.id))) bad_definition("option row id given twice");
+            INTERNAL_FAIL("option row of an unknown kind", FITTER_MODULE_TAG);
+        if (r.positional && r.kind == KTCL_ARG_KIND_FLAG) INTERNAL_FAIL("a flag cannot be positional",
+                                                                        FITTER_MODULE_TAG);
+        if (is_help_id(static_cast<int>(r.id))) INTERNAL_FAIL("the help options have no option row", FITTER_MODULE_TAG);
+        if (impl->find(static_cast<int>(r.id))) INTERNAL_FAIL("option row id given twice", FITTER_MODULE_TAG);
         const char* name = definition->arg_id_to_name(static_cast<int>(r.id));
-        if (!name || !*name) bad_definition("option row without a name");
+        if (!name || !*name) INTERNAL_FAIL("option row without a name", FITTER_MODULE_TAG);
         r.name = name;
         if (a->allowed_values) {
-            if (r.kind != KTCL_ARG_KIND_TEXT) bad_definition("only text options have value lists");
+            if (r.kind != KTCL_ARG_KIND_TEXT) INTERNAL_FAIL("only text options have value lists", FITTER_MODULE_TAG);
             if (!definition->value_id_to_name || !definition->value_name_to_id)
-                bad_definition("a value list needs the definition's value translators");
+                INTERNAL_FAIL("a value list needs the definition's value translators", FITTER_MODULE_TAG);
             for (const uint32_t* v = a->allowed_values; *v; ++v) {
                 const char* vn = definition->value_id_to_name(static_cast<int>(*v));
                 r.values.push_back(*v);
@@ -462,8 +462,8 @@ private:
 
 int KTCL_ARGS::process_tcl_command_arguments(const KTCL_CMD* cmd, bool* stop, int objc, Tcl_Obj* const objv[])
 {
-    if (!cmd) MSG_INTERNAL_ERROR::report("cmd != 0", FITTER_MODULE_TAG, __FILE__, __LINE__);
-    if (objc > 0 && !objv) MSG_INTERNAL_ERROR::report("objv != 0", FITTER_MODULE_TAG, __FILE__, __LINE__);
+    if (!cmd) INTERNAL_FAIL("cmd != 0", FITTER_MODULE_TAG);
+    if (objc > 0 && !objv) INTERNAL_FAIL("objv != 0", FITTER_MODULE_TAG);
     const KTCL_CMD::IMPL& c = *cmd->m_impl;
     HOST::journal("KTCL_ARGS::process_tcl_command_arguments", c.def->command, objc);
     m_impl->clear();

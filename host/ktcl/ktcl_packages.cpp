@@ -68,8 +68,6 @@ STATE& state()
     return *s;
 }
 
-[[noreturn]] void internal_error(const char* text) { MSG_INTERNAL_ERROR::report(text, FITTER_MODULE_TAG, __FILE__, __LINE__); }
-
 std::string lower(std::string s)
 {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -382,13 +380,13 @@ void on_interpreter_deleted()
 
 void ktcl_register_host_package(const std::string& name, KTCL_PACKAGE_INIT init)
 {
-    if (!init) internal_error("a host package needs its init function");
+    if (!init) INTERNAL_FAIL("a host package needs its init function", FITTER_MODULE_TAG);
     state().host_packages[lower(name)] = init;
 }
 
 void ktcl_add_host_command(const std::string& name, Tcl_ObjCmdProc* proc, ClientData data)
 {
-    if (!proc) internal_error("a host command needs its procedure");
+    if (!proc) INTERNAL_FAIL("a host command needs its procedure", FITTER_MODULE_TAG);
     add_builtin_commands();
     STATE& s = state();
     Tcl_Interp* interp = KTCL_DETAIL::interp();
@@ -431,7 +429,7 @@ void ktcl_begin_package_setup(const char* name_space, const char* version, const
                               const char* module_name, bool unregister)
 {
     HOST::journal("ktcl_begin_package_setup", name_space, version, library_name, module_name, unregister);
-    if (!name_space || !*name_space) internal_error("a package setup needs the package's namespace");
+    if (!name_space || !*name_space) INTERNAL_FAIL("a package setup needs the package's namespace", FITTER_MODULE_TAG);
     // A setup left open by an earlier failure is dropped.
     STATE& st = state();
     SETUP& s = st.setup;
@@ -450,8 +448,9 @@ void ktcl_register_callbacks(const KTCL_CALLBACK* table)
     HOST::journal("ktcl_register_callbacks", rows);
     STATE& st = state();
     SETUP& s = st.setup;
-    if (!s.open || s.unregister) internal_error("ktcl_register_callbacks needs an open registering package setup");
-    if (!table) internal_error("table != 0");
+    if (!s.open || s.unregister) INTERNAL_FAIL("ktcl_register_callbacks needs an open registering package setup",
+                                               FITTER_MODULE_TAG);
+    if (!table) INTERNAL_FAIL("table != 0", FITTER_MODULE_TAG);
     PACKAGE& p = st.packages[s.name_space];
     st.unregistered.erase(s.name_space);
     Tcl_Interp* interp = HOST::KTCL_DETAIL::interp();
@@ -471,7 +470,7 @@ void ktcl_register_callbacks(const KTCL_CALLBACK* table)
         return;
     }
     for (const KTCL_CALLBACK* r = table; r->command; ++r) {
-        if (!r->handler) internal_error("a callback row needs its handler");
+        if (!r->handler) INTERNAL_FAIL("a callback row needs its handler", FITTER_MODULE_TAG);
         auto e = std::make_unique<ENTRY>();
         e->command = r->command;
         e->name = s.name_space + "::" + r->command;
@@ -489,7 +488,7 @@ void ktcl_unregister_package(Tcl_Interp* interp)
     HOST::journal("ktcl_unregister_package", interp ? "interp" : "null");
     STATE& st = state();
     SETUP& s = st.setup;
-    if (!s.open) internal_error("ktcl_unregister_package needs an open package setup");
+    if (!s.open) INTERNAL_FAIL("ktcl_unregister_package needs an open package setup", FITTER_MODULE_TAG);
     Tcl_Interp* current = HOST::KTCL_DETAIL::interp();
     if (!current || (interp && interp != current)) {
         s.failed = true;

@@ -21,7 +21,7 @@ struct PLACEHOLDER {
 {
     char text[4096];
     std::snprintf(text, sizeof text, "message format: %s %u in \"%s\"", what, number, format);
-    MSG_INTERNAL_ERROR::report(text, "HOST", "host/msg/msg_format", line);
+    MSG_INTERNAL_ERROR::report(text, "HOST", __FILE__, line);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

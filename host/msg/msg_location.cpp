@@ -13,11 +13,6 @@
 
 namespace {
 
-[[noreturn]] void host_error(const char* text, int line)
-{
-    MSG_INTERNAL_ERROR::report(text, "HOST", "host/msg/msg_location", line);
-}
-
 // The name of a GID's location on the current device; "GID n" when the
 // current device does not name it (no device, or a GID of another one).
 std::string location_name(uint32_t gid)
@@ -47,10 +42,10 @@ MSG_GEN_LOC_NODE_LIST::~MSG_GEN_LOC_NODE_LIST() = default;
 
 void MSG_GEN_LOC_NODE_LIST::add_gen_loc_obj(MSG_GEN_LOC_OBJ* obj)
 {
-    if (obj == nullptr) host_error("location object != nullptr", __LINE__);
+    if (obj == nullptr) INTERNAL_FAIL("location object != nullptr", "HOST");
     MSG_GEN_LOC_HOST_PART* op = MSG_HOST_ACCESS::part(obj);
-    if (obj == this || op->list) host_error("a location list holds no location list", __LINE__);
-    if (op->attached) host_error("the location object is attached already", __LINE__);
+    if (obj == this || op->list) INTERNAL_FAIL("a location list holds no location list", "HOST");
+    if (op->attached) INTERNAL_FAIL("the location object is attached already", "HOST");
     op->attached = true;
     MSG_HOST_ACCESS::part(this)->items.emplace_back(obj);
 }
@@ -60,7 +55,7 @@ int MSG_GEN_LOC_NODE_LIST::get_count() const { return static_cast<int>(MSG_HOST_
 
 MSG_GEN_LOC_NODE::MSG_GEN_LOC_NODE(const CDB_ATOM_NODE* atom)
 {
-    if (atom == nullptr) host_error("atom != nullptr", __LINE__);
+    if (atom == nullptr) INTERNAL_FAIL("atom != nullptr", "HOST");
     HOST::CAPTURED_LOCATION& item = MSG_HOST_ACCESS::part(this)->item;
     item.kind = HOST::CAPTURED_LOCATION::NODE;
     item.name = atom->get_string_hpath();
@@ -110,11 +105,11 @@ MSG_TEXT_LOCATION_SCHEMA::~MSG_TEXT_LOCATION_SCHEMA() = default;
 
 void msg_add_gen_loc_obj_to_msg(MSG_POST* msg, MSG_GEN_LOC_OBJ* obj)
 {
-    if (msg == nullptr) host_error("msg != nullptr", __LINE__);
-    if (obj == nullptr) host_error("location object != nullptr", __LINE__);
-    if (MSG_HOST_ACCESS::is_debug(msg)) host_error("a debug message holds no location objects", __LINE__);
+    if (msg == nullptr) INTERNAL_FAIL("msg != nullptr", "HOST");
+    if (obj == nullptr) INTERNAL_FAIL("location object != nullptr", "HOST");
+    if (MSG_HOST_ACCESS::is_debug(msg)) INTERNAL_FAIL("a debug message holds no location objects", "HOST");
     MSG_GEN_LOC_HOST_PART* op = MSG_HOST_ACCESS::part(obj);
-    if (op->attached) host_error("the location object is attached already", __LINE__);
+    if (op->attached) INTERNAL_FAIL("the location object is attached already", "HOST");
     op->attached = true;
     MSG_HOST_ACCESS::make_attachments(msg).locations.emplace_back(obj);
 }

@@ -50,11 +50,6 @@ STATE& state()
     return s;
 }
 
-[[noreturn]] void host_error(const char* text, int line)
-{
-    MSG_INTERNAL_ERROR::report(text, "HOST", "host/msg/msg_system", line);
-}
-
 const char* type_word(MSG_POST_TYPE type)
 {
     switch (type) {
@@ -143,7 +138,7 @@ int post_message(MSG_POST* msg, const char* class_name)
 {
     const uint32_t id = msg->get_id();
     HOST::journal((std::string(class_name) + "::post").c_str(), id);
-    if (msg->get_parent() != nullptr) host_error("a sub-message is posted with its parent, not by itself", __LINE__);
+    if (msg->get_parent() != nullptr) INTERNAL_FAIL("a sub-message is posted with its parent, not by itself", "HOST");
 
     MSG_REPORT* report = msg->get_report() ? msg->get_report() : default_report();
     MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(report);
@@ -172,7 +167,7 @@ int post_message(MSG_POST* msg, const char* class_name)
         else
             std::snprintf(text, sizeof text, "message id %u of a sub-message of message %u is not registered",
                           out.unregistered, id);
-        host_error(text, __LINE__);
+        INTERNAL_FAIL(text, "HOST");
     }
     return 1;
 }
@@ -209,8 +204,8 @@ const char* MSG_REPORT::get_name() const { return m_data->name.c_str(); }
 void MSG_REPORT::get_message_count(MSG_POST_TYPE type, int* count) const
 {
     HOST::journal("MSG_REPORT::get_message_count", m_data->name, int(type));
-    if (count == nullptr) host_error("count != nullptr", __LINE__);
-    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    if (count == nullptr) INTERNAL_FAIL("count != nullptr", "HOST");
+    if (!valid_type(type)) INTERNAL_FAIL("unknown message post type", "HOST");
     std::lock_guard<std::mutex> g(state().mutex);
     *count = m_data->counts[type];
 }
@@ -261,12 +256,12 @@ MSG_POST::~MSG_POST()
 
 void MSG_POST::add_sub_message(MSG_POST* sub)
 {
-    if (sub == nullptr) host_error("sub-message != nullptr", __LINE__);
+    if (sub == nullptr) INTERNAL_FAIL("sub-message != nullptr", "HOST");
     if (MSG_HOST_ACCESS::is_debug(this) || MSG_HOST_ACCESS::is_debug(sub))
-        host_error("a debug message neither holds nor is a sub-message", __LINE__);
+        INTERNAL_FAIL("a debug message neither holds nor is a sub-message", "HOST");
     for (const MSG_POST* p = this; p != nullptr; p = p->m_parent)
-        if (p == sub) host_error("a message cannot be a sub-message of itself or of its sub-messages", __LINE__);
-    if (sub->m_parent != nullptr) host_error("the sub-message already has a parent", __LINE__);
+        if (p == sub) INTERNAL_FAIL("a message cannot be a sub-message of itself or of its sub-messages", "HOST");
+    if (sub->m_parent != nullptr) INTERNAL_FAIL("the sub-message already has a parent", "HOST");
     MSG_HOST_ACCESS::make_attachments(this).sub_messages.push_back(sub);
     sub->m_parent = this;
 }
@@ -286,7 +281,7 @@ MSG_E::MSG_E(MSG_REPORT* report) : MSG_POST(MSG_POST_TYPE_ERROR) { m_report = re
 MSG_E::~MSG_E() = default;
 void MSG_POST::set_type(MSG_POST_TYPE type)
 {
-    if (!valid_type(type)) host_error("unknown message post type", __LINE__);
+    if (!valid_type(type)) INTERNAL_FAIL("unknown message post type", "HOST");
     MSG_HOST_ACCESS::part(this)->type = type;
 }
 
@@ -374,7 +369,7 @@ MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const uint32_t* ids, const MSG_POST_TYPE* typ
     : m_ids(ids), m_types(types), m_count(count)
 {
     HOST::journal("MSG_ID_REGISTRAR", count);
-    if (count < 0 || (count > 0 && (ids == nullptr || types == nullptr))) host_error("bad message id table", __LINE__);
+    if (count < 0 || (count > 0 && (ids == nullptr || types == nullptr))) INTERNAL_FAIL("bad message id table", "HOST");
     char conflict[256] = "";
     {
         STATE& s = state();
@@ -406,7 +401,7 @@ MSG_ID_REGISTRAR::MSG_ID_REGISTRAR(const uint32_t* ids, const MSG_POST_TYPE* typ
             m_count = 0;
         }
     }
-    if (conflict[0] != '\0') host_error(conflict, __LINE__);
+    if (conflict[0] != '\0') INTERNAL_FAIL(conflict, "HOST");
 }
 
 MSG_ID_REGISTRAR::~MSG_ID_REGISTRAR()
@@ -479,7 +474,7 @@ bool msg_set_echo(bool on) { return state().echo.exchange(on); }
 
 void msg_post_text(MSG_POST_TYPE type, const std::string& text)
 {
-    if (!valid_type(type)) host_error("a posted text has the type error, information or warning", __LINE__);
+    if (!valid_type(type)) INTERNAL_FAIL("a posted text has the type error, information or warning", "HOST");
     STATE& s = state();
     MSG_HOST_ACCESS::REPORT_DATA* d = MSG_HOST_ACCESS::data(default_report());
     std::lock_guard<std::mutex> g(s.mutex);

@@ -39,14 +39,14 @@ void PFLOW_ENV::set_ram_estimator(PFLOW_RAM_ESTIMATOR* estimator)
 int PFLOW_ENV::estimate_mac_count(const std::list<CDB_ATOM_NODE*>& atoms)
 {
     if (m_mac_merge_estimator == nullptr)
-        MSG_INTERNAL_ERROR::report("m_mac_merge_estimator", "HOST", "host/pflow/pflow_env", __LINE__);
+        INTERNAL_FAIL("m_mac_merge_estimator", "HOST");
     return m_mac_merge_estimator->estimate_mac_count_after_merging(atoms);
 }
 
 int PFLOW_ENV::estimate_num_rams(const std::list<CDB_ATOM_NODE*>& atoms)
 {
     if (m_ram_estimator == nullptr)
-        MSG_INTERNAL_ERROR::report("m_ram_estimator", "HOST", "host/pflow/pflow_env", __LINE__);
+        INTERNAL_FAIL("m_ram_estimator", "HOST");
     return m_ram_estimator->estimate_num_rams_required(atoms);
 }
 

@@ -402,7 +402,7 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 {
     journal("HOST::route_design");
     if (routing.get_atom_netlist() && routing.get_atom_netlist() != &netlist)
-        MSG_INTERNAL_ERROR::report("routing is attached to the netlist it routes", "HOST", __FILE__, __LINE__);
+        INTERNAL_FAIL("routing is attached to the netlist it routes", "HOST");
     ROUTER_RESULT r;
     const SETTINGS s = settings_of(options);
 

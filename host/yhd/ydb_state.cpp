@@ -28,7 +28,7 @@ YDB_MODEL* YDB_BASIC_STATE::find_model(const std::string& name) const
 
 void YDB_BASIC_STATE::add_model(YDB_MODEL* model)
 {
-    if (!model) MSG_INTERNAL_ERROR::report("model", "HOST", "ydb_state", __LINE__);
+    if (!model) INTERNAL_FAIL("model", "HOST");
     HOST::journal("YDB_STATE::add_model", model->get_name());
     std::shared_ptr<YDB_MODEL> held = hold(model);
     for (std::size_t i = 0; i < m_models.size(); ++i) {
@@ -61,7 +61,7 @@ void YDB_BASIC_STATE::set_models(const MODEL_LIST& models)
     std::vector<std::shared_ptr<YDB_MODEL>> holds;
     holds.reserve(models.size());
     for (YDB_MODEL* m : models) {
-        if (!m) MSG_INTERNAL_ERROR::report("model", "HOST", "ydb_state", __LINE__);
+        if (!m) INTERNAL_FAIL("model", "HOST");
         holds.push_back(hold(m));
     }
     m_models = models;

@@ -14,11 +14,6 @@
 #include "gen/host_journal.h"
 #include "yhd/yhd_host.h"
 
-namespace {
-const char* const SOURCE = "yhd_design";
-[[noreturn]] void fail(const char* text, int line) { MSG_INTERNAL_ERROR::report(text, "HOST", SOURCE, line); }
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Models
 
@@ -42,7 +37,7 @@ CDB_ATOM_YDB_MODEL::~CDB_ATOM_YDB_MODEL() = default;
 void CDB_ATOM_YDB_MODEL::take_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
 {
     if (!netlist) return;
-    if (netlist.get() != m_netlist) fail("netlist.get() == m_netlist", __LINE__);
+    if (netlist.get() != m_netlist) INTERNAL_FAIL("netlist.get() == m_netlist", "HOST");
     m_owned = std::move(netlist);
 }
 
@@ -74,7 +69,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> copy_partition_netlist(CDB_ATOM_NETLIST* n, st
                                        dirs[i] != 0);
     CDB_ATOM_BLACKBOX* holder = n->get_owner();
     std::unique_ptr<CDB_ATOM_NETLIST> lent = holder ? holder->set_child_netlist(nullptr) : std::move(owned);
-    if (lent.get() != n) fail("the netlist has no owner to lend it", __LINE__);
+    if (lent.get() != n) INTERNAL_FAIL("the netlist has no owner to lend it", "HOST");
     (void)stand_in->set_child_netlist(std::move(lent));
     std::unique_ptr<CDB_ATOM_NETLIST> whole = scratch.clone();
     lent = stand_in->set_child_netlist(nullptr);
@@ -85,7 +80,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> copy_partition_netlist(CDB_ATOM_NETLIST* n, st
         if (a->is_box()) copy = static_cast<CDB_ATOM_BLACKBOX*>(a)->set_child_netlist(nullptr);
     whole.reset();
     CDB_ATOM_NODE::s_next_id = next_id;
-    if (!copy) fail("copy", __LINE__);
+    if (!copy) INTERNAL_FAIL("copy", "HOST");
     copy->set_namespace(n->find_namespace());
     return copy;
 }
@@ -247,7 +242,7 @@ void YHD_PARTITION::delete_state(STATE_ENUM kind)
     CDB_ATOM_YDB_MODEL* nm = s->get_netlist_model();
     if (nm && !nm->owns_netlist() && nm->get_netlist()) {
         YHD_STATE* active = m_active ? get_state(*m_active) : nullptr;
-        if (active == s.get()) fail("the active netlist is linked into the design", __LINE__);
+        if (active == s.get()) INTERNAL_FAIL("the active netlist is linked into the design", "HOST");
     }
     if (m_active && *m_active == kind) m_active = boost::none;
     s.reset();
@@ -262,14 +257,14 @@ int YHD_PARTITION::get_num_states() const
 
 YHD_STATE* YHD_PARTITION::get_state(UNSPECIFIED) const
 {
-    if (!m_active) fail("get_active_state()", __LINE__);
+    if (!m_active) INTERNAL_FAIL("get_active_state()", "HOST");
     return get_state(*m_active);
 }
 
 void YHD_PARTITION::set_active_state(ACTIVE_STATE kind)
 {
     HOST::journal("YHD_PARTITION::set_active_state", m_name, kind ? state_name(*kind) : "none");
-    if (kind && !has_state(*kind)) fail("has_state(kind)", __LINE__);
+    if (kind && !has_state(*kind)) INTERNAL_FAIL("has_state(kind)", "HOST");
     m_active = kind;
 }
 
@@ -389,7 +384,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
     HOST::journal("YHD_DESIGN::link_partitions_to_boxes", m_name);
     for (const auto& p : m_partitions)
         if (!p->get_active_state() || !p->get_state(YHD_PARTITION::s_unspecified)->has_atom_netlist())
-            fail("netlist", __LINE__);
+            INTERNAL_FAIL("netlist", "HOST");
     // Boxes by instance name, over every netlist a partition state holds, so
     // a box inside a reduced copy is found as well as one in the full netlist.
     std::unordered_map<const HDB_INSTANCE_NAME*, CDB_ATOM_BLACKBOX*> boxes;
@@ -406,7 +401,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
             continue;
         }
         auto it = boxes.find(p->get_instance_name());
-        if (it == boxes.end()) fail("box", __LINE__);
+        if (it == boxes.end()) INTERNAL_FAIL("box", "HOST");
         CDB_ATOM_BLACKBOX* box = it->second;
         CDB_ATOM_NETLIST* netlist = model->get_netlist();
         if (box->get_child_netlist() == netlist) continue;
@@ -414,7 +409,7 @@ void YHD_DESIGN::link_partitions_to_boxes()
         // partition's box inside another copy of its parent), or its model.
         CDB_ATOM_BLACKBOX* holder = netlist->get_owner();
         std::unique_ptr<CDB_ATOM_NETLIST> moving = holder ? holder->set_child_netlist(nullptr) : model->release_netlist();
-        if (moving.get() != netlist) fail("the netlist has no owner to take it from", __LINE__);
+        if (moving.get() != netlist) INTERNAL_FAIL("the netlist has no owner to take it from", "HOST");
         std::unique_ptr<CDB_ATOM_NETLIST> old = box->set_child_netlist(std::move(moving));
         if (!old) continue;
         // What came out goes to the state model that names it; a netlist no
@@ -458,10 +453,10 @@ ROOT_DATA& root_data()
 void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
 {
     YHD_PARTITION* p = design.get_partition(name);
-    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) fail("blackboxed partition", __LINE__);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) INTERNAL_FAIL("blackboxed partition", "HOST");
     const YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
     CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
-    if (!netlist) fail("netlist", __LINE__);
+    if (!netlist) INTERNAL_FAIL("netlist", "HOST");
     YHD_STATE* reduced = p->create_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
     CDB_ATOM_YDB_MODEL* model = new CDB_ATOM_YDB_MODEL(netlist);
     model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED, CDB_ATOM_YDB_MODEL::s_model_name));
@@ -501,7 +496,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
             try {
                 reader.read(loaded->routing);
             } catch (const std::exception& e) {
-                MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_design", __LINE__);
+                INTERNAL_FAIL(e.what(), "HOST");
             }
         }
     }
@@ -518,7 +513,11 @@ std::string YHD_ROOT::get_name()
     return d ? d->get_name() : std::string();
 }
 
-bool YHD_ROOT::is_project_open() const { return HOST::current_design() != nullptr; }
+bool YHD_ROOT::is_project_open() const
+{
+    HOST::journal("YHD_ROOT::is_project_open");
+    return HOST::answer("YHD_ROOT::is_project_open", HOST::current_design() != nullptr);
+}
 
 namespace HOST {
 

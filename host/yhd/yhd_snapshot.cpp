@@ -149,8 +149,8 @@ void YHD_ROUTING_SPLITTER::get_routing_for_partition(const CDB_RE_ROUTING& desig
                                                      CDB_RE_ROUTING& out)
 {
     HOST::journal("YHD_ROUTING_SPLITTER::get_routing_for_partition", design.get_num_nodes());
-    if (!netlist) MSG_INTERNAL_ERROR::report("netlist", "HOST", "yhd_snapshot", __LINE__);
-    if (&design == &out) MSG_INTERNAL_ERROR::report("&design != &out", "HOST", "yhd_snapshot", __LINE__);
+    if (!netlist) INTERNAL_FAIL("netlist", "HOST");
+    if (&design == &out) INTERNAL_FAIL("&design != &out", "HOST");
     std::unordered_map<uint32_t, CDB_ATOM_NODE*> mine;
     for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::LOCAL)) mine[a->get_id()] = a;
     auto keep = [&](const CDB_ATOM_NODE* a) {
@@ -164,7 +164,7 @@ void YHD_ROUTING_SPLITTER::get_routing_for_partition(const CDB_RE_ROUTING& desig
     try {
         reader.read(share);
     } catch (const std::exception& e) {
-        MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_snapshot", __LINE__);
+        INTERNAL_FAIL(e.what(), "HOST");
     }
 }
 
@@ -210,14 +210,14 @@ YHD_DATABASE_UTILS::YHD_DATABASE_UTILS(YHD_DESIGN* design) : m_design(design ? d
 int YHD_DATABASE_UTILS::get_current_snapshot() const
 {
     HOST::journal("YHD_DATABASE_UTILS::get_current_snapshot");
-    if (!m_design) MSG_INTERNAL_ERROR::report("design", "HOST", "yhd_snapshot", __LINE__);
+    if (!m_design) INTERNAL_FAIL("design", "HOST");
     return YHD_SNAPSHOT_ENUM(m_design->get_snapshot_name()).as_int();
 }
 
 bool YHD_DATABASE_UTILS::set_current_snapshot(YHD_SNAPSHOT_ENUM snapshot, bool load_from_disk, bool move_models)
 {
     HOST::journal("YHD_DATABASE_UTILS::set_current_snapshot", snapshot.to_str(), load_from_disk, move_models);
-    if (!m_design) MSG_INTERNAL_ERROR::report("design", "HOST", "yhd_snapshot", __LINE__);
+    if (!m_design) INTERNAL_FAIL("design", "HOST");
     if (load_from_disk) {
         std::string error;
         if (!HOST::yhd_load_snapshot(snapshot.to_str(), error)) {
@@ -249,7 +249,7 @@ bool YHD_DATABASE_UTILS::set_current_snapshot(YHD_SNAPSHOT_ENUM snapshot, bool l
 
 bool YHD_DATABASE_UTILS::commit_design(bool with_models)
 {
-    if (!m_design) MSG_INTERNAL_ERROR::report("design", "HOST", "yhd_snapshot", __LINE__);
+    if (!m_design) INTERNAL_FAIL("design", "HOST");
     const std::string snapshot = m_design->get_snapshot_name();
     HOST::journal("YHD_DATABASE_UTILS::commit_design", snapshot, with_models);
     std::string folder = HOST::yhd_snapshot_folder(snapshot);
@@ -347,12 +347,12 @@ bool yhd_load_snapshot(const std::string& snapshot, std::string& error)
     yhd_reset();
     if (!load_design(folder + "/design.json", error)) return false;
     YHD_DESIGN* d = yhd_design();
-    if (!d) MSG_INTERNAL_ERROR::report("the loaded snapshot has no design", "HOST", "yhd_snapshot", __LINE__);
+    if (!d) INTERNAL_FAIL("the loaded snapshot has no design", "HOST");
     try {
         apply_database(*d, db);
     } catch (const std::exception& e) {
         // The trial passed on the same files: only a broken invariant gets here.
-        MSG_INTERNAL_ERROR::report(e.what(), "HOST", "yhd_snapshot", __LINE__);
+        INTERNAL_FAIL(e.what(), "HOST");
     }
     return true;
 }

@@ -170,7 +170,7 @@ TEST(CdbAtomIterator, NullListElementIsAnInternalError)
         FAIL() << "no internal error";
     } catch (const TEST::INTERNAL_ERROR& e) {
         EXPECT_EQ(e.text, "atom");
-        EXPECT_EQ(e.file, "h/cdb_atom_netlist_sys");
+        EXPECT_EQ(e.file, "h/cdb_atom_netlist_sys.h");
     }
     b.netlist().get_atom_list().pop_back();
 }
@@ -582,7 +582,7 @@ TEST(CdbNetlistNamespace, MissingNamespaceIsAnInternalError)
         FAIL() << "no internal error";
     } catch (const TEST::INTERNAL_ERROR& e) {
         EXPECT_EQ(e.text, "m_namespace != nullptr");
-        EXPECT_EQ(e.file, "h/cdb_atom_netlist_sys");
+        EXPECT_EQ(e.file, "h/cdb_atom_netlist_sys.h");
     }
     HDB_NAMESPACE ns("");
     n.set_namespace(&ns);

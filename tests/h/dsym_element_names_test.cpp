@@ -28,7 +28,7 @@ TEST(ElementDebugNames, OutOfRangeKindsAreInternalErrorsWithTheirValue)
             ADD_FAILURE() << "no internal error for " << r.value;
         } catch (const TEST::INTERNAL_ERROR& e) {
             EXPECT_EQ(e.text, r.text);
-            EXPECT_EQ(e.file, "h/dsym_dev_element_enum_sys");
+            EXPECT_EQ(e.file, "h/dsym_dev_element_enum_sys.h");
             EXPECT_EQ(e.tag, "HOST");
         }
     }

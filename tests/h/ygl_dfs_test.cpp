@@ -156,19 +156,22 @@ TEST(AdjacencyList, FreeNodeIdsCarryTheirCountAndAreReusedLastFirst)
 
 TEST(AdjacencyList, FinalizedGraphsAndBadIdsAreInternalErrors)
 {
+    static const char* const HEADER = "h/ygl_adjacency_list_detail_sys.h";
     struct CASE {
         const char* what;
         std::function<void(GRAPH&)> act;
         const char* text; // "" when any text will do
         int line;         // 0 when any line will do
+        const char* file; // the fixed source of a fixed line, else the header
     } cases[] = {
-        {"add_node after finalize", [](GRAPH& g) { g.finalize(); g.add_node(nullptr); }, "!is_finalized()", 431},
+        {"add_node after finalize", [](GRAPH& g) { g.finalize(); g.add_node(nullptr); }, "!is_finalized()", 431,
+         "ygl_adjacency_list_detail_sys"},
         {"add_edge after finalize", [](GRAPH& g) { g.finalize(); g.add_edge(0, 1, EDGE_DATA{}); }, "!is_finalized()",
-         498},
-        {"edge from an unknown node", [](GRAPH& g) { g.add_edge(5, 1, EDGE_DATA{}); }, "", 0},
-        {"edge to a free node", [](GRAPH& g) { g.erase_node(2); g.add_edge(0, 2, EDGE_DATA{}); }, "", 0},
-        {"erase a free edge", [](GRAPH& g) { g.erase_edge(0); g.erase_edge(0); }, "", 0},
-        {"erase a free node", [](GRAPH& g) { g.erase_node(1); g.erase_node(1); }, "", 0},
+         498, "ygl_adjacency_list_detail_sys"},
+        {"edge from an unknown node", [](GRAPH& g) { g.add_edge(5, 1, EDGE_DATA{}); }, "", 0, HEADER},
+        {"edge to a free node", [](GRAPH& g) { g.erase_node(2); g.add_edge(0, 2, EDGE_DATA{}); }, "", 0, HEADER},
+        {"erase a free edge", [](GRAPH& g) { g.erase_edge(0); g.erase_edge(0); }, "", 0, HEADER},
+        {"erase a free node", [](GRAPH& g) { g.erase_node(1); g.erase_node(1); }, "", 0, HEADER},
     };
     for (const CASE& c : cases) {
         GRAPH g = make_graph(3, {{0, 1}});
@@ -176,7 +179,7 @@ TEST(AdjacencyList, FinalizedGraphsAndBadIdsAreInternalErrors)
             c.act(g);
             ADD_FAILURE() << c.what << ": no internal error";
         } catch (const TEST::INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.file, "ygl_adjacency_list_detail_sys") << c.what;
+            EXPECT_EQ(e.file, c.file) << c.what;
             if (*c.text) {
                 EXPECT_EQ(e.text, c.text) << c.what;
             }

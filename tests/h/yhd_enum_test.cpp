@@ -41,7 +41,7 @@ TEST(YhdSnapshotEnum, UnknownNamesAreInternalErrorsWithoutAFlag)
             ADD_FAILURE() << "accepted '" << bad << "'";
         } catch (const TEST::INTERNAL_ERROR& ie) {
             EXPECT_EQ(ie.text, std::string("Parse error: invalid enum string '") + bad + "'.");
-            EXPECT_EQ(ie.file, "h/yhd_enum_sys");
+            EXPECT_EQ(ie.file, "h/yhd_enum_sys.h");
         }
         // With a success flag the value stays and the flag says no.
         bool ok = true;

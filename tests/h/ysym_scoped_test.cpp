@@ -42,7 +42,7 @@ TEST(ScopedSymbol, SymbolOfAnotherNamespaceIsAnInternalError)
             FAIL() << "no internal error";
         } catch (const TEST::INTERNAL_ERROR& e) {
             EXPECT_EQ(e.text, c.expected);
-            EXPECT_EQ(e.file, "h/ysym_sys");
+            EXPECT_EQ(e.file, "h/ysym_sys.h");
         }
     }
     // A namespace symbol itself lies in no namespace.

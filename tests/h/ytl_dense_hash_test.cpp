@@ -826,7 +826,7 @@ TEST(DenseHashIterators, MisuseIsAnInternalError)
             row.misuse();
             ADD_FAILURE() << "no internal error";
         } catch (const TEST::INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.file, "h/ytl_dense_hash_sys");
+            EXPECT_EQ(e.file, "h/ytl_dense_hash_sys.h");
             EXPECT_EQ(e.tag, "HOST");
         }
     }

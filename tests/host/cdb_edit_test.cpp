@@ -1,6 +1,7 @@
 // Edits of the stand-in atom netlist: the consistency checker, the
 // atom-modification utility, exact undo, deep copies and swaps.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "amm_atom_mod_utility.h"
@@ -12,6 +13,8 @@
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "cga_interface.h"
+#include "fitcc/fitcc_test_env.h"
+#include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "support/test_support.h"
 
@@ -465,6 +468,64 @@ TEST(CdbAtomIds, BannedCounterChangeIsAnInternalError)
     CDB_ATOM_NODE::reset_next_id(1000);
     NETLIST_BUILDER b;
     EXPECT_EQ(b.lut("x")->get_id(), 1000u);
+}
+
+// A copy made through the environment's utility is a new atom the
+// environment is told of.
+TEST(CdbEditsInEnvironment, DuplicateTellsTheEnvironmentOfTheCopy)
+{
+    HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL));
+    FITCC_ENV* env = t.env();
+    std::unique_ptr<AMM_ATOM_MOD_UTILITY> amm(env->create_atom_mod_utility_for_algorithm(7, nullptr));
+    ASSERT_NE(amm, nullptr);
+    EXPECT_EQ(amm->get_env(), env);
+    CDB_ATOM_NODE* dup = nullptr;
+    HOST::journal_clear();
+    ASSERT_TRUE(amm->duplicate(HOST::FITCC_TEST_ENV::atom("r"), &dup));
+    EXPECT_EQ(env->get_modified_atom_ids(), (std::vector<uint32_t>{dup->get_id()}));
+    EXPECT_EQ(HOST::journal_filtered({"FITCC_ENV::indicate_that_atom_netlist_is_modified"}),
+              (std::vector<std::string>{"FITCC_ENV::indicate_that_atom_netlist_is_modified(" +
+                                        std::to_string(dup->get_id()) + ", false, false)"}));
+    EXPECT_FALSE(env->tdc_utility_reflects_atom_netlist_exactly());
+}
+
+// The atom mode the placement checks take: a register left at the default
+// implementation is an ordinary core register; a stored mode is itself.
+TEST(CdbAtomMode, DefaultRegisterIsACoreRegister)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_FF* r = b.reg("r");
+    CDB_ATOM_LCELL_COMB* l = b.lut("l");
+    EXPECT_EQ(r->get_mode(), DEV_PHYS_IMPL_DEFAULT);
+    EXPECT_EQ(r->get_atom_mode(), DEV_PHYS_IMPL_ALE_FF);
+    EXPECT_EQ(l->get_atom_mode(), DEV_PHYS_IMPL_DEFAULT);
+    CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+    EXPECT_EQ(r->get_atom_mode(), DEV_PHYS_IMPL_TEPI);
+}
+
+// The bounded fanout counts agree with the full count, locally and through
+// a black box.
+TEST(CdbFanoutCounts, BoundedCountsAgreeWithTheFullCount)
+{
+    NETLIST_BUILDER b;
+    CDB_ATOM_LCELL_COMB* src = b.lut("src");
+    CDB_ATOM_BLACKBOX* sub = b.box("sub", {"i"}, {});
+    NETLIST_BUILDER in = b.child(sub);
+    in.lut("x", CDB_LUTMASK::buffer(), {in.box_input("i")});
+    in.lut("y", CDB_LUTMASK::buffer(), {in.box_input("i")});
+    NETLIST_BUILDER::connect(b.out(src), NETLIST_BUILDER::box_in(sub, "i"));
+    b.lut("z", CDB_LUTMASK::buffer(), {b.out(src)});
+    const CDB_ATOM_OTERM* o = b.out(src);
+    for (CDB_TRAVERSE mode : {CDB_TRAVERSE::LOCAL, CDB_TRAVERSE::FLATTEN}) {
+        const uint32_t n = o->get_number_of_fanouts(mode);
+        EXPECT_EQ(n, mode == CDB_TRAVERSE::LOCAL ? 2u : 3u);
+        for (uint32_t k = 0; k <= 4; ++k) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + "/" + std::to_string(k));
+            EXPECT_EQ(o->has_fanout_less_than(k, mode), n < k);
+            EXPECT_EQ(o->has_fanout_exactly(k, mode), n == k);
+            EXPECT_EQ(o->has_fanout_greater_than(k, mode), n > k);
+        }
+    }
 }
 
 } // namespace

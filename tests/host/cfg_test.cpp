@@ -245,6 +245,25 @@ TEST_F(Settings, OnlyWritesAreJournaled)
     EXPECT_FALSE(cfg_is_on("b", true));
 }
 
+// Reads are not journaled; a test that must know what a step asked for
+// records them.
+TEST_F(Settings, TheReadRecorderKeepsTheNamesReadWhileOn)
+{
+    cfg_is_on("before", false);
+    HOST::cfg_record_reads(true);
+    cfg_is_on("a", false);
+    cfg_get_int_value("b", 0);
+    cfg_get_double_value("c", 0);
+    cfg_get_value("a");
+    cfg_set_on("written");
+    HOST::cfg_record_reads(false);
+    cfg_is_on("after", false);
+    EXPECT_EQ(HOST::cfg_recorded_reads(), (std::vector<std::string>{"a", "b", "c", "a"}));
+    HOST::cfg_record_reads(true);
+    EXPECT_TRUE(HOST::cfg_recorded_reads().empty());
+    HOST::cfg_record_reads(false);
+}
+
 TEST_F(Settings, FailOpsSettingInjectsFaultsFromEveryLayer)
 {
     std::string error;
@@ -362,6 +381,12 @@ TEST_F(Assignments, SectionsSeeTheProjectAssignments)
     EXPECT_TRUE(o->get_bool_value());
     EXPECT_EQ(BOOL_OPTION::get_single_option(static_cast<const HDB_SECTION*>(nullptr), AUTO_DELAY_CHAINS, true),
               nullptr);
+
+    // Seen from a design name space: the same project section.
+    HDB_NAMESPACE ns("top");
+    EXPECT_EQ(HDB_SECTION::find_section(&ns, ACF_SECTION_TYPE_DEFAULT, ""), def);
+    EXPECT_EQ(HDB_SECTION::find_section(&ns, ACF_SECTION_TYPE_DEFAULT, "named"), nullptr);
+    EXPECT_EQ(HDB_SECTION::find_section(nullptr, ACF_SECTION_TYPE_DEFAULT, ""), nullptr);
 }
 
 TEST_F(Assignments, TypedReadsOfEveryValueType)

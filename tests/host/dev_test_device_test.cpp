@@ -249,6 +249,43 @@ TEST(TestDevice, IoRingOfChosenSidesWithoutPlls)
     EXPECT_EQ(clock_drivers, 8);
 }
 
+// An area left without blocks: its tiles hold no block and no pin, wires
+// still cross it, and the die passes its self-check.
+TEST(TestDevice, EmptyAreaHoldsNoBlockAndIsRoutedOver)
+{
+    DEV_TEST_DEVICE_SPEC s = tiny("TEST_HOLE");
+    s.empty_areas = {{2, 3, 3, 4}};   // the MLAB and the LAB column, rows 3 and 4
+    const DEV_PART_ENUM part = HOST::dev_test_device(s);
+    const DEV_DEVICE* dev = DMGR_UTILITY::get_device(part);
+    const DYGR_PLACE_INFO& pi = *dev->get_die_info()->get_place_info();
+    const DYGR_ROUTE_INFO& ri = *dev->get_die_info()->get_route_info();
+    std::size_t labs = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool hole = x >= 2 && x <= 3 && y >= 3 && y <= 4;
+            if (hole) {
+                EXPECT_TRUE(pi.get_gids_at(x, y).empty()) << x << "," << y;
+            }
+            if (pi.get_gid_of_type(DEV_ELEMENT_LAB, x, y, 0) != DEV_ILLEGAL_GLOBAL_ID) ++labs;
+            int pins = 0, wires = 0;
+            for (uint32_t g : ri.gids()) {
+                if (ri.get_location(g, 0) != ((int64_t(y) << 32) | uint32_t(x))) continue;
+                const DEV_ELEMENT_ENUM e = ri.get_dev_element_from_gid(g);
+                if (e == DEV_ELEMENT_H1 || e == DEV_ELEMENT_V1) ++wires;
+                else if (e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_LAB_RE) ++pins;
+            }
+            if (hole) {
+                EXPECT_EQ(pins, 0) << x << "," << y;
+                EXPECT_GT(wires, 0) << x << "," << y;
+            }
+        }
+    // Three LAB columns and the MLAB column, six rows each, less the four tiles.
+    EXPECT_EQ(labs, 4u * 6u - 4u);
+    const HOST::DEV_PART_CAPACITY c = HOST::dev_part_capacity(*HOST::dev_find_part(part));
+    EXPECT_EQ(c.labs + c.mlabs, static_cast<int>(labs));
+    EXPECT_TRUE(HOST::dygr_check_device(*dev, 5).empty());
+}
+
 TEST(TestDevice, UnsoundSpecsAreRefusedWithTheReasonAndNothingRegistered)
 {
     struct CASE {
@@ -278,6 +315,12 @@ TEST(TestDevice, UnsoundSpecsAreRefusedWithTheReasonAndNothingRegistered)
              s.element_data = {{DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 3}};
          },
          "test device TEST_BAD: element kind 1336 of its element data does not exist on the device"},
+        {"an empty area over the IO ring", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{0, 2, 1, 3}}; },
+         "test device 'TEST_BAD': empty area (0, 2) to (1, 3) is not a rectangle inside the IO ring"},
+        {"an empty area with its corners swapped", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{3, 3, 1, 1}}; },
+         "test device 'TEST_BAD': empty area (3, 3) to (1, 1) is not a rectangle inside the IO ring"},
+        {"an empty area over a DSP column", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{3, 2, 4, 2}}; },
+         "test device 'TEST_BAD': empty area (3, 2) to (4, 2) covers column 4, which is no LAB or MLAB column"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);

@@ -352,6 +352,43 @@ TEST(FioFileSystem, CreateRemoveAndRefusals)
     EXPECT_FALSE(is_dir(root));
 }
 
+// A folder or file that cannot be made says why.
+TEST(FioFileSystem, FailuresGiveTheirReason)
+{
+    const std::string root = make_temp_dir();
+    ASSERT_FALSE(root.empty());
+    std::ofstream(root + "/file") << "x";
+    const struct {
+        std::string path;
+        const char* fault;
+        std::string error;
+    } cases[] = {
+        {root + "/missing/sub", nullptr, "cannot create folder '" + root + "/missing/sub': No such file or directory"},
+        {root + "/file/sub", nullptr, "cannot create folder '" + root + "/file/sub': Not a directory"},
+        {root + "/file", nullptr, "cannot create folder '" + root + "/file': File exists"},
+        {root + "/new", "FIO_FILE_SYSTEM::mkdir", "cannot create folder '" + root + "/new': failure injected"},
+    };
+    for (const auto& c : cases) {
+        HOST::fault_clear();
+        if (c.fault) HOST::fault_inject(c.fault);
+        std::string error;
+        EXPECT_FALSE(FIO_FILE_SYSTEM::mkdir(FIO_PATH(c.path), &error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    HOST::fault_clear();
+    std::string error;
+    EXPECT_TRUE(FIO_FILE_SYSTEM::mkdir(FIO_PATH(root + "/new"), &error)) << error;
+    EXPECT_TRUE(FIO_FILE_SYSTEM::mkdir(FIO_PATH(root + "/new"), &error)) << "an existing folder is fine";
+
+    HOST::fault_inject("FIO_FILE_SYSTEM::fopen");
+    errno = 0;
+    EXPECT_EQ(FIO_FILE_SYSTEM::fopen(FIO_PATH(root + "/new/f.txt"), "w"), nullptr);
+    EXPECT_NE(errno, 0);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(FIO_PATH(root + "/new/f.txt")));
+    HOST::fault_clear();
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove_recursively(root));
+}
+
 // ---- parallel job ------------------------------------------------------
 
 namespace {

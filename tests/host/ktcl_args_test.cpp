@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -23,12 +25,12 @@ const char* const VALUE_NAMES[] = {"", "lut", "ff", "latch"};
 // error: the parser must ask only for ids of its rows.
 const char* arg_name(int id)
 {
-    if (id < 1 || id >= NONE_ID) MSG_INTERNAL_ERROR::report("illegal fixture option id", "HOST", __FILE__, __LINE__);
+    if (id < 1 || id >= NONE_ID) INTERNAL_FAIL("illegal fixture option id", "HOST");
     return ARG_NAMES[id];
 }
 const char* value_name(int id)
 {
-    if (id < 1 || id >= NONE_VALUE) MSG_INTERNAL_ERROR::report("illegal fixture value id", "HOST", __FILE__, __LINE__);
+    if (id < 1 || id >= NONE_VALUE) INTERNAL_FAIL("illegal fixture value id", "HOST");
     return VALUE_NAMES[id];
 }
 int value_id(const char* w)
@@ -410,10 +412,23 @@ TEST(KtclCmd, BrokenDefinitionsAreInternalErrors)
         // Groups name options of the command.
         {"fixture", "unknown_group", arg_name, bare_id, nullptr, nullptr, BARE_ARGS, unknown_group, nullptr},
     };
+    // Each check reports its own line of the command code: the File and
+    // Line of a report are what a user sends back.
+    std::map<std::string, int> line_of_text;
+    std::set<int> lines;
     for (const KTCL_CMD_DEFINITION& def : broken) {
         SCOPED_TRACE(def.command ? def.command : "null");
-        EXPECT_THROW(KTCL_CMD c(&def), TEST::INTERNAL_ERROR);
+        try {
+            KTCL_CMD c(&def);
+            ADD_FAILURE() << "no internal error";
+        } catch (const TEST::INTERNAL_ERROR& e) {
+            EXPECT_EQ(e.file, "host/ktcl/ktcl_args.cpp");
+            line_of_text.emplace(e.text, e.line);
+            lines.insert(e.line);
+        }
     }
+    EXPECT_GE(line_of_text.size(), 7u);
+    EXPECT_EQ(lines.size(), line_of_text.size());
     EXPECT_THROW(KTCL_CMD c(nullptr), TEST::INTERNAL_ERROR);
     KTCL_ARGS args;
     EXPECT_THROW(args.process_tcl_command_arguments(nullptr, nullptr, 0, nullptr), TEST::INTERNAL_ERROR);

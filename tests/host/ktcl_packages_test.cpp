@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* const NS = "::orvane::ktcltest";
 const char* echo_arg_name(int id)
 {
     static const char* const names[] = {"", "h", "help", "long_help", "text"};
-    if (id < 1 || id > 4) MSG_INTERNAL_ERROR::report("illegal echo option id", "HOST", __FILE__, __LINE__);
+    if (id < 1 || id > 4) INTERNAL_FAIL("illegal echo option id", "HOST");
     return names[id];
 }
 int echo_arg_id(const char* w)
@@ -53,7 +54,7 @@ int kt_throw(ClientData, Tcl_Interp*, int, Tcl_Obj* const*) { throw std::runtime
 int kt_throw_other(ClientData, Tcl_Interp*, int, Tcl_Obj* const*) { throw 7; }
 int kt_internal(ClientData, Tcl_Interp*, int, Tcl_Obj* const*)
 {
-    MSG_INTERNAL_ERROR::report("kt_internal broke", "HOST", __FILE__, __LINE__);
+    INTERNAL_FAIL("kt_internal broke", "HOST");
 }
 
 const KTCL_CALLBACK CALLBACKS[] = {{0, "kt_echo", &kt_echo},
@@ -260,6 +261,27 @@ TEST_F(KtclPackages, ExceptionsBecomeTclErrorsAndInternalErrorsStayInternal)
     EXPECT_EQ(eval("kt_host_throw"), TCL_ERROR);
     EXPECT_EQ(result(), "host side");
     EXPECT_THROW(eval("kt_internal"), TEST::INTERNAL_ERROR);
+}
+
+// Both registration checks report their own line of the package code.
+TEST_F(KtclPackages, RegistrationWithoutACallbackIsAnInternalErrorAtItsOwnCheck)
+{
+    std::vector<TEST::INTERNAL_ERROR> errors;
+    try {
+        HOST::ktcl_register_host_package("kt_none", nullptr);
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        errors.push_back(e);
+    }
+    try {
+        HOST::ktcl_add_host_command("kt_none", nullptr, nullptr);
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        errors.push_back(e);
+    }
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].text, "a host package needs its init function");
+    EXPECT_EQ(errors[1].text, "a host command needs its procedure");
+    for (const TEST::INTERNAL_ERROR& e : errors) EXPECT_EQ(e.file, "host/ktcl/ktcl_packages.cpp");
+    EXPECT_NE(errors[0].line, errors[1].line);
 }
 
 TEST_F(KtclPackages, EvaluationIsJournaledAndKeepsItsResult)

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers the flow-library tests share: line lists, the captured debug
 // lines and messages, journal filters, settings from text, the journal
-// cases of sequence tests with their runner, and the fixtures of a clean
-// host and of a small design with the flow expert.
+// cases of sequence tests with their runner, the fixtures of a clean host,
+// of a small design with the flow expert and of a shared real design, and
+// what the netlist-restructuring tests build and check: the fanout-classes
+// design, netlist consistency, copies of an atom and the equivalence of a
+// netlist before and after an operation.
 #include <gtest/gtest.h>
 #include "support/msg_test_support.h"
 
@@ -16,17 +19,28 @@
 #include <string>
 #include <vector>
 
+#include "amm_atom_mod_utility.h"
+#include "cdb/cdb_design_file.h"
+#include "cdb/cdb_netlist_check.h"
+#include "cdb/cdb_test_builder.h"
+#include "cdb_atom_mutator.h"
+#include "cdb_atom_netlist_sys.h"
 #include "cfg/cfg_host.h"
+#include "cmp_facade.h"
+#include "dev_device.h"
 #include "dev_enums.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc_incremental_utility.h"
 #include "fmain_env.h"
+#include "gen/gen_host.h"
 #include "gen/host_journal.h"
 #include "h/korva_expert.h"
 #include "msg/msg_host.h"
+#include "sim/sim.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
+#include "yhd/yhd_host.h"
 
 namespace KORVA_TEST {
 
@@ -310,10 +324,11 @@ protected:
     }
     // A fresh environment on the small part of a family; the journal and
     // the captured lines start empty.
-    FITCC_ENV* make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design)
+    FITCC_ENV* make(DEV_FAMILY_ENUM family, const T_ENV::BUILD& build = T_ENV::small_design,
+                    std::vector<HOST::DESIGN_ASSIGNMENT> assignments = {})
     {
         m_env.reset();
-        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build);
+        m_env = std::make_unique<T_ENV>(T_ENV::small_part(family), build, std::move(assignments));
         clear_records();
         return m_env->env();
     }
@@ -366,5 +381,206 @@ protected:
     std::unique_ptr<FITCC_INCREMENTAL_UTILITY> m_reuse;
     KORVA_EXPERT* m_expert = nullptr;
 };
+
+// ---- a shared real design ---------------------------------------------------------------------
+
+// A design of ../shared/designs loaded as the current design on the default
+// (medium) part, with its compiler facade and fitter environment; its
+// output folder is a fresh temporary one. `loaded()` is false (with
+// `error()` saying why) when the file is absent or does not load; the test
+// then skips.
+class SHARED_DESIGN_ENV {
+public:
+    explicit SHARED_DESIGN_ENV(const std::string& file, DEV_PART_ENUM part = DEV_PART_MANAGER::get_default_part())
+    {
+        const std::string path = TEST::design_path(file);
+        if (path.empty()) {
+            m_error = file + " is absent";
+            return;
+        }
+        if (!HOST::load_design(path, m_error)) return;
+        m_out = ::testing::TempDir() + "korva_shared_design_" + file + "_out";
+        HOST::gen_set_project_output_directory(m_out);
+        if (!DMGR_UTILITY::create_device(part)) {
+            m_error = "the part's device cannot be made";
+            return;
+        }
+        m_cmp = std::make_unique<CMP_FACADE>(part);
+        m_env = std::make_unique<FITCC_ENV>(m_cmp.get(), 0, fsac_device_factory_fn);
+    }
+    ~SHARED_DESIGN_ENV()
+    {
+        m_env.reset();
+        m_cmp.reset();
+        HOST::yhd_reset();
+        HOST::clear_current_design();
+    }
+    SHARED_DESIGN_ENV(const SHARED_DESIGN_ENV&) = delete;
+    SHARED_DESIGN_ENV& operator=(const SHARED_DESIGN_ENV&) = delete;
+
+    bool loaded() const { return m_env != nullptr; }
+    const std::string& error() const { return m_error; }
+    FITCC_ENV* env() const { return m_env.get(); }
+    CDB_ATOM_NETLIST& netlist() const { return *m_env->get_atom_netlist(); }
+    const std::string& output_folder() const { return m_out; }
+
+private:
+    std::string m_error, m_out;
+    std::unique_ptr<CMP_FACADE> m_cmp;
+    std::unique_ptr<FITCC_ENV> m_env;
+};
+
+// ---- netlists of the restructuring tests -----------------------------------------------------
+
+// Variants of the fanout-classes design (build_fanout_classes).
+struct FANOUT_CLASSES {
+    // A buffer "t" on r drives a second box input "j" (inside: register
+    // "sub|rj" on the box's clock, out on pin "qp"): a sink whose own
+    // fanout crosses the boundary.
+    bool transitive_sink = false;
+    // Box input "k" clears register "sub|rk" inside the box (its data tied
+    // high, out on pin "qk"): a clear sink behind the boundary.
+    bool clear_sink_in_box = false;
+};
+
+// Register "r" (data pin "d", clock pin "clk_a") whose output reaches one
+// sink of each class, in this fanout order: box input "i" of black box
+// "sub" (inside: register "sub|ri" on the box's clock input "clk", which
+// clk_a drives, out on box output "o" and pin "qo"); [box input "k"]; LUT
+// "l" = r AND pin "c", the asynchronous clear of register "rc" (data pin
+// "e", clock clk_a, pin "qc"); the data of register "ra" on clk_a (pin
+// "qa"); the data of register "rb" on clock pin "clk_b" (pin "qb");
+// [buffer "t"]. Every register is an ordinary core register; r is the only
+// one with more than one sink.
+inline void build_fanout_classes(HOST::NETLIST_BUILDER& b, const FANOUT_CLASSES& v = {})
+{
+    using B = HOST::NETLIST_BUILDER;
+    CDB_ATOM_NODE* d = b.input("d");
+    CDB_ATOM_NODE* c = b.input("c");
+    CDB_ATOM_NODE* e = b.input("e");
+    CDB_ATOM_NODE* clk_a = b.input("clk_a");
+    CDB_ATOM_NODE* clk_b = b.input("clk_b");
+    CDB_ATOM_FF* r = b.reg("r", B::out(d), B::out(clk_a));
+
+    std::vector<std::string> ins{"i", "clk"}, outs{"o"};
+    if (v.transitive_sink) {
+        ins.push_back("j");
+        outs.push_back("p");
+    }
+    if (v.clear_sink_in_box) {
+        ins.push_back("k");
+        outs.push_back("ko");
+    }
+    CDB_ATOM_BLACKBOX* sub = b.box("sub", ins, outs);
+    HOST::NETLIST_BUILDER in = b.child(sub);
+    CDB_ATOM_FF* ri = in.reg("ri", in.box_input("i"), in.box_input("clk"));
+    B::connect(B::out(ri), in.box_output("o"));
+    if (v.transitive_sink) {
+        CDB_ATOM_FF* rj = in.reg("rj", in.box_input("j"), in.box_input("clk"));
+        B::connect(B::out(rj), in.box_output("p"));
+    }
+    if (v.clear_sink_in_box) {
+        CDB_ATOM_FF* rk = in.reg("rk", nullptr, in.box_input("clk"));
+        CDB_ATOM_MUTATOR::set_tie(B::in(rk, DB_IPORT_D), CDB_ATOM_ITERM::TIE_VCC);
+        B::connect(in.box_input("k"), B::in(rk, DB_IPORT_ACLR));
+        B::connect(B::out(rk), in.box_output("ko"));
+    }
+
+    B::connect(B::out(r), B::box_in(sub, "i"));
+    if (v.clear_sink_in_box) B::connect(B::out(r), B::box_in(sub, "k"));
+    B::connect(B::out(clk_a), B::box_in(sub, "clk"));
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::from_table(0x8, 2), {B::out(r), B::out(c)});
+    CDB_ATOM_FF* rc = b.reg("rc", B::out(e), B::out(clk_a));
+    B::connect(B::out(l), B::in(rc, DB_IPORT_ACLR));
+    CDB_ATOM_FF* ra = b.reg("ra", B::out(r), B::out(clk_a));
+    CDB_ATOM_FF* rb = b.reg("rb", B::out(r), B::out(clk_b));
+    b.output("qo", B::box_out(sub, "o"));
+    b.output("qc", B::out(rc));
+    b.output("qa", B::out(ra));
+    b.output("qb", B::out(rb));
+    if (v.transitive_sink) {
+        CDB_ATOM_LCELL_COMB* t = b.lut("t", CDB_LUTMASK::buffer(), {B::out(r)});
+        B::connect(B::out(t), B::box_in(sub, "j"));
+        b.output("qp", B::box_out(sub, "p"));
+    }
+    if (v.clear_sink_in_box) b.output("qk", B::box_out(sub, "ko"));
+}
+
+// The atom of a netlist (children included) with that full name, or null.
+inline CDB_ATOM_NODE* atom_named(CDB_ATOM_NETLIST& netlist, const std::string& hpath)
+{
+    for (CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        if (a->get_string_hpath() == hpath) return a;
+    return nullptr;
+}
+
+// The name of the atom that drives an input in the input's own netlist
+// ("" when nothing does): by port type, or a black box's input by port name.
+inline std::string driver_of(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE type, uint16_t index = 0)
+{
+    const CDB_ATOM_ITERM* t = atom ? atom->get_input_term_by_type(type, index) : nullptr;
+    const CDB_ATOM_OTERM* s = t ? t->get_source(CDB_TRAVERSE::LOCAL) : nullptr;
+    return s ? s->get_my_node()->get_string_hpath() : std::string();
+}
+inline std::string driver_of_box_input(CDB_ATOM_NODE* box, const std::string& port)
+{
+    const CDB_ATOM_ITERM* t = box ? box->find_input_term(port.c_str()) : nullptr;
+    const CDB_ATOM_OTERM* s = t ? t->get_source(CDB_TRAVERSE::LOCAL) : nullptr;
+    return s ? s->get_my_node()->get_string_hpath() : std::string();
+}
+
+// What is wrong with a netlist, one line each ("" when nothing): the
+// host's independent consistency check (every fanout's source points back,
+// chains, slots, ids, boxes), and any input driven from another netlist
+// than its own.
+inline std::string netlist_problems(const CDB_ATOM_NETLIST& netlist)
+{
+    std::string problems;
+    HOST::cdb_check_netlist(netlist, &problems, true);
+    for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        for (const CDB_ATOM_ITERM* t : a->citerms()) {
+            const CDB_ATOM_OTERM* s = t->get_source(CDB_TRAVERSE::LOCAL);
+            if (s && s->get_my_node()->get_parent_netlist() != a->get_parent_netlist())
+                problems += a->get_string_hpath() + ":" + cdb_input_port_type_name(t->get_port_type()) +
+                            " is driven from another netlist by " + s->get_my_node()->get_string_hpath() + "\n";
+        }
+    return problems;
+}
+
+// The copies an operation made of `original` ("<name>~DUP", "<name>~DUP~1",
+// ...), in netlist order.
+inline std::vector<CDB_ATOM_NODE*> copies_of(CDB_ATOM_NETLIST& netlist, const CDB_ATOM_NODE* original)
+{
+    std::vector<CDB_ATOM_NODE*> out;
+    const std::string base = original->get_string_hpath() + "~DUP";
+    for (CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        const std::string name = a->get_string_hpath();
+        if (name == base || (name.rfind(base + "~", 0) == 0 &&
+                             name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos))
+            out.push_back(a);
+    }
+    return out;
+}
+
+// Whether a copy computes the value of its original: same kind, mode and
+// parameters, and every input driven, tied and inverted alike (the host's
+// merge rule).
+inline bool computes_same_value(const CDB_ATOM_NODE* original, const CDB_ATOM_NODE* copy)
+{
+    return AMM_ATOM_MOD_UTILITY::are_equivalent(original, copy);
+}
+
+// The netlist before and after an operation computes the same function on
+// every output pin, under the simulator's seeded random inputs.
+inline ::testing::AssertionResult same_function(const CDB_ATOM_NETLIST& before, const CDB_ATOM_NETLIST& after,
+                                                int sequences = 8, int cycles = 200)
+{
+    HOST::SIM_EQUIV_OPTIONS options;
+    options.sequences = sequences;
+    options.cycles = cycles;
+    const HOST::SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(before, after, options);
+    if (r.equivalent) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << r.describe();
+}
 
 } // namespace KORVA_TEST

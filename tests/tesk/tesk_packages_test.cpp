@@ -186,14 +186,18 @@ TEST_F(TeskPackages, CallbackTablesListTheCommandsInOrderAndEndWithAZeroRow)
     }
 }
 
+// The inspection commands have tests of their own (tesk_dev_utils_tcl_test,
+// tesk_netlist_utils_tcl_test): here they parse and answer help.
 TEST_F(TeskPackages, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
 {
     load_all();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
         const std::vector<std::string> call = TESK_TEST::minimal_call(c, "commit_design");
-        EXPECT_EQ(eval_words(call), TCL_ERROR);
-        EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
+        if (std::string(c.package) != "fitter_utilities") {
+            EXPECT_EQ(eval_words(call), TCL_ERROR);
+            EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
+        }
         // Help is the parser's answer, with TCL_OK.
         EXPECT_EQ(eval_words({c.word, "-long_help"}), TCL_OK);
         EXPECT_EQ(result().find(std::string("usage: ") + c.word), 0u) << result();
@@ -251,7 +255,7 @@ TEST_F(TeskPackages, UnloadingAPackageRemovesItsCommandsAndLoadingBringsThemBack
     EXPECT_EQ(HOST::ktcl_registered_packages().size(), 3u);
 }
 
-TEST_F(TeskPackages, InitRegistersAgainEachTimeAndAlwaysAnswersOk)
+TEST_F(TeskPackages, InitRegistersAgainEachTimeAndAnswersItsProvideStatus)
 {
     for (const PACKAGE& p : PACKAGES) {
         SCOPED_TRACE(p.name_space);
@@ -261,6 +265,29 @@ TEST_F(TeskPackages, InitRegistersAgainEachTimeAndAlwaysAnswersOk)
         EXPECT_EQ(HOST::journal_filtered({"ktcl_begin_package_setup"}).size(), 2u);
         EXPECT_EQ(HOST::ktcl_package_commands(p.name_space), words_of(p));
         EXPECT_EQ(p.register_tcl(), TCL_OK);
+    }
+}
+
+// Another version of a package is present already: the provide step fails,
+// and so do the init function and the load, with Tcl's message.
+TEST(TeskPackageLoad, AFailedProvideStepFailsTheLoadWithTclsMessage)
+{
+    for (const PACKAGE& p : PACKAGES) {
+        SCOPED_TRACE(p.name_space);
+        HOST::ktcl_create_interpreter();
+        ASSERT_EQ(eval(std::string("package provide ") + p.name_space + " 2.0"), TCL_OK);
+        EXPECT_EQ(eval(std::string("load_package ") + p.short_name), TCL_ERROR);
+        EXPECT_EQ(result(), std::string("conflicting versions provided for package \"") + p.name_space + "\": 2.0, then 1.0");
+        EXPECT_EQ(p.init(interp()), TCL_ERROR);
+        // Its commands were registered before the provide step and stay.
+        EXPECT_EQ(HOST::ktcl_package_commands(p.name_space), words_of(p));
+        // The other packages of the library load as usual.
+        for (const PACKAGE& q : PACKAGES) {
+            if (&q != &p) {
+                EXPECT_EQ(q.init(interp()), TCL_OK) << q.name_space;
+            }
+        }
+        HOST::ktcl_delete_interpreter();
     }
 }
 

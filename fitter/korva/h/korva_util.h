@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the flow library alone: bounded formatting of internal-error
-// texts, the library's internal-error check, and its one-time notices with
-// the library's owner and tracking case. The helpers every library shares
+// texts, and its one-time notices with the library's owner and tracking
+// case. The helpers every library shares
 // are in fitter/h (fitter_files.h, fitter_profile_bins.h, fitter_notice.h).
 #include "fitter_notice.h"
 #include "msg_base.h"
@@ -18,12 +18,6 @@ namespace KORVA_UTIL {
 // The owner and the tracking case this library's one-time notices name.
 constexpr const char* KORVA_NOTICE_OWNER = "fitter-flow";
 constexpr unsigned KORVA_NOTICE_CASE = 1;
-
-// An internal error of this library at this place with a fixed text.
-#define KORVA_ASSERT(expr, text)                                                                 \
-    do {                                                                                         \
-        if (!(expr)) MSG_INTERNAL_ERROR::report((text), "KORVA", __FILE__, __LINE__);             \
-    } while (0)
 
 // The one-time notice of this place, with its own printed-once flag.
 #define KORVA_HACK_NOTICE(description) FITTER_ONE_TIME_NOTICE(KORVA_NOTICE_OWNER, KORVA_NOTICE_CASE, (description))
