@@ -82,7 +82,9 @@ void expect_outcome(const TEST::RUN& r, int status, const std::vector<std::strin
         EXPECT_EQ(r.out.find("Stage:"), std::string::npos) << r.out;
         EXPECT_FALSE(std::filesystem::exists(out) && !std::filesystem::is_empty(out)) << "a refused design writes nothing";
     }
-    if (status == 0) EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos) << r.out;
+    if (status == 0) {
+        EXPECT_NE(r.out.find("Fit succeeded"), std::string::npos) << r.out;
+    }
 }
 
 class BadDesign : public ::testing::TestWithParam<BAD_CASE> {};
