@@ -65,6 +65,12 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     LCELL_AS_VIO = 2001,
     NODE_LOCATION = 2002,
     DUPLICATE_LOGIC = 2003, // boolean, per instance: duplicate the atom for its fanout
+    // Integer, per pin: the older IO encoding's input chains (the output
+    // and output-enable chains use IO_OUTPUT_DELAY_CHAIN and IO_OE_DELAY_CHAIN).
+    PAD_TO_CORE_DELAY_CHAIN_0 = 2004,
+    PAD_TO_CORE_DELAY_CHAIN_1 = 2005,
+    PAD_TO_INPUT_REGISTER_DELAY_CHAIN = 2006,
+    PAD_TO_DDIO_REGISTER_DELAY_CHAIN = 2007,
     // EDA tool settings of the simulation netlists (text; TSET_TOOL reads them).
     EDA_OUTPUT_DIRECTORY = 2101,
     EDA_NETLIST_TYPE = 2102,

@@ -36,7 +36,10 @@ public:
     virtual bool reconnect(CDB_ATOM_ITERM* sink, CDB_ATOM_OTERM* new_source, int mode = 0);
     virtual bool tie(CDB_ATOM_ITERM* sink, bool vcc);
     // Moves every local fanout of `from` to `to`, keeping their order.
-    virtual bool move_fanouts(CDB_ATOM_OTERM* from, CDB_ATOM_OTERM* to);
+    // With `carry_name` the signal keeps its name: `to` takes the name of
+    // `from` (its own, or its atom's), as when a signal moves to another
+    // atom that stands in for the first.
+    virtual bool move_fanouts(CDB_ATOM_OTERM* from, CDB_ATOM_OTERM* to, bool carry_name = false);
 
     // A copy of `atom` in its netlist: same kind and data, every input
     // connected (or tied) as the original's, outputs without fanout, named

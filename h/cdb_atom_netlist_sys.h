@@ -400,6 +400,9 @@ public:
     virtual uint16_t get_output_port_slot(DB_OUTPUT_PORT_TYPE type) const { return m_def->output_base(type); }
     virtual uint16_t get_input_port_width(DB_INPUT_PORT_TYPE type) const { return m_def->input_width(type); }
     virtual uint16_t get_output_port_width(DB_OUTPUT_PORT_TYPE type) const { return m_def->output_width(type); }
+    // The value an input of the port reads while nothing drives it: high
+    // for enables (clock and output enables, RAM read enables), else low.
+    bool get_input_port_default_value(DB_INPUT_PORT_TYPE type) const;
     bool implements(DB_INPUT_PORT_TYPE type) const { return get_input_port_slot(type) != CDB_NO_PORT; }
     bool implements(DB_OUTPUT_PORT_TYPE type) const { return get_output_port_slot(type) != CDB_NO_PORT; }
 
@@ -548,6 +551,8 @@ public:
     explicit CDB_ATOM_MAC(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_MAC() override;
     bool is_mac() const override { return true; }
+    // A block in the floating-point mode (CDB_MAC_MODE_FLOATING_POINT).
+    bool is_fp_mac() const override;
 };
 
 class HOST_API CDB_ATOM_RAM : public CDB_ATOM_NODE {
@@ -789,6 +794,14 @@ private:
     HDB_NAMESPACE* m_namespace = nullptr;
     uint64_t m_cookie = 0;
 };
+
+// Whether two input terms (of atoms a1 and a2; a null term is an
+// unconnected one) read the same signal: the same driver (across
+// hierarchy) or the same tie, and the same inversion.
+HOST_API bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, const CDB_ATOM_ITERM* t1,
+                                   const CDB_ATOM_ITERM* t2);
+// Whether an output term drives anything in the walk of the mode.
+HOST_API bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode);
 
 // Black boxes and boundary atoms stand for hierarchy, not logic.
 inline bool cdb_is_hierarchical(const CDB_ATOM_NODE* atom) { return atom && atom->is_hierarchical(); }

@@ -95,9 +95,26 @@ enum DB_INPUT_PORT_TYPE : uint16_t {
     DB_IPORT_PORTBADDR = 173,
     DB_IPORT_SCANIN = 244,
     DB_IPORT_CHAININ = 273,  // dedicated chain in
+    // Multiply (MAC) block: operands x, y and the pre-adder's z of the
+    // first (A) and second (B) multiplier, further operands of the wide
+    // modes, coefficient selects, and the controls the merge refuses.
+    DB_IPORT_MAC_AX = 408,
+    DB_IPORT_MAC_AY = 409,
+    DB_IPORT_MAC_BX = 410,
+    DB_IPORT_MAC_BY = 411,
+    DB_IPORT_MAC_CX = 412,
+    DB_IPORT_MAC_CY = 413,
+    DB_IPORT_MAC_DX = 414,
+    DB_IPORT_MAC_DY = 415,
     DB_IPORT_MAC_CHAININ = 543,
-    DB_IPORT_AX = 600,       // DSP operand buses
-    DB_IPORT_AY = 601,
+    DB_IPORT_MAC_AZ = 3043,
+    DB_IPORT_MAC_COEFSELA = 3045,
+    DB_IPORT_MAC_NEGATE = 3047,
+    DB_IPORT_MAC_COEFSELB = 3048,
+    DB_IPORT_MAC_ACCUMULATE = 3196,
+    DB_IPORT_MAC_LOADCONST = 3197,
+    DB_IPORT_MAC_SUB = 3198,
+    DB_IPORT_MAC_BZ = 3364,
     DB_IPORT_BOX_IN = 900,   // black-box input ports, indexed by port number
     DB_IPORT_HIER_IN = 901,  // the input of a boundary-port atom
     DB_IPORT_DIRECT_IN = 910,
@@ -112,19 +129,37 @@ enum DB_OUTPUT_PORT_TYPE : uint16_t {
     DB_OPORT_COUT = 0,      // carry out (dedicated)
     DB_OPORT_SHAREOUT = 1,  // (dedicated)
     DB_OPORT_PADOUT = 3,    // what a pad drives into the design
+    DB_OPORT_PADIO = 116,   // a pad's pin: holds the pin's name and assignments, drives nothing
     DB_OPORT_SUMOUT = 4,
     DB_OPORT_COMBOUT = 9,
     DB_OPORT_Q = 10,        // register output
     DB_OPORT_CASCOUT = 114, // (dedicated)
     DB_OPORT_SCANOUT = 223,
-    DB_OPORT_DATAOUT = 252, // generic data output (buffers, RAM, DSP)
+    DB_OPORT_DATAOUT = 252, // generic data output (buffers, RAM)
+    DB_OPORT_MAC_RESULTA = 363, // product of the first multiplier
+    DB_OPORT_MAC_RESULTB = 364, // product of the second multiplier
     DB_OPORT_BOX_OUT = 900, // black-box output ports, indexed by port number
     DB_OPORT_HIER_OUT = 901,
     DB_OPORT_PULSE = 910,
     DB_OPORT_MAC_CHAINOUT = 800,
     DB_OPORT_CLKOUT = 4541,
-    DB_OPORT_CHAINOUT = 4872 // (dedicated)
+    DB_OPORT_CHAINOUT = 4872, // (dedicated)
+    // Observable outputs of a multiply block: the value of a data input
+    // after its input register, numbered as the input plus 10000.
+    DB_OPORT_MAC_OBS_AX = 10408,
+    DB_OPORT_MAC_OBS_AY = 10409,
+    DB_OPORT_MAC_OBS_BX = 10410,
+    DB_OPORT_MAC_OBS_BY = 10411,
+    DB_OPORT_MAC_OBS_AZ = 13043,
+    DB_OPORT_MAC_OBS_COEFSELA = 13045,
+    DB_OPORT_MAC_OBS_COEFSELB = 13048,
+    DB_OPORT_MAC_OBS_BZ = 13364
 };
+
+// The second operand of the second multiplier, by the name the flow uses.
+inline constexpr DB_INPUT_PORT_TYPE DB_DATA_BY = DB_IPORT_MAC_BY;
+// The offset of a multiply block's observable output from its input.
+inline constexpr uint16_t DB_MAC_OBSERVABLE_OFFSET = 10000;
 
 // The connect state of CDB_ATOM_ITERM::disconnect_from_source that leaves
 // the input tied to ground.
@@ -186,13 +221,92 @@ enum : uint32_t {
     CGA_UINT_C2P_PULSE_WIDTH = 72,          // uint
     CGA_ENUM_OPERAND_SOURCE_MAX = 175,      // enum
     CGA_INT_SLEW_RATE = 284,                // int
-    CGA_UINT_PAD_TO_CORE_DELAY = 429,       // uint delay chains 429..431, 446, 448, 449
-    CGA_UINT_PAD_TO_INPUT_REG_DELAY = 430,
-    CGA_UINT_OUTPUT_DELAY = 431,
-    CGA_UINT_OE_DELAY = 446,
-    CGA_UINT_DQS_DELAY = 448,
-    CGA_UINT_DQS_POSTAMBLE_DELAY = 449
+    // IO delay chains: the chain's setting is a uint parameter of the pin's
+    // pad atom with the chain's code (cut_delay_chain_util.h).
+    CGA_UINT_PAD_TO_CORE_0_DELAY = 12,       // older IO encoding: pad to core, first chain
+    CGA_UINT_PAD_TO_CORE_1_DELAY = 13,       // pad to core, second chain
+    CGA_UINT_TCO_DELAY = 14,                 // output register to pad
+    CGA_UINT_PAD_TO_INPUT_REG_DELAY = 15,    // pad to input register
+    CGA_UINT_TCOE_DELAY = 16,                // output-enable register to pad
+    CGA_UINT_PAD_TO_INPUT_REG_PAIR_DELAY = 294, // pad to input register, on devices with the register pair
+    CGA_UINT_PAD_TO_DDIO_REG_DELAY = 296,    // pad to DDIO input register
+    CGA_UINT_PLL_DELAY_0 = 414,              // PLL chains 414..418, kept as time parameters
+    CGA_UINT_PLL_DELAY_1 = 415,
+    CGA_UINT_PLL_DELAY_2 = 416,
+    CGA_UINT_PLL_DELAY_3 = 417,
+    CGA_UINT_PLL_PHASE_SHIFT = 418,
+    CGA_UINT_PAD_TO_CORE_DELAY = 429,        // pad to core as a plain uint parameter; no chain list holds it
+    CGA_UINT_OUTPUT_DELAY = 430,             // newer IO encoding: core to pad data
+    CGA_UINT_OE_DELAY = 431,                 // core to pad output enable
+    CGA_UINT_INPUT_DELAY = 446,              // pad to core
+    CGA_UINT_INPUT_REG_DELAY = 447,          // pad to input register (no stand-in device has it)
+    CGA_UINT_IO_12_LANE_INPUT_DATA_DELAY = 448,   // 12-lane IO input data (none on the stand-in's devices)
+    CGA_UINT_IO_12_LANE_INPUT_STROBE_DELAY = 449, // 12-lane IO input strobe
+    // The time parameters that hold PLL chains 414..418: a PLL chain's
+    // setting times its step (cut_delay_chain_util.h), in picoseconds.
+    CGA_TIME_PLL_DELAY_0 = 414,
+    CGA_TIME_PLL_DELAY_1 = 415,
+    CGA_TIME_PLL_DELAY_2 = 416,
+    CGA_TIME_PLL_DELAY_3 = 417,
+    CGA_TIME_PLL_PHASE_SHIFT = 418,
+    // The stand-in's: bool parameter 1000 + chain code is set on a pin when
+    // the chain's setting is the user's (CUT_ATOM_IO::get_delay_chain_cga_bool_enum).
+    CGA_BOOL_DELAY_CHAIN_USER_BASE = 1000
 };
+
+// Multiply blocks (CUT_MAC_UNIFIED_UTIL). The mode of a block; 2 holds one
+// or two 18x19 multipliers, the only mode two blocks can share a DSP site
+// in; 9 one 27x27 multiplier.
+enum CDB_MAC_MODE_ENUM : int {
+    CDB_MAC_MODE_NONE = 0,
+    CDB_MAC_MODE_M18X18_FULL = 2,
+    CDB_MAC_MODE_M18X18_SYSTOLIC = 4,
+    CDB_MAC_MODE_M27X27 = 9,
+    CDB_MAC_MODE_FLOATING_POINT = 20,
+    CDB_MAC_MODE_M18X18_QUAD = 34,
+    CDB_MAC_MODE_MAX = 35
+};
+// The clock of a register stage: 0 none, k = clock term k-1 with enable
+// term k-1.
+enum CDB_MAC_CLK_ENUM : int {
+    CDB_MAC_CLK_NONE = 0,
+    CDB_MAC_CLK_CLK0 = 1,
+    CDB_MAC_CLK_CLK1 = 2,
+    CDB_MAC_CLK_CLK2 = 3,
+    CDB_MAC_CLK_CLK3 = 4,
+    CDB_MAC_CLK_MAX = 5
+};
+// The enable of a register stage on a block clocked by its first clock:
+// 0 none, e = enable term e-1.
+enum CDB_MAC_CLKEN_ENUM : int {
+    CDB_MAC_CLKEN_NONE = 0,
+    CDB_MAC_CLKEN_ENA0 = 1,
+    CDB_MAC_CLKEN_ENA1 = 2,
+    CDB_MAC_CLKEN_ENA2 = 3,
+    CDB_MAC_CLKEN_MAX = 4
+};
+// How a block names its register stages (get_mac_clk_param_type): by
+// clock (CDB_MAC_CLK_ENUM) or by enable (CDB_MAC_CLKEN_ENUM).
+enum CDB_MAC_CLK_PARAM_TYPE : int { CDB_MAC_CLK_PARAM_CLOCK = 0, CDB_MAC_CLK_PARAM_ENABLE = 1 };
+// Where a multiplier's operands come from: x from its input or the
+// coefficient table, y from its input or the pre-adder (y + z or y - z).
+enum CDB_MAC_OP_SRC_ENUM : int { CDB_MAC_OP_SRC_INPUT = 0, CDB_MAC_OP_SRC_PREADDER = 1, CDB_MAC_OP_SRC_COEF = 2 };
+// What the block's clears (aclr term 0: input registers, term 1: pipeline
+// and output registers) do.
+enum CDB_MAC_CLEAR_TYPE : int { CDB_MAC_CLEAR_NONE = 0, CDB_MAC_CLEAR_ASYNC = 1, CDB_MAC_CLEAR_SYNC = 2 };
+
+// Parameters of multiply blocks that the flow reads and writes by number.
+enum : uint32_t {
+    CGA_BOOL_MAC_BY_FROM_AY = 483,    // the second multiplier's y is the first's (the scan chain inside the block)
+    CGA_BOOL_MAC_AY_FROM_SCANIN = 489, // the first multiplier's y comes from scan-in
+    CGA_BOOL_MAC_COEF_B_SIGNED = 490, // the second multiplier's coefficients are signed
+    CGA_BOOL_MAC_COEF_A_SIGNED = 493  // the first multiplier's coefficients are signed
+};
+// The coefficient tables (integer parameters), entry i selected by the
+// value i of the coefficient select: the first multiplier's, then the
+// second's.
+inline constexpr CGA_INT_DATA_ENUM CGA_INT_MAC_COEF_A[8] = {359, 363, 356, 366, 353, 361, 357, 355};
+inline constexpr CGA_INT_DATA_ENUM CGA_INT_MAC_COEF_B[8] = {352, 360, 358, 365, 367, 362, 354, 364};
 
 // 6-input LUT truth table: bit i is the output for inputs i (a = bit 0).
 struct CDB_LUTMASK {

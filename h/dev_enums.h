@@ -133,6 +133,19 @@ enum DEV_BASIC_INFO_BOOL_DATA_ENUM : int {
     DEV_BOOL_PIN_TO_CORE_CHAINS = 114,
     DEV_BOOL_PAD_TO_REGISTER_PAIR = 119,
     DEV_BOOL_TEPI_ROUTING = 154,
+    // The stand-in's own: the device has the IO delay chain (by chain code).
+    DEV_BOOL_PAD_TO_CORE_0_CHAIN = 201,          // 12
+    DEV_BOOL_PAD_TO_CORE_1_CHAIN = 202,          // 13
+    DEV_BOOL_TCO_CHAIN = 203,                    // 14
+    DEV_BOOL_PAD_TO_INPUT_REG_CHAIN = 204,       // 15
+    DEV_BOOL_TCOE_CHAIN = 205,                   // 16
+    DEV_BOOL_PAD_TO_INPUT_REG_PAIR_CHAIN = 206,  // 294
+    DEV_BOOL_PAD_TO_DDIO_REG_CHAIN = 207,        // 296
+    DEV_BOOL_INPUT_DELAY_CHAIN = 208,            // 446
+    DEV_BOOL_INPUT_REG_DELAY_CHAIN = 209,        // 447
+    DEV_BOOL_IO_12_LANE_DELAY_CHAINS = 210,      // 448, 449
+    DEV_BOOL_OUTPUT_DELAY_CHAIN = 211,           // 430
+    DEV_BOOL_OE_DELAY_CHAIN = 212,               // 431
 };
 
 // ---- top-level graph class of a route-graph edge ---------------------------------

@@ -33,6 +33,8 @@ enum DEV_ELEMENT_ENUM : int {
     DEV_ELEMENT_DSP = 1336,          // DSP block, multi-row site
     DEV_ELEMENT_IO_PAD = 2030,
     DEV_ELEMENT_PLL = 2031,
+    DEV_ELEMENT_CLKCTRL = 2032,        // clock-control block: a clock buffer or gate driving one global clock
+    DEV_ELEMENT_SECTOR_CLKCTRL = 2033, // sector clock gate: gates one sector clock of its sector
 
     // routing elements: wires
     DEV_ELEMENT_H2 = 271,            // named, not built
@@ -56,6 +58,9 @@ enum DEV_ELEMENT_ENUM : int {
     DEV_ELEMENT_BLOCK_CLK = 2004,    // clock input of a LAB, DSP, RAM or IO block
     DEV_ELEMENT_PLL_IN = 2008,       // reference clock input of a PLL
     DEV_ELEMENT_PLL_OUT = 2007,
+    DEV_ELEMENT_CLKCTRL_CLKIN = 2034, // clock input of a clock-control block or sector clock gate
+    DEV_ELEMENT_CLKCTRL_ENA = 2035,   // its enable input
+    DEV_ELEMENT_CLKCTRL_OUT = 2036,   // its clock output
 
     // routing elements: clock network
     DEV_ELEMENT_SPINE_TAP = 318,     // column clock of one sector

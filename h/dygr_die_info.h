@@ -235,6 +235,19 @@ public:
     // Delays.
     DYGR_DELAY get_element_delay(uint32_t gid) const;
     DYGR_DELAY get_element_type_delay(DEV_ELEMENT_ENUM element) const;
+    // The delay of an element as seen by one of its fanouts: its own delay,
+    // and for a clock-network element the delay of its clock line over the
+    // distance to that fanout, so that clock sinks far from the clock's
+    // entry see it later (the element's own delay when `fanout_gid` is not
+    // a routing element).
+    DYGR_DELAY get_element_delay_to(uint32_t gid, uint32_t fanout_gid) const;
+
+    // The most fanouts in the core routing fabric that an element of a kind
+    // may drive in a routing tree, -1 for no limit: the limit of the kind's
+    // element description (int datum 21), and on family 48 at most 5 for a
+    // LAB output at a net's source (`is_net_source`: no parent joined to it
+    // by a core-fabric edge).
+    int get_fanout_limit(DEV_ELEMENT_ENUM element, bool is_net_source) const;
     // The wire class of a routing GID, or -1 when it is not a wire.
     int get_wire_class(uint32_t gid, int reserved = -1) const;
     int get_num_wire_classes() const;

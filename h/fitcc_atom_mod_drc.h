@@ -20,6 +20,8 @@
 // Operations the rules are asked about (e_AMM_ATOM_MOD_OPS): the number an
 // operation names itself by. The stand-in's rules tell one apart.
 enum : int {
+    AMM_ATOM_MOD_OP_DELAY_CHAIN = 24, // the delay-chain settings of a pin change
+    AMM_ATOM_MOD_OP_MAC_MERGE = 39, // two multiply blocks become one on a DSP site
     AMM_ATOM_MOD_OP_DUPLICATE = 41, // a copy of the atom takes over part of its fanout
 };
 
@@ -51,6 +53,7 @@ private:
 };
 using FITCC_ATOM_MOD_MSG_LIST = std::vector<std::unique_ptr<FITCC_ATOM_MOD_MSG>>;
 
+class CDB_ATOM_NODE;
 class FITCC_ENV;
 class FITCC_TDC_UTILITY;
 
@@ -85,6 +88,11 @@ public:
     bool atom_mod_allowed_for_operation(uint32_t atom_id, int operation, const char* operation_name,
                                         FITCC_ATOM_MOD_REASONS* reasons, FITCC_ATOM_MOD_MSG_LIST* messages,
                                         bool flag);
+    // Whether atoms may become one: each in a modifiable netlist without
+    // the don't-touch mark, all in one netlist (the merge edits their
+    // connections there). `reason`, when given, receives why not. Journaled
+    // as "FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge(ids, verdict)".
+    bool atoms_are_compatible_for_merge(const std::vector<CDB_ATOM_NODE*>* atoms, std::string* reason);
     // Soft reasons are reported and refuse nothing by themselves.
     static bool is_soft_reason(uint32_t reason) { return reason == FITCC_ATOM_MOD_REASON_PLACEMENT_HINT; }
 

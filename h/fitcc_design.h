@@ -18,24 +18,48 @@ class CDB_ATOM_ITERM;
 class CDB_ATOM_OTERM;
 class FITCC_ENV;
 
-// A locked location: where a constraint holds an atom.
+// A locked location: where a constraint holds an atom, either one site or
+// a rectangle of grid cells.
 class HOST_API FMAIN_LOCKED_CONSTRAINT {
 public:
     FMAIN_LOCKED_CONSTRAINT() = default;
+    // One site, specified down to the sub-location (every constraint read
+    // from a device location name is one).
     FMAIN_LOCKED_CONSTRAINT(int element, int x, int y, int sub_location, uint32_t gid)
-        : m_element(element), m_x(x), m_y(y), m_sub(sub_location), m_gid(gid) {}
-    // Specified down to the sub-location (every constraint read from a
-    // device location name is).
-    bool is_exact() const { return true; }
+        : m_element(element), m_x(x), m_y(y), m_sub(sub_location), m_gid(gid),
+          m_xmin(x), m_xmax(x), m_ymin(y), m_ymax(y) {}
+    // A region: any site of the element in columns xmin..xmax and rows
+    // ymin..ymax.
+    static FMAIN_LOCKED_CONSTRAINT region(int element, int xmin, int ymin, int xmax, int ymax)
+    {
+        FMAIN_LOCKED_CONSTRAINT c;
+        c.m_element = element;
+        c.m_exact = false;
+        c.m_xmin = xmin;
+        c.m_ymin = ymin;
+        c.m_xmax = xmax;
+        c.m_ymax = ymax;
+        return c;
+    }
+    bool is_exact() const { return m_exact; }
+    bool is_specified_exactly() const { return m_exact; }
     int get_element() const { return m_element; }
+    // The site of an exact constraint (-1 for a region).
     int get_x() const { return m_x; }
     int get_y() const { return m_y; }
     int get_sub_location() const { return m_sub; }
     uint32_t get_gid() const { return m_gid; }
+    // The bounds; an exact constraint's are its site's column and row.
+    int get_xmin() const { return m_xmin; }
+    int get_xmax() const { return m_xmax; }
+    int get_ymin() const { return m_ymin; }
+    int get_ymax() const { return m_ymax; }
 
 private:
     int m_element = 0, m_x = -1, m_y = -1, m_sub = -1;
     uint32_t m_gid = 0xFFFFFFFFu;
+    bool m_exact = true;
+    int m_xmin = -1, m_xmax = -1, m_ymin = -1, m_ymax = -1;
 };
 
 // What constrains one atom's location.
@@ -84,6 +108,10 @@ public:
     bool load_atom_information_which_requires_basic_information_load();
     // The atom's constraint (false, and `out` cleared, when it has none).
     bool get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out);
+    // Host side: constrains an atom (replacing what it had). The design
+    // format writes only exact sites; regions come from the host's own
+    // tools. Every user of an exact site must check is_specified_exactly.
+    void set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c);
     // Gives `to` the constraint of `from` (true when `from` had one).
     // The two flags are the host's and change nothing here.
     bool copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2);

@@ -27,6 +27,7 @@ class CMP_FACADE;
 class CDB_ATOM_NETLIST;
 class DEV_DEVICE;
 class DEV_BASIC_INFO;
+class DEV_PAD;
 class DYGR_DIE_INFO;
 class AMM_ATOM_MOD_UTILITY;
 class FITCC_ENV;
@@ -53,6 +54,9 @@ public:
     DEV_PART_ENUM get_part() const;
     int get_nx() const;
     int get_ny() const;
+    // The pad whose block or site is at (x, y, sub-location); null when
+    // there is none.
+    const DEV_PAD* get_pad_from_location(int x, int y, int sub_location) const;
     // Places the atom of the live environment with that id on the site at
     // (x, y, sub-location). False, and nothing changes, when the atom or
     // the site does not exist. Journaled; fails by fault injection.
@@ -120,6 +124,8 @@ public:
     FITCC_ENV& operator=(const FITCC_ENV&) = delete;
 
     CMP_FACADE* get_cmp() const { return m_cmp; }
+    // The project's name: the design's name ("" without a facade).
+    std::string get_project_name() const;
     // Null when no design was loaded when the environment was made.
     FITCC_DESIGN* get_design() const { return m_design.get(); }
     // The design database's current design (null without one).

@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include "cdb_atom_types.h"
 #include "dev_enums.h"
 #include "fitcc_rdb_table.h"
 #include "fmain_env.h"
 #include "host_api.h"
 
+class CDB_ATOM_NODE;
 class FITCC_ENV;
 
 // Duplicates atoms for the user's logic-duplication assignments. Released
@@ -55,10 +57,35 @@ public:
     static bool perform_prefit_lutram_netlist_checks();
 };
 
+// The delay-chain utility of a family: the limits and the current
+// settings of IO and PLL delay chains (chain codes as in
+// h/cut_delay_chain_util.h). An IO chain's setting is a uint parameter of
+// the pin's pad atom; the PLL chains 414 to 418 ("fake" uint codes) are
+// time parameters of the PLL atom, a setting times the chain's step.
 class HOST_API FSAC_DELAY_CHAIN_UTIL_BODY : public FMAIN_INTERFACE_OBJECT {
 public:
     explicit FSAC_DELAY_CHAIN_UTIL_BODY(DEV_FAMILY_ENUM family);
     DEV_FAMILY_ENUM get_family() const { return m_family; }
+
+    // The largest legal setting of a chain; 0 for a chain the family's
+    // cells do not have.
+    uint32_t get_max_delay_chain_setting(CGA_UINT_DATA_ENUM chain) const;
+    // The chain's setting on an atom (0 when it has none) and its write
+    // (false for a null atom or one that may not change).
+    uint32_t get_delay_chain_setting(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain) const;
+    bool set_delay_chain_setting(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain, uint32_t setting) const;
+    // Whether the pin carries a user assignment of the chain (its option
+    // holder is the pad's pin port, DB_OPORT_PADIO).
+    bool has_user_option(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain) const;
+    // Memory-interface data pins. The stand-in's IO cells have no DQ mode,
+    // so no pin is one.
+    bool is_dq(const CDB_ATOM_NODE* atom) const;
+
+    // The PLL chains kept as time parameters.
+    static bool is_fake_pll_enum(CGA_UINT_DATA_ENUM chain);
+    static CGA_TIME_DATA_ENUM convert_fake_uint_enum_to_time_enum(CGA_UINT_DATA_ENUM chain);
+    bool set_delay_chain_time_value_on_atom(CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM param, uint32_t setting) const;
+    uint32_t get_delay_chain_setting_for_time_data(const CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM param) const;
 
 private:
     DEV_FAMILY_ENUM m_family;

@@ -20,7 +20,7 @@
 
 // The kinds of site an atom may take.
 enum class LBLK_SITE_CLASS : uint8_t {
-    NONE = 0,  // no site of its own (clock buffers and gates live in the clock network)
+    NONE = 0,  // no site of its own
     LUT,       // a combinational cell: a LUT site of a LAB or an MLAB
     LUTRAM,    // a LUT site of an MLAB
     FF,        // a register of a LAB
@@ -32,6 +32,8 @@ enum class LBLK_SITE_CLASS : uint8_t {
     IO_IBUF,
     IO_OBUF,
     PLL,
+    CLOCK_CONTROL, // a clock buffer or clock gate: a clock-control block, driving a global clock
+    SECTOR_GATE,   // a sector-level clock gate: a sector's gate, driving one of its sector clocks
     COUNT
 };
 

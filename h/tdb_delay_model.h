@@ -10,7 +10,9 @@
 //   register: clock-to-output 140, setup 70, hold 40.
 //   DSP: input to output 1500 unregistered; registered 450 / 200 / 60.
 //   RAM: 700 / 180 / 50; LUTRAM: 450 / 120 / 40 (clock-to-out / setup / hold).
-//   input buffer 450, output buffer 550, clock buffer 300, clock gate 250,
+//   input buffer 450, output buffer 550 (each plus the delay of its pad's
+//   current delay-chain settings on that path, 50 per setting step),
+//   clock buffer 300, clock gate 250,
 //   PLL 100, clock pulse 80 (direct) and 120 (delayed).
 // Corners scale every delay: slow 100 %, fastest slow 90 %, typical 80 %,
 // fast 60 %. Estimated interconnect: 80 + 50 per grid step of Manhattan

@@ -96,10 +96,10 @@ bool AMM_ATOM_MOD_UTILITY::tie(CDB_ATOM_ITERM* sink, bool vcc)
     return true;
 }
 
-bool AMM_ATOM_MOD_UTILITY::move_fanouts(CDB_ATOM_OTERM* from, CDB_ATOM_OTERM* to)
+bool AMM_ATOM_MOD_UTILITY::move_fanouts(CDB_ATOM_OTERM* from, CDB_ATOM_OTERM* to, bool carry_name)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::move_fanouts", from ? id_of(from->get_my_node()) : 0,
-                  to ? id_of(to->get_my_node()) : 0);
+                  to ? id_of(to->get_my_node()) : 0, carry_name);
     if (!from || !to || from == to) return false;
     if (from->get_my_node()->get_parent_netlist() != to->get_my_node()->get_parent_netlist()) return false;
     std::vector<CDB_ATOM_ITERM*> sinks;
@@ -108,10 +108,12 @@ bool AMM_ATOM_MOD_UTILITY::move_fanouts(CDB_ATOM_OTERM* from, CDB_ATOM_OTERM* to
         sinks.push_back(f);
     }
     if (!HOST::verdict("AMM_ATOM_MOD_UTILITY::move_fanouts", true)) return false;
+    if (carry_name && !editable(to->get_my_node())) return false;
     for (CDB_ATOM_ITERM* f : sinks) {
         CDB_ATOM_MUTATOR::connect(to, f);
         note(f->get_my_node());
     }
+    if (carry_name && from->get_instance_name()) CDB_ATOM_MUTATOR::set_oterm_name(to, from->get_instance_name());
     note(from->get_my_node());
     note(to->get_my_node());
     return true;

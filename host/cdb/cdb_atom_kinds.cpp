@@ -7,6 +7,7 @@
 #include <vector>
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
+#include "cdb/cdb_mac_model.h"
 
 // ---------------------------------------------------------------------------
 // Definitions
@@ -104,11 +105,42 @@ const D s_ff("ff", CDB_BASIC_FF, CDB_ATOM_TYPE_FF,
               {DB_IPORT_SCLR, 1, "sclr"}, {DB_IPORT_APRESET, 1, "apreset"}, {DB_IPORT_SLOAD, 1, "sload"},
               {DB_IPORT_SDATA, 1, "asdata"}},
              {{DB_OPORT_Q, 1, "q"}});
+// The multiply block: the slots hold the widest mode of each port (27x27
+// operands on the first multiplier, 18x19 on the second).
 const D s_mac("mac", CDB_BASIC_MAC, CDB_ATOM_TYPE_MAC,
-              {{DB_IPORT_AX, 18, "ax"}, {DB_IPORT_AY, 18, "ay"}, {DB_IPORT_CLK, 3, "clk"}, {DB_IPORT_ENA, 3, "ena"},
-               {DB_IPORT_ACLR, 2, "aclr"}, {DB_IPORT_MAC_CHAININ, 18, "chainin"}, {DB_IPORT_SCANIN, 18, "scanin"}},
-              {{DB_OPORT_DATAOUT, 36, "resulta"}, {DB_OPORT_MAC_CHAINOUT, 18, "chainout"},
-               {DB_OPORT_SCANOUT, 18, "scanout"}});
+              {{DB_IPORT_MAC_AX, 27, "ax"},
+               {DB_IPORT_MAC_AY, 27, "ay"},
+               {DB_IPORT_MAC_AZ, 26, "az"},
+               {DB_IPORT_MAC_COEFSELA, 3, "coefsela"},
+               {DB_IPORT_MAC_BX, 18, "bx"},
+               {DB_IPORT_MAC_BY, 19, "by"},
+               {DB_IPORT_MAC_BZ, 18, "bz"},
+               {DB_IPORT_MAC_COEFSELB, 3, "coefselb"},
+               {DB_IPORT_MAC_CX, 18, "cx"},
+               {DB_IPORT_MAC_CY, 18, "cy"},
+               {DB_IPORT_MAC_DX, 18, "dx"},
+               {DB_IPORT_MAC_DY, 18, "dy"},
+               {DB_IPORT_CLK, 4, "clk"},
+               {DB_IPORT_ENA, 3, "ena"},
+               {DB_IPORT_ACLR, 2, "aclr"},
+               {DB_IPORT_SCANIN, 27, "scanin"},
+               {DB_IPORT_MAC_CHAININ, 64, "chainin"},
+               {DB_IPORT_MAC_NEGATE, 1, "negate"},
+               {DB_IPORT_MAC_ACCUMULATE, 1, "accumulate"},
+               {DB_IPORT_MAC_LOADCONST, 1, "loadconst"},
+               {DB_IPORT_MAC_SUB, 1, "sub"}},
+              {{DB_OPORT_MAC_RESULTA, 64, "resulta"},
+               {DB_OPORT_MAC_RESULTB, 37, "resultb"},
+               {DB_OPORT_SCANOUT, 27, "scanout"},
+               {DB_OPORT_MAC_CHAINOUT, 64, "chainout"},
+               {DB_OPORT_MAC_OBS_AX, 27, "obs_ax"},
+               {DB_OPORT_MAC_OBS_AY, 27, "obs_ay"},
+               {DB_OPORT_MAC_OBS_AZ, 26, "obs_az"},
+               {DB_OPORT_MAC_OBS_COEFSELA, 3, "obs_coefsela"},
+               {DB_OPORT_MAC_OBS_BX, 18, "obs_bx"},
+               {DB_OPORT_MAC_OBS_BY, 19, "obs_by"},
+               {DB_OPORT_MAC_OBS_BZ, 18, "obs_bz"},
+               {DB_OPORT_MAC_OBS_COEFSELB, 3, "obs_coefselb"}});
 const D s_ram("ram", CDB_BASIC_RAM, CDB_ATOM_TYPE_RAM,
               {{DB_IPORT_CLK, 2, "clk"}, {DB_IPORT_ENA, 2, "ena"}, {DB_IPORT_ACLR, 1, "aclr"},
                {DB_IPORT_PORTAWE, 1, "portawe"}, {DB_IPORT_PORTBRE, 1, "portbre"},
@@ -121,7 +153,7 @@ const D s_lutram("lutram", CDB_BASIC_LUTRAM, CDB_ATOM_TYPE_LUTRAM,
                   {DB_IPORT_PORTAADDR, 5, "portaaddr"}, {DB_IPORT_PORTBADDR, 5, "portbaddr"}},
                  {{DB_OPORT_DATAOUT, 2, "portbdataout"}});
 const D s_pad("io_pad", CDB_BASIC_IO_PAD, CDB_ATOM_TYPE_IO_PAD, {{DB_IPORT_D, 1, "padin"}},
-              {{DB_OPORT_PADOUT, 1, "padout"}});
+              {{DB_OPORT_PADOUT, 1, "padout"}, {DB_OPORT_PADIO, 1, "padio"}});
 const D s_ibuf("io_ibuf", CDB_BASIC_IO_IBUF, CDB_ATOM_TYPE_IO_IBUF, {{DB_IPORT_I, 1, "i"}}, {{DB_OPORT_DATAOUT, 1, "o"}});
 const D s_obuf("io_obuf", CDB_BASIC_IO_OBUF, CDB_ATOM_TYPE_IO_OBUF, {{DB_IPORT_I, 1, "i"}, {DB_IPORT_OE, 1, "oe"}},
                {{DB_OPORT_DATAOUT, 1, "o"}});
@@ -173,9 +205,23 @@ const PORT_NAME s_input_names[] = {
     {DB_IPORT_PORTBADDR, "DB_IPORT_PORTBADDR"},
     {DB_IPORT_SCANIN, "DB_IPORT_SCANIN"},
     {DB_IPORT_CHAININ, "DB_IPORT_CHAININ"},
+    {DB_IPORT_MAC_AX, "DB_IPORT_MAC_AX"},
+    {DB_IPORT_MAC_AY, "DB_IPORT_MAC_AY"},
+    {DB_IPORT_MAC_BX, "DB_IPORT_MAC_BX"},
+    {DB_IPORT_MAC_BY, "DB_IPORT_MAC_BY"},
+    {DB_IPORT_MAC_CX, "DB_IPORT_MAC_CX"},
+    {DB_IPORT_MAC_CY, "DB_IPORT_MAC_CY"},
+    {DB_IPORT_MAC_DX, "DB_IPORT_MAC_DX"},
+    {DB_IPORT_MAC_DY, "DB_IPORT_MAC_DY"},
     {DB_IPORT_MAC_CHAININ, "DB_IPORT_MAC_CHAININ"},
-    {DB_IPORT_AX, "DB_IPORT_AX"},
-    {DB_IPORT_AY, "DB_IPORT_AY"},
+    {DB_IPORT_MAC_AZ, "DB_IPORT_MAC_AZ"},
+    {DB_IPORT_MAC_COEFSELA, "DB_IPORT_MAC_COEFSELA"},
+    {DB_IPORT_MAC_NEGATE, "DB_IPORT_MAC_NEGATE"},
+    {DB_IPORT_MAC_COEFSELB, "DB_IPORT_MAC_COEFSELB"},
+    {DB_IPORT_MAC_ACCUMULATE, "DB_IPORT_MAC_ACCUMULATE"},
+    {DB_IPORT_MAC_LOADCONST, "DB_IPORT_MAC_LOADCONST"},
+    {DB_IPORT_MAC_SUB, "DB_IPORT_MAC_SUB"},
+    {DB_IPORT_MAC_BZ, "DB_IPORT_MAC_BZ"},
     {DB_IPORT_BOX_IN, "DB_IPORT_BOX_IN"},
     {DB_IPORT_HIER_IN, "DB_IPORT_HIER_IN"},
     {DB_IPORT_DIRECT_IN, "DB_IPORT_DIRECT_IN"},
@@ -188,18 +234,29 @@ const PORT_NAME s_output_names[] = {
     {DB_OPORT_COUT, "DB_OPORT_COUT"},
     {DB_OPORT_SHAREOUT, "DB_OPORT_SHAREOUT"},
     {DB_OPORT_PADOUT, "DB_OPORT_PADOUT"},
+    {DB_OPORT_PADIO, "DB_OPORT_PADIO"},
     {DB_OPORT_SUMOUT, "DB_OPORT_SUMOUT"},
     {DB_OPORT_COMBOUT, "DB_OPORT_COMBOUT"},
     {DB_OPORT_Q, "DB_OPORT_Q"},
     {DB_OPORT_CASCOUT, "DB_OPORT_CASCOUT"},
     {DB_OPORT_SCANOUT, "DB_OPORT_SCANOUT"},
     {DB_OPORT_DATAOUT, "DB_OPORT_DATAOUT"},
+    {DB_OPORT_MAC_RESULTA, "DB_OPORT_MAC_RESULTA"},
+    {DB_OPORT_MAC_RESULTB, "DB_OPORT_MAC_RESULTB"},
     {DB_OPORT_BOX_OUT, "DB_OPORT_BOX_OUT"},
     {DB_OPORT_HIER_OUT, "DB_OPORT_HIER_OUT"},
     {DB_OPORT_PULSE, "DB_OPORT_PULSE"},
     {DB_OPORT_MAC_CHAINOUT, "DB_OPORT_MAC_CHAINOUT"},
     {DB_OPORT_CLKOUT, "DB_OPORT_CLKOUT"},
     {DB_OPORT_CHAINOUT, "DB_OPORT_CHAINOUT"},
+    {DB_OPORT_MAC_OBS_AX, "DB_OPORT_MAC_OBS_AX"},
+    {DB_OPORT_MAC_OBS_AY, "DB_OPORT_MAC_OBS_AY"},
+    {DB_OPORT_MAC_OBS_BX, "DB_OPORT_MAC_OBS_BX"},
+    {DB_OPORT_MAC_OBS_BY, "DB_OPORT_MAC_OBS_BY"},
+    {DB_OPORT_MAC_OBS_AZ, "DB_OPORT_MAC_OBS_AZ"},
+    {DB_OPORT_MAC_OBS_COEFSELA, "DB_OPORT_MAC_OBS_COEFSELA"},
+    {DB_OPORT_MAC_OBS_COEFSELB, "DB_OPORT_MAC_OBS_COEFSELB"},
+    {DB_OPORT_MAC_OBS_BZ, "DB_OPORT_MAC_OBS_BZ"},
 };
 
 const char* find_name(const PORT_NAME* table, size_t n, uint16_t v)
@@ -292,6 +349,7 @@ CDB_ATOM_FF::CDB_ATOM_FF(const CDB_ATOM_DEFINITION* def) : CDB_ATOM_NODE(def) {}
 CDB_ATOM_FF::~CDB_ATOM_FF() = default;
 CDB_ATOM_MAC::CDB_ATOM_MAC(const CDB_ATOM_DEFINITION* def) : CDB_ATOM_NODE(def) {}
 CDB_ATOM_MAC::~CDB_ATOM_MAC() = default;
+bool CDB_ATOM_MAC::is_fp_mac() const { return HOST::cdb_mac_stored_mode(this) == CDB_MAC_MODE_FLOATING_POINT; }
 CDB_ATOM_RAM::CDB_ATOM_RAM(const CDB_ATOM_DEFINITION* def, bool lutram) : CDB_ATOM_NODE(def), m_lutram(lutram) {}
 CDB_ATOM_RAM::~CDB_ATOM_RAM() = default;
 void CDB_ATOM_RAM::set_contents(std::vector<uint64_t> words) { CDB_ATOM_MUTATOR::set_contents(this, std::move(words)); }
@@ -351,6 +409,8 @@ CDB_ATOM_NODE* CDB_ATOM_FACTORY::create_node(const std::string& kind, bool all_t
         if (kind == k.name) {
             CDB_ATOM_NODE* atom = k.make();
             if (all_terms) create_all_terms(atom);
+            // A pad always has its pin, which carries the pin's assignments.
+            if (atom->is_io_pad()) CDB_ATOM_MUTATOR::create_oterm(atom, DB_OPORT_PADIO, 0);
             return atom;
         }
     return nullptr;

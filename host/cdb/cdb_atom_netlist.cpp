@@ -236,6 +236,9 @@ DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_default_dev_element() const
     case CDB_BASIC_IO_IBUF: return DEV_ELEMENT_IO_IBUF;
     case CDB_BASIC_IO_OBUF: return DEV_ELEMENT_IO_OBUF;
     case CDB_BASIC_PLL: return DEV_ELEMENT_PLL;
+    case CDB_BASIC_CLKBUF: return DEV_ELEMENT_CLKCTRL;
+    case CDB_BASIC_CLK_GATE:
+        return get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE ? DEV_ELEMENT_SECTOR_CLKCTRL : DEV_ELEMENT_CLKCTRL;
     default: return DEV_ELEMENT_INVALID;
     }
 }
@@ -740,3 +743,25 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST::clone() const
     copy->m_cookie = m_cookie;
     return copy;
 }
+
+bool CDB_ATOM_NODE::get_input_port_default_value(DB_INPUT_PORT_TYPE type) const
+{
+    return type == DB_IPORT_ENA || type == DB_IPORT_OE || type == DB_IPORT_PORTBRE;
+}
+
+bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, const CDB_ATOM_ITERM* t1,
+                          const CDB_ATOM_ITERM* t2)
+{
+    (void)a1;
+    (void)a2;
+    const CDB_ATOM_OTERM* s1 = t1 ? t1->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    const CDB_ATOM_OTERM* s2 = t2 ? t2->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    if (s1 != s2) return false;
+    const CDB_ATOM_ITERM::TIE tie1 = t1 ? t1->get_tie() : CDB_ATOM_ITERM::TIE_NONE;
+    const CDB_ATOM_ITERM::TIE tie2 = t2 ? t2->get_tie() : CDB_ATOM_ITERM::TIE_NONE;
+    const bool inv1 = t1 && t1->is_inverted();
+    const bool inv2 = t2 && t2->is_inverted();
+    return tie1 == tie2 && inv1 == inv2;
+}
+
+bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode) { return oterm && oterm->has_fanout(mode); }

@@ -86,6 +86,8 @@ struct ORVANE_READER {
             if (!by_id.emplace(id, atom).second || !CDB_ATOM_MUTATOR::set_id(atom, id)) fail(aw + ": id " + std::to_string(id) + " is used twice");
             if (id > max_id) max_id = id;
             order.push_back(atom);
+            // A pin's assignments and messages name it.
+            if (name.empty() && atom->is_io_pad()) fail(aw + ": a pin needs a name");
             if (!name.empty()) {
                 HDB_INSTANCE_NAME* in = d.names->use_path(name);
                 if (!in) fail(aw + ": \"name\" " + excerpt(json(name)) + " is not a hierarchical name (a|b|c)");

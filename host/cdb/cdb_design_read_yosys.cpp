@@ -342,16 +342,18 @@ struct YOSYS_READER {
                 const bool a_signed = param("A_SIGNED") != 0, b_signed = param("B_SIGNED") != 0;
                 std::vector<long long> ynets;
                 for (long long k = 0; k < yw; ++k) ynets.push_back(out_net(y[k], cwhat, "Y"));
+                // One multiplier of a mode-2 block: A on x, B on y, Y on the first result.
                 CDB_ATOM_NODE* m = make("mac", name_for("Y"));
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_A_SIGNED, a_signed);
-                set_number(m, CGA_PARAM_KIND::BOOL, CGA_BOOL_MAC_B_SIGNED, b_signed);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_A_WIDTH, aw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_B_WIDTH, bw);
-                set_number(m, CGA_PARAM_KIND::UINT, CGA_UINT_MAC_Y_WIDTH, yw);
-                for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_AX, static_cast<uint16_t>(k)));
-                for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_AY, static_cast<uint16_t>(k)));
+                set_number(m, CGA_PARAM_KIND::ENUM, CGA_ENUM_MAC_MODE, CDB_MAC_MODE_M18X18_FULL);
+                set_number(m, CGA_PARAM_KIND::BOOL, HOST::cga_mac_input_signed(DB_IPORT_MAC_AX), a_signed);
+                set_number(m, CGA_PARAM_KIND::BOOL, HOST::cga_mac_input_signed(DB_IPORT_MAC_AY), b_signed);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_input_width(DB_IPORT_MAC_AX), aw);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_input_width(DB_IPORT_MAC_AY), bw);
+                set_number(m, CGA_PARAM_KIND::UINT, HOST::cga_mac_output_width(DB_OPORT_MAC_RESULTA), yw);
+                for (long long k = 0; k < aw; ++k) add_sink(a[k], m->get_input_term_by_type(DB_IPORT_MAC_AX, static_cast<uint16_t>(k)));
+                for (long long k = 0; k < bw; ++k) add_sink(b[k], m->get_input_term_by_type(DB_IPORT_MAC_AY, static_cast<uint16_t>(k)));
                 for (long long k = 0; k < yw; ++k)
-                    drive(ynets[static_cast<size_t>(k)], m->get_output_term_by_type(DB_OPORT_DATAOUT, static_cast<uint16_t>(k)),
+                    drive(ynets[static_cast<size_t>(k)], m->get_output_term_by_type(DB_OPORT_MAC_RESULTA, static_cast<uint16_t>(k)),
                           shown + " Y[" + std::to_string(k) + "]");
             } else if (FF_TYPE f = parse_ff(type); f.ok) {
                 const json& c = bits_of(cell, "C", cwhat, 1);

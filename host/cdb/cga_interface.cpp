@@ -1,6 +1,9 @@
 // The atom-parameter interface: parameters stored with each atom, keyed by
-// kind and enum. The mode parameter (enum 71) is the atom's mode itself.
+// kind and enum. The mode parameter (enum 71) is the atom's mode itself. A
+// multiply block answers the parameters the flow reads by number even when
+// none is stored (cdb_mac_model.h).
 #include <cstring>
+#include "cdb/cdb_mac_model.h"
 #include "cdb_atom_mutator.h"
 #include "cga_interface.h"
 #include "gen/host_journal.h"
@@ -18,7 +21,13 @@ bool read(const CDB_ATOM_NODE* atom, CGA_PARAM_KIND kind, uint32_t param, CDB_AT
         return true;
     }
     auto it = atom->get_parameters().find(CDB_ATOM_NODE::PARAM_KEY(static_cast<uint8_t>(kind), param));
-    if (it == atom->get_parameters().end()) return false;
+    if (it == atom->get_parameters().end()) {
+        int64_t v = 0;
+        if (!atom->is_mac() || !HOST::cdb_mac_parameter_default(kind, param, &v)) return false;
+        out->number = v;
+        out->text.clear();
+        return true;
+    }
     *out = it->second;
     return true;
 }

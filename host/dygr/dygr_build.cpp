@@ -9,7 +9,9 @@
 //      then the tile's block pins), then the clock network;
 //   4. fanouts of every node (wires: taps on the tiles they pass and turns
 //      at their end; output pins: the wires driven at their tile; clocks:
-//      global -> sector -> spine -> block clocks), packed into tables;
+//      global -> sector -> spine -> block clocks, with the clock-control
+//      blocks in front of the global clocks and the sector clock gates in
+//      front of the sector clocks), packed into tables;
 //   5. element descriptions, device data, pipeline-register sites, delays.
 //
 // Pipeline-register (tepi) sites, family 48 only: every LAB output carries
@@ -20,6 +22,7 @@
 // register must sit.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -63,19 +66,34 @@ bool dygr_is_io_kind(DEV_ELEMENT_ENUM e)
 bool dygr_is_input_pin(DEV_ELEMENT_ENUM e)
 {
     return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
-           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN;
+           e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_PLL_IN || e == DEV_ELEMENT_CLKCTRL_CLKIN ||
+           e == DEV_ELEMENT_CLKCTRL_ENA;
 }
 
 bool dygr_is_output_pin(DEV_ELEMENT_ENUM e)
 {
     return e == DEV_ELEMENT_LAB_RE || e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE || e == DEV_ELEMENT_IO_RE ||
-           e == DEV_ELEMENT_PLL_OUT;
+           e == DEV_ELEMENT_PLL_OUT || e == DEV_ELEMENT_CLKCTRL_OUT;
+}
+
+bool dygr_is_clock_control_pin(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_CLKCTRL_CLKIN || e == DEV_ELEMENT_CLKCTRL_ENA || e == DEV_ELEMENT_CLKCTRL_OUT;
+}
+
+int dygr_edge_graph(DEV_ELEMENT_ENUM from, DEV_ELEMENT_ENUM to)
+{
+    if (dygr_is_clock_kind(from) || dygr_is_clock_kind(to)) return DYGR_GRAPH_CLOCK;
+    if (dygr_is_io_kind(from) || dygr_is_io_kind(to)) return DYGR_GRAPH_PERIPHERY;
+    return DYGR_GRAPH_CRF;
 }
 
 namespace {
 
 constexpr int WIRE_SLOTS = 56;
-constexpr int MAX_PIN_SLOTS = 105;
+// A LAB tile of family 48 holds 105 pins; a sector's origin adds the three
+// pins of each of its clock gates.
+constexpr int MAX_PIN_SLOTS = 105 + 3 * DYGR_GLOBAL_CLOCKS;
 constexpr int MAX_SLOTS = WIRE_SLOTS + MAX_PIN_SLOTS;
 
 int wire_slot(int w, int d, int t)
@@ -102,6 +120,8 @@ struct BUILDER {
     uint32_t gclk0 = 0;
     std::vector<uint32_t> sclk0;               // per sector: first of its 8 clocks
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
+    std::vector<uint32_t> ctrl_clkin;          // per global clock: its clock-control block's clock input
+    std::vector<uint32_t> gate_clkin;          // per (sector, clock): its sector clock gate's clock input
 
     // A die too small for the long wires of an axis (only test devices;
     // the smallest listed part has room for both).
@@ -129,6 +149,29 @@ struct BUILDER {
         return 0;
     }
     bool has_block_row(int x, int y) const { return die.tile_row[die.tile_index(x, y)] != 255; }
+    int pll_number(int x, int y) const { return (x == 0 ? 0 : 1) + (y == 0 ? 0 : 2); }
+    int sector_of(int x, int y) const { return (y / sector_h) * sectors_x + x / sector_w; }
+
+    // The clock-control blocks of a tile: two global clock controls in
+    // each corner (with or without a PLL), and at a sector's origin one
+    // gate per sector clock.
+    struct CLOCK_CONTROL {
+        DEV_ELEMENT_ENUM element;
+        int subloc;
+        int clock;   // the global or sector clock it drives
+    };
+    std::vector<CLOCK_CONTROL> clock_controls_at(int x, int y) const
+    {
+        static_assert(4 * DYGR_CLKCTRL_PER_CORNER == DYGR_GLOBAL_CLOCKS, "one clock control per global clock");
+        std::vector<CLOCK_CONTROL> r;
+        if ((x == 0 || x == nx - 1) && (y == 0 || y == ny - 1))
+            for (int j = 0; j < DYGR_CLKCTRL_PER_CORNER; ++j)
+                r.push_back({DEV_ELEMENT_CLKCTRL, DYGR_CLKCTRL_SUBLOC0 + j, pll_number(x, y) * DYGR_CLKCTRL_PER_CORNER + j});
+        if (x % sector_w == 0 && y % sector_h == 0)
+            for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k)
+                r.push_back({DEV_ELEMENT_SECTOR_CLKCTRL, DYGR_SECTOR_GATE_SUBLOC0 + k, k});
+        return r;
+    }
 
     // ---- 1. tiles ----------------------------------------------------------------
     void tiles()
@@ -274,6 +317,8 @@ struct BUILDER {
                             if (lx < 0 || ly < 0 || !wire_fits(w, lx, ly) || !tepi_wire(w, d, t, x, y)) continue;
                             add_place(x, y, DYGR_TEPI_SUBLOC0 + wire_slot(w, d, t), DEV_ELEMENT_FF, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_TEPI);
                         }
+                for (const CLOCK_CONTROL& c : clock_controls_at(x, y))
+                    add_place(x, y, c.subloc, c.element, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, 1, c.clock);
             }
         die.tile_place_first[nx * ny] = static_cast<uint32_t>(die.place.size());
         // Multi-row blocks cover the rows above their origin.
@@ -336,6 +381,11 @@ struct BUILDER {
             break;
         case TILE_EMPTY: break;
         }
+        for (const CLOCK_CONTROL& c : clock_controls_at(x, y)) {
+            p.push_back({DEV_ELEMENT_CLKCTRL_CLKIN, c.subloc});
+            p.push_back({DEV_ELEMENT_CLKCTRL_ENA, c.subloc});
+            p.push_back({DEV_ELEMENT_CLKCTRL_OUT, c.subloc});
+        }
         return p;
     }
 
@@ -376,6 +426,7 @@ struct BUILDER {
                         }
                 }
                 tile_pins[ti] = pins_of(x, y);
+                INTERNAL_CHECK(tile_pins[ti].size() <= static_cast<std::size_t>(MAX_PIN_SLOTS), "tile pins fit their slots", "HOST");
                 for (std::size_t k = 0; k < tile_pins[ti].size(); ++k)
                     slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k] =
                         static_cast<int32_t>(add_node(x, y, tile_pins[ti][k].element, 0, tile_pins[ti][k].index, 0, DEV_DIRECTION_NONE));
@@ -398,6 +449,20 @@ struct BUILDER {
                 spine0.push_back(static_cast<uint32_t>(nodes.size()));
                 for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k) add_extra(x, sy * sector_h, DEV_ELEMENT_SPINE_TAP, k);
             }
+        ctrl_clkin.assign(DYGR_GLOBAL_CLOCKS, UINT32_MAX);
+        gate_clkin.assign(static_cast<std::size_t>(sectors_x) * sectors_y * DYGR_GLOBAL_CLOCKS, UINT32_MAX);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                for (const CLOCK_CONTROL& c : clock_controls_at(x, y)) {
+                    const int64_t n = pin_at(x, y, DEV_ELEMENT_CLKCTRL_CLKIN, c.subloc);
+                    INTERNAL_CHECK(n >= 0, "a clock control has its clock input", "HOST");
+                    if (c.element == DEV_ELEMENT_CLKCTRL)
+                        ctrl_clkin[c.clock] = static_cast<uint32_t>(n);
+                    else
+                        gate_clkin[std::size_t(sector_of(x, y)) * DYGR_GLOBAL_CLOCKS + c.clock] = static_cast<uint32_t>(n);
+                }
+        for (uint32_t n : ctrl_clkin) INTERNAL_CHECK(n != UINT32_MAX, "every global clock has its clock control", "HOST");
+        for (uint32_t n : gate_clkin) INTERNAL_CHECK(n != UINT32_MAX, "every sector clock has its gate", "HOST");
     }
 
     void add_extra(int x, int y, DEV_ELEMENT_ENUM e, int index)
@@ -436,18 +501,21 @@ struct BUILDER {
         if (std::find(out.begin(), out.end(), static_cast<uint32_t>(n)) == out.end()) out.push_back(static_cast<uint32_t>(n));
     }
 
-    // Data inputs and clock inputs of each tile, for the taps of passing wires.
-    std::vector<std::vector<uint32_t>> tile_data, tile_clocks;
+    // Data inputs, clock inputs and clock-control inputs of each tile, for
+    // the taps of passing wires.
+    std::vector<std::vector<uint32_t>> tile_data, tile_clocks, tile_ctrl;
     void index_tile_inputs()
     {
         tile_data.assign(nx * ny, {});
         tile_clocks.assign(nx * ny, {});
+        tile_ctrl.assign(nx * ny, {});
         for (int ti = 0; ti < nx * ny; ++ti) {
             const auto& pins = tile_pins[ti];
             for (std::size_t k = 0; k < pins.size(); ++k) {
                 const DEV_ELEMENT_ENUM e = pins[k].element;
                 const uint32_t n = static_cast<uint32_t>(slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k]);
                 if (e == DEV_ELEMENT_BLOCK_CLK) tile_clocks[ti].push_back(n);
+                else if (e == DEV_ELEMENT_CLKCTRL_CLKIN || e == DEV_ELEMENT_CLKCTRL_ENA) tile_ctrl[ti].push_back(n);
                 else if (dygr_is_input_pin(e)) tile_data[ti].push_back(n);
             }
         }
@@ -514,18 +582,25 @@ struct BUILDER {
                 pass(step, px, py);
                 const auto& data = tile_data[die.tile_index(px, py)];
                 const auto& clocks = tile_clocks[die.tile_index(px, py)];
+                const auto& ctrl = tile_ctrl[die.tile_index(px, py)];
+                // The j-th of P passes of a tile taps inputs j and j + P,
+                // so the passes of every tile cover its inputs; where
+                // fewer wires pass (a small die) it also taps j + 2P, ...
+                const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
+                const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
                 if (!data.empty()) {
-                    // The j-th of P passes of a tile taps inputs j and j + P,
-                    // so the passes of every tile cover its inputs; where
-                    // fewer wires pass (a small die) it also taps j + 2P, ...
-                    const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
-                    const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
                     const int n = static_cast<int>(data.size());
                     push(out, data[j % n]);
                     push(out, data[(j + P) % n]);
                     for (int k = j + 2 * P; k < n; k += P) push(out, data[k]);
                 }
                 if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
+                // Clock-control inputs are tapped the same way, one a pass.
+                if (!ctrl.empty()) {
+                    const int c = static_cast<int>(ctrl.size());
+                    push(out, ctrl[j % c]);
+                    for (int k = j + P; k < c; k += P) push(out, ctrl[k]);
+                }
             }
         }
         int ex, ey;
@@ -565,8 +640,6 @@ struct BUILDER {
             push(out, wire_driven_at(x, y, 5, 1, (m / 8) % 2));
         }
     }
-
-    int pll_number(int x, int y) const { return (x == 0 ? 0 : 1) + (y == 0 ? 0 : 2); }
 
     // Ranks of the passes of short and medium wires over the tiles they
     // cross, in node order: pass_rank[pass_first[u] + step - 1].
@@ -618,15 +691,34 @@ struct BUILDER {
             } else if (e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE) output_fanouts(u, nd.index, out);
             else if (e == DEV_ELEMENT_IO_RE) {
                 output_fanouts(u, nd.index * 3, out);
+                // A clock-capable pad drives a global clock and every clock control.
                 if (nd.index == 0 && side_of(nd.x, nd.y) == clock_side()) {
                     const bool vertical_side = nd.x == 0 || nd.x == nx - 1;
                     push(out, gclk0 + static_cast<uint32_t>((vertical_side ? nd.y : nd.x) % DYGR_GLOBAL_CLOCKS));
+                    for (uint32_t c : ctrl_clkin) push(out, c);
                 }
             } else if (e == DEV_ELEMENT_PLL_OUT) {
                 output_fanouts(u, nd.index * 2, out);
                 push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));
+                for (uint32_t c : ctrl_clkin) push(out, c);
+            } else if (e == DEV_ELEMENT_CLKCTRL_OUT) {
+                // A clock control drives its global clock and the other clock
+                // controls, a sector gate its sector clock; both also reach
+                // the fabric, for sinks the clock network does not serve.
+                const bool global = nd.index < DYGR_SECTOR_GATE_SUBLOC0;
+                const int clock = global ? pll_number(nd.x, nd.y) * DYGR_CLKCTRL_PER_CORNER + nd.index - DYGR_CLKCTRL_SUBLOC0
+                                         : nd.index - DYGR_SECTOR_GATE_SUBLOC0;
+                output_fanouts(u, clock, out);
+                push(out, global ? gclk0 + static_cast<uint32_t>(clock)
+                                 : sclk0[static_cast<std::size_t>(sector_of(nd.x, nd.y))] + static_cast<uint32_t>(clock));
+                // Clock controls cascade: a gate behind a buffer.
+                if (global)
+                    for (int c = 0; c < DYGR_GLOBAL_CLOCKS; ++c)
+                        if (c != clock) push(out, ctrl_clkin[static_cast<std::size_t>(c)]);
             } else if (e == DEV_ELEMENT_GCLK) {
                 for (uint32_t s0 : sclk0) push(out, s0 + static_cast<uint32_t>(nd.index));
+                // Each sector clock gate selects among the global clocks.
+                for (uint32_t g : gate_clkin) push(out, g);
             } else if (e == DEV_ELEMENT_SECTOR_CLK) {
                 const int sy = nd.y / sector_h;
                 for (int x = nd.x; x < std::min(nx, nd.x + sector_w); ++x)
@@ -635,16 +727,20 @@ struct BUILDER {
                 const int k = nd.index;
                 for (int y = nd.y; y < std::min(ny, nd.y + sector_h); ++y) {
                     switch (kind(nd.x, y)) {
+                    // Each clock pin of a LAB or pad selects among the spine's clocks.
                     case TILE_LAB:
                     case TILE_MLAB:
-                        push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, k % DYGR_LAB_CLOCKS));
+                        for (int c = 0; c < DYGR_LAB_CLOCKS; ++c)
+                            push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_LAB_CLOCKS));
                         if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
                         break;
                     case TILE_DSP:
                     case TILE_RAM:
                         if (has_block_row(nd.x, y)) push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, die.tile_row[die.tile_index(nd.x, y)]));
                         break;
-                    case TILE_IO: push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, k % DYGR_IO_PADS)); break;
+                    case TILE_IO:
+                        for (int c = 0; c < DYGR_IO_PADS; ++c) push(out, pin_at(nd.x, y, DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_IO_PADS));
+                        break;
                     default: break;
                     }
                 }
@@ -683,9 +779,12 @@ struct BUILDER {
         impl->m_block_type.m_composite = !impl->m_sub_blocks.empty();
         if (b.is_top_level()) {
             const bool pad = b.get_element_enum() == DEV_ELEMENT_IO_PAD;
+            const bool ctrl = b.get_element_enum() == DEV_ELEMENT_CLKCTRL || b.get_element_enum() == DEV_ELEMENT_SECTOR_CLKCTRL;
             for (int y = b.m_y; y < b.m_y + b.m_height && y < ny; ++y)
                 for (const PIN& p : tile_pins[die.tile_index(b.m_x, y)])
-                    if (dygr_is_input_pin(p.element) || dygr_is_output_pin(p.element)) impl->m_port_infos += 1;
+                    if ((dygr_is_input_pin(p.element) || dygr_is_output_pin(p.element)) &&
+                        dygr_is_clock_control_pin(p.element) == ctrl && (!ctrl || p.index == b.m_subloc))
+                        impl->m_port_infos += 1;
             if (pad) impl->m_port_infos /= DYGR_IO_PADS;
         }
         DYGR_PHYS_IMPL* raw = impl.get();
@@ -733,7 +832,7 @@ struct BUILDER {
         for (const auto& k : die.node_count_by_kind) {
             const DEV_ELEMENT_ENUM e = static_cast<DEV_ELEMENT_ENUM>(k.first);
             DEV_ELEMENT_DESC& d = bi.add_element(e);
-            int route_kind = dygr_is_clock_kind(e) || e == DEV_ELEMENT_BLOCK_CLK ? DEV_ROUTE_KIND_CLOCK
+            int route_kind = dygr_is_clock_kind(e) || e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_CLKCTRL_CLKIN ? DEV_ROUTE_KIND_CLOCK
                              : dygr_is_input_pin(e)                              ? DEV_ROUTE_KIND_INPUT_PIN
                                                                                  : DEV_ROUTE_KIND_OUTPUT_PIN;
             for (const auto& w : dygr_wire_defs())
@@ -773,6 +872,22 @@ struct BUILDER {
         bi.set_bool_data(DEV_BOOL_PIN_TO_CORE_CHAINS, f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II);
         bi.set_bool_data(DEV_BOOL_PAD_TO_REGISTER_PAIR, f == DEV_FAMILY_SELVANECREST);
         bi.set_bool_data(DEV_BOOL_TEPI_ROUTING, f == DEV_FAMILY_GORSEL);
+        // IO delay chains (host/cut/cut_delay_chain_table.h): the older
+        // encoding (two pad-to-core chains, the register chains) on the
+        // selvanecrest and gorsel families, the newer one on the vintrel
+        // families. No family has the 12-lane IO or a separate input
+        // register chain.
+        const bool older = f == DEV_FAMILY_SELVANECREST || f == DEV_FAMILY_GORSEL;
+        const bool newer = f == DEV_FAMILY_VINTREL || f == DEV_FAMILY_VINTREL_II;
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_PAD_TO_CORE_0_CHAIN, DEV_BOOL_PAD_TO_CORE_1_CHAIN, DEV_BOOL_TCO_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_CHAIN, DEV_BOOL_TCOE_CHAIN,
+                                                DEV_BOOL_PAD_TO_INPUT_REG_PAIR_CHAIN, DEV_BOOL_PAD_TO_DDIO_REG_CHAIN})
+            bi.set_bool_data(b, older);
+        for (DEV_BASIC_INFO_BOOL_DATA_ENUM b : {DEV_BOOL_INPUT_DELAY_CHAIN, DEV_BOOL_OUTPUT_DELAY_CHAIN,
+                                                DEV_BOOL_OE_DELAY_CHAIN})
+            bi.set_bool_data(b, newer);
+        bi.set_bool_data(DEV_BOOL_INPUT_REG_DELAY_CHAIN, false);
+        bi.set_bool_data(DEV_BOOL_IO_12_LANE_DELAY_CHAINS, false);
     }
 
     void clock_regions()

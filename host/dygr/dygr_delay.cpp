@@ -2,7 +2,8 @@
 // corner, in picoseconds. Wires cost a fixed driver delay plus a delay per
 // grid step, so longer wires are slower; the family and the speed grade
 // scale everything. Fall delays are a little faster than rise delays and
-// minimum delays are a fixed fraction of the maximum.
+// minimum delays are a fixed fraction of the maximum. Clock-network
+// elements add a delay per tile of clock line to the fanout they drive.
 #include <cmath>
 #include <cstdlib>
 
@@ -46,6 +47,16 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     set(DEV_ELEMENT_SPINE_TAP, 120);
     set(DEV_ELEMENT_PMUX, 40);
     set(DEV_ELEMENT_TEPI_CLKMUX, 40);
+    set(DEV_ELEMENT_CLKCTRL_CLKIN, 60);
+    set(DEV_ELEMENT_CLKCTRL_ENA, 90);
+    set(DEV_ELEMENT_CLKCTRL_OUT, 110);
+    // Clock lines: the global clock runs from the die's centre to each
+    // sector, the sector clock along its sector's row of spines, a spine
+    // up its column; a sink far along them sees its clock later.
+    auto line = [&](DEV_ELEMENT_ENUM e, float ps_per_tile) { die.clock_line_delays[e] = make_delay(ps_per_tile * scale); };
+    line(DEV_ELEMENT_GCLK, 6);
+    line(DEV_ELEMENT_SECTOR_CLK, 8);
+    line(DEV_ELEMENT_SPINE_TAP, 10);
 
     // One wire class per wire kind present, in the order of the wire table;
     // its fanout is that of the class's element nearest the die's centre.

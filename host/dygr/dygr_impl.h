@@ -48,6 +48,13 @@ inline constexpr int DYGR_PLL_OUTPUTS = 4;
 inline constexpr int DYGR_GLOBAL_CLOCKS = 8;
 inline constexpr int DYGR_TEPI_SUBLOC0 = 100;       // tepi sites of wires: sub-location 100 + wire slot
 inline constexpr int DYGR_LAB_OUTPUT_TEPI_SUBLOC0 = 160;   // tepi sites of LAB outputs: 160 + output (0..39)
+// Clock control: each corner holds the clock-control blocks of two global
+// clocks (sub-locations 1 and 2 beside the PLL); each sector holds one
+// sector clock gate per sector clock at its origin tile (sub-location 200 +
+// the clock). A clock-control pin's index is its block's sub-location.
+inline constexpr int DYGR_CLKCTRL_SUBLOC0 = 1;
+inline constexpr int DYGR_CLKCTRL_PER_CORNER = 2;
+inline constexpr int DYGR_SECTOR_GATE_SUBLOC0 = 200;
 
 struct DYGR_UDM_DATA;
 
@@ -82,6 +89,9 @@ struct DYGR_DIE_IMPL {
     std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
     std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
     std::map<int, DYGR_DELAY> delays;
+    // Clock-network kinds: delay per tile of the clock line from the element
+    // to the fanout it drives (the insertion delay grows with distance).
+    std::map<int, DYGR_DELAY> clock_line_delays;
     std::vector<DYGR_WIRE_CLASS> wire_classes;
 
     int tile_index(int x, int y) const { return y * nx + x; }
@@ -115,6 +125,10 @@ bool dygr_is_clock_kind(DEV_ELEMENT_ENUM e);
 bool dygr_is_io_kind(DEV_ELEMENT_ENUM e);
 bool dygr_is_input_pin(DEV_ELEMENT_ENUM e);
 bool dygr_is_output_pin(DEV_ELEMENT_ENUM e);
+bool dygr_is_clock_control_pin(DEV_ELEMENT_ENUM e);
+// The top-level graph class (DYGR_GRAPH_*) of an edge between elements of
+// two kinds: clock, periphery, or the core routing fabric.
+int dygr_edge_graph(DEV_ELEMENT_ENUM from, DEV_ELEMENT_ENUM to);
 
 DYGR_UDM_DATA* dygr_udm_data(const DYGR_ROUTE_GRAPH& g);
 

@@ -4,6 +4,7 @@
 // Per-element lookups are plain reads and are not journaled (routers call
 // them millions of times); the port lookup of a block by name is.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,12 @@ std::string route_name(DEV_ELEMENT_ENUM e, int x, int y, int index)
     char buf[128];
     std::snprintf(buf, sizeof buf, "%s_X%d_Y%d_N0_I%d", dsym_enum_to_symbol(e).cname(), x, y, index);
     return buf;
+}
+
+// The block kind of a clock-control pin of index (its block's sub-location) i.
+DEV_ELEMENT_ENUM clock_control_kind(int i)
+{
+    return i >= DYGR_SECTOR_GATE_SUBLOC0 ? DEV_ELEMENT_SECTOR_CLKCTRL : DEV_ELEMENT_CLKCTRL;
 }
 
 // Port name of a pin of kind e and index i within its block.
@@ -51,6 +58,12 @@ bool pin_port(DEV_ELEMENT_ENUM e, int i, uint16_t& block_type, std::string& port
     case DEV_ELEMENT_IO_RE: std::snprintf(buf, sizeof buf, "dataout"); block_type = DEV_ELEMENT_IO_PAD; break;
     case DEV_ELEMENT_PLL_IN: std::snprintf(buf, sizeof buf, "refclk"); block_type = DEV_ELEMENT_PLL; break;
     case DEV_ELEMENT_PLL_OUT: std::snprintf(buf, sizeof buf, "clkout[%d]", i); block_type = DEV_ELEMENT_PLL; break;
+    case DEV_ELEMENT_CLKCTRL_CLKIN:
+    case DEV_ELEMENT_CLKCTRL_ENA:
+    case DEV_ELEMENT_CLKCTRL_OUT:
+        std::snprintf(buf, sizeof buf, "%s", e == DEV_ELEMENT_CLKCTRL_CLKIN ? "inclk" : e == DEV_ELEMENT_CLKCTRL_ENA ? "ena" : "outclk");
+        block_type = clock_control_kind(i);
+        break;
     default: return false;   // clock inputs are shared by several block kinds: only the pin's location tells
     }
     port = buf;
@@ -224,10 +237,7 @@ int DYGR_ROUTE_INFO::get_top_level_graph_from_edge(uint32_t from, uint32_t to, i
     const uint32_t a = dev_routing_index(from), b = dev_routing_index(to);
     const auto fa = d.fanouts(a), fb = d.fanouts(b);
     if (std::find(fa.begin(), fa.end(), b) == fa.end() && std::find(fb.begin(), fb.end(), a) == fb.end()) return DYGR_GRAPH_NONE;
-    const DEV_ELEMENT_ENUM ka = d.node_kind(a), kb = d.node_kind(b);
-    if (dygr_is_clock_kind(ka) || dygr_is_clock_kind(kb)) return DYGR_GRAPH_CLOCK;
-    if (dygr_is_io_kind(ka) || dygr_is_io_kind(kb)) return DYGR_GRAPH_PERIPHERY;
-    return DYGR_GRAPH_CRF;
+    return dygr_edge_graph(d.node_kind(a), d.node_kind(b));
 }
 
 DYGR_DELAY DYGR_ROUTE_INFO::get_element_type_delay(DEV_ELEMENT_ENUM element) const
@@ -238,6 +248,34 @@ DYGR_DELAY DYGR_ROUTE_INFO::get_element_type_delay(DEV_ELEMENT_ENUM element) con
 }
 
 DYGR_DELAY DYGR_ROUTE_INFO::get_element_delay(uint32_t gid) const { return get_element_type_delay(get_dev_element_from_gid(gid)); }
+
+DYGR_DELAY DYGR_ROUTE_INFO::get_element_delay_to(uint32_t gid, uint32_t fanout_gid) const
+{
+    const DEV_ELEMENT_ENUM e = get_dev_element_from_gid(gid);
+    DYGR_DELAY d = get_element_type_delay(e);
+    const auto& lines = m_die->impl()->clock_line_delays;
+    auto it = lines.find(e);
+    const DYGR_ROUTE_ELEMENT* from = get_dygr_route_element(gid);
+    const DYGR_ROUTE_ELEMENT* to = get_dygr_route_element(fanout_gid);
+    if (it == lines.end() || !from || !to) return d;
+    const float tiles = static_cast<float>(std::abs(from->m_x - to->m_x) + std::abs(from->m_y - to->m_y));
+    d.max_rise += tiles * it->second.max_rise;
+    d.max_fall += tiles * it->second.max_fall;
+    d.min_rise += tiles * it->second.min_rise;
+    d.min_fall += tiles * it->second.min_fall;
+    return d;
+}
+
+int DYGR_ROUTE_INFO::get_fanout_limit(DEV_ELEMENT_ENUM element, bool is_net_source) const
+{
+    const DEV_BASIC_INFO* basic = m_die->get_basic_info();
+    const DEV_ELEMENT_DESC* desc = basic ? basic->get_element_by_enum(element) : nullptr;
+    if (!desc || !desc->is_valid_int_enum(DEV_ELEMENT_INT_FANOUT_LIMIT)) return -1;
+    // On family 48 a LAB output that starts a net drives few wires: the
+    // rest of the net branches further on.
+    if (basic->get_family_enum() == DEV_FAMILY_GORSEL && element == DEV_ELEMENT_LAB_RE && is_net_source) return 5;
+    return desc->get_int_data(DEV_ELEMENT_INT_FANOUT_LIMIT);
+}
 
 int DYGR_ROUTE_INFO::get_wire_class(uint32_t gid, int) const
 {
@@ -307,8 +345,10 @@ std::vector<uint32_t> DYGR_ROUTE_INFO::get_block_pins(uint32_t block_gid) const
     const DYGR_PLACE_BLOCK* b = m_die->get_place_info()->get_place_block(block_gid);
     if (!b || !b->is_top_level() || d.tile_node_first.empty()) return ins;
     const bool pad = b->get_element_enum() == DEV_ELEMENT_IO_PAD;
-    // Pins belong to the block that covers their tile, or to their pad.
-    if (!pad && m_die->get_place_info()->get_covering_block_gid(b->get_x(), b->get_y()) != block_gid) return ins;
+    const bool ctrl = b->get_element_enum() == DEV_ELEMENT_CLKCTRL || b->get_element_enum() == DEV_ELEMENT_SECTOR_CLKCTRL;
+    // Pins belong to the block that covers their tile, or to their pad;
+    // clock-control pins to the clock control their index names.
+    if (!pad && !ctrl && m_die->get_place_info()->get_covering_block_gid(b->get_x(), b->get_y()) != block_gid) return ins;
     const int p = b->get_subloc() / 5;
     for (int y = b->get_y(); y < b->get_y() + b->get_height() && y < d.ny; ++y) {
         const int ti = d.tile_index(b->get_x(), y);
@@ -316,6 +356,7 @@ std::vector<uint32_t> DYGR_ROUTE_INFO::get_block_pins(uint32_t block_gid) const
             const DYGR_ROUTE_ELEMENT_TYPE& t = d.node_type(n);
             const DEV_ELEMENT_ENUM e = static_cast<DEV_ELEMENT_ENUM>(t.element);
             if (!dygr_is_input_pin(e) && !dygr_is_output_pin(e)) continue;
+            if (dygr_is_clock_control_pin(e) != ctrl || (ctrl && t.index != b->get_subloc())) continue;
             if (pad) {
                 const int owner = e == DEV_ELEMENT_IO_IN ? t.index / 2 : t.index;
                 if (owner != p) continue;
@@ -377,6 +418,7 @@ uint32_t DYGR_ROUTE_INFO::get_blc_place_block_gid(uint32_t route_gid) const
     const DEV_ELEMENT_ENUM e = static_cast<DEV_ELEMENT_ENUM>(t.element);
     if (!dygr_is_input_pin(e) && !dygr_is_output_pin(e)) return DEV_ILLEGAL_GLOBAL_ID;
     const DYGR_PLACE_INFO* pi = m_die->get_place_info();
+    if (dygr_is_clock_control_pin(e)) return pi->get_gid_of_type(clock_control_kind(t.index), el->m_x, el->m_y, t.index);
     if (e == DEV_ELEMENT_IO_IN || e == DEV_ELEMENT_IO_RE || (e == DEV_ELEMENT_BLOCK_CLK && pi->get_covering_block_gid(el->m_x, el->m_y) == DEV_ILLEGAL_GLOBAL_ID)) {
         const int p = e == DEV_ELEMENT_IO_IN ? t.index / 2 : t.index;
         return pi->get_gid_of_type(DEV_ELEMENT_IO_PAD, el->m_x, el->m_y, 5 * p);

@@ -1,6 +1,7 @@
 // The checker of netlist modifications: don't-touch atoms and their input
 // connections, recorded before the fit and compared afterwards.
 #include "fitcc_atom_mod_drc.h"
+#include <algorithm>
 #include <sstream>
 #include "cdb_atom_netlist_sys.h"
 #include "fitcc_design.h"
@@ -137,4 +138,34 @@ bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int op
     line += allowed ? "true)" : "false)";
     HOST::journal_line(std::move(line));
     return allowed;
+}
+
+bool FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge(const std::vector<CDB_ATOM_NODE*>* atoms, std::string* reason)
+{
+    std::string why;
+    std::string ids;
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    if (!atoms || atoms->empty()) why = "no atoms";
+    if (atoms)
+        for (const CDB_ATOM_NODE* a : *atoms) {
+            ids += (ids.empty() ? "" : " ") + (a ? std::to_string(a->get_id()) : std::string("null"));
+            if (!why.empty()) continue;
+            if (!a)
+                why = "a null atom";
+            else if (!a->get_parent_netlist() || !a->get_parent_netlist()->is_modifiable())
+                why = a->get_string_hpath() + " lies in a netlist that may not change";
+            else if (a->test_bit(CDB_BIT_DONT_TOUCH))
+                why = a->get_string_hpath() + " is marked don't-touch";
+            else if (netlist && a->get_parent_netlist() != netlist)
+                why = a->get_string_hpath() + " lies in another netlist";
+            else if (std::count(atoms->begin(), atoms->end(), a) > 1)
+                // Merging an atom into itself would delete its only copy.
+                why = a->get_string_hpath() + " is listed twice";
+            else
+                netlist = a->get_parent_netlist();
+        }
+    const bool ok = HOST::verdict("FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge", why.empty());
+    HOST::journal("FITCC_ATOM_MOD_DRC::atoms_are_compatible_for_merge", ids, ok);
+    if (reason) *reason = ok ? std::string() : (why.empty() ? "refused" : why);
+    return ok;
 }

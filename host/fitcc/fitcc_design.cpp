@@ -121,6 +121,13 @@ bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONS
     return true;
 }
 
+void FITCC_DESIGN::set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c)
+{
+    HOST::journal("FITCC_DESIGN::set_atom_location_constraint", id);
+    if (!m_constraints_read) read_constraints();
+    m_constraints[id] = c;
+}
+
 bool FITCC_DESIGN::copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2)
 {
     HOST::journal("FITCC_DESIGN::copy_atom_location_constraints", from ? from->get_id() : 0u, to ? to->get_id() : 0u,

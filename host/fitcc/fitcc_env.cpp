@@ -53,6 +53,16 @@ DEV_PART_ENUM FITCC_DEVICE::get_part() const { return m_device->get_basic_info()
 int FITCC_DEVICE::get_nx() const { return m_device->get_die_info()->get_place_info()->get_nx(); }
 int FITCC_DEVICE::get_ny() const { return m_device->get_die_info()->get_place_info()->get_ny(); }
 
+std::string FITCC_ENV::get_project_name() const { return m_cmp ? m_cmp->get_design_name() : std::string(); }
+
+const DEV_PAD* FITCC_DEVICE::get_pad_from_location(int x, int y, int sub_location) const
+{
+    const DYGR_PLACE_INFO* pi = m_device->get_die_info()->get_place_info();
+    if (x < 0 || y < 0 || x >= pi->get_nx() || y >= pi->get_ny()) return nullptr;
+    const uint32_t gid = pi->get_gid(0, x, y, sub_location);
+    return gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : m_device->get_pad_info()->get_pad_by_global_id(gid);
+}
+
 FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV*)
 {
     HOST::journal("fsac_device_factory_fn");

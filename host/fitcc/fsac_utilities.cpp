@@ -2,7 +2,12 @@
 // the host's stages; they exist, count as interface objects and record
 // their calls.
 #include "fsac_utilities.h"
+#include "cdb_atom_netlist_sys.h"
+#include "cga_interface.h"
+#include "cut/cut_delay_chain_table.h"
+#include "cut_delay_chain_util.h"
 #include "fitcc_env.h"
+#include "hdb_option.h"
 #include "fitcc_rdb_table.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
@@ -34,6 +39,63 @@ FSAC_LUT_RAM_CONVERSION_UTIL::FSAC_LUT_RAM_CONVERSION_UTIL(FITCC_ENV* env)
 FSAC_DELAY_CHAIN_UTIL_BODY::FSAC_DELAY_CHAIN_UTIL_BODY(DEV_FAMILY_ENUM family)
     : FMAIN_INTERFACE_OBJECT("FSAC_DELAY_CHAIN_UTIL_BODY"), m_family(family)
 {
+}
+
+uint32_t FSAC_DELAY_CHAIN_UTIL_BODY::get_max_delay_chain_setting(CGA_UINT_DATA_ENUM chain) const
+{
+    const HOST::DELAY_CHAIN_DEF* d = HOST::delay_chain_def(chain);
+    return d && HOST::delay_chain_in_family(m_family, chain) ? d->max_setting : 0;
+}
+
+uint32_t FSAC_DELAY_CHAIN_UTIL_BODY::get_delay_chain_setting(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain) const
+{
+    uint32_t v = 0;
+    if (atom) cga_current_interface()->get_uint_data(atom, chain, &v);
+    return v;
+}
+
+bool FSAC_DELAY_CHAIN_UTIL_BODY::set_delay_chain_setting(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain,
+                                                         uint32_t setting) const
+{
+    return atom && cga_current_interface()->set_uint_data(atom, chain, setting);
+}
+
+bool FSAC_DELAY_CHAIN_UTIL_BODY::has_user_option(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain) const
+{
+    if (!atom || !atom->is_io_pad()) return false;
+    const ACF_VARIABLE_TYPE_ENUM variable = CUT_ATOM_IO::get_delay_chain_acf_variable(chain);
+    const CDB_ATOM_OTERM* holder = atom->get_output_term_by_type(DB_OPORT_PADIO, 0);
+    if (variable == ACF_VARIABLE_NONE || !holder || !holder->get_instance_name()) return false;
+    return HDB_OPTION::get_option(holder->get_instance_name(), variable, true) != nullptr;
+}
+
+bool FSAC_DELAY_CHAIN_UTIL_BODY::is_dq(const CDB_ATOM_NODE* /*atom*/) const { return false; }
+
+bool FSAC_DELAY_CHAIN_UTIL_BODY::is_fake_pll_enum(CGA_UINT_DATA_ENUM chain)
+{
+    const HOST::DELAY_CHAIN_DEF* d = HOST::delay_chain_def(chain);
+    return d && d->path == HOST::DELAY_CHAIN_PATH::PLL;
+}
+
+CGA_TIME_DATA_ENUM FSAC_DELAY_CHAIN_UTIL_BODY::convert_fake_uint_enum_to_time_enum(CGA_UINT_DATA_ENUM chain)
+{
+    // The time parameters of the PLL chains carry the chains' own codes.
+    if (!is_fake_pll_enum(chain)) INTERNAL_FAIL("is_fake_pll_enum(chain)", "HOST");
+    return chain;
+}
+
+bool FSAC_DELAY_CHAIN_UTIL_BODY::set_delay_chain_time_value_on_atom(CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM param,
+                                                                    uint32_t setting) const
+{
+    return atom && cga_current_interface()->set_time_data(atom, param, setting * HOST::DELAY_CHAIN_PLL_STEP_PS);
+}
+
+uint32_t FSAC_DELAY_CHAIN_UTIL_BODY::get_delay_chain_setting_for_time_data(const CDB_ATOM_NODE* atom,
+                                                                           CGA_TIME_DATA_ENUM param) const
+{
+    int64_t ps = 0;
+    if (!atom || !cga_current_interface()->get_time_data(atom, param, &ps) || ps <= 0) return 0;
+    return static_cast<uint32_t>(ps / HOST::DELAY_CHAIN_PLL_STEP_PS);
 }
 
 FSAC_RAM_PACKING_CHECK_BODY::FSAC_RAM_PACKING_CHECK_BODY(FITCC_ENV* env)

@@ -46,6 +46,10 @@ LBLK_SITE_CLASS LBLK_LAB::site_class(const CDB_ATOM_NODE* atom)
     case CDB_BASIC_IO_IBUF: return LBLK_SITE_CLASS::IO_IBUF;
     case CDB_BASIC_IO_OBUF: return LBLK_SITE_CLASS::IO_OBUF;
     case CDB_BASIC_PLL: return LBLK_SITE_CLASS::PLL;
+    case CDB_BASIC_CLKBUF: return LBLK_SITE_CLASS::CLOCK_CONTROL;
+    case CDB_BASIC_CLK_GATE:
+        return atom->get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE ? LBLK_SITE_CLASS::SECTOR_GATE
+                                                                      : LBLK_SITE_CLASS::CLOCK_CONTROL;
     default: return LBLK_SITE_CLASS::NONE;
     }
 }
@@ -64,6 +68,8 @@ const char* LBLK_LAB::class_name(LBLK_SITE_CLASS c)
     case LBLK_SITE_CLASS::IO_IBUF: return "IO input buffer";
     case LBLK_SITE_CLASS::IO_OBUF: return "IO output buffer";
     case LBLK_SITE_CLASS::PLL: return "PLL";
+    case LBLK_SITE_CLASS::CLOCK_CONTROL: return "clock-control";
+    case LBLK_SITE_CLASS::SECTOR_GATE: return "sector clock gate";
     default: return "unplaceable";
     }
 }
@@ -87,6 +93,8 @@ bool LBLK_LAB::accepts(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site)
     case LBLK_SITE_CLASS::IO_IBUF: return e == DEV_ELEMENT_IO_IBUF;
     case LBLK_SITE_CLASS::IO_OBUF: return e == DEV_ELEMENT_IO_OBUF;
     case LBLK_SITE_CLASS::PLL: return e == DEV_ELEMENT_PLL;
+    case LBLK_SITE_CLASS::CLOCK_CONTROL: return e == DEV_ELEMENT_CLKCTRL;
+    case LBLK_SITE_CLASS::SECTOR_GATE: return e == DEV_ELEMENT_SECTOR_CLKCTRL;
     default: return false;
     }
 }

@@ -67,6 +67,8 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     const ANNEAL_STATS st = place_anneal(m, s);
+    place_clock_inputs(m);
+    place_sector_gates(m);
     r.final_wirelength = m.total_cost();
     r.moves = st.moves;
     r.accepted = st.accepted;

@@ -2,12 +2,20 @@
 //
 //   1. constrained units go where their constraints say (units held to
 //      one site before units held to a block);
-//   2. the other units, scarce classes first, take the first free site
+//   2. clock controls and sector gates take free sites, each clock control
+//      on a global clock no other clock source holds; they stay there
+//      through annealing (the site decides the clock line, hardly any wire
+//      length);
+//   3. the other units, scarce classes first, take the first free site
 //      of their class that keeps the LAB rule; LAB registers go in
 //      order of control set, so each LAB fills with few sets.
+// After annealing, each clock input moves to a pad that drives a global
+// clock (place_clock_inputs) and each sector gate to the sector that
+// holds most of the sinks it clocks (place_sector_gates).
 // A unit that finds no site ends the placement with a message naming
 // what does not fit.
 #include <algorithm>
+#include <map>
 
 #include "place/place_initial.h"
 
@@ -58,7 +66,182 @@ std::string no_fit_message(const PLACE_MODEL& m, LBLK_SITE_CLASS c, const std::s
            std::to_string(sites.size()) + " sites)";
 }
 
+// A pad unit whose buffer drives a clock port.
+bool carries_clock(const PLACE_MODEL& m, int i)
+{
+    return m.leader[i] == i && m.cls[i] == LBLK_SITE_CLASS::IO_PAD && m.unit_drives_clock(i);
+}
+
+// A clock input already on a pad that drives a global clock.
+bool on_clock_pad(const PLACE_MODEL& m, int i)
+{
+    return carries_clock(m, i) && m.atom_site[i] >= 0 && m.site_clock[m.atom_site[i]] >= 0;
+}
+
+// Clock lines held by the clock sources placed so far (clock controls,
+// and clock inputs on pads that drive a global clock).
+std::vector<char> held_lines(const PLACE_MODEL& m)
+{
+    int lines = 0;
+    for (int8_t c : m.site_clock) lines = std::max(lines, c + 1);
+    std::vector<char> held(static_cast<size_t>(lines), 0);
+    for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i) {
+        const int s = m.atom_site[i];
+        if (s >= 0 && m.site_clock[s] >= 0 && (m.cls[i] == LBLK_SITE_CLASS::CLOCK_CONTROL || on_clock_pad(m, i)))
+            held[m.site_clock[s]] = 1;
+    }
+    return held;
+}
+
+// A free site of `sites` that passes `usable`, one on a clock line not yet
+// held first; -1 for none.
+template <class F>
+int free_clock_site(const PLACE_MODEL& m, const std::vector<int>& sites, const std::vector<char>& held, F usable)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s : sites) {
+            const int line = m.site_clock[s];
+            if (m.site_atom[s] < 0 && usable(s) && !(pass == 0 && line >= 0 && held[line])) return s;
+        }
+    return -1;
+}
+
+// Clock controls and sector gates, before the other units: the site
+// decides the clock line, not the wire length. They stay put through
+// annealing.
+void place_clock_controls(PLACE_MODEL& m)
+{
+    std::vector<char> held = held_lines(m);
+    for (LBLK_SITE_CLASS c : {LBLK_SITE_CLASS::CLOCK_CONTROL, LBLK_SITE_CLASS::SECTOR_GATE}) {
+        const auto& sites = m.class_sites[static_cast<int>(c)];
+        for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i) {
+            if (m.leader[i] != i || m.cls[i] != c || m.atom_site[i] >= 0) continue;
+            const int s = free_clock_site(m, sites, held, [](int) { return true; });
+            if (s < 0 || !try_unit(m, i, s)) continue;   // the class pass below names what does not fit
+            if (c == LBLK_SITE_CLASS::CLOCK_CONTROL && m.site_clock[s] >= 0) held[m.site_clock[s]] = 1;
+            m.locked[i] = 1;
+        }
+    }
+}
+
+// Moves pad unit `u` to pad block `to`, and the unit there, if any, to
+// u's block; false (nothing changed) when the members do not fit.
+bool trade_pads(PLACE_MODEL& m, int u, int to)
+{
+    const int from = m.atom_site[u];
+    const int v = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
+    std::vector<int> fu, fv;
+    if (!m.follower_sites(u, to, v, fu) || (v >= 0 && !m.follower_sites(v, from, u, fv))) return false;
+    auto lift_unit = [&m](int w) {
+        m.lift(w);
+        for (int f : m.followers[w]) m.lift(f);
+    };
+    auto put_unit = [&m](int w, int site, const std::vector<int>& fs) {
+        m.put(w, site);
+        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[w][k], fs[k]);
+    };
+    lift_unit(u);
+    if (v >= 0) lift_unit(v);
+    put_unit(u, to, fu);
+    if (v >= 0) put_unit(v, from, fv);
+    return true;
+}
+
+// The members of units `a` and `b` (-1: none) with their sites, and
+// the wire length of their nets.
+struct UNITS_STATE {
+    std::vector<std::pair<int, int>> sites;
+    std::vector<int> nets;
+    void take(const PLACE_MODEL& m, int a, int b)
+    {
+        sites.clear();
+        nets.clear();
+        for (int u : {a, b}) {
+            if (u < 0) continue;
+            sites.emplace_back(u, m.atom_site[u]);
+            for (int f : m.followers[u]) sites.emplace_back(f, m.atom_site[f]);
+        }
+        for (const auto& p : sites) nets.insert(nets.end(), m.atom_nets[p.first].begin(), m.atom_nets[p.first].end());
+        std::sort(nets.begin(), nets.end());
+        nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+    }
+    long long cost(const PLACE_MODEL& m) const
+    {
+        long long c = 0;
+        for (int n : nets) c += m.net_cost(n);
+        return c;
+    }
+    void restore(PLACE_MODEL& m) const
+    {
+        for (const auto& p : sites) m.lift(p.first);
+        for (const auto& p : sites) m.put(p.first, p.second);
+    }
+};
+
 } // namespace
+
+void place_clock_inputs(PLACE_MODEL& m)
+{
+    const auto& pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)];
+    const int n = static_cast<int>(m.atoms.size());
+    std::vector<char> held = held_lines(m);
+    UNITS_STATE state;
+    for (int i = 0; i < n; ++i) {
+        if (!carries_clock(m, i) || m.atom_site[i] < 0 || on_clock_pad(m, i) || m.locked[i]) continue;
+        // The trade that lengthens the wires least, on a free clock line if any.
+        int best = -1;
+        long long best_delta = 0;
+        bool best_free_line = false;
+        for (int s : pads) {
+            const int v = m.site_atom[s] >= 0 ? m.leader[m.site_atom[s]] : -1;
+            if (m.site_clock[s] < 0 || (v >= 0 && (m.locked[v] || on_clock_pad(m, v)))) continue;
+            const bool free_line = !held[m.site_clock[s]];
+            if (best >= 0 && best_free_line && !free_line) continue;
+            state.take(m, i, v);
+            const long long before = state.cost(m);
+            if (!trade_pads(m, i, s)) continue;
+            const long long delta = state.cost(m) - before;
+            state.restore(m);
+            if (best < 0 || (free_line && !best_free_line) || delta < best_delta) {
+                best = s;
+                best_delta = delta;
+                best_free_line = free_line;
+            }
+        }
+        if (best < 0 || !trade_pads(m, i, best)) continue;
+        held[m.site_clock[best]] = 1;
+    }
+}
+
+void place_sector_gates(PLACE_MODEL& m)
+{
+    const int n = static_cast<int>(m.atoms.size());
+    const auto& sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::SECTOR_GATE)];
+    for (int g = 0; g < n; ++g) {
+        if (m.cls[g] != LBLK_SITE_CLASS::SECTOR_GATE || m.has_constraint[g] || m.atom_site[g] < 0) continue;
+        std::map<int, int> count;
+        for (int a : m.clock_sinks[g])
+            if (m.atom_site[a] >= 0) ++count[m.site_sector[m.atom_site[a]]];
+        int best = -1, most = 0;
+        for (const auto& c : count)
+            if (c.first >= 0 && c.second > most) {
+                best = c.first;
+                most = c.second;
+            }
+        const int from = m.atom_site[g];
+        if (best < 0 || m.site_sector[from] == best) continue;
+        // A free gate of that sector, on the same clock line when there is one.
+        int to = -1;
+        for (int s : sites)
+            if (m.site_sector[s] == best && m.site_atom[s] < 0 && (to < 0 || m.site_clock[s] == m.site_clock[from])) {
+                to = s;
+                if (m.site_clock[s] == m.site_clock[from]) break;
+            }
+        if (to < 0) continue;
+        m.lift(g);
+        m.put(g, to);
+    }
+}
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
 {
@@ -76,8 +259,9 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
         for (int i = 0; i < n; ++i)
             if (m.leader[i] == i && m.locked[i] && exact(i) == (pass == 0) && !place_constrained(m, i, error))
                 return false;
+    place_clock_controls(m);
 
-    static const LBLK_SITE_CLASS order[] = {LBLK_SITE_CLASS::DSP,     LBLK_SITE_CLASS::RAM,     LBLK_SITE_CLASS::PLL,
+    static const LBLK_SITE_CLASS order[] = {LBLK_SITE_CLASS::CLOCK_CONTROL, LBLK_SITE_CLASS::SECTOR_GATE, LBLK_SITE_CLASS::DSP,     LBLK_SITE_CLASS::RAM,     LBLK_SITE_CLASS::PLL,
                                             LBLK_SITE_CLASS::IO_PAD,  LBLK_SITE_CLASS::IO_IBUF, LBLK_SITE_CLASS::IO_OBUF,
                                             LBLK_SITE_CLASS::FF_IO,   LBLK_SITE_CLASS::FF_TEPI, LBLK_SITE_CLASS::LUTRAM,
                                             LBLK_SITE_CLASS::FF,      LBLK_SITE_CLASS::LUT};

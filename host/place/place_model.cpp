@@ -12,6 +12,35 @@ int PLACE_MODEL::site_of_gid(uint32_t gid) const
     return gid < gid_site_index.size() ? gid_site_index[gid] : -1;
 }
 
+bool PLACE_MODEL::unit_drives_clock(int lead) const
+{
+    if (drives_clock[lead]) return true;
+    for (int f : followers[lead])
+        if (drives_clock[f]) return true;
+    return false;
+}
+
+namespace {
+
+// The clock line a block drives: the index of the global or sector clock
+// that one of its pins feeds, read from the route graph (only output pins
+// have fanouts); -1 when it feeds none.
+int clock_line_of(const DYGR_DIE_INFO& die, uint32_t block)
+{
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    for (uint32_t pin : ri.get_block_pins(block)) {
+        for (uint32_t f : ri.get_fanout_gids(pin)) {
+            const DEV_ELEMENT_ENUM k = ri.get_dev_element_from_gid(f);
+            DEV_LOCATION loc;
+            if ((k == DEV_ELEMENT_GCLK || k == DEV_ELEMENT_SECTOR_CLK) && die.get_location(f, loc))
+                return loc[DEV_LOCATION_INDEX];
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d, std::string& error)
 {
     die = &d;
@@ -38,6 +67,11 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         site_lab.push_back(-1);
         site_parent.push_back(-1);
         site_children.emplace_back();
+        const DEV_ELEMENT_ENUM e = b->get_element_enum();
+        const bool clock_source = e == DEV_ELEMENT_IO_PAD || e == DEV_ELEMENT_CLKCTRL || e == DEV_ELEMENT_SECTOR_CLKCTRL;
+        site_clock.push_back(static_cast<int8_t>(clock_source ? clock_line_of(d, gid) : -1));
+        const DYGR_CLOCK_REGION_INFO* regions = place->get_clock_region_info();
+        site_sector.push_back(regions ? regions->get_sector_of(b->get_x(), b->get_y()) : -1);
         return s;
     };
     for (uint32_t gid = 1; gid <= nelem; ++gid) {
@@ -110,13 +144,22 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     // Nets: each driver with its placeable sinks; clock inputs are left
     // to the clock network.
     atom_nets.assign(n, {});
+    drives_clock.assign(n, 0);
+    clock_sinks.assign(n, {});
     std::vector<int> stamp(n, -1);
     for (int i = 0; i < n; ++i) {
         for (const CDB_ATOM_OTERM* o : atoms[i]->coterms()) {
             std::vector<int> net{i};
             stamp[i] = static_cast<int>(net_atoms.size());
             for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
-                if (t->get_port_type() == DB_IPORT_CLK) continue;
+                if (t->get_port_type() == DB_IPORT_CLK) {
+                    drives_clock[i] = 1;
+                    if (cls[i] == LBLK_SITE_CLASS::SECTOR_GATE) {
+                        auto it = index.find(t->get_my_node());
+                        if (it != index.end()) clock_sinks[i].push_back(it->second);
+                    }
+                    continue;
+                }
                 auto it = index.find(t->get_my_node());
                 if (it == index.end() || stamp[it->second] == stamp[i]) continue;
                 stamp[it->second] = stamp[i];

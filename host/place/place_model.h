@@ -28,6 +28,8 @@ struct PLACE_MODEL {
     std::vector<char> has_constraint;
     std::vector<LOCATION_CONSTRAINT> constraint;
     std::vector<char> locked;              // of a leader: its unit never moves
+    std::vector<char> drives_clock;        // an output drives a clock port
+    std::vector<std::vector<int>> clock_sinks; // of a sector gate: the atoms its clock reaches
 
     // Sites.
     std::vector<uint32_t> site_gid;
@@ -35,6 +37,11 @@ struct PLACE_MODEL {
     std::vector<int> site_lab;             // LAB index of a LAB site, else -1
     std::vector<int> site_parent;          // site index of the block a site belongs to, else -1
     std::vector<std::vector<int>> site_children;
+    // The clock line a site's block drives on the clock network: the global
+    // clock of a clock-capable pad or a clock control, the sector clock of a
+    // sector gate; -1 for none.
+    std::vector<int8_t> site_clock;
+    std::vector<int> site_sector;          // the clock sector a site lies in
     std::vector<std::vector<int>> class_sites;                 // by class
     std::vector<std::vector<std::vector<int>>> class_tile_sites; // by class, then tile y * nx + x
     int num_labs = 0;
@@ -62,6 +69,9 @@ struct PLACE_MODEL {
 
     int site_of_gid(uint32_t gid) const;
     std::vector<int> gid_site_index; // by gid, -1 for none
+
+    // Whether unit `lead` carries a clock (some member drives a clock port).
+    bool unit_drives_clock(int lead) const;
 
     // Builds the tables; false with `error` when a constraint is bad.
     bool build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, std::string& error);

@@ -17,7 +17,13 @@
 //     sink's block: a block clock pin for a clock port, a data pin for the
 //     rest. Sinks of one net in one block may share a pin.
 //   - only nets that reach a clock port may use the clock network (global,
-//     sector and spine clocks, clock muxes).
+//     sector and spine clocks, clock muxes). A clock buffer or gate sits in
+//     a clock-control block whose output enters the global clock (a sector
+//     gate's, its sector clock); from a global clock a clock runs to the
+//     sector clocks, the spine taps of each column and the blocks' clock
+//     pins. A clock-capable pad and a PLL output enter the network directly.
+//   - no element drives more core-fabric fanouts than the limit the route
+//     information gives for its kind (DYGR_ROUTE_INFO::get_fanout_limit).
 //
 // Each routing element carries at most one net. Same netlist, placement,
 // part and settings give the same routing. On failure nothing is written.
@@ -50,6 +56,8 @@ struct ROUTER_RESULT {
     std::size_t wires = 0;        // of those, fabric wires
     long long wire_length = 0;    // sum of the wires' lengths in tiles
     std::size_t overused = 0;     // elements carrying more than one net when the run ended
+    std::size_t clock_sinks = 0;  // routed clock ports
+    std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network or a clock source's pin
     // Why the run failed: unplaced or pinless atoms, connections with no
     // path, congestion left after the last pass. At most 20 lines.
     std::vector<std::string> problems;

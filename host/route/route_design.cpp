@@ -7,6 +7,8 @@
 //      from the net's partial tree, within the net's box first; an element's cost is its base cost plus
 //      its history, scaled by the present congestion; after each pass the
 //      history of overused elements grows and so does the present factor;
+//      no element of a tree drives more core-fabric fanouts than its
+//      kind's limit (a full element is no start for a new branch);
 //   3. stop when no element carries two nets, or fail after the last pass
 //      naming what is still shared;
 //   4. on success replace the routing forest's contents with one tree per
@@ -73,7 +75,7 @@ public:
     ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s)
         : m_g(g), m_nets(nets), m_s(s), m_occ(g.size, 0), m_history(g.size, 0.0f), m_best(g.size, 0.0f),
           m_prev(g.size, -1), m_seen(g.size, 0), m_target(g.size, 0), m_in_tree(g.size, 0), m_tree_parent(g.size, -1),
-          m_routes(nets.nets.size()),
+          m_tree_kids(g.size, 0), m_routes(nets.nets.size()),
           m_margin(nets.nets.size(), s.bbox_margin)
     {
     }
@@ -156,9 +158,29 @@ private:
             route.edges[kept++] = e;
         }
         route.edges.resize(kept);
+        count_kids(route);
         route.sink_pin.resize(net.sinks.size(), -1);
         for (int32_t& pin : route.sink_pin)
             if (pin >= 0 && m_in_tree[pin] != m_tree_id) pin = -1;
+    }
+
+    // The core-fabric children of each element of the current tree.
+    void count_kids(const NET_ROUTE& route)
+    {
+        for (const TREE_EDGE& e : route.edges) m_tree_kids[e.node] = 0;
+        for (const TREE_EDGE& e : route.edges)
+            if (e.parent >= 0 && m_g.fabric_edge(static_cast<uint32_t>(e.parent), e.node)) ++m_tree_kids[e.parent];
+    }
+
+    // Whether element n of the current tree may take no further core-fabric
+    // child: it is at its kind's limit (at the net's source when no
+    // core-fabric edge leads to it).
+    bool full(uint32_t n) const
+    {
+        const int32_t p = m_tree_parent[n];
+        const bool source = p < 0 || !m_g.fabric_edge(static_cast<uint32_t>(p), n);
+        const int limit = source ? m_g.limit_at_source[n] : m_g.limit_inside[n];
+        return limit >= 0 && m_tree_kids[n] >= limit;
     }
 
     // Routes every sink of net i that is not connected; answers the first
@@ -202,6 +224,7 @@ private:
         for (const TREE_EDGE& e : route.edges)
             if (m_in_tree[e.node] == useful) route.edges[kept++] = e;
         route.edges.resize(kept);
+        count_kids(route);
     }
 
     float cost(uint32_t n) const
@@ -268,9 +291,15 @@ private:
                 commit(route, it.node);
                 return true;
             }
+            // A tree element at its fanout limit branches no further into
+            // the fabric; an element on the new path takes one child.
+            const bool at_limit = m_in_tree[it.node] == m_tree_id
+                                      ? full(it.node)
+                                      : m_g.limit_at_source[it.node] == 0 || m_g.limit_inside[it.node] == 0;
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
                 if (m_in_tree[m] == m_tree_id || m_g.blocked[m]) continue;
+                if (at_limit && m_g.fabric_edge(it.node, m)) continue;
                 switch (m_g.node_class[m]) {
                 case NODE_OUTPUT_PIN: continue;
                 case NODE_DATA_PIN:
@@ -308,6 +337,8 @@ private:
             route.edges.push_back(TREE_EDGE{*p, parent});
             m_in_tree[*p] = m_tree_id;
             m_tree_parent[*p] = parent;
+            m_tree_kids[*p] = 0;
+            if (parent >= 0 && m_g.fabric_edge(static_cast<uint32_t>(parent), *p)) ++m_tree_kids[parent];
             parent = static_cast<int32_t>(*p);
         }
     }
@@ -329,6 +360,7 @@ private:
     std::vector<int32_t> m_prev;
     std::vector<uint32_t> m_seen, m_target, m_in_tree;
     std::vector<int32_t> m_tree_parent;   // valid where m_in_tree holds the current tree id
+    std::vector<uint16_t> m_tree_kids;    // core-fabric children, valid there too
     uint32_t m_stamp = 0, m_tree_id = 0;
     std::vector<ITEM> m_heap;
     std::vector<uint32_t> m_path;
@@ -370,16 +402,33 @@ void write_routing(CDB_ATOM_NETLIST& netlist, const NETS& nets, const ROUTER& ro
     }
 }
 
-void count_usage(const GRAPH& g, const ROUTER& router, ROUTER_RESULT& r)
+void count_usage(const GRAPH& g, const NETS& nets, const ROUTER& router, ROUTER_RESULT& r)
 {
-    for (const NET_ROUTE& route : router.routes())
+    std::vector<uint8_t> from_network(g.size, 0);
+    for (std::size_t i = 0; i < nets.nets.size(); ++i) {
+        const NET_ROUTE& route = router.routes()[i];
         for (const TREE_EDGE& e : route.edges) {
             ++r.elements;
             if (g.node_class[e.node] == NODE_WIRE) {
                 ++r.wires;
                 r.wire_length += g.length[e.node];
             }
+            // A clock pin entered from the clock network, or straight from a
+            // clock source (a clock-capable pad or a PLL feeding a clock
+            // control).
+            if (e.parent >= 0 && g.node_class[e.node] == NODE_CLOCK_PIN &&
+                (g.node_class[e.parent] == NODE_CLOCK_NET || g.node_class[e.parent] == NODE_OUTPUT_PIN))
+                from_network[e.node] = 1;
         }
+        const NET& net = nets.nets[i];
+        for (std::size_t k = 0; k < net.sinks.size(); ++k) {
+            if (net.sinks[k].internal || net.sinks[k].iterm->get_port_type() != DB_IPORT_CLK) continue;
+            ++r.clock_sinks;
+            const int32_t pin = k < route.sink_pin.size() ? route.sink_pin[k] : -1;
+            if (pin >= 0 && from_network[pin]) ++r.clock_sinks_on_network;
+        }
+        for (const TREE_EDGE& e : route.edges) from_network[e.node] = 0;
+    }
 }
 
 } // namespace
@@ -426,7 +475,7 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     ROUTER router(g, nets, s);
     const bool settled = router.negotiate(r);
     r.overused = router.count_overused();
-    count_usage(g, router, r);
+    count_usage(g, nets, router, r);
     if (!settled) {
         if (r.problems.empty()) report_congestion(router, nets, die, r);
         return r;

@@ -31,7 +31,7 @@ namespace {
 NODE_CLASS class_of(DEV_ELEMENT_ENUM e)
 {
     if (dygr_is_wire(e)) return NODE_WIRE;
-    if (e == DEV_ELEMENT_BLOCK_CLK) return NODE_CLOCK_PIN;
+    if (e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_CLKCTRL_CLKIN) return NODE_CLOCK_PIN;
     if (dygr_is_clock_kind(e)) return NODE_CLOCK_NET;
     if (dygr_is_output_pin(e)) return NODE_OUTPUT_PIN;
     if (dygr_is_input_pin(e)) return NODE_DATA_PIN;
@@ -210,11 +210,32 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
     node_class.assign(size, NODE_OTHER);
     length.assign(size, 0);
     blocked.assign(size, 0);
+    limit_at_source.assign(size, -1);
+    limit_inside.assign(size, -1);
+    fabric.assign(size, 0);
     min_cost_per_tile = 1.0f;
+    // Limits and edge classes depend on the element kind only.
+    const DYGR_ROUTE_INFO& info = *die.get_route_info();
+    struct KIND {
+        int16_t at_source, inside;
+        uint8_t fabric;
+    };
+    std::map<int, KIND> kinds;
+    auto kind_of = [&](DEV_ELEMENT_ENUM e) -> const KIND& {
+        auto it = kinds.find(e);
+        if (it != kinds.end()) return it->second;
+        const KIND k{static_cast<int16_t>(info.get_fanout_limit(e, true)), static_cast<int16_t>(info.get_fanout_limit(e, false)),
+                     static_cast<uint8_t>(dygr_edge_graph(e, e) == DYGR_GRAPH_CRF)};
+        return kinds.emplace(e, k).first->second;
+    };
     for (uint32_t n = 0; n < size; ++n) {
         const DYGR_ROUTE_ELEMENT* e = g.get_dygr_route_element(n);
         const DYGR_ROUTE_ELEMENT_TYPE& t = types[e->m_type];
         const NODE_CLASS c = class_of(static_cast<DEV_ELEMENT_ENUM>(t.element));
+        const KIND& k = kind_of(static_cast<DEV_ELEMENT_ENUM>(t.element));
+        limit_at_source[n] = k.at_source;
+        limit_inside[n] = k.inside;
+        fabric[n] = k.fabric;
         const DEV_DIRECTION_ENUM dir = static_cast<DEV_DIRECTION_ENUM>(t.direction >> 4);
         const bool vertical = dir == DEV_DIRECTION_UP || dir == DEV_DIRECTION_DOWN;
         node_class[n] = c;
@@ -241,6 +262,26 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
         fanout_start[n + 1] = static_cast<uint32_t>(w);
     }
     fanouts.resize(w);
+    // Clock-network elements span what they reach, nearest the sinks first
+    // (the die's clock network follows its tiles, in the order global,
+    // sector, spine): a few sweeps settle every span.
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        bool changed = false;
+        for (uint32_t n = size; n-- > 0;) {
+            if (node_class[n] != NODE_CLOCK_NET) continue;
+            for (uint32_t a = fanout_start[n]; a < fanout_start[n + 1]; ++a) {
+                const uint32_t m = fanouts[a];
+                if (x0[m] < x0[n] || y0[m] < y0[n] || x1[m] > x1[n] || y1[m] > y1[n]) {
+                    x0[n] = std::min(x0[n], x0[m]);
+                    y0[n] = std::min(y0[n], y0[m]);
+                    x1[n] = std::max(x1[n], x1[m]);
+                    y1[n] = std::max(y1[n], y1[m]);
+                    changed = true;
+                }
+            }
+        }
+        if (!changed) break;
+    }
 }
 
 NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)

@@ -33,9 +33,18 @@ struct GRAPH {
     std::vector<uint32_t> fanout_start;   // size + 1 entries
     std::vector<uint32_t> fanouts;
     std::vector<float> base_cost;
-    std::vector<int16_t> x0, y0, x1, y1;  // the tiles an element spans
+    // The tiles an element spans; a clock-network element spans what it
+    // reaches (a spine its column of the sector, a global clock the die).
+    std::vector<int16_t> x0, y0, x1, y1;
     std::vector<uint8_t> node_class, length, blocked;
+    // Fanout limits in the core routing fabric (-1: none), for an element
+    // at a net's source and for one further on; `fabric` marks the elements
+    // whose edges between each other are core-fabric edges.
+    std::vector<int16_t> limit_at_source, limit_inside;
+    std::vector<uint8_t> fabric;
     float min_cost_per_tile = 1.0f;
+
+    bool fabric_edge(uint32_t a, uint32_t b) const { return fabric[a] && fabric[b]; }
 
     void build(const DYGR_DIE_INFO& die);
 };

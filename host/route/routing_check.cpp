@@ -17,14 +17,18 @@ namespace {
 bool is_output_pin_kind(DEV_ELEMENT_ENUM e)
 {
     return e == DEV_ELEMENT_LAB_RE || e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE || e == DEV_ELEMENT_IO_RE ||
-           e == DEV_ELEMENT_PLL_OUT;
+           e == DEV_ELEMENT_PLL_OUT || e == DEV_ELEMENT_CLKCTRL_OUT;
 }
 
 bool is_data_pin_kind(DEV_ELEMENT_ENUM e)
 {
     return e == DEV_ELEMENT_LEIM || e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_IO_IN ||
-           e == DEV_ELEMENT_PLL_IN;
+           e == DEV_ELEMENT_PLL_IN || e == DEV_ELEMENT_CLKCTRL_ENA;
 }
+
+// A block's clock input: of a LAB, DSP, RAM or IO block, or of a clock
+// control or sector gate.
+bool is_clock_pin_kind(DEV_ELEMENT_ENUM e) { return e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_CLKCTRL_CLKIN; }
 
 bool is_clock_network_kind(DEV_ELEMENT_ENUM e)
 {
@@ -149,7 +153,7 @@ private:
             const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
             const int first_child = m_routing.get_first_child(id);
             if (cdb_re_routing_is_routing_element(p)) {
-                check_element(net, want, dblock, root, parent, cdb_re_routing_gid(p), first_child == -1);
+                check_element(net, want, dblock, root, parent, id, cdb_re_routing_gid(p), first_child == -1);
             } else if (const CDB_ATOM_ITERM* t = m_routing.get_iterm(id)) {
                 check_sink(net, want, dblock, root, parent, t, reached);
                 if (first_child != -1) fail("net " + net + ": routing continues below sink " + port_text(t));
@@ -166,8 +170,8 @@ private:
             if (!reached.count(t)) fail("net " + net + " does not reach sink " + port_text(t));
     }
 
-    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent, uint32_t gid,
-                       bool leaf)
+    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent, int id,
+                       uint32_t gid, bool leaf)
     {
         if (!m_info.get_dygr_route_element(gid)) {
             fail("net " + net + ": " + element_name(gid) + " names no routing element of the part");
@@ -198,6 +202,32 @@ private:
                 fail("net " + net + ": no route-graph edge from " + element_name(cdb_re_routing_gid(pp)) + " to " + name);
         }
         if (leaf) fail("net " + net + ": " + name + " reaches no sink");
+        check_fanout_limit(net, id, gid, kind, name);
+    }
+
+    // The element drives no more core-fabric children than the route
+    // information allows its kind, where it stands (at the net's source
+    // when no core-fabric edge leads to it). Pipeline-register sites in the
+    // tree are looked through.
+    void check_fanout_limit(const std::string& net, int id, uint32_t gid, DEV_ELEMENT_ENUM kind, const std::string& name)
+    {
+        const CDB_RE_ROUTING_TEPI_SKIP skip{};
+        auto fabric = [this](uint32_t from, uint32_t to) {
+            return m_info.get_top_level_graph_from_edge(from, to, 0) == DYGR_GRAPH_CRF;
+        };
+        const int parent = m_routing.get_parent(id, skip);
+        const CDB_RE_ROUTING_PAYLOAD pp = parent == -1 ? CDB_RE_ROUTING_PAYLOAD() : m_routing.get_payload(parent);
+        const bool source = parent == -1 || !cdb_re_routing_is_routing_element(pp) || !fabric(cdb_re_routing_gid(pp), gid);
+        const int limit = m_info.get_fanout_limit(kind, source);
+        if (limit < 0) return;
+        int used = 0;
+        for (int c = m_routing.get_first_child(id, skip); c != -1; c = m_routing.get_next_sibling(c, skip)) {
+            const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(c);
+            if (cdb_re_routing_is_routing_element(p) && fabric(gid, cdb_re_routing_gid(p))) ++used;
+        }
+        if (used > limit)
+            fail("net " + net + ": " + name + " drives " + std::to_string(used) + " fabric fanouts, more than its limit of " +
+                 std::to_string(limit));
     }
 
     void check_sink(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent,
@@ -229,7 +259,7 @@ private:
         const uint32_t pin = cdb_re_routing_gid(pp);
         const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(pin);
         const bool clock = t->get_port_type() == DB_IPORT_CLK;
-        const bool right_kind = clock ? kind == DEV_ELEMENT_BLOCK_CLK : is_data_pin_kind(kind);
+        const bool right_kind = clock ? is_clock_pin_kind(kind) : is_data_pin_kind(kind);
         if (!right_kind || m_info.get_blc_place_block_gid(pin) != sblock)
             fail("net " + net + ": sink " + port_text(t) + " is reached through " + element_name(pin) + ", which is no " +
                  (clock ? "clock" : "data") + " input pin of its block");

@@ -8,12 +8,16 @@
 // has a tree that reaches every sink and nothing else; that the first
 // element under a source is an output pin of the driver's block and the
 // element above each routed sink an input pin of the sink's block (a
-// block clock pin for a clock port, a data pin otherwise); that a sink
+// clock pin for a clock port, a data pin otherwise); that a sink
 // hanging straight under its source sits in the driver's block or on a
 // dedicated chain port; that each element under another is one of its
 // route-graph fanouts; that no element is used twice, by one net or two;
 // that no element is blacklisted; that only nets reaching a clock port use
-// the clock network; and that no wire of a tree ends without a sink.
+// the clock network; that no wire of a tree ends without a sink; and that
+// no element drives more core-fabric fanouts than the route information's
+// limit for its kind. Clock buffers and gates count as blocks like any
+// other: a clock control's output pin under the source, its clock input a
+// clock pin, its enable a data pin.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -22,7 +22,9 @@
 //                apreset) forces 0, apreset 1, at any time. Power-up value:
 //                CGA_BOOL_POWER_UP_HIGH. With CGA_BOOL_BYPASS the register
 //                is a wire from d to q.
-//   mac          as cdb/cdb_mac_model.h says (cdb_mac_result)
+//   mac          as cdb/cdb_mac_model.h says (cdb_mac_function, cdb_mac_evaluate):
+//                input registers, products, pipeline and output registers,
+//                scan-out and observable outputs
 //   ram          1024 words of 32 bits from its contents: on a rising edge of
 //                clock 0 while enable 0 and portawe are high, word portaaddr
 //                takes portadatain; on a rising edge of clock 1 (clock 0 when

@@ -134,7 +134,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 2: one atom.
+    // Each atom becomes operations and registers.
 
     void add_atom(uint32_t ai)
     {
@@ -221,30 +221,97 @@ struct BUILDER {
         add_pin(SIM_PIN_ROLE::REG, index, input(a, DB_IPORT_CLK, false));
     }
 
+    // A multiply block: its input registers, one MAC operation for the
+    // products and the scan-out, buffers for the observable outputs, and its
+    // pipeline and output registers (cdb_mac_model.h).
     void add_mac(uint32_t ai)
     {
         const CDB_ATOM_NODE* a = m.atoms[ai];
         SIM_MAC mac;
         std::string why;
         if (!cdb_mac_function(a, mac.function, why)) refuse(ai, why);
-        for (uint16_t k = 0; k < CDB_MAC_OPERAND_BITS; ++k) {
-            mac.a.push_back(input(a, DB_IPORT_AX, false, k));
-            mac.b.push_back(input(a, DB_IPORT_AY, false, k));
+        const CDB_MAC_FUNCTION& f = mac.function;
+        const SIM_SOURCE no_clear = sim_source(SIM_SIG_ZERO, false);
+        const bool sync = f.clear == CDB_MAC_CLEAR_SYNC;
+        auto clear_of = [&](int term) { return f.clear == CDB_MAC_CLEAR_NONE ? no_clear : input(a, DB_IPORT_ACLR, false, term); };
+        for (int k = 0; k < f.multipliers; ++k) {
+            const CDB_MAC_MULTIPLIER& u = f.mult[k];
+            for (int o = 0; o < CDB_MAC_NUM_OPERANDS; ++o) {
+                const CDB_MAC_OPERAND& op = u.operand[o];
+                std::vector<SIM_SOURCE> bits;
+                if (o == CDB_MAC_Y && u.y_from_first) {
+                    bits = mac.operand[0][CDB_MAC_Y];
+                } else {
+                    for (uint32_t b = 0; b < op.width; ++b)
+                        bits.push_back(input(a, op.port, false, static_cast<uint16_t>(b)));
+                }
+                if (op.stage.registered() && !bits.empty()) bits = add_mac_reg(ai, bits, op.stage, clear_of(0), sync);
+                mac.operand[k][o] = bits;
+                // What the observable output of the multiplier's own input carries.
+                const DB_OUTPUT_PORT_TYPE obs = static_cast<DB_OUTPUT_PORT_TYPE>(u.input[o] + DB_MAC_OBSERVABLE_OFFSET);
+                for (size_t b = 0; b < bits.size(); ++b) {
+                    const uint32_t sig = out_signal(a, obs, static_cast<uint16_t>(b));
+                    if (sig != SIM_SIG_SINK) add_op(SIM_OP_KIND::BUF, {bits[b]}, sig, 0, 0, ai);
+                }
+            }
         }
-        for (uint16_t k = 0; k < CDB_MAC_RESULT_BITS; ++k) mac.result.push_back(out_signal(a, DB_OPORT_DATAOUT, k));
-        mac.ena = input(a, DB_IPORT_ENA, true);
-        mac.aclr = input(a, DB_IPORT_ACLR, false);
+        // Products through the pipeline stages and the output register to
+        // the results.
+        std::vector<CDB_MAC_STAGE> stages = f.pipeline;
+        if (f.output.registered()) stages.push_back(f.output);
+        for (int k = 0; k < f.multipliers; ++k) {
+            const DB_OUTPUT_PORT_TYPE port = f.mult[k].result;
+            const uint16_t n = a->get_output_port_width(port);
+            std::vector<uint32_t> finals;
+            for (uint16_t b = 0; b < n; ++b) finals.push_back(out_signal(a, port, b));
+            if (stages.empty()) {
+                mac.result[k] = finals;
+                continue;
+            }
+            for (uint16_t b = 0; b < n; ++b) mac.result[k].push_back(new_signal());
+            std::vector<SIM_SOURCE> d;
+            for (uint32_t sig : mac.result[k]) d.push_back(sim_source(sig, false));
+            for (size_t s = 0; s < stages.size(); ++s)
+                d = add_mac_reg(ai, d, stages[s], clear_of(1), sync, s + 1 == stages.size() ? &finals : nullptr);
+        }
+        for (uint16_t b = 0; b < a->get_output_port_width(DB_OPORT_SCANOUT); ++b)
+            mac.scanout.push_back(out_signal(a, DB_OPORT_SCANOUT, b));
         mac.atom = ai;
+        std::vector<SIM_SOURCE> in;
+        for (int k = 0; k < 2; ++k)
+            for (int o = 0; o < CDB_MAC_NUM_OPERANDS; ++o)
+                in.insert(in.end(), mac.operand[k][o].begin(), mac.operand[k][o].end());
         const uint32_t index = static_cast<uint32_t>(m.macs.size());
-        m.macs.push_back(mac);
-        if (mac.function.registered) {
-            m.registered_macs.push_back(index);
-            add_pin(SIM_PIN_ROLE::MAC, index, input(a, DB_IPORT_CLK, false));
+        m.macs.push_back(std::move(mac));
+        add_op(SIM_OP_KIND::MAC, in, 0, index, 0, ai);
+    }
+
+    // A register of a block on `d`; answers what it holds (its outputs, or
+    // `q` when given).
+    std::vector<SIM_SOURCE> add_mac_reg(uint32_t ai, const std::vector<SIM_SOURCE>& d, const CDB_MAC_STAGE& stage,
+                                        SIM_SOURCE clear, bool sync_clear, const std::vector<uint32_t>* q = nullptr)
+    {
+        const CDB_ATOM_NODE* a = m.atoms[ai];
+        SIM_MAC_REG r;
+        r.d = d;
+        if (q) {
+            r.q = *q;
         } else {
-            std::vector<SIM_SOURCE> in = mac.a;
-            in.insert(in.end(), mac.b.begin(), mac.b.end());
-            add_op(SIM_OP_KIND::MAC, in, 0, index, 0, ai);
+            for (size_t b = 0; b < d.size(); ++b) r.q.push_back(new_signal());
         }
+        r.ena = stage.enable_term >= 0 ? input(a, DB_IPORT_ENA, true, static_cast<uint16_t>(stage.enable_term))
+                                       : sim_source(SIM_SIG_ONE, false);
+        r.clear = clear;
+        r.sync_clear = sync_clear;
+        r.atom = ai;
+        const uint32_t index = static_cast<uint32_t>(m.mac_regs.size());
+        bool v;
+        if (!r.sync_clear && !(is_constant(clear, &v) && !v)) m.async_mac_regs.push_back(index);
+        std::vector<SIM_SOURCE> out;
+        for (uint32_t sig : r.q) out.push_back(sim_source(sig, false));
+        m.mac_regs.push_back(std::move(r));
+        add_pin(SIM_PIN_ROLE::MAC, index, input(a, DB_IPORT_CLK, false, static_cast<uint16_t>(stage.clock_term)));
+        return out;
     }
 
     void add_ram(uint32_t ai, const CDB_ATOM_RAM* a)
@@ -317,7 +384,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 3: levels.
+    // Operations ordered into levels.
 
     void levelise()
     {
@@ -329,7 +396,9 @@ struct BUILDER {
         for (uint32_t i = 0; i < n; ++i) {
             const SIM_OP& op = m.ops[i];
             if (op.kind == SIM_OP_KIND::MAC) {
-                for (uint32_t s : m.macs[op.out2].result) drive(s, i);
+                const SIM_MAC& mac = m.macs[op.out2];
+                for (const std::vector<uint32_t>* v : {&mac.result[0], &mac.result[1], &mac.scanout})
+                    for (uint32_t s : *v) drive(s, i);
             } else {
                 drive(op.out, i);
                 if (op.kind == SIM_OP_KIND::ARITH) drive(op.out2, i);
@@ -426,7 +495,7 @@ struct BUILDER {
     }
 
     // -----------------------------------------------------------------------
-    // Step 4: clocks.
+    // Clocks and the registers each one steps.
 
     void trace_clocks()
     {
@@ -515,12 +584,10 @@ struct BUILDER {
             for (const auto* v : {&r.wdata, &r.waddr, &r.raddr})
                 for (SIM_SOURCE s : *v) mark(s);
         }
-        for (uint32_t i : m.registered_macs) {
-            const SIM_MAC& mac = m.macs[i];
-            for (SIM_SOURCE s : mac.a) mark(s);
-            for (SIM_SOURCE s : mac.b) mark(s);
-            mark(mac.ena);
-            mark(mac.aclr);
+        for (const SIM_MAC_REG& r : m.mac_regs) {
+            for (SIM_SOURCE s : r.d) mark(s);
+            mark(r.ena);
+            mark(r.clear);
         }
         for (const auto& o : m.output_by_name) mark(o.second);
         for (const SIM_PIN& p : m.pins) {

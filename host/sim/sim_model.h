@@ -28,7 +28,7 @@ enum class SIM_OP_KIND : uint8_t {
     ARITH, // in: dataa..datae, cin; out = sum, out2 = carry
     BUF,   // in: one; out = in
     AND,   // in: two; out = in0 & in1 (a gated buffer)
-    MAC    // in: ax[0..17], ay[0..17]; out = first of 36 result signals in m_mac_outs; out2 = the MAC's index
+    MAC    // in: the block's operand bits; drives its products and scan-out; out2 = the block's index in macs
 };
 
 struct SIM_OP {
@@ -60,18 +60,30 @@ struct SIM_RAM {
     uint32_t atom;
 };
 
-// A multiply block; a registered one holds its result in its output
-// signals, a combinational one is a MAC operation.
+// A multiply block's combinational part: the operand bits after their input
+// registers (by multiplier and CDB_MAC_OPERAND_SLOT), and the signals it
+// drives: the products (before the pipeline and output registers) and the
+// scan-out.
 struct SIM_MAC {
     CDB_MAC_FUNCTION function;
-    std::vector<SIM_SOURCE> a, b;
-    std::vector<uint32_t> result; // 36 output signals, SIM_SIG_SINK where absent
-    SIM_SOURCE ena, aclr;
+    std::vector<SIM_SOURCE> operand[2][CDB_MAC_NUM_OPERANDS];
+    std::vector<uint32_t> result[2];
+    std::vector<uint32_t> scanout;
+    uint32_t atom;
+};
+
+// A register of a multiply block (an input register, a pipeline stage or
+// the output register), as many bits wide as it holds.
+struct SIM_MAC_REG {
+    std::vector<SIM_SOURCE> d;
+    std::vector<uint32_t> q;
+    SIM_SOURCE ena, clear;
+    bool sync_clear;
     uint32_t atom;
 };
 
 // What a clock pin makes capture.
-enum class SIM_PIN_ROLE : uint8_t { REG, RAM_WRITE, RAM_READ, MAC };
+enum class SIM_PIN_ROLE : uint8_t { REG, RAM_WRITE, RAM_READ, MAC }; // MAC: a register of a block (mac_regs)
 
 // One clock input of a sequential element. A static pin's clock is a free
 // signal (input pin or PLL output) reached through buffers: it captures
@@ -123,7 +135,8 @@ struct SIM_MODEL {
     std::vector<uint32_t> async_regs;
     std::vector<SIM_RAM> rams;
     std::vector<SIM_MAC> macs;            // every multiply block
-    std::vector<uint32_t> registered_macs;
+    std::vector<SIM_MAC_REG> mac_regs;    // their registers
+    std::vector<uint32_t> async_mac_regs; // those cleared asynchronously
     std::vector<SIM_PIN> pins;
     std::vector<uint32_t> dynamic_pins;
     std::vector<SIM_FREE> frees;

@@ -74,8 +74,15 @@ void evaluate(SIM_MODEL& m)
         case SIM_OP_KIND::AND: set(op.out, rd(in[0]) & rd(in[1])); break;
         case SIM_OP_KIND::MAC: {
             const SIM_MAC& mac = m.macs[op.out2];
-            const uint64_t r = cdb_mac_result(mac.function, read_bits(m, mac.a), read_bits(m, mac.b));
-            for (size_t k = 0; k < mac.result.size(); ++k) set(mac.result[k], static_cast<unsigned>((r >> k) & 1u));
+            uint64_t bits[2][CDB_MAC_NUM_OPERANDS];
+            for (int k = 0; k < 2; ++k)
+                for (int o = 0; o < CDB_MAC_NUM_OPERANDS; ++o) bits[k][o] = read_bits(m, mac.operand[k][o]);
+            const CDB_MAC_OUTPUTS r = cdb_mac_evaluate(mac.function, bits);
+            for (int k = 0; k < 2; ++k)
+                for (size_t b = 0; b < mac.result[k].size(); ++b)
+                    set(mac.result[k][b], static_cast<unsigned>((r.result[k] >> b) & 1u));
+            for (size_t b = 0; b < mac.scanout.size(); ++b)
+                set(mac.scanout[b], static_cast<unsigned>((r.scanout >> b) & 1u));
             break;
         }
         }
@@ -100,10 +107,10 @@ bool apply_async(SIM_MODEL& m)
     for (const SIM_RAM& r : m.rams)
         if (m.read(r.aclr))
             for (uint32_t s : r.rdata) set(s, 0);
-    for (uint32_t i : m.registered_macs) {
-        const SIM_MAC& mac = m.macs[i];
-        if (m.read(mac.aclr))
-            for (uint32_t s : mac.result) set(s, 0);
+    for (uint32_t i : m.async_mac_regs) {
+        const SIM_MAC_REG& r = m.mac_regs[i];
+        if (m.read(r.clear))
+            for (uint32_t s : r.q) set(s, 0);
     }
     return changed;
 }
@@ -148,9 +155,13 @@ void stage(SIM_MODEL& m, const SIM_PIN& pin, std::vector<CAPTURE>& out)
         return;
     }
     case SIM_PIN_ROLE::MAC: {
-        const SIM_MAC& mac = m.macs[pin.element];
-        if (!m.read(mac.ena)) return;
-        out.push_back({pin.role, pin.element, cdb_mac_result(mac.function, read_bits(m, mac.a), read_bits(m, mac.b)), 0});
+        const SIM_MAC_REG& r = m.mac_regs[pin.element];
+        if (r.sync_clear && m.read(r.clear)) {
+            out.push_back({pin.role, pin.element, 0, 0});
+            return;
+        }
+        if (!m.read(r.ena)) return;
+        out.push_back({pin.role, pin.element, read_bits(m, r.d), 0});
         return;
     }
     }
@@ -163,7 +174,7 @@ void apply_captures(SIM_MODEL& m, const std::vector<CAPTURE>& captures)
         case SIM_PIN_ROLE::REG: m.write(m.regs[c.element].q, static_cast<uint8_t>(c.value)); break;
         case SIM_PIN_ROLE::RAM_WRITE: m.rams[c.element].memory[c.address % m.rams[c.element].words] = c.value; break;
         case SIM_PIN_ROLE::RAM_READ: write_bits(m, m.rams[c.element].rdata, c.value); break;
-        case SIM_PIN_ROLE::MAC: write_bits(m, m.macs[c.element].result, c.value); break;
+        case SIM_PIN_ROLE::MAC: write_bits(m, m.mac_regs[c.element].q, c.value); break;
         }
     }
 }
@@ -173,7 +184,7 @@ void settle_values(SIM_MODEL& m)
 {
     for (int round = 0;; ++round) {
         evaluate(m);
-        if (m.async_regs.empty() && m.rams.empty() && m.registered_macs.empty()) break;
+        if (m.async_regs.empty() && m.rams.empty() && m.async_mac_regs.empty()) break;
         if (!apply_async(m)) break;
         if (round >= SETTLE_LIMIT) {
             fail(m, "asynchronous clears and presets do not settle");

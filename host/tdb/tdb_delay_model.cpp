@@ -1,5 +1,7 @@
 // Cell and interconnect delays of the stand-in's timing model.
+#include <algorithm>
 #include <cstdlib>
+#include "cut/cut_delay_chain_table.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "tdb_delay_model.h"
@@ -31,6 +33,23 @@ bool sequential_times(const CDB_ATOM_NODE* atom, SEQ_TIMES& t)
     return true;
 }
 
+// The IO cell's delay chains: an input buffer is delayed by the input
+// chains of the pad that drives it, an output buffer by the output or
+// output-enable chains of the pads it drives.
+int32_t input_chain_delay(const CDB_ATOM_ITERM* from)
+{
+    const CDB_ATOM_OTERM* src = from->get_source();
+    return src ? HOST::delay_chain_path_delay_ps(src->get_my_node(), HOST::DELAY_CHAIN_PATH::INPUT) : 0;
+}
+
+int32_t output_chain_delay(const CDB_ATOM_OTERM* to, HOST::DELAY_CHAIN_PATH path)
+{
+    int32_t most = 0;
+    for (const CDB_ATOM_ITERM* sink : to->cfanout())
+        most = std::max(most, HOST::delay_chain_path_delay_ps(sink->get_my_node(), path));
+    return most;
+}
+
 // Combinational arcs; 0 when the kind has none between these ports.
 int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, const CDB_ATOM_OTERM* to)
 {
@@ -49,9 +68,31 @@ int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, con
         }
         return 0;
     }
-    if (atom->is_mac()) return in == DB_IPORT_AX || in == DB_IPORT_AY || in == DB_IPORT_MAC_CHAININ ? 1500 : 0;
-    if (atom->is_io_ibuf()) return in == DB_IPORT_I ? 450 : 0;
-    if (atom->is_io_obuf()) return (in == DB_IPORT_I || in == DB_IPORT_OE) ? 550 : 0;
+    if (atom->is_mac()) {
+        switch (in) {
+        case DB_IPORT_MAC_AX:
+        case DB_IPORT_MAC_AY:
+        case DB_IPORT_MAC_AZ:
+        case DB_IPORT_MAC_COEFSELA:
+        case DB_IPORT_MAC_BX:
+        case DB_IPORT_MAC_BY:
+        case DB_IPORT_MAC_BZ:
+        case DB_IPORT_MAC_COEFSELB:
+        case DB_IPORT_MAC_CX:
+        case DB_IPORT_MAC_CY:
+        case DB_IPORT_MAC_DX:
+        case DB_IPORT_MAC_DY:
+        case DB_IPORT_SCANIN:
+        case DB_IPORT_MAC_CHAININ: return 1500;
+        default: return 0;
+        }
+    }
+    if (atom->is_io_ibuf()) return in == DB_IPORT_I ? 450 + input_chain_delay(from) : 0;
+    if (atom->is_io_obuf()) {
+        if (in == DB_IPORT_I) return 550 + output_chain_delay(to, HOST::DELAY_CHAIN_PATH::OUTPUT);
+        if (in == DB_IPORT_OE) return 550 + output_chain_delay(to, HOST::DELAY_CHAIN_PATH::OUTPUT_ENABLE);
+        return 0;
+    }
     if (atom->is_clkbuf()) return in == DB_IPORT_CLK ? 300 : 0;
     if (atom->is_clk_gate() || atom->get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE) return in == DB_IPORT_CLK ? 250 : 0;
     if (atom->is_pll()) return in == DB_IPORT_REFCLK ? 100 : 0;
@@ -140,14 +181,20 @@ bool tdb_routed_interconnect_delay(const CDB_RE_ROUTING* routing, const DYGR_ROU
     // The sink may be reached in several trees (a net through a pipeline
     // register); take the node whose path leads to this source's root.
     const int limit = routing->get_num_node_slots() + 1;
+    // A clock-network element's delay depends on the fanout it drives (its
+    // clock line's length to it): each element is taken towards the one
+    // below it on the path.
     for (int leaf : sinks) {
         float d[4] = {0, 0, 0, 0};
         int n = leaf, steps = 0;
         int last = leaf;
+        uint32_t below = DEV_ILLEGAL_GLOBAL_ID;
         while (n != -1 && steps++ < limit) {
             const CDB_RE_ROUTING_PAYLOAD p = routing->get_payload(n);
             if (cdb_re_routing_is_routing_element(p)) {
-                const DYGR_DELAY w = info->get_element_delay(cdb_re_routing_gid(p));
+                const uint32_t gid = cdb_re_routing_gid(p);
+                const DYGR_DELAY w = info->get_element_delay_to(gid, below);
+                below = gid;
                 d[0] += w.max_rise;
                 d[1] += w.max_fall;
                 d[2] += w.min_rise;

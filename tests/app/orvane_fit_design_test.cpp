@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 #include <regex>
 #include <string>
@@ -13,9 +14,12 @@
 #include "app/orvane_run_support.h"
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_routing_json.h"
+#include "cdb/cdb_test_builder.h"
+#include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "lblk/lblk_host.h"
 #include "route/routing_check.h"
+#include "support/clock_network_checker.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,6 +39,30 @@ struct FIT_CASE {
 std::string stem_of(const char* design) { return std::filesystem::path(design).stem().string(); }
 
 class FitDesign : public ::testing::TestWithParam<FIT_CASE> {};
+
+// The fitted design reads back with its placement and routing, and the
+// independent checkers find them legal and complete on the part; answers
+// its clock sinks.
+TEST::CLOCK_SINKS check_fitted(const std::string& file, DEV_PART_ENUM part)
+{
+    HOST::DESIGN_DATA fitted;
+    std::string error;
+    EXPECT_TRUE(HOST::read_design_file(file, fitted, error)) << error;
+    if (!fitted.netlist || fitted.routing.is_null()) {
+        ADD_FAILURE() << file << " holds no routing";
+        return {};
+    }
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
+    CDB_RE_ROUTING routing;
+    routing.attach_atom_netlist(fitted.netlist.get());
+    HOST::ROUTING_READER{routing, HOST::routing_atoms_by_id(*fitted.netlist), {}}.read(fitted.routing);
+    const std::vector<std::string> placement = HOST::check_placement(*fitted.netlist, die);
+    const std::vector<std::string> problems = HOST::check_routing(*fitted.netlist, routing, die);
+    EXPECT_TRUE(placement.empty()) << placement.front();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(HOST::routing_to_json(routing), fitted.routing) << "the routing reads back unchanged";
+    return TEST::count_clock_sinks(routing, *die.get_route_info());
+}
 
 TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
 {
@@ -75,19 +103,11 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     const std::string stem = stem_of(GetParam().design);
     EXPECT_TRUE(std::filesystem::exists(out + "/" + stem + ".fit.rpt"));
 
-    // The fitted design reads back with its placement and routing, and the
-    // independent checkers find them legal and complete on the part.
-    HOST::DESIGN_DATA fitted;
-    std::string error;
-    ASSERT_TRUE(HOST::read_design_file(out + "/" + stem + ".fit.json", fitted, error)) << error;
-    ASSERT_FALSE(fitted.routing.is_null());
-    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
-    CDB_RE_ROUTING routing;
-    routing.attach_atom_netlist(fitted.netlist.get());
-    HOST::ROUTING_READER{routing, HOST::routing_atoms_by_id(*fitted.netlist), {}}.read(fitted.routing);
-    EXPECT_TRUE(HOST::check_placement(*fitted.netlist, die).empty());
-    EXPECT_TRUE(HOST::check_routing(*fitted.netlist, routing, die).empty());
-    EXPECT_EQ(HOST::routing_to_json(routing), fitted.routing) << "the routing reads back unchanged";
+    // Every clock input sits on a pad that drives a global clock, so every
+    // clock sink takes the clock network.
+    const TEST::CLOCK_SINKS clocks = check_fitted(out + "/" + stem + ".fit.json", part);
+    EXPECT_GT(clocks.total, 0u);
+    EXPECT_EQ(clocks.on_network, clocks.total);
 }
 
 // Every design on the default part of every family (the program's default
@@ -105,6 +125,82 @@ INSTANTIATE_TEST_SUITE_P(Designs, FitDesign, ::testing::ValuesIn(fit_cases()),
                          [](const ::testing::TestParamInfo<FIT_CASE>& i) {
                              return stem_of(i.param.design) + "_" + dstr_get_user_string(i.param.part);
                          });
+
+// crc32 with its clock split over a clock buffer, a clock gate behind it
+// and a sector gate fits on every family's default part, each clock net on
+// the clock network.
+TEST(FitClocks, GatedClocksFitOnEveryFamilyWithEverySinkOnTheClockNetwork)
+{
+    const std::string path = TEST::design_path("crc32.json");
+    if (path.empty()) GTEST_SKIP() << "crc32.json is absent";
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(path, design, error)) << error;
+    HOST::NETLIST_BUILDER b(design.netlist.get(), design.names.get(), nullptr);
+    CDB_ATOM_NODE* clk = nullptr;
+    for (CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->get_string_hpath() == "clk~ibuf") clk = a;
+    ASSERT_NE(clk, nullptr);
+    CDB_ATOM_NODE* buf = b.atom("clkbuf", "clk_buf");
+    b.connect(b.out(clk), b.in(buf, DB_IPORT_CLK));
+    CDB_ATOM_NODE* gate = b.atom("clk_gate", "clk_gate");
+    b.connect(b.out(buf), b.in(gate, DB_IPORT_CLK));
+    b.connect(b.out(b.input("clk_en")), b.in(gate, DB_IPORT_ENA));
+    CDB_ATOM_NODE* sgate = b.atom("sector_clk_gate", "clk_sector_gate");
+    b.connect(b.out(clk), b.in(sgate, DB_IPORT_CLK));
+    std::vector<CDB_ATOM_ITERM*> clocks;
+    for (CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_ff()) clocks.push_back(b.in(a, DB_IPORT_CLK));
+    ASSERT_GT(clocks.size(), 6u);
+    for (size_t i = 0; i < clocks.size(); ++i) {
+        CDB_ATOM_MUTATOR::disconnect(clocks[i]);
+        b.connect(b.out(i % 3 == 0 ? buf : i % 3 == 1 ? gate : sgate), clocks[i]);
+    }
+    const std::string file = ::testing::TempDir() + "orvane_gated_crc32.json";
+    ASSERT_TRUE(HOST::write_design_file(file, design, error)) << error;
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_VINTREL, DEV_FAMILY_VINTREL_II, DEV_FAMILY_SELVANECREST, DEV_FAMILY_GORSEL}) {
+        const DEV_PART_ENUM part = DEV_PART_MANAGER::get_default_part(family);
+        SCOPED_TRACE(dstr_get_user_string(part));
+        const std::string out = out_dir(std::string("gated_") + dstr_get_user_string(part));
+        const TEST::RUN r = TEST::run_fit(file + " --part " + dstr_get_user_string(part) + " --out " + out);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("Clock [^ ]+ \\(period [0-9]+ ps\\): worst setup slack -?[0-9]+ ps"))) << r.out;
+        // The clock pad's sinks: the buffer and the sector gate; the buffer's
+        // and the gates' sinks: the registers and the gate.
+        const TEST::CLOCK_SINKS sinks = check_fitted(out + "/orvane_gated_crc32.fit.json", part);
+        EXPECT_EQ(sinks.total, clocks.size() + 3);
+        EXPECT_EQ(sinks.on_network, sinks.total);
+    }
+}
+
+// On family 48 a LAB output at a net's source drives at most five wires
+// (the flow checks this after routing and stops on a violation): a LUT
+// held among eight sinks around it, whose cheapest tree branches six ways
+// at its source, fits.
+TEST(FitFanoutLimits, AHighFanoutNetFitsOnFamily48)
+{
+    HOST::DESIGN_DATA design;
+    design.name = "star";
+    design.names = std::make_unique<HDB_NAMESPACE>("");
+    design.netlist = std::make_unique<CDB_ATOM_NETLIST>(design.names.get());
+    HOST::NETLIST_BUILDER b(design.netlist.get(), design.names.get(), nullptr);
+    CDB_ATOM_NODE* hub = b.lut("hub", CDB_LUTMASK::buffer(), {b.out(b.input("x"))});
+    design.assignments.push_back({"hub", "NODE_LOCATION", "LCELL_COMB_X6_Y6_N0"});
+    const int at[][2] = {{7, 6}, {5, 6}, {6, 7}, {6, 5}, {10, 6}, {2, 6}, {6, 10}, {6, 2}};
+    for (const auto& xy : at) {
+        const std::string name = "s_" + std::to_string(xy[0]) + "_" + std::to_string(xy[1]);
+        b.output("q_" + name, b.out(b.lut(name, CDB_LUTMASK::buffer(), {b.out(hub)})));
+        design.assignments.push_back({name, "NODE_LOCATION", std::string(xy[0] == 5 ? "LUTRAM" : "LCELL_COMB") + "_X" +
+                                                                 std::to_string(xy[0]) + "_Y" + std::to_string(xy[1]) + "_N0"});
+    }
+    std::string error;
+    const std::string file = ::testing::TempDir() + "orvane_star.json";
+    ASSERT_TRUE(HOST::write_design_file(file, design, error)) << error;
+    const std::string out = out_dir("star");
+    const TEST::RUN r = TEST::run_fit(file + " --part GS1M --out " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    check_fitted(out + "/orvane_star.fit.json", DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL));
+}
 
 // A design that does not fit the part fails with one clear line and exit
 // status 1, and leaves no fitted design behind (not even an earlier one).

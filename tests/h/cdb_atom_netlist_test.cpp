@@ -271,6 +271,45 @@ TEST_F(CdbFanout, OutputWithoutFanoutEndsAtOnce)
     }
 }
 
+TEST_F(CdbFanout, IdenticalInputsReadOneSignalAndConnectedOutputsDriveSomething)
+{
+    // l3 (inside box1) and l1 both read r, across the boundary; l2 reads it
+    // inverted; ties and open inputs compare by their state.
+    CDB_ATOM_NODE* l1 = nullptr;
+    for (CDB_ATOM_NODE* a : top.netlist().nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->get_string_hpath() == "l1") l1 = a;
+    ASSERT_NE(l1, nullptr);
+    CDB_ATOM_LCELL_COMB* l2 = top.lut("l2b", CDB_LUTMASK::buffer(), {top.out(r)});
+    l2->get_input_term_by_type(DB_IPORT_DATAA)->set_inverted(true);
+    CDB_ATOM_ITERM* a1 = l1->get_input_term_by_type(DB_IPORT_DATAA);
+    CDB_ATOM_ITERM* a3 = l3->get_input_term_by_type(DB_IPORT_DATAA);
+    CDB_ATOM_ITERM* a2 = l2->get_input_term_by_type(DB_IPORT_DATAA);
+    CDB_ATOM_ITERM* open1 = l1->get_input_term_by_type(DB_IPORT_DATAB);
+    CDB_ATOM_ITERM* open3 = l3->get_input_term_by_type(DB_IPORT_DATAB);
+    CDB_ATOM_ITERM* vcc = l1->get_input_term_by_type(DB_IPORT_DATAC);
+    CDB_ATOM_ITERM* gnd = l3->get_input_term_by_type(DB_IPORT_DATAC);
+    vcc->set_vcc();
+    gnd->set_gnd();
+    struct CASE {
+        const CDB_ATOM_ITERM *t1, *t2;
+        bool identical;
+    };
+    const CASE cases[] = {{a1, a3, true},     {a1, a2, false},    {open1, open3, true}, {open1, nullptr, true},
+                          {vcc, gnd, false},  {vcc, vcc, true},   {a1, open1, false}};
+    for (const CASE& c : cases) {
+        EXPECT_EQ(iterms_are_identical(l1, l3, c.t1, c.t2), c.identical);
+        EXPECT_EQ(iterms_are_identical(l3, l1, c.t2, c.t1), c.identical);
+    }
+    EXPECT_TRUE(cdb_is_connected(top.out(r), CDB_TRAVERSE::FLATTEN));
+    EXPECT_FALSE(cdb_is_connected(top.out(l5), CDB_TRAVERSE::FLATTEN));
+    EXPECT_FALSE(cdb_is_connected(nullptr, CDB_TRAVERSE::LOCAL));
+    // box3's port leads nowhere inside: driving only it is not driving anything.
+    CDB_ATOM_FF* r2 = top.reg("r2");
+    top.connect(top.out(r2), NETLIST_BUILDER::box_in(box3, "k"));
+    EXPECT_TRUE(cdb_is_connected(top.out(r2), CDB_TRAVERSE::LOCAL));
+    EXPECT_FALSE(cdb_is_connected(top.out(r2), CDB_TRAVERSE::FLATTEN));
+}
+
 TEST(CdbFanoutLoop, WireThroughABoxBackIntoItselfIsAnInternalError)
 {
     // box.o feeds box.i outside, and i feeds o straight through inside.
@@ -472,7 +511,8 @@ TEST(CdbImplements, AnswersByThePerPortLookup)
         {"ff", DB_IPORT_D, true, DB_OPORT_Q, true},
         {"ff", DB_IPORT_DATAA, false, DB_OPORT_COMBOUT, false},
         {"iopll", DB_IPORT_REFCLK, true, DB_OPORT_CLKOUT, true},
-        {"mac", DB_IPORT_AX, true, DB_OPORT_MAC_CHAINOUT, true},
+        {"mac", DB_IPORT_MAC_AX, true, DB_OPORT_MAC_CHAINOUT, true},
+        {"mac", DB_IPORT_MAC_COEFSELB, true, DB_OPORT_MAC_RESULTB, true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.kind);

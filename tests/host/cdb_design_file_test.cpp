@@ -189,6 +189,8 @@ TEST(CdbDesignFile, BadInputIsAClearErrorAndKeepsNothing)
          {"bad.json", "fanout to unknown atom 7"}},
         {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "lcell_comb_arith", "bits": 2199023255552}]}})",
          {"bad.json", "atom 0", "bit 41 is not legal for a lcell_comb_arith"}},
+        {R"({"format": "orvane-design", "version": 1, "netlist": {"atoms": [{"id": 1, "kind": "io_pad_in"}]}})",
+         {"bad.json", "atom 0", "a pin needs a name"}},
         {R"({"format": "orvane-design", "version": 2})", {"bad.json", "unsupported version"}},
         {R"([1, 2])", {"bad.json", "not a design"}},
     };

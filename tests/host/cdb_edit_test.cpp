@@ -155,6 +155,23 @@ TEST_F(CdbEdits, DeleteLeavesFanoutsOpenAndSourcesShorter)
     EXPECT_EQ(b.netlist().get_atom_by_id(r1->get_id()), r1);
 }
 
+TEST_F(CdbEdits, MovedFanoutsCarryTheSignalNameWhenAsked)
+{
+    // and2's sinks move to a stand-in cell; with the flag the signal keeps
+    // and2's name, without it the stand-in's own.
+    CDB_ATOM_LCELL_COMB* s1 = b.lut("s1", CDB_LUTMASK::from_table(0x8, 2), {b.out(a), b.out(bb)});
+    CDB_ATOM_LCELL_COMB* s2 = b.lut("s2", CDB_LUTMASK::from_table(0x8, 2), {b.out(a), b.out(bb)});
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    ASSERT_TRUE(amm.move_fanouts(b.out(and2), b.out(s1), true));
+    EXPECT_EQ(sink_atoms(b.out(s1)), (std::vector<CDB_ATOM_NODE*>{r1, r2}));
+    EXPECT_EQ(b.out(s1)->get_string_hpath(), "and2");
+    EXPECT_EQ(s1->get_string_hpath(), "s1");
+    ASSERT_TRUE(amm.move_fanouts(b.out(s1), b.out(s2), false));
+    EXPECT_EQ(sink_atoms(b.out(s2)), (std::vector<CDB_ATOM_NODE*>{r1, r2}));
+    EXPECT_EQ(b.out(s2)->get_string_hpath(), "s2");
+    EXPECT_TRUE(consistent(b.netlist()));
+}
+
 TEST_F(CdbEdits, MergeMovesFanoutsOfAnEquivalentAtom)
 {
     AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "cdb/cdb_test_builder.h"
 #include "dev/dev_parts.h"
 #include "dev_device.h"
 #include "dygr/dygr_host.h"
 #include "dygr_die_info.h"
 #include "gen/host_journal.h"
+#include "lblk_lab.h"
 #include "support/test_support.h"
 
 namespace {
@@ -445,6 +449,127 @@ TEST_F(DefaultDevice, ClockRegionsTileTheDie)
     EXPECT_EQ(c->get_clock_region_list(DYGR_CLOCK_REGION_INFO::REGION_QUADRANT).size(), 4u);
     EXPECT_TRUE(c->get_clock_region_list(99).empty());
     EXPECT_EQ(c->get_sector_of(-1, 0), -1);
+}
+
+// The index of the one fanout of `pin` of a kind (-1 for none), and the
+// fanout itself in `at`.
+int fanout_index(const DYGR_DIE_INFO& die, uint32_t pin, DEV_ELEMENT_ENUM kind, uint32_t* at = nullptr)
+{
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    int found = -1;
+    for (uint32_t f : ri.get_fanout_gids(pin)) {
+        DEV_LOCATION loc;
+        if (ri.get_dev_element_from_gid(f) != kind || !die.get_location(f, loc)) continue;
+        if (found >= 0) return -2;   // more than one
+        found = loc[DEV_LOCATION_INDEX];
+        if (at) *at = f;
+    }
+    return found;
+}
+
+TEST_F(DefaultDevice, ClockControlsDriveTheGlobalClocksAndSectorGatesTheirSectorClocks)
+{
+    const DYGR_CLOCK_REGION_INFO& regions = *pi->get_clock_region_info();
+    const size_t sectors = regions.get_clock_region_list(DYGR_CLOCK_REGION_INFO::REGION_SECTOR).size();
+    const std::vector<std::string> ports = {"inclk", "ena", "outclk"};
+    // One clock control per global clock, in the corners.
+    std::set<int> globals;
+    std::vector<uint32_t> clock_inputs;
+    for (uint32_t b : pi->get_gids_of_type(DEV_ELEMENT_CLKCTRL)) {
+        const DYGR_PLACE_BLOCK* blk = pi->get_place_block(b);
+        EXPECT_TRUE(blk->is_top_level());
+        EXPECT_TRUE(blk->get_x() == 0 || blk->get_x() == pi->get_nx() - 1);
+        EXPECT_TRUE(blk->get_y() == 0 || blk->get_y() == pi->get_ny() - 1);
+        EXPECT_EQ(ri->get_block_icd_port_names(b, 3), ports);
+        globals.insert(fanout_index(*die, ri->get_block_icd_port_gid(b, 2, "outclk"), DEV_ELEMENT_GCLK));
+        clock_inputs.push_back(ri->get_block_icd_port_gid(b, 1, "inclk"));
+        EXPECT_EQ(ri->get_dev_element_from_gid(clock_inputs.back()), DEV_ELEMENT_CLKCTRL_CLKIN);
+    }
+    EXPECT_EQ(globals, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    // A clock-capable pad and a PLL output reach every clock control.
+    const uint32_t pad = pi->get_gid_of_type(DEV_ELEMENT_IO_PAD, 0, 1, 0);
+    const uint32_t pad_out = ri->get_block_icd_port_gid(pad, 2, "dataout");
+    const uint32_t pll_out = *ri->gids(DEV_ELEMENT_PLL_OUT).begin();
+    for (uint32_t in : clock_inputs)
+        for (uint32_t src : {pad_out, pll_out}) {
+            const auto f = ri->get_fanout_gids(src);
+            EXPECT_NE(std::find(f.begin(), f.end(), in), f.end()) << ri->get_gid_name(src) << " -> " << ri->get_gid_name(in);
+        }
+    // Each sector holds one gate per sector clock, at its origin; every
+    // global clock can reach every gate.
+    const auto& gates = pi->get_gids_of_type(DEV_ELEMENT_SECTOR_CLKCTRL);
+    EXPECT_EQ(gates.size(), 8 * sectors);
+    const auto gclk_fanouts = ri->get_fanout_gids(*ri->gids(DEV_ELEMENT_GCLK).begin());
+    std::set<std::pair<int, int>> seen;
+    for (uint32_t b : gates) {
+        const DYGR_PLACE_BLOCK* blk = pi->get_place_block(b);
+        EXPECT_EQ(ri->get_block_icd_port_names(b, 3), ports);
+        uint32_t sclk = DEV_ILLEGAL_GLOBAL_ID;
+        const int k = fanout_index(*die, ri->get_block_icd_port_gid(b, 2, "outclk"), DEV_ELEMENT_SECTOR_CLK, &sclk);
+        ASSERT_GE(k, 0) << blk->get_name();
+        const int64_t at = ri->get_location(sclk, 0);
+        EXPECT_EQ(static_cast<int>(at & 0xFFFFFFFF), blk->get_x());
+        EXPECT_EQ(static_cast<int>(at >> 32), blk->get_y());
+        const int sector = regions.get_sector_of(blk->get_x(), blk->get_y());
+        EXPECT_TRUE(seen.insert({sector, k}).second) << "one gate per sector clock";
+        const uint32_t in = ri->get_block_icd_port_gid(b, 1, "inclk");
+        EXPECT_NE(std::find(gclk_fanouts.begin(), gclk_fanouts.end(), in), gclk_fanouts.end());
+        EXPECT_EQ(ri->get_blc_place_block_gid(in), b);
+    }
+    // The atoms that take these sites.
+    HOST::NETLIST_BUILDER nb;
+    const DYGR_PLACE_BLOCK& ctrl = *pi->get_place_block(pi->get_gids_of_type(DEV_ELEMENT_CLKCTRL)[0]);
+    const DYGR_PLACE_BLOCK& gate = *pi->get_place_block(gates[0]);
+    struct ROW {
+        const char* kind;
+        bool on_ctrl, on_gate;
+    };
+    for (ROW r : {ROW{"clkbuf", true, false}, ROW{"clk_gate", true, false}, ROW{"sector_clk_gate", false, true}, ROW{"ff", false, false}}) {
+        const CDB_ATOM_NODE* a = nb.atom(r.kind, r.kind);
+        EXPECT_EQ(LBLK_LAB::accepts(a, ctrl), r.on_ctrl) << r.kind;
+        EXPECT_EQ(LBLK_LAB::accepts(a, gate), r.on_gate) << r.kind;
+    }
+}
+
+TEST_F(DefaultDevice, ClockLinesMakeFarSinksLater)
+{
+    // A spine tap of the second sector row: 8 ps a row on this family (10 ps
+    // scaled by 0.8) from its origin to the clock it feeds.
+    const uint32_t spine = ri->get_gid(DEV_ELEMENT_SPINE_TAP, 2, 13, 0, 0);
+    ASSERT_NE(spine, DEV_ILLEGAL_GLOBAL_ID);
+    const DYGR_DELAY own = ri->get_element_delay(spine);
+    int checked = 0;
+    for (uint32_t f : ri->get_fanout_gids(spine)) {
+        const int rows = static_cast<int>(ri->get_location(f, 0) >> 32) - 13;
+        const DYGR_DELAY d = ri->get_element_delay_to(spine, f);
+        EXPECT_FLOAT_EQ(d.max_rise, own.max_rise + 8.0f * static_cast<float>(rows)) << ri->get_gid_name(f);
+        EXPECT_LT(d.min_rise, d.max_rise);
+        checked += rows > 0;
+    }
+    EXPECT_GT(checked, 5);
+    // Other elements' delays do not depend on the fanout.
+    const uint32_t wire = *ri->gids(DEV_ELEMENT_H4).begin();
+    EXPECT_FLOAT_EQ(ri->get_element_delay_to(wire, ri->get_fanout_gids(wire)[0]).max_rise, ri->get_element_delay(wire).max_rise);
+    EXPECT_FLOAT_EQ(ri->get_element_delay_to(spine, DEV_ILLEGAL_GLOBAL_ID).max_rise, own.max_rise);
+}
+
+TEST(Parts, FanoutLimitsByElementKindFamilyAndPlaceInTheTree)
+{
+    struct ROW {
+        DEV_ELEMENT_ENUM kind;
+        bool source;
+        int gorsel, other;
+    };
+    const ROW rows[] = {{DEV_ELEMENT_LAB_RE, true, 5, 12}, {DEV_ELEMENT_LAB_RE, false, 12, 12}, {DEV_ELEMENT_H12, false, 8, 8},
+                        {DEV_ELEMENT_V8, true, 8, 8},        {DEV_ELEMENT_H4, false, -1, -1},    {DEV_ELEMENT_LEIM, true, -1, -1},
+                        {DEV_ELEMENT_GCLK, true, -1, -1}};
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_VINTREL, DEV_FAMILY_VINTREL_II, DEV_FAMILY_SELVANECREST, DEV_FAMILY_GORSEL}) {
+        ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_MANAGER::get_default_part(family)));
+        const DYGR_ROUTE_INFO& ri = *DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+        for (const ROW& r : rows)
+            EXPECT_EQ(ri.get_fanout_limit(r.kind, r.source), family == DEV_FAMILY_GORSEL ? r.gorsel : r.other)
+                << family << " " << dstr_get_debug_string(r.kind) << " " << r.source;
+    }
 }
 
 TEST_F(DefaultDevice, PipelineRegisterSitesOnlyOnTheirFamily)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "cdb/cdb_design_file.h"
@@ -192,6 +193,92 @@ TEST_F(PlaceSmall, BadConstraintsFailCleanly)
     }
 }
 
+// The global or sector clock that a placed atom's block drives on the clock
+// network (the index of the one it feeds), -1 for none.
+int clock_line(const DYGR_DIE_INFO& die, const CDB_ATOM_NODE* atom)
+{
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    const uint32_t block = die.get_place_info()->get_top_level_block_gid(atom->get_location_index());
+    for (uint32_t pin : ri.get_block_pins(block))
+        for (uint32_t f : ri.get_fanout_gids(pin)) {
+            const DEV_ELEMENT_ENUM k = ri.get_dev_element_from_gid(f);
+            DEV_LOCATION loc;
+            if ((k == DEV_ELEMENT_GCLK || k == DEV_ELEMENT_SECTOR_CLK) && die.get_location(f, loc)) return loc[DEV_LOCATION_INDEX];
+        }
+    return -1;
+}
+
+// A clock pad, a clock buffer it feeds, a clock gate behind the buffer and
+// a sector gate on the pad's clock, each clocking a chain of registers;
+// the sector gate's registers are held to LABs of the upper-right sector.
+struct CLOCKED_DESIGN {
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE *clk, *en, *buf, *gate, *sgate;
+    std::vector<CDB_ATOM_NODE*> regs;
+
+    explicit CLOCKED_DESIGN(const DYGR_DIE_INFO& die)
+    {
+        clk = b.input("clk");
+        en = b.input("en");
+        buf = b.atom("clkbuf", "buf");
+        b.connect(b.out(clk), b.in(buf, DB_IPORT_CLK));
+        gate = b.atom("clk_gate", "gate");
+        b.connect(b.out(buf), b.in(gate, DB_IPORT_CLK));
+        b.connect(b.out(en), b.in(gate, DB_IPORT_ENA));
+        sgate = b.atom("sector_clk_gate", "sgate");
+        b.connect(b.out(clk), b.in(sgate, DB_IPORT_CLK));
+        CDB_ATOM_OTERM* d = b.out(b.input("a"));
+        const auto& labs = die.get_place_info()->get_gids_of_type(DEV_ELEMENT_LAB);
+        for (int i = 0; i < 12; ++i) {
+            CDB_ATOM_NODE* src = i < 4 ? buf : i < 8 ? gate : sgate;
+            const std::string name = "r" + std::to_string(i);
+            regs.push_back(b.reg(name, d, b.out(src)));
+            d = b.out(regs.back());
+            if (src == sgate) set_location(name, die.get_place_info()->get_place_block(labs[labs.size() - 1 - i])->get_name());
+        }
+        b.output("q", d);
+    }
+};
+
+TEST_F(PlaceSmall, ClockSourcesTakeTheClockNetworkEachOnItsOwnClock)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1M");
+    const DYGR_PLACE_INFO& pi = *die.get_place_info();
+    CLOCKED_DESIGN d(die);
+    const HOST::PLACER_RESULT r = HOST::place_design(d.b.netlist(), die, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(HOST::check_placement(d.b.netlist(), die), std::vector<std::string>{});
+    auto kind = [&](const CDB_ATOM_NODE* a) { return pi.get_place_block(a->get_location_index())->get_element_enum(); };
+    EXPECT_EQ(kind(d.buf), DEV_ELEMENT_CLKCTRL);
+    EXPECT_EQ(kind(d.gate), DEV_ELEMENT_CLKCTRL);
+    EXPECT_EQ(kind(d.sgate), DEV_ELEMENT_SECTOR_CLKCTRL);
+    // The clock pad drives a global clock; the pad, the buffer and the gate
+    // each drive a global clock of their own.
+    const CDB_ATOM_NODE* pad = HOST::NETLIST_BUILDER::in(d.clk, DB_IPORT_I)->get_source()->get_my_node();
+    const std::set<int> lines = {clock_line(die, pad), clock_line(die, d.buf), clock_line(die, d.gate)};
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.count(-1), 0u);
+    // The sector gate sits in the sector of the registers it clocks.
+    const DYGR_CLOCK_REGION_INFO& regions = *pi.get_clock_region_info();
+    auto sector = [&](const CDB_ATOM_NODE* a) {
+        const DYGR_PLACE_BLOCK* blk = pi.get_place_block(a->get_location_index());
+        return regions.get_sector_of(blk->get_x(), blk->get_y());
+    };
+    EXPECT_EQ(sector(d.sgate), sector(d.regs.back()));
+    EXPECT_NE(sector(d.sgate), 0) << "not where the first free gate site is";
+    for (size_t i = 8; i < 12; ++i) EXPECT_EQ(sector(d.regs[i]), sector(d.sgate));
+
+    // A clock pad held by a constraint to a pad that reaches no global clock stays there.
+    HOST::assignment_reset();
+    const std::string plain = pi.get_place_block(pi.get_gid_of_type(DEV_ELEMENT_IO_PAD, 0, 3, 5))->get_name();
+    set_location("clk", plain);
+    CLOCKED_DESIGN held(die);
+    ASSERT_TRUE(HOST::place_design(held.b.netlist(), die, {}).ok);
+    const CDB_ATOM_NODE* held_pad = HOST::NETLIST_BUILDER::in(held.clk, DB_IPORT_I)->get_source()->get_my_node();
+    EXPECT_EQ(pi.get_place_block(held_pad->get_location_index())->get_name(), plain);
+    EXPECT_EQ(clock_line(die, held_pad), -1);
+}
+
 TEST_F(PlaceSmall, DesignsTooLargeForThePartNameWhatDoesNotFit)
 {
     const DYGR_DIE_INFO& die = die_of("VN1S");
@@ -204,6 +291,9 @@ TEST_F(PlaceSmall, DesignsTooLargeForThePartNameWhatDoesNotFit)
         {"mac", 4, "design needs 4 DSP sites, part VN1S has 3"},
         // 144 LABs with two clock pins each: 289 clocks need one LAB more.
         {"clocks", 289, "design needs more LABs for its 289 registers in 289 control sets (at most 2 per LAB) than part VN1S has (144)"},
+        // One clock control per global clock; one gate per sector clock of its one sector.
+        {"clkbuf", 9, "design needs 9 clock-control sites, part VN1S has 8"},
+        {"sector_clk_gate", 9, "design needs 9 sector clock gate sites, part VN1S has 8"},
     };
     for (const CASE& c : cases) {
         HOST::NETLIST_BUILDER b;
@@ -211,8 +301,8 @@ TEST_F(PlaceSmall, DesignsTooLargeForThePartNameWhatDoesNotFit)
             const std::string n = std::string(c.what) + std::to_string(i);
             if (std::string(c.what) == "lut")
                 b.lut(n);
-            else if (std::string(c.what) == "mac")
-                b.atom("mac", n);
+            else if (std::string(c.what) == "mac" || std::string(c.what) == "clkbuf" || std::string(c.what) == "sector_clk_gate")
+                b.atom(c.what, n);
             else
                 b.reg(n, nullptr, HOST::NETLIST_BUILDER::out(b.lut(n + "~clk")));
         }

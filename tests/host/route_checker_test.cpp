@@ -3,6 +3,7 @@
 // caught and named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,6 +133,69 @@ TEST_F(RouteChecker, BlacklistedElementsAndDataNetsOnTheClockNetworkAreCaught)
         m.move_tree_under(routing.get_first_child(root(d.a)), clock_node);
     }
     EXPECT_TRUE(mentions(d.check(routing), "net a~ibuf uses clock network element GCLK")) << joined(d.check(routing));
+}
+
+// Clock routing: the pins of a clock control are judged like any block's,
+// and a LAB output over its fanout limit is named.
+TEST(RouteCheckerClock, ClockControlPinsAndFanoutLimitsAreChecked)
+{
+    GATED_DESIGN g;
+    CDB_RE_ROUTING gated;
+    ASSERT_TRUE(g.route(gated).ok);
+    ASSERT_TRUE(g.check(gated).empty()) << joined(g.check(gated));
+    const DYGR_ROUTE_INFO& info = *g.die.get_route_info();
+    const uint32_t other_out = info.get_gid(DEV_ELEMENT_CLKCTRL_OUT, 0, 0, 0, 2);
+    const uint32_t gate_clkin = info.get_gid(DEV_ELEMENT_CLKCTRL_CLKIN, 0, 0, 0, 1);
+    ASSERT_NE(other_out, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(gate_clkin, DEV_ILLEGAL_GLOBAL_ID);
+    struct CASE {
+        const char* name;
+        std::function<void(CDB_RE_ROUTING_MODIFIER&)> plant;
+        const char* expected;
+    };
+    const std::vector<CASE> cases = {
+        {"the gate's clock leaving through another clock control's output",
+         [&](CDB_RE_ROUTING_MODIFIER& m) {
+             m.insert_wire_as_parent(gated.get_first_child(gated.get_oterm_mapping(B::out(g.gate))), other_out & DEV_GID_INDEX_MASK);
+         },
+         "net g leaves its driver through CLKCTRL_OUT_X0_Y0_N0_I2, which is no output pin of the driver's block"},
+        {"the enable reaching the gate through its clock input",
+         [&](CDB_RE_ROUTING_MODIFIER& m) {
+             m.insert_wire_as_parent(gated.get_iterm_mappings(B::in(g.gate, DB_IPORT_ENA))[0], gate_clkin & DEV_GID_INDEX_MASK);
+         },
+         "sink g (ena) is reached through CLKCTRL_CLKIN_X0_Y0_N0_I1, which is no data input pin of its block"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDB_RE_ROUTING routing = gated;
+        {
+            CDB_RE_ROUTING_MODIFIER m(routing, "plant");
+            c.plant(m);
+        }
+        EXPECT_TRUE(mentions(g.check(routing), c.expected)) << joined(g.check(routing));
+    }
+
+    // A sixth branch at the source's LAB output on family 48.
+    FANOUT_STAR f("GS1M");
+    CDB_RE_ROUTING star;
+    ASSERT_TRUE(HOST::route_design(f.pb.b.netlist(), f.die, star).ok);
+    ASSERT_TRUE(HOST::check_routing(f.pb.b.netlist(), star, f.die).empty());
+    const int pin = star.get_first_child(star.get_oterm_mapping(B::out(f.hub)));
+    const uint32_t pin_gid = cdb_re_routing_gid(star.get_payload(pin));
+    std::vector<uint32_t> used;
+    for (int c = star.get_first_child(pin); c != -1; c = star.get_next_sibling(c)) used.push_back(cdb_re_routing_gid(star.get_payload(c)));
+    uint32_t spare = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t w : f.die.get_route_info()->get_fanout_gids(pin_gid))
+        if (std::find(used.begin(), used.end(), w) == used.end() && f.die.get_route_info()->get_wire_class(w) >= 0) spare = w;
+    ASSERT_NE(spare, DEV_ILLEGAL_GLOBAL_ID);
+    {
+        CDB_RE_ROUTING_MODIFIER m(star, "plant");
+        m.append_child(pin, spare & DEV_GID_INDEX_MASK);
+    }
+    const auto problems = HOST::check_routing(f.pb.b.netlist(), star, f.die);
+    EXPECT_TRUE(mentions(problems, "net hub: " + f.die.get_route_info()->get_gid_name(pin_gid) +
+                                       " drives 6 fabric fanouts, more than its limit of 5"))
+        << joined(problems);
 }
 
 TEST_F(RouteChecker, ProblemsAreCappedWithACountOfTheRest)

@@ -129,6 +129,75 @@ struct SMALL_DESIGN {
     }
 };
 
+// A clock through a clock gate on the small part:
+//
+//   pad clk -> ibuf clk -> gate g (clock control at the corner (0, 0)) -> r1.clk, r2.clk
+//   pad en  -> ibuf en  -> g.ena
+//   pad a -> ibuf a -> r1 -> l2 -> r2 -> obuf q -> pad q
+//
+// clk sits on pad 0 of the left IO column (a clock-capable pad); r1 in the
+// LAB at (2, 2), l2 and r2 in the LAB at (2, 11): both clock pins hang on
+// the spine of column 2, nine rows apart.
+struct GATED_DESIGN {
+    DYGR_DIE_INFO& die = small_die();
+    PLACED_BUILDER pb{die};
+    CDB_ATOM_NODE *clk, *en, *a, *gate, *r1, *l2, *r2, *q;
+
+    GATED_DESIGN()
+    {
+        clk = pb.input("clk", 0, 8, 0);
+        en = pb.input("en", 0, 5, 1);
+        a = pb.input("a", 0, 3, 1);
+        gate = pb.b.atom("clk_gate", "g");
+        B::connect(B::out(clk), B::in(gate, DB_IPORT_CLK));
+        B::connect(B::out(en), B::in(gate, DB_IPORT_ENA));
+        r1 = pb.b.reg("r1", B::out(a), B::out(gate));
+        l2 = pb.b.lut("l2", CDB_LUTMASK::buffer(), {B::out(r1)});
+        r2 = pb.b.reg("r2", B::out(l2), B::out(gate));
+        q = pb.output("q", B::out(r2), 15, 9, 1);
+        pb.place(gate, DEV_ELEMENT_CLKCTRL, 0, 0, 1);
+        pb.place(r1, DEV_ELEMENT_FF, 2, 2, 1);
+        pb.place(l2, DEV_ELEMENT_LCELL_COMB, 2, 11, 0);
+        pb.place(r2, DEV_ELEMENT_FF, 2, 11, 1);
+    }
+    CDB_ATOM_NETLIST& netlist() { return pb.b.netlist(); }
+    HOST::ROUTER_RESULT route(CDB_RE_ROUTING& routing) { return HOST::route_design(netlist(), die, routing); }
+    std::vector<std::string> check(const CDB_RE_ROUTING& routing) { return HOST::check_routing(netlist(), routing, die); }
+};
+
+// One LUT at (6, 6) of a medium part driving a LUT in each of eight LABs
+// around it, one step and four steps away in each direction: the fabric's
+// cheapest tree branches six ways at the LAB output, more than family 48
+// allows there.
+struct FANOUT_STAR {
+    DYGR_DIE_INFO& die;
+    PLACED_BUILDER pb;
+    CDB_ATOM_NODE* hub;
+    std::vector<CDB_ATOM_NODE*> sinks;
+
+    explicit FANOUT_STAR(const char* part_name)
+        : die(*DMGR_UTILITY::get_device(dstr_get_dev_part_enum_by_string(part_name))->get_die_info()), pb(die)
+    {
+        hub = pb.b.lut("hub");
+        pb.place(hub, DEV_ELEMENT_LCELL_COMB, 6, 6, 0);
+        const int at[][2] = {{7, 6}, {5, 6}, {6, 7}, {6, 5}, {10, 6}, {2, 6}, {6, 10}, {6, 2}};
+        for (const auto& xy : at) {
+            CDB_ATOM_NODE* l = pb.b.lut("s_" + std::to_string(xy[0]) + "_" + std::to_string(xy[1]), CDB_LUTMASK::buffer(), {B::out(hub)});
+            // Column 5 is an MLAB column.
+            pb.place(l, xy[0] == 5 ? DEV_ELEMENT_LUTRAM : DEV_ELEMENT_LCELL_COMB, xy[0], xy[1], 0);
+            sinks.push_back(l);
+        }
+    }
+    // The routing elements of the hub's net directly below its source.
+    std::size_t source_branches(const CDB_RE_ROUTING& r) const
+    {
+        const int pin = r.get_first_child(r.get_oterm_mapping(B::out(hub)));
+        std::size_t n = 0;
+        for (int c = r.get_first_child(pin); c != -1; c = r.get_next_sibling(c)) n += cdb_re_routing_is_routing_element(r.get_payload(c));
+        return n;
+    }
+};
+
 // Clears the shared device's blacklist after a test that sets one.
 struct BLACKLIST_GUARD {
     DYGR_DIE_INFO& die;

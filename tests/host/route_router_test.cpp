@@ -10,7 +10,9 @@
 
 #include "cfg.h"
 #include "gen/host_journal.h"
+#include "dev/dev_test_device.h"
 #include "host/route_fixture.h"
+#include "place/place.h"
 #include "support/test_support.h"
 
 namespace {
@@ -202,6 +204,112 @@ TEST(RouteFailures, AreReportedAndLeaveTheRoutingUntouched)
         EXPECT_TRUE(mentions(r.problems, c.expected)) << joined(r.problems);
         EXPECT_LE(r.problems.size(), 20u);
         EXPECT_EQ(dump(routing), before);
+    }
+}
+
+// The element kinds from a sink up to its net's source (sink's pin first).
+std::vector<DEV_ELEMENT_ENUM> kinds_above(const CDB_RE_ROUTING& r, const DYGR_ROUTE_INFO& info, const CDB_ATOM_ITERM* sink)
+{
+    std::vector<DEV_ELEMENT_ENUM> k;
+    const auto& at = r.get_iterm_mappings(sink);
+    if (at.empty()) return k;
+    for (int n = r.get_parent(at[0]); n != -1; n = r.get_parent(n))
+        if (cdb_re_routing_is_routing_element(r.get_payload(n)))
+            k.push_back(info.get_dev_element_from_gid(cdb_re_routing_gid(r.get_payload(n))));
+    return k;
+}
+
+TEST(RouteClock, AGatedClockRunsOnTheClockNetworkFromThePadThroughTheGate)
+{
+    GATED_DESIGN d;
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = d.route(routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
+    const DYGR_ROUTE_INFO& info = *d.die.get_route_info();
+    // The registers' clocks: gate output, global clock, sector clock, the
+    // spine of their column, their block's clock pin.
+    const std::vector<DEV_ELEMENT_ENUM> tree = {DEV_ELEMENT_BLOCK_CLK, DEV_ELEMENT_SPINE_TAP, DEV_ELEMENT_SECTOR_CLK,
+                                                DEV_ELEMENT_GCLK, DEV_ELEMENT_CLKCTRL_OUT};
+    for (CDB_ATOM_NODE* reg : {d.r1, d.r2}) EXPECT_EQ(kinds_above(routing, info, B::in(reg, DB_IPORT_CLK)), tree) << reg->get_string_hpath();
+    // The clock pad feeds the gate's clock input straight; its enable comes
+    // over the fabric to the enable pin.
+    EXPECT_EQ(kinds_above(routing, info, B::in(d.gate, DB_IPORT_CLK)),
+              (std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_CLKCTRL_CLKIN, DEV_ELEMENT_IO_RE}));
+    const auto ena = kinds_above(routing, info, B::in(d.gate, DB_IPORT_ENA));
+    ASSERT_GE(ena.size(), 3u);
+    EXPECT_EQ(ena.front(), DEV_ELEMENT_CLKCTRL_ENA);
+    EXPECT_EQ(ena.back(), DEV_ELEMENT_IO_RE);
+    EXPECT_EQ(r.clock_sinks, 3u);
+    EXPECT_EQ(r.clock_sinks_on_network, 3u);
+    // Both registers share the gate's spine tap.
+    const auto& p1 = routing.get_iterm_mappings(B::in(d.r1, DB_IPORT_CLK));
+    const auto& p2 = routing.get_iterm_mappings(B::in(d.r2, DB_IPORT_CLK));
+    EXPECT_EQ(routing.get_parent(routing.get_parent(p1[0])), routing.get_parent(routing.get_parent(p2[0])));
+}
+
+TEST(RouteClock, AClockFromAPadThatReachesNoGlobalClockTakesTheFabric)
+{
+    SMALL_DESIGN d;
+    CDB_ATOM_NODE* pad = B::in(d.clk, DB_IPORT_I)->get_source()->get_my_node();
+    d.pb.place(pad, DEV_ELEMENT_IO_PAD, 0, 7, 5);   // pad 1: no clock line
+    d.pb.place(d.clk, DEV_ELEMENT_IO_IBUF, 0, 7, 6);
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = d.route(routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
+    EXPECT_EQ(r.clock_sinks, 2u);
+    EXPECT_EQ(r.clock_sinks_on_network, 0u);
+}
+
+// A die without PLLs and with pads on two sides only still has its clock
+// controls and gates: a clock buffer and a sector gate behind a clock pad,
+// placed and routed by the host, put every clock sink on the network.
+TEST(RouteClock, ATestDeviceWithoutPllsPlacesAndRoutesItsClocksOnTheNetwork)
+{
+    HOST::DEV_TEST_DEVICE_SPEC s;
+    s.name = "TEST_CLOCK_RING";
+    s.family = DEV_FAMILY_GORSEL;
+    s.nx = 10;
+    s.ny = 8;
+    s.io_sides = HOST::DEV_IO_BOTTOM | HOST::DEV_IO_RIGHT;
+    s.corner_plls = false;
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(HOST::dev_test_device(s))->get_die_info();
+    EXPECT_EQ(die.get_place_info()->get_gids_of_type(DEV_ELEMENT_CLKCTRL).size(), 8u);
+    B b;
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_NODE* buf = b.atom("clkbuf", "buf");
+    B::connect(B::out(clk), B::in(buf, DB_IPORT_CLK));
+    CDB_ATOM_NODE* gate = b.atom("sector_clk_gate", "gate");
+    B::connect(B::out(buf), B::in(gate, DB_IPORT_CLK));
+    CDB_ATOM_OTERM* d = B::out(b.input("a"));
+    for (int i = 0; i < 6; ++i) d = B::out(b.reg("r" + std::to_string(i), d, B::out(i % 2 ? buf : gate)));
+    b.output("q", d);
+    ASSERT_TRUE(HOST::place_design(b.netlist(), die).ok);
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT r = HOST::route_design(b.netlist(), die, routing);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    EXPECT_TRUE(HOST::check_routing(b.netlist(), routing, die).empty()) << joined(HOST::check_routing(b.netlist(), routing, die));
+    EXPECT_EQ(r.clock_sinks, 8u);   // six registers, the buffer and the gate
+    EXPECT_EQ(r.clock_sinks_on_network, r.clock_sinks);
+}
+
+// On family 48 a LAB output at a net's source drives at most five wires:
+// the net reaches its last sinks through branches further on. The same
+// net on a family without that limit branches six ways at its source.
+TEST(RouteFanoutLimits, ANetWithMoreSinksThanTheLimitBranchesFurtherOn)
+{
+    for (const char* part : {"GS1M", "VN1M"}) {
+        SCOPED_TRACE(part);
+        FANOUT_STAR f(part);
+        CDB_RE_ROUTING routing;
+        const HOST::ROUTER_RESULT r = HOST::route_design(f.pb.b.netlist(), f.die, routing);
+        ASSERT_TRUE(r.ok) << joined(r.problems);
+        const auto problems = HOST::check_routing(f.pb.b.netlist(), routing, f.die);
+        EXPECT_TRUE(problems.empty()) << joined(problems);
+        const bool gorsel = f.die.get_basic_info()->get_family_enum() == DEV_FAMILY_GORSEL;
+        EXPECT_EQ(f.die.get_route_info()->get_fanout_limit(DEV_ELEMENT_LAB_RE, true), gorsel ? 5 : 12);
+        EXPECT_EQ(f.source_branches(routing), gorsel ? 5u : 6u);
     }
 }
 

@@ -92,25 +92,24 @@ TEST(SimBuild, WhatIsNotModelledIsRefusedByName)
          "x (lcell_comb): shared arithmetic"},
         {"a multiply chain input",
          [](NETLIST_BUILDER& b) {
-             CDB_ATOM_NODE* m = b.atom("mac", "m");
+             CDB_ATOM_NODE* m = SIM_TEST::mac(b, "m");
              b.connect(b.out(b.input("a")), in(m, DB_IPORT_MAC_CHAININ, 3));
-             b.output("o", out(m, DB_OPORT_DATAOUT));
+             b.output("o", out(m, DB_OPORT_MAC_RESULTA));
          },
-         "m (mac): chain and scan ports"},
-        {"a second multiply clock",
+         "m (mac): chain-in and chain-out are not modelled"},
+        {"a multiply block without a mode",
          [](NETLIST_BUILDER& b) {
              CDB_ATOM_NODE* m = b.atom("mac", "m");
-             b.connect(b.out(b.input("clk")), in(m, DB_IPORT_CLK, 1));
-             b.output("o", out(m, DB_OPORT_DATAOUT));
+             b.output("o", out(m, DB_OPORT_MAC_RESULTA));
          },
-         "m (mac): clocks 1 and 2"},
+         "m (mac): mode 0 is not modelled"},
         {"a multiply wider than the block",
          [](NETLIST_BUILDER& b) {
-             CDB_ATOM_NODE* m = b.atom("mac", "m");
-             SIM_TEST::set_uint(m, CGA_UINT_MAC_A_WIDTH, 20);
-             b.output("o", out(m, DB_OPORT_DATAOUT));
+             CDB_ATOM_NODE* m = SIM_TEST::mac(b, "m");
+             SIM_TEST::set_uint(m, HOST::cga_mac_input_width(DB_IPORT_MAC_AX), 20);
+             b.output("o", out(m, DB_OPORT_MAC_RESULTA));
          },
-         "m (mac): widths 20x18->36"},
+         "m (mac): input 408 is 20 bits wide; mode 2 takes at most 18"},
         {"a clock pulse generator that drives logic",
          [](NETLIST_BUILDER& b) {
              CDB_ATOM_NODE* p = b.atom("clk_pulse", "p");

@@ -271,14 +271,14 @@ TEST(SimEquivalence, WrongMultiplierSignIsFound)
             break;
         }
     ASSERT_NE(mac, nullptr);
-    SIM_TEST::set_uint(mac, CGA_UINT_MAC_A_WIDTH, 8);
+    SIM_TEST::set_uint(mac, HOST::cga_mac_input_width(DB_IPORT_MAC_AX), 8);
     SIM_EQUIV_OPTIONS options;
     options.sequences = 2;
     options.cycles = 50;
     EXPECT_TRUE(HOST::sim_check_equivalence(*d.netlist, *narrow, options).equivalent);
 
     // Read unsigned, a negative 8-bit operand is 256 too large.
-    SIM_TEST::set_bool(mac, CGA_BOOL_MAC_A_SIGNED, false);
+    SIM_TEST::set_bool(mac, HOST::cga_mac_input_signed(DB_IPORT_MAC_AX), false);
     const SIM_EQUIV_RESULT r = HOST::sim_check_equivalence(*d.netlist, *narrow, options);
     ASSERT_FALSE(r.equivalent) << r.describe();
     RecordProperty("difference", r.describe());

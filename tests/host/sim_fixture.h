@@ -44,6 +44,20 @@ inline void set_uint(CDB_ATOM_NODE* atom, uint32_t param, uint32_t value)
     CDB_ATOM_MUTATOR::set_parameter(atom, CGA_PARAM_KIND::UINT, param, &v);
 }
 
+inline void set_enum(CDB_ATOM_NODE* atom, uint32_t param, int64_t value)
+{
+    CDB_ATOM_PARAM_VALUE v;
+    v.number = value;
+    CDB_ATOM_MUTATOR::set_parameter(atom, CGA_PARAM_KIND::ENUM, param, &v);
+}
+// A multiply block in mode 2 (18x19 multipliers), nothing connected.
+inline CDB_ATOM_NODE* mac(HOST::NETLIST_BUILDER& b, const std::string& name)
+{
+    CDB_ATOM_NODE* m = b.atom("mac", name);
+    set_enum(m, CGA_ENUM_MAC_MODE, CDB_MAC_MODE_M18X18_FULL);
+    return m;
+}
+
 inline CDB_ATOM_ITERM* in(CDB_ATOM_NODE* a, DB_INPUT_PORT_TYPE type, uint16_t index = 0)
 {
     return a->get_input_term_by_type(type, index);

@@ -391,35 +391,42 @@ TEST(SimRam, WritesReadsAndOldDataOnOneEdge)
     }
 }
 
+// Operand bits of a block driven from input pins "<bus>[k]".
+void drive_operand(NETLIST_BUILDER& b, CDB_ATOM_NODE* m, DB_INPUT_PORT_TYPE port, const std::string& bus, int width)
+{
+    for (int k = 0; k < width; ++k) {
+        const std::string pin = bus + "[" + std::to_string(k) + "]";
+        CDB_ATOM_NODE* buf = HOST::cdb_find_atom_by_name(b.netlist(), pin + "~ibuf");
+        b.connect(b.out(buf ? buf : b.input(pin)), in(m, port, static_cast<uint16_t>(k)));
+    }
+}
+
+void observe(NETLIST_BUILDER& b, CDB_ATOM_NODE* m, DB_OUTPUT_PORT_TYPE port, const std::string& bus, int width)
+{
+    for (int k = 0; k < width; ++k)
+        b.output(bus + "[" + std::to_string(k) + "]", out(m, port, static_cast<uint16_t>(k)));
+}
+
+int64_t sext(uint64_t v, int width) { return HOST::cdb_mac_operand_value(v, static_cast<uint32_t>(width), true); }
+
 TEST(SimMac, CombinationalAndRegisteredProducts)
 {
-    // Two 4x4 signed multipliers on the same operands; the second registered
-    // on clk with an enable.
+    // Two 4x4 signed multipliers on the same operands; the second's output
+    // register on clock 1 of the block, whose enable is pin en.
     NETLIST_BUILDER b;
-    CDB_ATOM_NODE* comb = b.atom("mac", "comb");
-    CDB_ATOM_NODE* reg = b.atom("mac", "reg");
+    CDB_ATOM_NODE* comb = SIM_TEST::mac(b, "comb");
+    CDB_ATOM_NODE* reg = SIM_TEST::mac(b, "reg");
     for (CDB_ATOM_NODE* m : {comb, reg}) {
-        SIM_TEST::set_uint(m, CGA_UINT_MAC_A_WIDTH, 4);
-        SIM_TEST::set_uint(m, CGA_UINT_MAC_B_WIDTH, 4);
-        SIM_TEST::set_uint(m, CGA_UINT_MAC_Y_WIDTH, 8);
-        SIM_TEST::set_bool(m, CGA_BOOL_MAC_A_SIGNED, true);
-        SIM_TEST::set_bool(m, CGA_BOOL_MAC_B_SIGNED, true);
+        SIM_TEST::set_bool(m, HOST::cga_mac_input_signed(DB_IPORT_MAC_AX), true);
+        SIM_TEST::set_bool(m, HOST::cga_mac_input_signed(DB_IPORT_MAC_AY), true);
+        drive_operand(b, m, DB_IPORT_MAC_AX, "a", 4);
+        drive_operand(b, m, DB_IPORT_MAC_AY, "b", 4);
     }
-    for (uint16_t k = 0; k < 4; ++k) {
-        const std::string i = std::to_string(k);
-        CDB_ATOM_OTERM* a = b.out(b.input("a[" + i + "]"));
-        CDB_ATOM_OTERM* c = b.out(b.input("b[" + i + "]"));
-        for (CDB_ATOM_NODE* m : {comb, reg}) {
-            b.connect(a, in(m, DB_IPORT_AX, k));
-            b.connect(c, in(m, DB_IPORT_AY, k));
-        }
-    }
-    b.connect(b.out(b.input("clk")), in(reg, DB_IPORT_CLK));
-    b.connect(b.out(b.input("en")), in(reg, DB_IPORT_ENA));
-    for (uint16_t k = 0; k < 8; ++k) {
-        b.output("y[" + std::to_string(k) + "]", out(comb, DB_OPORT_DATAOUT, k));
-        b.output("r[" + std::to_string(k) + "]", out(reg, DB_OPORT_DATAOUT, k));
-    }
+    SIM_TEST::set_enum(reg, HOST::cga_mac_output_clock(DB_OPORT_MAC_RESULTA), CDB_MAC_CLK_CLK1);
+    b.connect(b.out(b.input("clk")), in(reg, DB_IPORT_CLK, 1));
+    b.connect(b.out(b.input("en")), in(reg, DB_IPORT_ENA, 1));
+    observe(b, comb, DB_OPORT_MAC_RESULTA, "y", 8);
+    observe(b, reg, DB_OPORT_MAC_RESULTA, "r", 8);
     auto sim = SIM_TEST::simulate(b.netlist());
     ASSERT_TRUE(sim);
     sim->set_input("en", true);
@@ -437,6 +444,81 @@ TEST(SimMac, CombinationalAndRegisteredProducts)
     sim->set_input_bus("b", 1);
     ASSERT_TRUE(sim->step("clk"));
     EXPECT_EQ(sim->output_bus("r"), static_cast<uint64_t>(7 * 7) & 0xFF); // held: the last product
+}
+
+TEST(SimMac, RegisterStagesDelayAndClearsClear)
+{
+    // x and y through their input registers, one pipeline stage and the
+    // output register, all on clock 1: after an edge the result is the
+    // product of the operands two edges earlier. The observable x shows the
+    // input register; an asynchronous clear on aclr term 1 empties the
+    // pipeline and output registers and leaves the input registers.
+    NETLIST_BUILDER b;
+    CDB_ATOM_NODE* m = SIM_TEST::mac(b, "m");
+    drive_operand(b, m, DB_IPORT_MAC_AX, "a", 6);
+    drive_operand(b, m, DB_IPORT_MAC_AY, "b", 6);
+    for (DB_INPUT_PORT_TYPE p : {DB_IPORT_MAC_AX, DB_IPORT_MAC_AY})
+        SIM_TEST::set_enum(m, HOST::cga_mac_input_clock(p, 0), CDB_MAC_CLK_CLK0);
+    SIM_TEST::set_enum(m, HOST::cga_mac_input_clock(DB_IPORT_MAC_AY, 1), CDB_MAC_CLK_CLK0);
+    SIM_TEST::set_enum(m, HOST::cga_mac_output_clock(DB_OPORT_MAC_RESULTA), CDB_MAC_CLK_CLK0);
+    SIM_TEST::set_enum(m, CGA_ENUM_MAC_CLEAR_TYPE, CDB_MAC_CLEAR_ASYNC);
+    b.connect(b.out(b.input("clk")), in(m, DB_IPORT_CLK, 0));
+    b.connect(b.out(b.input("clr")), in(m, DB_IPORT_ACLR, 1));
+    observe(b, m, DB_OPORT_MAC_RESULTA, "r", 12);
+    observe(b, m, DB_OPORT_MAC_OBS_AX, "ox", 6);
+    auto sim = SIM_TEST::simulate(b.netlist());
+    ASSERT_TRUE(sim);
+    const uint64_t as[] = {3, 5, 7, 11, 13, 17, 19, 23};
+    const uint64_t bs[] = {2, 4, 6, 8, 10, 12, 14, 16};
+    for (int t = 0; t < 8; ++t) {
+        sim->set_input_bus("a", as[t]);
+        sim->set_input_bus("b", bs[t]);
+        ASSERT_TRUE(sim->step("clk"));
+        EXPECT_EQ(sim->output_bus("ox"), as[t]) << t;
+        EXPECT_EQ(sim->output_bus("r"), t >= 2 ? as[t - 2] * bs[t - 2] : 0u) << t;
+    }
+    sim->set_input("clr", true);
+    EXPECT_EQ(sim->output_bus("r"), 0u);
+    EXPECT_EQ(sim->output_bus("ox"), as[7]); // term 0 clears only the input registers
+}
+
+TEST(SimMac, TwoMultipliersAndAScanChain)
+{
+    // Block p: A = a * b, its scan-out (b) feeds block q's scan-in, where
+    // q's A takes its y from scan-in (bool 489) and its B takes the same y
+    // inside the block (bool 483): q computes c * b and d * b.
+    NETLIST_BUILDER b;
+    CDB_ATOM_NODE* p = SIM_TEST::mac(b, "p");
+    CDB_ATOM_NODE* q = SIM_TEST::mac(b, "q");
+    for (CDB_ATOM_NODE* m : {p, q})
+        for (DB_INPUT_PORT_TYPE port : {DB_IPORT_MAC_AX, DB_IPORT_MAC_AY, DB_IPORT_MAC_BX, DB_IPORT_MAC_BY, DB_IPORT_SCANIN})
+            SIM_TEST::set_bool(m, HOST::cga_mac_input_signed(port), true);
+    drive_operand(b, p, DB_IPORT_MAC_AX, "a", 5);
+    drive_operand(b, p, DB_IPORT_MAC_AY, "b", 5);
+    drive_operand(b, q, DB_IPORT_MAC_AX, "c", 5);
+    drive_operand(b, q, DB_IPORT_MAC_BX, "d", 5);
+    for (uint16_t k = 0; k < 8; ++k) b.connect(out(p, DB_OPORT_SCANOUT, k), in(q, DB_IPORT_SCANIN, k));
+    SIM_TEST::set_bool(q, CGA_BOOL_MAC_AY_FROM_SCANIN, true);
+    SIM_TEST::set_bool(q, CGA_BOOL_MAC_BY_FROM_AY, true);
+    observe(b, p, DB_OPORT_MAC_RESULTA, "pa", 12);
+    observe(b, q, DB_OPORT_MAC_RESULTA, "qa", 12);
+    observe(b, q, DB_OPORT_MAC_RESULTB, "qb", 12);
+    observe(b, q, DB_OPORT_SCANOUT, "qs", 8);
+    auto sim = SIM_TEST::simulate(b.netlist());
+    ASSERT_TRUE(sim);
+    const int64_t values[] = {-16, -5, -1, 0, 1, 7, 15};
+    for (int64_t a : values)
+        for (int64_t y : values) {
+            const int64_t c = -a, d = a / 2 + 3;
+            sim->set_input_bus("a", static_cast<uint64_t>(a));
+            sim->set_input_bus("b", static_cast<uint64_t>(y));
+            sim->set_input_bus("c", static_cast<uint64_t>(c));
+            sim->set_input_bus("d", static_cast<uint64_t>(d));
+            EXPECT_EQ(sext(sim->output_bus("pa"), 12), a * y);
+            EXPECT_EQ(sext(sim->output_bus("qa"), 12), sext(static_cast<uint64_t>(c), 5) * y);
+            EXPECT_EQ(sext(sim->output_bus("qb"), 12), sext(static_cast<uint64_t>(d), 5) * y);
+            EXPECT_EQ(sext(sim->output_bus("qs"), 8), y); // the 5-bit y, sign-extended along the chain
+        }
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <vector>
 #include <unistd.h>
 #include "cdb/cdb_test_builder.h"
+#include "host/route_fixture.h"
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
+#include "cga_interface.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "gen/gen_host.h"
@@ -476,6 +478,44 @@ TEST(TdbTiming, RoutedWiresGiveTheInterconnectDelay)
     EXPECT_EQ(unrouted->get_delay(nl, true, TDB_WORST, FIXTURE::corner(nl, 0)), WIRE);
 }
 
+// A clock through a clock gate, routed on the clock network: each register
+// sees the insertion delay of its own place on the spine, and the skew
+// between launch and capture shows in the slack.
+TEST(TdbTiming, ClockNetworkInsertionDelayGivesEachSinkItsOwnArrival)
+{
+    ROUTE_TEST::GATED_DESIGN g;
+    CDB_RE_ROUTING routing;
+    ASSERT_TRUE(g.route(routing).ok);
+    TDB_MANAGER::get().reset();
+    TDB_BUILD_INPUT in;
+    in.netlist = &g.netlist();
+    in.routing = &routing;
+    in.device = g.die.get_device();
+    in.clocks = {{"clk", 10000, "clk~ibuf"}};
+    const TDB_NETLIST* nl = TDB_MANAGER::get().build_tdb_netlist(in);
+    ASSERT_TRUE(sta_full_update_timing(true));
+    const TDB_NODE* clk1 = nl->get_tdb_node_from_iterm(B::in(g.r1, DB_IPORT_CLK));
+    const TDB_NODE* clk2 = nl->get_tdb_node_from_iterm(B::in(g.r2, DB_IPORT_CLK));
+    const TDB_NODE* d2 = FIXTURE::d_of(nl, g.r2);
+    struct ROW {
+        int kind, skew;
+    };
+    // r2 sits nine rows further up the spine than r1, at 10 ps a row on
+    // this family (60 % of that at the fast corner).
+    for (ROW r : {ROW{0, 90}, ROW{1, 54}}) {
+        const TDB_CORNER* c = FIXTURE::corner(nl, r.kind);
+        int64_t a1 = 0, a2 = 0, data = 0;
+        ASSERT_TRUE(sta_get_clock_arrival(clk1, 0, true, a1, c));
+        ASSERT_TRUE(sta_get_clock_arrival(clk2, 0, true, a2, c));
+        EXPECT_EQ(a2 - a1, r.skew) << r.kind;
+        // Both clocks pass the gate (250 ps at the slow corner).
+        EXPECT_GT(a1, pct(250, r.kind == 0 ? 100 : 60));
+        // The later capture clock gives the path from r1 to r2 that much more time.
+        ASSERT_TRUE(sta_get_node_arrival(d2, 0, true, data, c));
+        EXPECT_EQ(sta_get_node_setup_slack(d2, c), 10000 + a2 - pct(SETUP, r.kind == 0 ? 100 : 60) - data) << r.kind;
+    }
+}
+
 TEST(TdbTiming, CornersAndChecksChosenForAnalysis)
 {
     FIXTURE f;
@@ -583,3 +623,35 @@ TEST(TdbTiming, AnnotatorRecomputesTheDelaysAtMovedAtoms)
 }
 
 } // namespace
+
+// An IO buffer's cell delay grows by 50 ps per step of its pad's current
+// delay-chain settings on that path: the input chains of the pad that
+// drives an input buffer, the output or output-enable chains of the pad
+// an output buffer drives. Other paths' chains change nothing.
+TEST(TdbTiming, IoBuffersAddTheirPadsDelayChainSettings)
+{
+    B b;
+    CDB_ATOM_NODE* in_buf = b.input("a");
+    CDB_ATOM_NODE* out_pad = b.output("q", B::out(in_buf));
+    CDB_ATOM_NODE* in_pad = B::in(in_buf, DB_IPORT_I)->get_source()->get_my_node();
+    CDB_ATOM_NODE* out_buf = B::in(out_pad, DB_IPORT_D)->get_source()->get_my_node();
+    const TDB_TIMING_MODEL slow = TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_SLOW);
+    const TDB_TIMING_MODEL fast = TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_FAST);
+    auto max_delay = [](CDB_ATOM_NODE* buf, DB_INPUT_PORT_TYPE port, const TDB_TIMING_MODEL& m) {
+        int32_t d[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(tdb_get_cell_arc_delay(buf, B::in(buf, port), B::out(buf), TDB_ARC_COMBINATIONAL, m, d));
+        return d[0];
+    };
+    CGA_INTERFACE* cga = cga_current_interface();
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, slow), 450);
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_I, slow), 550);
+    cga->set_uint_data(in_pad, 12, 2);  // pad to core 0
+    cga->set_uint_data(in_pad, 13, 1);  // pad to core 1, in series
+    cga->set_uint_data(in_pad, 14, 5);  // an output chain: not on this path
+    cga->set_uint_data(out_pad, 430, 3);
+    cga->set_uint_data(out_pad, 431, 1);
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, slow), 450 + 3 * 50);
+    EXPECT_EQ(max_delay(in_buf, DB_IPORT_I, fast), pct(450 + 3 * 50, 60));
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_I, slow), 550 + 3 * 50);
+    EXPECT_EQ(max_delay(out_buf, DB_IPORT_OE, slow), 550 + 50);
+}

@@ -67,6 +67,24 @@ LINES metastable(bool ok)
 }
 LINES chains(bool ok) { return {std::string("FSAC_CHAIN_LOC_PROPAGATE_OP::work(0, 0, ") + (ok ? "true" : "false") + ")"}; }
 
+// The delay chains ask the modification rules whether each pin's chains
+// may change (operation 24), after the checker took up the netlist; they
+// run between the pre-fit adjustments and the metastability conversion.
+LINES with_delay_chain_checks(LINES journal, bool delay_chains_run)
+{
+    if (!delay_chains_run) return journal;
+    LINES checks = {"FITCC_ATOM_MOD_DRC::refresh_if_necessary(null, true)"};
+    for (const CDB_ATOM_NODE* a : FITCC_ENV::s_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_pin())
+            checks.push_back("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(" + std::to_string(a->get_id()) +
+                             ", 24, null, 0, false, true)");
+    auto at = std::find_if(journal.begin(), journal.end(), [](const std::string& l) {
+        return l.rfind("FSAC_METASTABLE_FF_CONVERSION_OP::", 0) == 0;
+    });
+    journal.insert(at, checks.begin(), checks.end());
+    return journal;
+}
+
 const std::string READ_DELAY_CHAINS = "        performing:  Read User Info........";
 const std::string VALIDATE_DELAY_CHAINS = "        performing:  Validate Chain Info........";
 
@@ -154,7 +172,7 @@ TEST_F(KorvaNoDevice, StepsRunInOrderAndAFailureStopsTheRest)
         HOST::fault_clear();
         HOST::fault_inject_list(c.inject);
         EXPECT_EQ(m_expert->process_design_without_device(), c.result);
-        EXPECT_EQ(stage_journal(), c.journal);
+        EXPECT_EQ(stage_journal(), with_delay_chain_checks(c.journal, c.delay_chains_run));
         const LINES debug = debug_texts();
         EXPECT_EQ(has_line(debug, READ_DELAY_CHAINS), c.delay_chains_run);
         EXPECT_EQ(has_line(debug, VALIDATE_DELAY_CHAINS), c.delay_chains_run);

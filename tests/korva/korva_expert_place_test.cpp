@@ -94,7 +94,10 @@ const LINES START = {"FITCC_VELL_RECOMPILE_UTILITY::all_partitions_can_skip_fitt
                      "FDI_TIMING_MODEL::get_timing_model_async(281, 1, 2, false, false)",
                      "bin KORVA_EXPERT::place_pre_trz", "FITCC_ENV::report_fitter_status(60, 0)"};
 const LINES EARLY_LOAD = {"PCC_PERIPH_FLOW::early_place_load(true)"};
-const LINES DELAY_CHAINS = {"bin Process delay chains (2)",  "bin Delay Chain Operations",
+// The delay-chain operation makes its IO utility and chain description in
+// the default memory segment before the stage opens its bin.
+const LINES DELAY_CHAINS = {"MEM_MANAGER::get_default_segment()", "MEM_MANAGER::get_default_segment()",
+                            "bin Process delay chains (2)",  "bin Delay Chain Operations",
                             "bin Delay Chain Operations",    "bin Delay Chain Operations",
                             "FITCC_PLL_DELAY_CHAINS_OP::work(0)", "FITCC_ENV::tdc_is_on()"};
 const LINES MACS = {"bin MAC Merge Op", "bin MAC Sign Extension", "bin MAC Loc Check"};
