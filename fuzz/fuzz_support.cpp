@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
 #include "msg/msg_host.h"
 
@@ -31,6 +32,8 @@ void end_input()
     HOST::msg_reset();
     // A settings text may name host operations to fail ("host_fail_ops").
     HOST::fault_clear();
+    // Setting names no part of the program knows, noted for a warning.
+    HOST::cfg_take_unknown_settings();
 }
 
 } // namespace FUZZ

@@ -13,7 +13,7 @@ namespace FUZZ {
 void init_host();
 
 // Forgets what the host recorded for one input (the call journal, captured
-// messages, faults a settings text asked for), so one input's records are
+// messages, faults a settings text asked for, unknown setting names), so one input's records are
 // not taken for its leak, the process stays the same size from input to
 // input and no input changes the next one's run.
 void end_input();
