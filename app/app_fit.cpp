@@ -28,6 +28,7 @@
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
 #include "rdb_report_sys.h"
+#include "tdb/tdb_host.h"
 #include "yhd/yhd_host.h"
 #include "yhd_design_sys.h"
 
@@ -67,6 +68,13 @@ struct FLOW {
     bool (*retime)() = nullptr;
     bool (*finalize)() = nullptr;
     void (*check_and_report)(bool, bool) = nullptr;
+    bool (*write_intermediate_snapshot)(std::string*) = nullptr;
+    // Partition preservation.
+    bool (*bbic_initialize)(YHD_SNAPSHOT_ENUM, bool, bool, DEV_FAMILY_ENUM) = nullptr;
+    void (*bbic_shutdown)() = nullptr;
+    void (*bbic_restore_state)() = nullptr;
+    void (*bbic_empty_state)() = nullptr;
+    bool (*bbic_is_active)() = nullptr;
     void (*write_formal_verification)(YHD_SNAPSHOT_ENUM) = nullptr;
 
     bool resolve(std::string* missing)
@@ -91,6 +99,12 @@ struct FLOW {
         find(retime, "korva_retime");
         find(finalize, "korva_finalize");
         find(check_and_report, "korva_check_and_report");
+        find(write_intermediate_snapshot, "korva_write_intermediate_snapshot");
+        find(bbic_initialize, "korva_bbic_initialize");
+        find(bbic_shutdown, "korva_bbic_shutdown");
+        find(bbic_restore_state, "korva_bbic_restore_state");
+        find(bbic_empty_state, "korva_bbic_empty_state");
+        find(bbic_is_active, "korva_bbic_is_active");
         find(write_formal_verification, "korva_write_formal_verification_flow");
         return ok;
     }
@@ -121,6 +135,76 @@ bool assign_device_family(DEV_PART_ENUM part, std::string* error)
     return HOST::assignment_set_global(acf_get_variable_name(DEVICE_FAMILY),
                                        dstr_get_user_string(DEV_PART_MANAGER::get_family_of(part)), error);
 }
+
+// Whether a partition of the design was preserved from an earlier fit
+// (its netlist may not change).
+bool has_preserved_partition()
+{
+    const YHD_DESIGN* design = HOST::yhd_design();
+    if (!design) return false;
+    for (const YHD_PARTITION& p : design->partitions()) {
+        const YHD_STATE* full = p.get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+        if (full && full->has_atom_netlist() && !full->get_atom_netlist()->is_modifiable()) return true;
+    }
+    return false;
+}
+
+// The snapshots of a fit and partition preservation around them: a
+// snapshot is written with the full contents of every black-boxed
+// partition, and the fit goes on with the reduced ones; the final snapshot
+// ends preservation. Without a preserved partition nothing of it runs.
+class SNAPSHOTS {
+public:
+    SNAPSHOTS(const FLOW& flow, bool preserved) : m_flow(flow), m_preserved(preserved) {}
+
+    // Black-boxes the preserved partitions that ask for it (false: refused
+    // with an error).
+    bool start_preservation()
+    {
+        if (!m_preserved) return true;
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        const DEV_FAMILY_ENUM family = device ? device->get_basic_info()->get_family_enum() : DEV_FAMILY_INVALID;
+        const YHD_SNAPSHOT_ENUM snapshot(HOST::yhd_design()->get_snapshot_name());
+        // The timing netlist is built again on the contents the fit works on.
+        HOST::tdb_drop_netlist_in_memory();
+        return m_flow.bbic_initialize(snapshot, false, false, family);
+    }
+
+    // Makes `name` the current snapshot; intermediate snapshots are
+    // committed when the flow says so.
+    bool set(const char* name)
+    {
+        if (!set_compared_snapshot(m_flow, name)) return false;
+        if (!m_flow.write_intermediate_snapshot(nullptr)) return true;
+        if (m_preserved) m_flow.bbic_restore_state();
+        const bool ok = YHD_DATABASE_UTILS().commit_design(false);
+        if (m_preserved) m_flow.bbic_empty_state();
+        if (!ok) std::fprintf(stderr, "orvane_fit: cannot commit the %s snapshot: %s\n", name, HOST::yhd_last_error().c_str());
+        return ok;
+    }
+
+    // The final snapshot: the full contents of every partition, for the
+    // checks, the report and the fitted design.
+    bool set_final()
+    {
+        if (!set_snapshot("final")) return false;
+        if (m_preserved && m_flow.bbic_is_active()) {
+            HOST::tdb_drop_netlist_in_memory();
+            m_flow.bbic_restore_state();
+        }
+        if (!m_flow.write_intermediate_snapshot(nullptr)) return true;
+        return YHD_DATABASE_UTILS().commit_design(false);
+    }
+
+    void shutdown()
+    {
+        if (m_preserved) m_flow.bbic_shutdown();
+    }
+
+private:
+    const FLOW& m_flow;
+    bool m_preserved;
+};
 
 // The stage being run, for the progress bar.
 std::string& current_stage()
@@ -375,14 +459,15 @@ int run_fit(const OPTIONS& o)
     stages.run("design processing without a device", flow.without_device);
     stages.run("constraints", [&] { return flow.load_constraints(true); });
     stages.run("post-plan operations", [&] { return flow.post_plan(false); });
-    stages.run("placement", [&] { return set_compared_snapshot(flow, "planned") && flow.place(); });
-    stages.run("routing", [&] { return set_compared_snapshot(flow, "placed") && flow.route(); });
-    stages.run("route-stage operations",
-               [&] { return set_compared_snapshot(flow, "routed") && flow.route_stage_ops(false); });
+    SNAPSHOTS snapshots(flow, has_preserved_partition());
+    if (has_preserved_partition()) stages.run("partition preservation", [&] { return snapshots.start_preservation(); });
+    stages.run("placement", [&] { return snapshots.set("planned") && flow.place(); });
+    stages.run("routing", [&] { return snapshots.set("placed") && flow.route(); });
+    stages.run("route-stage operations", [&] { return snapshots.set("routed") && flow.route_stage_ops(false); });
     if (tepi) stages.run("retiming", flow.retime);
-    stages.run("finalize", [&] { return set_compared_snapshot(flow, "retimed") && flow.finalize(); });
+    stages.run("finalize", [&] { return snapshots.set("retimed") && flow.finalize(); });
     stages.run("checks and report", [&] {
-        if (!set_snapshot("final")) return false;
+        if (!snapshots.set_final()) return false;
         flow.check_and_report(true, true);
         return check_fit();
     });
@@ -396,6 +481,7 @@ int run_fit(const OPTIONS& o)
     std::fputs(summary.text.c_str(), stdout);
     if (env) HOST::install_netlist_reuse_utility(env, nullptr);
     current_stage() = "shutdown";
+    snapshots.shutdown();
     flow.shutdown();
     HOST::set_fitter_status_listener(nullptr);
 

@@ -16,6 +16,7 @@
 #include <vector>
 #include "host_api.h"
 
+class CDB_ATOM_NETLIST;
 class DEV_DEVICE;
 class U2B2_PORT_MAP_DB;
 
@@ -37,6 +38,16 @@ public:
     std::vector<DBCM_CHIP_TABLE_ENTRY> get_chip_table() const;
     // Whether some entry of the chip table has reached `level`.
     bool has_reached_level(int level) const;
+    // The atom netlist the chip model reads: the netlist in use of the
+    // fitter environment's chip database entry (null without one).
+    CDB_ATOM_NETLIST* get_atom_netlist() const;
+    // Points the chip model at a netlist, which becomes the entry's
+    // netlist in use. The stand-in's netlist hierarchy is made of links:
+    // pointed at the top partition's active netlist, the design also puts
+    // every partition's active netlist into its box, so the chip model
+    // sees the partitions as they are now. Journal:
+    // "DBCM_BUNDLE::set_atom_netlist(netlist|null)".
+    void set_atom_netlist(CDB_ATOM_NETLIST* netlist);
 };
 
 class HOST_API DBCM_BUNDLE_SINGLETON {

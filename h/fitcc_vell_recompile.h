@@ -47,6 +47,9 @@ public:
     // empty in the stand-in unless the host recorded some
     // (fitcc/fitcc_vell_recompile_host.h). Journaled with the count.
     static const std::vector<uint32_t>& get_spar_modified_atom_ids();
+    // Empties that list (when partition contents change, the ids name atoms
+    // of netlists that go). Journaled with the count dropped.
+    static void clear_spar_modified_atom_ids();
 };
 
 class HOST_API YTK_VR_STATE_MANAGER {

@@ -22,6 +22,9 @@ class U2B2_PORT_MAP_DB;
 class HOST_API U2B2_PORT_MAP_INTERFACE {
 public:
     static U2B2_PORT_MAP_INTERFACE* get_instance(const U2B2_PORT_MAP_DB* db, const void* directives);
+    // Destroys the instance made last (nothing when there is none).
+    // Journal: "U2B2_PORT_MAP_INTERFACE::destroy_instance(HAD_ONE)".
+    static void destroy_instance();
     // The candidate pins of an input port (empty: none).
     std::vector<uint32_t> get_port_ids(const CDB_ATOM_ITERM* iterm) const;
 

@@ -64,21 +64,13 @@ private:
     std::unique_ptr<CDB_ATOM_NETLIST> m_owned;
 };
 
-// A routing model that owns its three routing-element networks.
-class HOST_API YHD_ROUTING_MODEL_NETWORKS {
-protected:
-    YHD_ROUTING_MODEL_NETWORKS();
-    std::vector<CDB_ROUTING_MODEL::NETWORK*> network_pointers();
-    std::unique_ptr<CDB_ROUTING_MODEL::NETWORK> m_owned[NUM_NETWORK_TYPES];
-};
-
-class HOST_API YHD_ROUTING_MODEL : private YHD_ROUTING_MODEL_NETWORKS, public CDB_ROUTING_MODEL {
+// A routing model of a partition state with three new, empty
+// routing-element networks of its own.
+class HOST_API YHD_ROUTING_MODEL : public CDB_ROUTING_MODEL {
 public:
     static const char* const s_model_name; // "routing"
     YHD_ROUTING_MODEL();
     ~YHD_ROUTING_MODEL() override;
-    // Copies the networks and the routing (which names the same terminals).
-    YDB_MODEL* clone_model() const override;
 };
 
 // ---------------------------------------------------------------------------
@@ -257,6 +249,12 @@ public:
     // moves with it). Internal errors: a partition without an active
     // netlist ("netlist"), a partition without a box ("box").
     void link_partitions_to_boxes();
+    // Whether every partition's active netlist is in its place now.
+    bool is_linked() const;
+    // Takes back a netlist that was taken out of its box (a box given a
+    // null child netlist): the state model that names it owns it again; a
+    // netlist no model names stays with the design until it is linked in.
+    void keep_unlinked_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist);
 
 private:
     void build_partitions(YHD_PARTITION* parent, CDB_ATOM_NETLIST* netlist, const std::string& snapshot);

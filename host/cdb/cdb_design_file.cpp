@@ -65,6 +65,7 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
                     fail(label + ": unknown format " + JSON_CHECKED::excerpt(root.at("format")) + " (expected \"" +
                          FORMAT_TAG + "\")");
                 d.source_format = "orvane";
+                DESIGN_FILE::resolve_preserved_partitions(root, label, d);
                 DESIGN_FILE::read_orvane_design(root, label, d);
             } else if (root.contains("modules")) {
                 d.source_format = "yosys";
@@ -78,6 +79,15 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
         }
         std::string problems;
         if (!cdb_check_netlist(*d.netlist, &problems)) fail(label + ": inconsistent netlist: " + problems);
+        for (const auto& kv : d.preserved_routing) {
+            CDB_RE_ROUTING check;
+            check.attach_atom_netlist(d.netlist.get());
+            try {
+                ROUTING_READER{check, routing_atoms_by_id(*d.netlist), {}}.read(kv.second);
+            } catch (const std::exception& e) {
+                fail(label + ": the partition '" + kv.first + "' preserved from an earlier fit: " + e.what());
+            }
+        }
         if (!d.routing.is_null()) {
             // Read it once aside, so a routing that names what the netlist
             // lacks refuses the whole file.

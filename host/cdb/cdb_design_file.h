@@ -6,6 +6,7 @@
 // Loading builds everything into fresh objects first; on any error the
 // caller gets a message naming the file, the object and the problem, and
 // nothing of the file is kept.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,10 @@ struct DESIGN_DATA {
     // Partitions (by the design database's names: "|" for the top, else the
     // box's instance path) that arrive black-boxed; each is preserved.
     std::vector<std::string> blackboxed_partitions;
+    // The routing that partitions preserved from an earlier fit bring, by
+    // partition name (trees as in "routing"); each partition keeps it as
+    // the routing of its full contents.
+    std::map<std::string, nlohmann::json> preserved_routing;
 
     DESIGN_DATA();
     DESIGN_DATA(DESIGN_DATA&&) noexcept;

@@ -33,6 +33,10 @@ constexpr int MAX_BOX_NESTING = 256;
 // the field. `label` names the source in messages.
 void read_orvane_design(const nlohmann::json& root, const std::string& label, DESIGN_DATA& d);
 void read_yosys_design(const nlohmann::json& root, const std::string& label, DESIGN_DATA& d);
+// Puts the contents of every black box that names an earlier fitted design
+// ("preserved_from", cdb_design_preserved.cpp) into the host-format JSON
+// before it is read, and keeps the routing they bring in `d`.
+void resolve_preserved_partitions(nlohmann::json& root, const std::string& label, DESIGN_DATA& d);
 
 } // namespace DESIGN_FILE
 } // namespace HOST

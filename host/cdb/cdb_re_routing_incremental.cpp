@@ -1,8 +1,22 @@
-// The routing model's type text and the incremental routing record.
+// The routing model's type text and copy, and the incremental routing record.
 #include "cdb_re_network_sys.h"
 #include "gen/host_journal.h"
 
 const char* const CDB_ROUTING_MODEL::s_model_type_string = "routing";
+
+YDB_MODEL* CDB_ROUTING_MODEL::clone_model() const
+{
+    std::vector<std::unique_ptr<NETWORK>> networks;
+    for (const NETWORK* n : m_networks) networks.emplace_back(n ? new NETWORK(*n) : nullptr);
+    CDB_ROUTING_MODEL* copy = new CDB_ROUTING_MODEL(std::move(networks));
+    copy->m_routing = m_routing;
+    copy->m_netlist = m_netlist;
+    copy->m_ints = m_ints;
+    copy->m_bits = m_bits;
+    copy->m_nested = m_nested;
+    copy->get_header() = get_header();
+    return copy;
+}
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The chip-model bundle of the current device. It keeps no state of its
-// own: the device and the port maps are asked for where they live, so
-// the chip table always says how far the compile has come.
+// own: the device, the netlist and the port maps are asked for where they
+// live, so the chip table always says how far the compile has come.
 #include "dbcm_bundle.h"
 #include <memory>
 #include "cdb_chip_db_entry.h"
@@ -8,6 +8,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "u2b2_port_map.h"
+#include "yhd_design_sys.h"
 
 const DEV_DEVICE* DBCM_BUNDLE::get_device() const { return DMGR_UTILITY::get_current_device(); }
 
@@ -57,6 +58,29 @@ bool DBCM_BUNDLE::has_reached_level(int level) const
     reached = HOST::answer("DBCM_BUNDLE::has_reached_level", reached);
     HOST::journal("DBCM_BUNDLE::has_reached_level", level, reached);
     return reached;
+}
+
+CDB_ATOM_NETLIST* DBCM_BUNDLE::get_atom_netlist() const
+{
+    const CDB_CHIP_DB_ENTRY* entry = current_entry();
+    return entry ? entry->get_atom_netlist() : nullptr;
+}
+
+void DBCM_BUNDLE::set_atom_netlist(CDB_ATOM_NETLIST* netlist)
+{
+    HOST::journal("DBCM_BUNDLE::set_atom_netlist", netlist ? "netlist" : "null");
+    const FITCC_ENV* env = FITCC_ENV::s_env;
+    CDB_CHIP_DB_ENTRY* entry = env ? env->get_chip_db_entry() : nullptr;
+    if (!entry) return;
+    YHD_DESIGN* design = YHD_ROOT::get()->get_design("");
+    YHD_PARTITION* top = design ? design->get_top_partition() : nullptr;
+    const bool is_top = top && top->get_active_state() &&
+                        top->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist() == netlist;
+    if (is_top && !design->is_linked()) {
+        design->link_partitions_to_boxes();
+        return;
+    }
+    if (entry->get_atom_netlist() != netlist) entry->set_atom_netlist(netlist);
 }
 
 DBCM_BUNDLE* DBCM_BUNDLE_SINGLETON::get_bundle()

@@ -22,12 +22,38 @@ CDB_ATOM_NETLIST* live_netlist() { return FITCC_ENV::s_env ? FITCC_ENV::s_env->g
 
 // --- partial reconfiguration ----------------------------------------------
 
+namespace {
+std::unique_ptr<FITCC_YHD_PR_UTILITY>& pr_instance()
+{
+    static std::unique_ptr<FITCC_YHD_PR_UTILITY> s_instance;
+    return s_instance;
+}
+int s_pr_generation = 0;
+} // namespace
+
 FITCC_YHD_PR_UTILITY* FITCC_YHD_PR_UTILITY::get_existing_instance()
 {
-    static FITCC_YHD_PR_UTILITY s_instance;
     HOST::journal("FITCC_YHD_PR_UTILITY::get_existing_instance");
-    return FITCC_ENV::s_env ? &s_instance : nullptr;
+    if (!FITCC_ENV::s_env) return nullptr;
+    if (!pr_instance()) pr_instance().reset(new FITCC_YHD_PR_UTILITY(++s_pr_generation));
+    return pr_instance().get();
 }
+
+void FITCC_YHD_PR_UTILITY::destroy_instance()
+{
+    HOST::journal("FITCC_YHD_PR_UTILITY::destroy_instance", pr_instance() != nullptr);
+    pr_instance().reset();
+}
+
+FITCC_YHD_PR_UTILITY* FITCC_YHD_PR_UTILITY::get_new_instance()
+{
+    const bool made = FITCC_ENV::s_env != nullptr && !HOST::injected("FITCC_YHD_PR_UTILITY::get_new_instance");
+    pr_instance().reset(made ? new FITCC_YHD_PR_UTILITY(++s_pr_generation) : nullptr);
+    HOST::journal("FITCC_YHD_PR_UTILITY::get_new_instance", made);
+    return pr_instance().get();
+}
+
+int FITCC_YHD_PR_UTILITY::get_generation() { return s_pr_generation; }
 
 void FITCC_YHD_PR_UTILITY::update_partition_boundaries_post_fit()
 {

@@ -21,6 +21,12 @@ const std::vector<uint32_t>& VELL_RECOMPILE_OP::get_spar_modified_atom_ids()
     return spar_modified_ids();
 }
 
+void VELL_RECOMPILE_OP::clear_spar_modified_atom_ids()
+{
+    HOST::journal("VELL_RECOMPILE_OP::clear_spar_modified_atom_ids", spar_modified_ids().size());
+    spar_modified_ids().clear();
+}
+
 void FITCC_INCREMENTAL_UTILITY::set_has_unrouted_postfit_vistrel_connections(bool unrouted)
 {
     HOST::journal("FITCC_INCREMENTAL_UTILITY::set_has_unrouted_postfit_vistrel_connections", unrouted);

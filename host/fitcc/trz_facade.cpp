@@ -9,6 +9,7 @@
 #include "gen/host_journal.h"
 #include "msg/msg_host_msgs.h"
 #include "place/place.h"
+#include "place_db.h"
 #include "route/route.h"
 
 namespace {
@@ -47,6 +48,8 @@ bool TRZ_FACADE::run_placer()
     if (!env_parts(placement_failed, netlist, die)) return false;
     const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die);
     if (!r.ok) placement_failed(r.error);
+    // The placement database follows a successful placement.
+    if (r.ok) HOST::place_db_build();
     return r.ok;
 }
 

@@ -19,7 +19,8 @@ struct LOCATION_CONSTRAINT {
 };
 
 // The location constraint of an atom (assignment "NODE_LOCATION" on its
-// hierarchical name): false with no constraint. A constraint that names no
+// hierarchical name, or the location of a placed atom whose netlist may not
+// change, which is preserved): false with no constraint. A constraint that names no
 // site or block of the die, or none the atom may take, gives `error`.
 bool location_constraint_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO& die, LOCATION_CONSTRAINT& out,
                             std::string& error);

@@ -204,14 +204,28 @@ bool location_constraint_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO& die,
                             std::string& error)
 {
     error.clear();
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    const LBLK_SITE_CLASS c = LBLK_LAB::site_class(atom);
+    // A placed atom of a netlist that may not change (a partition preserved
+    // from an earlier fit) stays where it is.
+    const CDB_ATOM_NETLIST* home = atom->get_parent_netlist();
+    if (home && !home->is_modifiable() && atom->is_placed() && c != LBLK_SITE_CLASS::NONE) {
+        out = LOCATION_CONSTRAINT();
+        out.text = die.get_gid_name(atom->get_location_index());
+        const DYGR_PLACE_BLOCK* b = place.get_place_block(atom->get_location_index());
+        if (b && LBLK_LAB::accepts(c, *b)) {
+            out.site = atom->get_location_index();
+            return true;
+        }
+        error = "the preserved location \"" + out.text + "\" of " + atom->get_string_hpath() + " is no site for it";
+        return true;
+    }
     const HDB_INSTANCE_NAME* name = atom->get_instance_name();
     if (!name) return false;
     const HDB_OPTION* option = HDB_LOCATION_OPTION::get_option(name, false);
     if (!option) return false;
     out = LOCATION_CONSTRAINT();
     out.text = option->get_value_str();
-    const DYGR_PLACE_INFO& place = *die.get_place_info();
-    const LBLK_SITE_CLASS c = LBLK_LAB::site_class(atom);
     const std::string who = "location \"" + out.text + "\" of " + atom->get_string_hpath();
 
     uint32_t gid = DEV_ILLEGAL_GLOBAL_ID;

@@ -18,6 +18,11 @@ namespace HOST {
 // The timing-netlist manager without a journal line, for the host's own
 // calls (TDB_MANAGER::get journals every call the libraries make).
 TDB_MANAGER& tdb_manager();
+// Drops the timing netlist in memory (and the analysis results on it)
+// without a journal line; the input of its last build stays, so it can be
+// read back from disk. The host drops it before partition contents change
+// (the next timing request builds it on the new contents).
+void tdb_drop_netlist_in_memory();
 
 // The design's netlist and clock definitions with the given routing and
 // device (either may be null).

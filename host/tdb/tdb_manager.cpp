@@ -102,9 +102,16 @@ struct TDB_MANAGER_OWNER {
         static TDB_MANAGER s_manager;
         return s_manager;
     }
+    static void drop_netlist()
+    {
+        sta_clear_results();
+        instance().m_netlist.reset();
+    }
 };
 
 TDB_MANAGER& HOST::tdb_manager() { return TDB_MANAGER_OWNER::instance(); }
+
+void HOST::tdb_drop_netlist_in_memory() { TDB_MANAGER_OWNER::drop_netlist(); }
 
 std::string TDB_MANAGER::get_tdb_netlist_file_path() const { return output_file("tdb_netlist.tdbx"); }
 

@@ -7,10 +7,19 @@
 #include "gen/host_journal.h"
 #include "route/route_nets.h"
 
+namespace {
+std::unique_ptr<U2B2_PORT_MAP_INTERFACE> s_instance;
+} // namespace
+
+void U2B2_PORT_MAP_INTERFACE::destroy_instance()
+{
+    HOST::journal("U2B2_PORT_MAP_INTERFACE::destroy_instance", s_instance != nullptr);
+    s_instance.reset();
+}
+
 U2B2_PORT_MAP_INTERFACE* U2B2_PORT_MAP_INTERFACE::get_instance(const U2B2_PORT_MAP_DB* db, const void* directives)
 {
     (void)directives;
-    static std::unique_ptr<U2B2_PORT_MAP_INTERFACE> s_instance;
     s_instance.reset();
     const FITCC_ENV* env = FITCC_ENV::s_env;
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();

@@ -12,6 +12,7 @@
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
+#include "place_db.h"
 #include "yhd/yhd_host.h"
 
 // ---------------------------------------------------------------------------
@@ -97,30 +98,17 @@ YDB_MODEL* CDB_ATOM_YDB_MODEL::clone_model() const
     return copy;
 }
 
-YHD_ROUTING_MODEL_NETWORKS::YHD_ROUTING_MODEL_NETWORKS()
+namespace {
+std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> three_new_networks()
 {
-    for (auto& n : m_owned) n.reset(new CDB_ROUTING_MODEL::NETWORK());
-}
-
-std::vector<CDB_ROUTING_MODEL::NETWORK*> YHD_ROUTING_MODEL_NETWORKS::network_pointers()
-{
-    std::vector<CDB_ROUTING_MODEL::NETWORK*> v;
-    for (auto& n : m_owned) v.push_back(n.get());
+    std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> v;
+    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) v.emplace_back(new CDB_ROUTING_MODEL::NETWORK());
     return v;
 }
+} // namespace
 
-YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : YHD_ROUTING_MODEL_NETWORKS(), CDB_ROUTING_MODEL(network_pointers()) {}
+YHD_ROUTING_MODEL::YHD_ROUTING_MODEL() : CDB_ROUTING_MODEL(three_new_networks()) {}
 YHD_ROUTING_MODEL::~YHD_ROUTING_MODEL() = default;
-
-// The copy's routing still names the terminals of the same netlist.
-YDB_MODEL* YHD_ROUTING_MODEL::clone_model() const
-{
-    YHD_ROUTING_MODEL* copy = new YHD_ROUTING_MODEL();
-    for (int i = 0; i < NUM_NETWORK_TYPES; ++i) *copy->m_owned[i] = *m_owned[i];
-    copy->get_routing() = get_routing();
-    copy->get_header() = get_header();
-    return copy;
-}
 
 // ---------------------------------------------------------------------------
 // States
@@ -428,6 +416,43 @@ void YHD_DESIGN::link_partitions_to_boxes()
     }
 }
 
+bool YHD_DESIGN::is_linked() const
+{
+    for (const auto& p : m_partitions) {
+        if (!p->get_active_state()) return false;
+        const CDB_ATOM_NETLIST* n = p->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist();
+        if (!n) return false;
+        if (p->is_top()) {
+            if (m_state.get_chip_db_entry()->get_atom_netlist() != n) return false;
+            continue;
+        }
+        const CDB_ATOM_BLACKBOX* box = n->get_owner();
+        if (!box || box->get_instance_name() != p->get_instance_name()) return false;
+        // The box must itself sit in the parent's active netlist.
+        const YHD_PARTITION* parent = p->get_parent();
+        if (parent && parent->get_active_state() &&
+            box->get_parent_netlist() != parent->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist())
+            return false;
+    }
+    return true;
+}
+
+void YHD_DESIGN::keep_unlinked_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist)
+{
+    if (!netlist) return;
+    if (netlist->get_owner()) INTERNAL_FAIL("an unlinked netlist to keep has an owner", "HOST");
+    for (const auto& p : m_partitions)
+        for (int k = 0; k < YHD_PARTITION::NUM_STATES; ++k) {
+            YHD_STATE* s = p->get_state(static_cast<YHD_PARTITION::STATE_ENUM>(k));
+            CDB_ATOM_YDB_MODEL* m = s ? s->get_netlist_model() : nullptr;
+            if (m && m->get_netlist() == netlist.get() && !m->owns_netlist()) {
+                m->take_netlist(std::move(netlist));
+                return;
+            }
+        }
+    m_loose.push_back(std::move(netlist));
+}
+
 // ---------------------------------------------------------------------------
 // The root
 
@@ -468,6 +493,29 @@ void blackbox_from_design_file(YHD_DESIGN& design, const std::string& name)
     p->set_active_state(YHD_PARTITION::STATE_ENUM::BBIC_DEPOPULATED);
 }
 
+// A partition preserved from an earlier fit keeps the routing of its
+// atoms as the routing model of its full contents.
+void add_preserved_routing(YHD_DESIGN& design, const std::string& name, const nlohmann::json& routing)
+{
+    YHD_PARTITION* p = design.get_partition(name);
+    if (!p || !p->has_state(YHD_PARTITION::STATE_ENUM::DEFAULT)) INTERNAL_FAIL("preserved partition", "HOST");
+    YHD_STATE* full = p->get_state(YHD_PARTITION::STATE_ENUM::DEFAULT);
+    CDB_ATOM_NETLIST* netlist = full->get_atom_netlist();
+    if (!netlist) INTERNAL_FAIL("netlist", "HOST");
+    auto* model = new YHD_ROUTING_MODEL();
+    model->set_path(p->make_model_path(YHD_PARTITION::STATE_ENUM::DEFAULT, YHD_ROUTING_MODEL::s_model_name));
+    model->set_atom_netlist(netlist);
+    model->get_routing().attach_atom_netlist(netlist);
+    HOST::ROUTING_READER reader{model->get_routing(), HOST::routing_atoms_by_id(*netlist), {}};
+    try {
+        reader.read(routing);
+    } catch (const std::exception& e) {
+        delete model;
+        INTERNAL_FAIL(e.what(), "HOST");
+    }
+    full->get_ydb_state().add_model(model);
+}
+
 } // namespace
 
 YHD_ROOT* YHD_ROOT::get()
@@ -488,6 +536,7 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.design.reset(new YHD_DESIGN(loaded->name, loaded->netlist.get()));
         d.built_from = loaded;
         d.built_netlist = loaded->netlist.get();
+        for (const auto& kv : loaded->preserved_routing) add_preserved_routing(*d.design, kv.first, kv.second);
         for (const std::string& name : loaded->blackboxed_partitions) blackbox_from_design_file(*d.design, name);
         // A fitted design brings its routing (checked when it was read).
         if (!loaded->routing.is_null()) {
@@ -545,6 +594,8 @@ void yhd_reset()
     d.design.reset();
     d.built_from = nullptr;
     d.built_netlist = nullptr;
+    // The placement database described the design that went.
+    PLACE_DB::get()->clear();
 }
 
 YHD_DESIGN* yhd_design() { return YHD_ROOT::get()->get_design(""); }

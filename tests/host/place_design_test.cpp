@@ -449,3 +449,34 @@ TEST_F(PlaceCheck, LabPinLimits)
         EXPECT_NE(p[0].find("drives 41 outputs, more than its 40 output pins"), std::string::npos) << p[0];
     }
 }
+
+// A placed atom of a frozen netlist (a partition preserved from an earlier
+// fit) keeps its site through placement and is checked there; a site that
+// cannot hold it is a clear error, not a move.
+TEST_F(PlaceSmall, PreservedAtomsKeepTheirSites)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    SMALL_DESIGN first;
+    ASSERT_TRUE(HOST::place_design(first.netlist(), die, {}).ok);
+    const uint32_t inner_site = first.l3->get_location_index();
+
+    SMALL_DESIGN d;
+    CDB_ATOM_NETLIST* child = d.l3->get_parent_netlist();
+    CDB_ATOM_MUTATOR::set_location(d.l3, first.l3->get_location_element(), inner_site);
+    child->set_modifiable(false);
+    HOST::PLACER_RESULT r = HOST::place_design(d.netlist(), die, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.locked, 1u);
+    EXPECT_EQ(d.l3->get_location_index(), inner_site);
+    EXPECT_EQ(HOST::check_placement(d.netlist(), die), std::vector<std::string>{});
+
+    // The frozen atom on a pad site: refused, and it stays where it was.
+    SMALL_DESIGN bad;
+    const uint32_t pad = die.get_place_info()->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(3);
+    CDB_ATOM_MUTATOR::set_location(bad.l3, DEV_ELEMENT_IO_PAD, pad);
+    bad.l3->get_parent_netlist()->set_modifiable(false);
+    r = HOST::place_design(bad.netlist(), die, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("the preserved location"), std::string::npos) << r.error;
+    EXPECT_EQ(bad.l3->get_location_index(), pad);
+}

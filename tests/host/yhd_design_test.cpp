@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "gen/host_journal.h"
+#include "u2b2_mapping_model.h"
 #include "support/test_support.h"
 #include "yhd_fixture.h"
 
@@ -253,6 +254,83 @@ TEST(YdbState, SharedModelsLiveWhileAnyStateHoldsThem)
         EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
+}
+
+// Netlists taken out of their boxes go back to the models that name them,
+// and a relink puts everything back exactly.
+TEST(YhdDesign, UnlinkedNetlistsReturnToTheirModelsAndRelinkExactly)
+{
+    YHD_DESIGN* d = loaded("unlink");
+    const std::string before = YHD_TEST::design_text();
+    EXPECT_TRUE(d->is_linked());
+    std::vector<CDB_ATOM_BLACKBOX*> boxes;
+    for (CDB_ATOM_NODE* a : active_netlist(d->get_top_partition())->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        if (a->is_box()) boxes.push_back(static_cast<CDB_ATOM_BLACKBOX*>(a));
+    ASSERT_EQ(boxes.size(), 2u); // "deep" comes before "sub"
+    for (CDB_ATOM_BLACKBOX* box : boxes) d->keep_unlinked_netlist(box->set_child_netlist(nullptr));
+    EXPECT_FALSE(d->is_linked());
+    for (const char* name : {"sub", "sub|deep"}) {
+        CDB_ATOM_YDB_MODEL* m = d->get_partition(name)->get_state(STATE::DEFAULT)->get_netlist_model();
+        EXPECT_TRUE(m->owns_netlist()) << name;
+        EXPECT_EQ(m->get_netlist()->get_owner(), nullptr) << name;
+    }
+    d->link_partitions_to_boxes();
+    EXPECT_TRUE(d->is_linked());
+    EXPECT_EQ(YHD_TEST::design_text(), before);
+}
+
+// load_model copies every model type of a partition state: the routing
+// model with its networks (an absent one stays absent) and tables, and the
+// U2B2 mapping model; a copy changes without touching what is stored.
+TEST(YdbDatabase, LoadModelCopiesRoutingAndMappingModels)
+{
+    YHD_DESIGN* d = loaded("copies");
+    YHD_PARTITION* sub = d->get_partition("sub");
+    YDB_STATE& s = sub->get_state(STATE::DEFAULT)->get_ydb_state();
+
+    std::vector<std::unique_ptr<CDB_ROUTING_MODEL::NETWORK>> networks;
+    networks.emplace_back(new CDB_ROUTING_MODEL::NETWORK());
+    networks.emplace_back(nullptr); // no crf network
+    networks.emplace_back(new CDB_ROUTING_MODEL::NETWORK());
+    networks[0]->add_root(7);
+    auto* routing = new CDB_ROUTING_MODEL(std::move(networks));
+    routing->set_path(sub->make_model_path(STATE::DEFAULT, "routing"));
+    routing->set_atom_netlist(active_netlist(sub));
+    routing->get_int_vector() = std::vector<int32_t>{1, 2};
+    routing->get_bit_vector() = std::vector<bool>{true, false, true};
+    routing->get_nested_int_vectors() = {{{3}, {4, 5}}};
+    s.add_model(routing);
+
+    auto* mapping = new U2B2_MAPPING_MODEL();
+    mapping->set_path(sub->make_model_path(STATE::DEFAULT, U2B2_MAPPING_MODEL::s_model_type_string));
+    mapping->get_coords()[3] = U2B2_COORD{1, 2, 0, -1};
+    mapping->get_port_map()["x:out:0"] = {11, 12};
+    s.add_model(mapping);
+
+    std::unique_ptr<YDB_MODEL> r(d->get_database()->load_model(routing->get_path()));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->get_type(), CDB_ROUTING_MODEL::s_model_type_string);
+    auto* rc = static_cast<CDB_ROUTING_MODEL*>(r.get());
+    EXPECT_TRUE(rc->owns_networks());
+    EXPECT_EQ(rc->get_network(CDB_RE_CRF_NETWORK), nullptr);
+    ASSERT_NE(rc->get_network(CDB_RE_BLC_NETWORK), nullptr);
+    EXPECT_NE(rc->get_network(CDB_RE_BLC_NETWORK), routing->get_network(CDB_RE_BLC_NETWORK));
+    EXPECT_EQ(rc->get_atom_netlist(), active_netlist(sub));
+    EXPECT_EQ(*rc->get_int_vector(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(*rc->get_bit_vector(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(rc->get_nested_int_vectors(), routing->get_nested_int_vectors());
+    rc->get_network(CDB_RE_BLC_NETWORK)->add_root(8);
+    rc->get_int_vector()->push_back(9);
+    EXPECT_EQ(routing->get_network(CDB_RE_BLC_NETWORK)->get_num_node_slots(), 1);
+    EXPECT_EQ(routing->get_int_vector()->size(), 2u);
+
+    std::unique_ptr<YDB_MODEL> m(d->get_database()->load_model(mapping->get_path()));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->get_type(), "u2b2_mapping");
+    auto* mc = static_cast<U2B2_MAPPING_MODEL*>(m.get());
+    EXPECT_EQ(mc->get_coords().at(3), (U2B2_COORD{1, 2, 0, -1}));
+    mc->get_port_map().clear();
+    EXPECT_EQ(mapping->get_port_map().size(), 1u);
 }
 
 } // namespace

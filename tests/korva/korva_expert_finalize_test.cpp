@@ -152,9 +152,9 @@ const std::string TAP_ECO = "ktcl_tcl_eval(load_package eco_advanced; eco vistre
 const std::string DONE = "FITCC_ENV::report_fitter_status(100, 2)";
 const std::string U2B2 = "FITCC_ENV::run_u2b2(*)";
 const std::string UNLOAD = "TRZ_FACADE::unload()";
-// The full contents of the partition "sub" back in place.
-const LINES RESTORE = {"YHD_PARTITION::set_active_state(sub, default)", "YHD_DESIGN::link_partitions_to_boxes(fitcc_test)",
-                       "FITCC_DESIGN::load_basic_atom_information()"};
+// The full contents of the partition "sub" back in place (its reduced
+// contents share the full netlist, so nothing moves in the hierarchy).
+const LINES RESTORE = {"YHD_PARTITION::set_active_state(sub, default)", "FITCC_DESIGN::load_basic_atom_information()"};
 const LINES ROUTER_FINALIZE = {"TRZ_FACADE::begin_flow(32)", "TRZ_FACADE::finalize()", "TRZ_FACADE::end_flow(32)"};
 const LINES ROUTER_ROUTE = {"TRZ_FACADE::begin_flow(32)", "TRZ_FACADE::route()", "TRZ_FACADE::end_flow(32)"};
 const LINES ROUTE_FIXUP = {"FITCC_UNLOAD::unload_device_data(2)", "sta_mark_sccs_as_potentially_stale()",
@@ -322,7 +322,15 @@ TEST_F(FinalizeStage, SequencePerDeviceAndSettingsWithFaultInjection)
             EXPECT_FALSE(has_line(keys, "KORVA_KORVA_PLEXA_RETIMER_LEAP_FOLD_EMULATE_NO_FINALIZE"));
             EXPECT_EQ(has_line(keys, "KORVA_FITTER_ROUTE_FIXUP_END"),
                       has_line(c.settings, "korva_finalize_irspar=off"));
-            // The stage leaves no partition black-boxed.
+            // The stage leaves every partition with its full contents;
+            // before the final snapshot preservation stays active, and the
+            // host's shutdown ends it.
+            const YHD_PARTITION* sub = YHD_ROOT::get()->get_design("")->get_partition("sub");
+            if (sub) {
+                EXPECT_EQ(*sub->get_active_state(), YHD_PARTITION::STATE_ENUM::DEFAULT);
+            }
+            EXPECT_EQ(KORVA_BBIC::any_partitions_blackboxed(), c.design == BLACKBOXED_PARTITION);
+            korva_bbic_shutdown();
             EXPECT_FALSE(KORVA_BBIC::any_partitions_blackboxed());
         };
         run_journal_case(c, run);
