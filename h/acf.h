@@ -71,6 +71,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int {
     PAD_TO_CORE_DELAY_CHAIN_1 = 2005,
     PAD_TO_INPUT_REGISTER_DELAY_CHAIN = 2006,
     PAD_TO_DDIO_REGISTER_DELAY_CHAIN = 2007,
+    PARTIAL_RECONFIGURATION_PARTITION = 2008, // boolean, on a partition's box: it is reconfigured partially
+    DRC_ENABLED_RULES = 2009, // text, project-wide: the design-rule checker's rules that are on (comma-separated)
     // EDA tool settings of the simulation netlists (text; TSET_TOOL reads them).
     EDA_OUTPUT_DIRECTORY = 2101,
     EDA_NETLIST_TYPE = 2102,

@@ -21,19 +21,20 @@ public:
     // Whether a GID is a routing element with a tepi site (a wire or, on
     // family 48, a LAB output), or such a site itself.
     static bool is_tepi_gid(uint32_t gid);
-    // The stand-in's answers (each flippable): the retimer is on exactly
-    // on tepi devices; its state is 0 (1 would mean switched off by the
-    // user's settings, which the stand-in's compile never does);
-    // leapfold emulation, the retimer debugging flow and early retiming
-    // are off.
+    // The stand-in's answers (each flippable): the retimer is on on tepi
+    // devices unless the setting "host_plexa_retimer" (default on) is off;
+    // its state is 0 (1 would mean switched off by the user's settings,
+    // which the stand-in's compile never does); leapfold emulation and the
+    // retimer debugging flow are off; early retiming is on on tepi devices
+    // when the setting "host_early_retiming" (default off) is on.
     static bool is_plexa_retimer_enabled(const CMP_FACADE* cmp);
     static int get_plexa_retimer_state(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE* cmp);
     static bool is_early_retiming_enabled(const CMP_FACADE* cmp);
-    // Pipeline-register depopulation: enabled for the compile on tepi
-    // devices with a netlist; asked for by an instance assignment never
-    // in the stand-in (each flippable).
+    // Pipeline-register depopulation on tepi devices with a netlist: for the
+    // compile unless "host_tepi_depopulation" (default on) is off; by
+    // instance when an atom's instance has PLEXA_REGISTER_DEPOPULATION 421.
     static bool is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
     static bool is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
 };

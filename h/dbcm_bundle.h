@@ -19,6 +19,7 @@
 class CDB_ATOM_NETLIST;
 class DEV_DEVICE;
 class U2B2_PORT_MAP_DB;
+class DBCM_CHIP;
 
 enum DBCM_LEVEL : int { DBCM_LEVEL_NONE = 0, DBCM_LEVEL_LOADED = 32, DBCM_LEVEL_U2B2 = 64 };
 
@@ -29,6 +30,9 @@ struct DBCM_CHIP_TABLE_ENTRY {
 
 class HOST_API DBCM_BUNDLE {
 public:
+    // The chip model of the device's die (h/dbcm_chip.h): its hard blocks
+    // as intent instances with physical ports. Null without a device.
+    const DBCM_CHIP* get_chip() const;
     // The device the chip model is of.
     const DEV_DEVICE* get_device() const;
     // The port-map database of the environment's chip database entry

@@ -154,4 +154,5 @@ enum DYGR_TOP_LEVEL_GRAPH : int {
     DYGR_GRAPH_PERIPHERY = 1,   // an edge touching an IO or PLL pin
     DYGR_GRAPH_CRF = 2,         // the core routing fabric
     DYGR_GRAPH_CLOCK = 3,       // the clock network
+    DYGR_GRAPH_STITCHED = 4,    // a hard-block port chain up to the fabric
 };

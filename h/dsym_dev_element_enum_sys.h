@@ -62,6 +62,12 @@ enum DEV_ELEMENT_ENUM : int {
     DEV_ELEMENT_CLKCTRL_ENA = 2035,   // its enable input
     DEV_ELEMENT_CLKCTRL_OUT = 2036,   // its clock output
 
+    // routing elements: the stitched chains between hard-block ports and
+    // the core fabric, and the elements beside some of them
+    DEV_ELEMENT_PORT_WIRE = 2010,    // single-input single-output wire of a port chain
+    DEV_ELEMENT_PORT_TAP = 1339,     // observation tap beside a port chain: never on a signal path
+    DEV_ELEMENT_TE_TEST = 1545,      // test-atom access beside a port chain
+
     // routing elements: clock network
     DEV_ELEMENT_SPINE_TAP = 318,     // column clock of one sector
     DEV_ELEMENT_SECTOR_CLK = 659,    // sector clock, ends upward removal of routing

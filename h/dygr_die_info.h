@@ -194,6 +194,7 @@ struct DYGR_WIRE_CLASS {
     int length = 0;
     int fanout = 0;        // fanout count of the class's typical element
     DYGR_DELAY delay;
+    uint32_t sample_gid = DEV_ILLEGAL_GLOBAL_ID;   // the typical element (nearest the die's centre)
 };
 
 class HOST_API DYGR_ROUTE_INFO {
@@ -214,7 +215,13 @@ public:
     std::string get_gid_name(uint32_t gid) const;
     uint32_t get_gid_from_name(const std::string& name) const;
     // The routing GID of a kind at (x, y, n) with an index, or DEV_ILLEGAL_GLOBAL_ID.
+    // Also the translation lookup of a path element to another place: n is
+    // the element's z (DYGR_ROUTE_ELEMENT::get_z).
     uint32_t get_gid(DEV_ELEMENT_ENUM element, int x, int y, int n, int index) const;
+    // The stop test of route searches: block input pins (logic, DSP, RAM,
+    // IO, PLL and clock-control inputs and block clocks) end a branch; they drive nothing
+    // a search should follow. False for a GID that names no element.
+    bool is_search_end_point(uint32_t gid) const;
 
     // Every routing GID (of a kind), in node order.
     DYGR_RANGE<unsigned int> gids() const;
@@ -226,15 +233,20 @@ public:
     DYGR_FORWARD_ITERATOR<unsigned int> end_fanin_gids(uint32_t gid) const;
     std::vector<uint32_t> get_fanout_gids(uint32_t gid) const;
     std::vector<uint32_t> get_fanin_gids(uint32_t gid) const;
+    // Whether routing GID `from` drives routing GID `to` (any mode, no
+    // active route information needed).
+    bool is_fanout(uint32_t from, uint32_t to) const;
 
     // The top-level graph class of the edge between two routing GIDs, in
     // either direction (DYGR_GRAPH_CRF for the core fabric); DYGR_GRAPH_NONE
     // when they are not neighbours. The element argument is not used.
     int get_top_level_graph_from_edge(uint32_t from, uint32_t to, int element) const;
 
-    // Delays.
+    // Delays. An element's delay is that of its driving multiplexer (the
+    // driver delay) plus that of its wire; pins are all driver.
     DYGR_DELAY get_element_delay(uint32_t gid) const;
     DYGR_DELAY get_element_type_delay(DEV_ELEMENT_ENUM element) const;
+    DYGR_DELAY get_element_type_driver_delay(DEV_ELEMENT_ENUM element) const;
     // The delay of an element as seen by one of its fanouts: its own delay,
     // and for a clock-network element the delay of its clock line over the
     // distance to that fanout, so that clock sinks far from the clock's

@@ -149,6 +149,16 @@ public:
     // routed). The stand-in's database keeps none, so it counts the
     // placed and the routed atoms and journals the counts.
     void set_post_fit_atom_bit_info();
+    // Early retiming: the atoms the retimer engine returned, kept until the
+    // next early pass empties the list. The update takes them into the
+    // design's records (its atom index is rebuilt on next use); the flag
+    // is the host's and is journaled only.
+    void clear_early_retime_atoms();
+    const std::vector<CDB_ATOM_NODE*>& get_early_retime_atoms() const { return m_early_retime_atoms; }
+    void update_atom_info_for_early_retime(const std::vector<CDB_ATOM_NODE*>& atoms, bool flag);
+    // After a depopulation that duplicated high-fanout signals: the
+    // design's atom records are read again on next use.
+    void update_atom_info_for_high_fanout_depop();
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }
@@ -171,4 +181,5 @@ private:
     bool m_constraints_read = false;
     std::map<uint32_t, FMAIN_LOCKED_CONSTRAINT> m_constraints;
     std::vector<std::string> m_errors;
+    std::vector<CDB_ATOM_NODE*> m_early_retime_atoms;
 };

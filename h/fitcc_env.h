@@ -142,8 +142,12 @@ public:
     // The netlist-reuse utility of an incremental compile (fitcc_incremental_utility.h):
     // null unless the host installed one on this environment.
     FITCC_INCREMENTAL_UTILITY* get_netlist_reuse_utility() const;
-    // No retimer environment of the host's own.
-    RTM_ENV* get_rtm_env() const { return nullptr; }
+    // The retimer set up for this fit: on devices with pipeline-register
+    // sites with the retimer on (setting "host_plexa_retimer", default on)
+    // and a netlist, the host's own environment for the retimer engine;
+    // null elsewhere. Not journaled; its answer flips by
+    // fault injection under "FITCC_ENV::get_rtm_env".
+    RTM_ENV* get_rtm_env() const;
 
     // Slots of the utilities the environment holds (not owned).
     void set_atom_dup_util(FITCC_ATOM_DUP_UTILITY* util);
@@ -260,4 +264,5 @@ private:
     int m_status_stage = -1;
     std::shared_ptr<FITCC_ATOM_MOD_DRC> m_atom_mod_drc; // shared_ptr: the type stays incomplete here
     std::shared_ptr<AMM_ATOM_MOD_UTILITY> m_independent_amu;
+    mutable std::shared_ptr<RTM_ENV> m_rtm_env; // shared_ptr: the type stays incomplete here
 };

@@ -98,7 +98,8 @@ public:
     // The operation and the reason that rows without their own take.
     void set_fitcc_rdb_table_algorithm(e_FITCC_RDB_TABLE_LIST list) { m_list = list; }
     e_FITCC_RDB_TABLE_LIST get_fitcc_rdb_table_algorithm() const { return m_list; }
-    void push_reason(FITCC_RDB_TABLE_REASON_ENUM reason) { m_reasons.push_back(reason); }
+    // Journaled: "FITCC_RDB_TABLE::push_reason(R)", "FITCC_RDB_TABLE::pop_reason(R)".
+    void push_reason(FITCC_RDB_TABLE_REASON_ENUM reason);
     // Drops the last reason pushed (nothing when none is).
     void pop_reason();
 

@@ -16,6 +16,7 @@
 #include "host_api.h"
 
 class CMP_FACADE;
+class TDB_NETLIST;
 
 // Options of a delay-annotation run; the flow sets the last four.
 struct TDC_DELAY_ANNOTATION_OPTIONS {
@@ -50,6 +51,12 @@ public:
     // Whether a timing netlist is loaded for analysis and reporting (query,
     // flippable under its journal name).
     bool has_tdb_netlist_loaded() const;
+    // The timing netlist in memory, or null (not journaled).
+    TDB_NETLIST* get_tdb_netlist() const;
+    // Removes the timing nodes and assignments that the resynthesis
+    // engine's utility added. The stand-in's engine adds none, so this is
+    // a recorded no-op. Journaled.
+    void delete_wta_utility_nodes_and_assignments();
     // Around timing-analyser Tcl commands run by the fitter: before them the
     // analysis of the loaded timing netlist is brought up to date and the
     // commands' panels go into the timing-analyser report of the facade's

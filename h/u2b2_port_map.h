@@ -1,13 +1,19 @@
 #pragma once
-// U2B2 port maps: for an atom port (a logical port), the ids of the
-// route-graph elements it is joined to. Map type 1 is the routing map:
-// an output port maps to the output pins its routing leaves through, an
-// input port to the input pins its routing arrives on. A port-map id is
-// a route-graph node id; CUT_DEV_DYGR_DBCM_UTIL turns it into a GID.
+// U2B2 port maps: for an atom port (a logical port), its physical ports
+// (DBCM_CHIP, h/dbcm_chip.h), by map kind. A physical port's id is the
+// route-graph node id of a block pin; CUT_DEV_DYGR_DBCM_UTIL turns it into
+// a GID.
 //
-// The stand-in's map is a view of the chip database entry's routing, so
-// it always agrees with the routing as it stands; an unrouted port maps
-// to nothing. Journal: "U2B2_PORT_MAP_DB::get(PORT, TYPE, COUNT)".
+// Map kind 1 is placement-based for the ports of atoms placed in hard
+// blocks (IO pads, DSP and RAM blocks, PLLs): each such port that connects
+// outside its block maps to one pin of the block, from the netlist and
+// the placement, whether routed or not, and the host router routes it
+// through that pin. The ports of atoms in other blocks (logic blocks) have
+// no fixed pin: they map to the pins their routing uses (an output port to
+// the output pins its routing leaves through, an input port to the pins
+// its routing arrives on), so an unrouted one maps to nothing. The
+// placement part is cached and made again when the netlist or the
+// placement changes. Journal: "U2B2_PORT_MAP_DB::get(PORT, TYPE, COUNT)".
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,11 +48,43 @@ public:
     static U2B2_LOGICAL_PORT create(const CDB_ATOM_OTERM* oterm);
 };
 
+// The stored port maps of one logical port: each stored value carries a
+// map kind and a physical port id. A container of one value answers that
+// value whatever its kind; a larger one is read value by value through
+// has_type and storage_to_value.
+class HOST_API U2B2_PORT_MAP_CONTAINER {
+public:
+    using STORAGE = uint64_t;
+    static STORAGE make_storage(uint32_t physical_port, U2B2_PORT_MAP_TYPE_ENUM type)
+    {
+        return (static_cast<STORAGE>(static_cast<uint32_t>(type)) << 32) | physical_port;
+    }
+    static bool has_type(STORAGE value, U2B2_PORT_MAP_TYPE_ENUM type)
+    {
+        return static_cast<uint32_t>(value >> 32) == static_cast<uint32_t>(type);
+    }
+    static uint32_t storage_to_value(STORAGE value) { return static_cast<uint32_t>(value & 0xFFFFFFFFu); }
+
+    std::size_t size() const { return m_storage.size(); }
+    bool empty() const { return m_storage.empty(); }
+    const std::vector<STORAGE>& storage() const { return m_storage; }
+    void push_back(STORAGE value) { m_storage.push_back(value); }
+    // The physical ports of a kind, in storage order (the single value of
+    // a container of one, whatever its kind).
+    std::vector<uint32_t> values(U2B2_PORT_MAP_TYPE_ENUM type) const;
+
+private:
+    std::vector<STORAGE> m_storage;
+};
+
 class HOST_API U2B2_PORT_MAP_DB {
 public:
     explicit U2B2_PORT_MAP_DB(const CDB_CHIP_DB_ENTRY* entry) : m_entry(entry) {}
-    // The port-map ids of a port in a map, in routing order, each once.
+    // The physical port ids of a port in a map, each once: the placement
+    // pin of a hard-block port, else the pins of its routing.
     std::vector<uint32_t> get(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const;
+    // The same, as the stored container of the port.
+    U2B2_PORT_MAP_CONTAINER get_container(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const;
 
 private:
     const CDB_CHIP_DB_ENTRY* m_entry;

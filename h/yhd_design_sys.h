@@ -137,6 +137,10 @@ public:
     // The name space of the partition's names.
     HDB_NAMESPACE* get_namespace() const;
     bool is_top() const { return m_parent == nullptr; }
+    // A partial-reconfiguration partition: its box carries the assignment
+    // PARTIAL_RECONFIGURATION_PARTITION (the top partition never is).
+    // Journaled; the answer can be flipped by fault injection.
+    bool is_partial_reconfiguration() const;
     YHD_PARTITION* get_parent() const { return m_parent; }
     YHD_PARTITION* get_first_child() const { return m_children.empty() ? nullptr : m_children.front(); }
     YHD_PARTITION* get_last_child() const { return m_children.empty() ? nullptr : m_children.back(); }

@@ -5,9 +5,12 @@
 // echo and the sector report live here; the commands whose work has not
 // landed yet answer "not available in this build" after the frame.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "dev_device.h"
+#include "dstr_dev_element_lookup_sys.h"
 #include "dsym_dev_element_enum_sys.h"
 #include "dygr_die_info.h"
 #include "h/tesk_dev_utils.h"
@@ -203,6 +206,24 @@ void rpt_sectors(const DYGR_PLACE_INFO* place)
     tesk_print_line("Sniffed (#2) maximal LAB row at " + std::to_string(row) + labs);
 }
 
+// ---- delay searches and estimates ----------------------------------------------
+
+std::string real(double v)
+{
+    std::ostringstream os;
+    os << v;
+    return os.str();
+}
+
+// The routing element a search or tree starts from; without one the error
+// "no routing element for gid <gid>".
+bool routing_element(Tcl_Interp* interp, const DYGR_ROUTE_INFO* route, uint32_t gid)
+{
+    if (route->get_dygr_route_element(gid)) return true;
+    tesk_set_result(interp, "no routing element for gid " + u(gid));
+    return false;
+}
+
 // ---- fit_rpt_block_icd_ports ---------------------------------------------------
 
 void print_ports(const DYGR_ROUTE_INFO* route, uint32_t block, int type, const char* prefix, const std::string& only)
@@ -360,14 +381,170 @@ int tesk_fit_debug(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
     });
 }
 
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_summary, rpt_summary, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_gid, find_gid, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_node_loc, find_node_loc, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_opt_dly, rpt_opt_dly, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_opt_dly_path, rpt_opt_dly_path, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_connectivity, rpt_connectivity, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_dem_dly, rpt_dem_dly, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_dem_cmp, rpt_dem_cmp, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_report_routing_delays, report_routing_delays, EXEMPT)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_portmap, rpt_portmap, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_bcm_atoms, rpt_bcm_atoms, REQUIRED)
+
+int tesk_rpt_opt_dly(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_opt_dly, REQUIRED, [&](const KTCL_ARGS& args) {
+        uint32_t begid = 0;
+        int32_t wx = 0, wy = 0;
+        if (!tesk_read_gid(interp, args.get_one_arg_option(TESK_AUTO_ARGUMENT_BEGID), begid) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_WX, wx) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_WY, wy))
+            return TCL_ERROR;
+        const bool print = args.get_no_arg_option(TESK_AUTO_ARGUMENT_PRINT);
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_opt_dly_cmd_def, d) || !routing_element(interp, d.route, begid))
+            return TCL_ERROR;
+        TESK_OPTDLY& search = TESK_OPTDLY_INST(false);
+        search.start(begid, wx, wy);
+        tesk_print_line("tesk_rpt_opt_dly from " + TESK_UTILS::getGidDetails(d.route, begid));
+        unsigned count = 0;
+        TESK_OPTDLY::Dly dly;
+        uint32_t id = 0;
+        while (search.getNext(dly, id)) {
+            ++count;
+            if (print) tesk_print_line("  " + TESK_OPTDLY::dlyText(dly) + " " + u(id) + " " + TESK_UTILS::getGidDetails(d.route, id));
+        }
+        tesk_print_line("tesk_rpt_opt_dly found " + std::to_string(count) +
+                        " reachable leims. Use rpt_opt_dly_path to get path+delay");
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_opt_dly_path(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_opt_dly_path, REQUIRED, [&](const KTCL_ARGS& args) {
+        uint32_t endid = 0;
+        int32_t dx = 0, dy = 0;
+        bool has_dx = false, has_dy = false;
+        if (!tesk_read_gid(interp, args.get_one_arg_option(TESK_AUTO_ARGUMENT_ENDID), endid) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_DX, dx, &has_dx) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_DY, dy, &has_dy))
+            return TCL_ERROR;
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_opt_dly_path_cmd_def, d)) return TCL_ERROR;
+        tesk_print_line("tesk_rpt_opt_dly_path to " + u(endid));
+        TESK_OPTDLY& search = TESK_OPTDLY_INST(false);
+        TESK_OPTDLY::Path path;
+        const bool found = (has_dx || has_dy) ? search.xlatePath(endid, dx, dy, path) : search.getPath(endid, path);
+        if (!found) {
+            tesk_print_line("ERROR: failed to find stored-path");
+            return TCL_OK;
+        }
+        search.printPath(path);
+        LIST list;
+        for (double v : {static_cast<double>(path.front().first.first), static_cast<double>(path.front().first.second)}) {
+            const int rc = Tcl_ListObjAppendElement(interp, list.obj, Tcl_NewDoubleObj(v));
+            if (rc != TCL_OK) return rc;
+        }
+        Tcl_SetObjResult(interp, list.obj);
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_connectivity(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_connectivity, REQUIRED, [&](const KTCL_ARGS& args) {
+        uint32_t gid = 0, levels = 0;
+        if (!tesk_read_gid(interp, args.get_one_arg_option(TESK_AUTO_ARGUMENT_GID), gid) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_LEVELS, levels))
+            return TCL_ERROR;
+        const bool delay = args.get_no_arg_option(TESK_AUTO_ARGUMENT_DELAY);
+        const bool up = args.get_no_arg_option(TESK_AUTO_ARGUMENT_UPHILL) && !args.get_no_arg_option(TESK_AUTO_ARGUMENT_DOWNHILL);
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_connectivity_cmd_def, d) || !routing_element(interp, d.route, gid))
+            return TCL_ERROR;
+        const TESK_OPTDLY& search = TESK_OPTDLY_INST(!delay);
+        if (up) search.printUpConnectivity(gid, levels, delay);
+        else search.printDnConnectivity(gid, levels, delay);
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_dem_dly(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_dem_dly, REQUIRED, [&](const KTCL_ARGS& args) {
+        uint32_t sx = 0, sy = 0, sz = 0, dx = 0, dy = 0, dz = 0, p2p = 0;
+        bool has_p2p = false;
+        if (!tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_SRCX, sx) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_SRCY, sy) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_SRCZ, sz) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_DSTX, dx) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_DSTY, dy) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_DSTZ, dz) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_P2P, p2p, &has_p2p))
+            return TCL_ERROR;
+        const std::string atom = args.get_one_arg_option(TESK_AUTO_ARGUMENT_ATOM);
+        const std::string port = args.get_one_arg_option(TESK_AUTO_ARGUMENT_ITERM);
+        const bool dbg = args.get_no_arg_option(TESK_AUTO_ARGUMENT_DBG);
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_dem_dly_cmd_def, d)) return TCL_ERROR;
+        TESK_DEM_WRAPPER& dem = TESK_DEM_WRAPPER_INST();
+        if (has_p2p) {
+            if (p2p == 0) dem.clrP2p();
+            else dem.setP2p();
+        }
+        CDB_ATOM_ITERM* term = dem.getIterm(atom, port);
+        if (!term) {
+            tesk_print_line("ERROR: failed to find iterm " + atom + "|" + port);
+            return TCL_OK;
+        }
+        tesk_print_line("DEM: " + atom + "|" + port + " src (" + u(sx) + "," + u(sy) + "," + u(sz) + ") dst (" + u(dx) + "," +
+                        u(dy) + "," + u(dz) + ")");
+        TESK_DEM_WRAPPER::IC_DELAY ic;
+        if (dem.getEstDly(ic, term, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sz), static_cast<int>(dx),
+                          static_cast<int>(dy), static_cast<int>(dz), dbg))
+            tesk_print_line("DEM Dly: Max (" + real(ic.max_rise) + "," + real(ic.max_fall) + ") Min (" + real(ic.min_rise) +
+                            "," + real(ic.min_fall) + ")");
+        else tesk_print_line("ERROR: DEM getEstDly failed");
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_dem_cmp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_dem_cmp, REQUIRED, [&](const KTCL_ARGS& args) {
+        uint32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        int32_t wx = 0, wy = 0;
+        bool has_wx = false, has_wy = false;
+        if (!tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_X1, x1) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_X2, x2) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_Y1, y1) ||
+            !tesk_read_uint_option(interp, args, TESK_AUTO_ARGUMENT_Y2, y2) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_WX, wx, &has_wx) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_WY, wy, &has_wy))
+            return TCL_ERROR;
+        if (!has_wx) wx = 4;
+        if (!has_wy) wy = 4;
+        const bool dbg = args.get_no_arg_option(TESK_AUTO_ARGUMENT_DBG);
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_dem_cmp_cmd_def, d)) return TCL_ERROR;
+        TESK_DLY_COMP comp;
+        if (comp.ready()) comp.compareDem(x1, x2, y1, y2, wx, wy, dbg);
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_summary(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_summary, REQUIRED, [&](const KTCL_ARGS& args) {
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_summary_cmd_def, d)) return TCL_ERROR;
+        const DEV_PART_ENUM part = DMGR_UTILITY::get_current_device()->get_basic_info()->get_part_enum();
+        tesk_print_line(std::string("Device ") + dstr_get_user_string(part) + " (" + dstr_get_debug_string(part) + ")");
+        tesk_print_line("  Num routing elements: " + std::to_string(static_cast<int>(d.route->get_num_elements())));
+        const DEV_ELEMENT_ENUM lab = dstr_get_dev_element_enum_by_string("LAB");
+        if (lab == DEV_ELEMENT_INVALID || lab == dsym_get_generic_dev_element_enum()) tesk_print_line("Failed to find enum for LAB");
+        else if (lab == 226) tesk_print_line(std::string("Found lab enum ") + dstr_get_debug_string(static_cast<DEV_ELEMENT_ENUM>(226)));
+        if (args.get_no_arg_option(TESK_AUTO_ARGUMENT_NETLIST)) {
+            tesk_print_line("Netlist Summary:");
+            TESK_DEM_WRAPPER_INST().dbgDumpAtoms();
+        }
+        return TCL_OK;
+    });
+}

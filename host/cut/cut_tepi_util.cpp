@@ -1,9 +1,12 @@
 #include "cut_tepi_util.h"
+#include "acf.h"
+#include "cfg.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cmp_facade.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "gen/host_journal.h"
+#include "hdb_option.h"
 
 namespace {
 
@@ -46,7 +49,8 @@ bool CUT_DEV_TEPI_UTIL::is_tepi_gid(uint32_t gid)
 
 bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(const CMP_FACADE* cmp)
 {
-    return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled", cmp != nullptr && device_has_tepi_routing());
+    return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled",
+                 cmp != nullptr && device_has_tepi_routing() && cfg_is_on("host_plexa_retimer", true));
 }
 
 int CUT_DEV_TEPI_UTIL::get_plexa_retimer_state(const CMP_FACADE* cmp)
@@ -68,20 +72,34 @@ bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE
     return query("CUT_DEV_TEPI_UTIL::is_plexa_retimer_debugging_flow_enabled", false);
 }
 
-bool CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(const CMP_FACADE*)
+bool CUT_DEV_TEPI_UTIL::is_early_retiming_enabled(const CMP_FACADE* cmp)
 {
-    return query("CUT_DEV_TEPI_UTIL::is_early_retiming_enabled", false);
+    return query("CUT_DEV_TEPI_UTIL::is_early_retiming_enabled",
+                 cmp != nullptr && device_has_tepi_routing() && cfg_is_on("host_early_retiming", false));
 }
 
 bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist)
 {
-    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled",
-                 cmp != nullptr && netlist != nullptr && device_has_tepi_routing());
+    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled", cmp != nullptr && netlist != nullptr &&
+                                                                        device_has_tepi_routing() &&
+                                                                        cfg_is_on("host_tepi_depopulation", true));
 }
 
-bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(const CMP_FACADE*, const CDB_ATOM_NETLIST*)
+bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist)
 {
-    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance", false);
+    // An instance asks for it with PLEXA_REGISTER_DEPOPULATION = 421.
+    bool asked = false;
+    if (cmp != nullptr && netlist != nullptr && device_has_tepi_routing()) {
+        for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+            const HDB_INSTANCE_NAME* name = atom->get_instance_name();
+            const HDB_OPTION* o = name ? HDB_OPTION::get_option(name, PLEXA_REGISTER_DEPOPULATION, false) : nullptr;
+            if (o != nullptr && o->get_value_type() == ACF_VALUE_TYPE_ENUMERATION && o->get_enum_value() == 421) {
+                asked = true;
+                break;
+            }
+        }
+    }
+    return query("CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance", asked);
 }
 
 bool CUT_ATOM_UTIL::is_tepi_marked_reg(const CDB_ATOM_NODE* atom)

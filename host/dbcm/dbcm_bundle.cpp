@@ -4,6 +4,8 @@
 #include "dbcm_bundle.h"
 #include <memory>
 #include "cdb_chip_db_entry.h"
+#include "dbcm_chip.h"
+#include "dygr_die_info.h"
 #include "dev_device.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
@@ -11,6 +13,24 @@
 #include "yhd_design_sys.h"
 
 const DEV_DEVICE* DBCM_BUNDLE::get_device() const { return DMGR_UTILITY::get_current_device(); }
+
+const DBCM_CHIP* DBCM_BUNDLE::get_chip() const
+{
+    // Built once per die; a new device gets a new model.
+    static const DYGR_DIE_INFO* s_die = nullptr;
+    static uint32_t s_elements = 0;
+    static std::unique_ptr<DBCM_CHIP> s_chip;
+    const DEV_DEVICE* device = get_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    if (!die) return nullptr;
+    const uint32_t elements = die->get_route_info()->get_num_elements();
+    if (!s_chip || s_die != die || s_elements != elements) {
+        s_chip.reset(new DBCM_CHIP(die));
+        s_die = die;
+        s_elements = elements;
+    }
+    return s_chip.get();
+}
 
 namespace {
 

@@ -14,6 +14,17 @@
 //      front of the sector clocks), packed into tables;
 //   5. element descriptions, device data, pipeline-register sites, delays.
 //
+// Port chains: every data pin of an IO, DSP, RAM or PLL block reaches the
+// fabric through a chain of three single-input single-output port wires
+// (output pin -> c1 -> c2 -> c3 -> fabric; fabric -> c3 -> c2 -> c1 ->
+// input pin); the edges inside a chain belong to the stitched network, the
+// edges between its far end and the fabric to the core fabric. A clock
+// tap of an IO or PLL output leaves from the pin itself. Some chains have
+// an element beside them, chosen by (x + y + pin slot) % 4: 1 a port tap
+// (kind 1339) at c1, 2 a test-atom element (kind 1545) at c2, 3 a dead-end
+// port wire at c1. Beside an output chain it is a fanout with no fanout of
+// its own; beside an input chain a fanin with no fanin, so no route uses it.
+//
 // Pipeline-register (tepi) sites, family 48 only: every LAB output carries
 // one (a site of element kind LAB_RE in its LAB), and so do the even
 // tracks of the medium wires driven from a LAB that pass no MLAB. The
@@ -85,7 +96,21 @@ int dygr_edge_graph(DEV_ELEMENT_ENUM from, DEV_ELEMENT_ENUM to)
 {
     if (dygr_is_clock_kind(from) || dygr_is_clock_kind(to)) return DYGR_GRAPH_CLOCK;
     if (dygr_is_io_kind(from) || dygr_is_io_kind(to)) return DYGR_GRAPH_PERIPHERY;
+    // A port chain is stitched to its block; its far end meets the fabric.
+    if (dygr_is_port_chain_kind(from) || dygr_is_port_chain_kind(to))
+        return dygr_is_wire(from) || dygr_is_wire(to) ? DYGR_GRAPH_CRF : DYGR_GRAPH_STITCHED;
     return DYGR_GRAPH_CRF;
+}
+
+bool dygr_is_port_chain_kind(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_PORT_WIRE || e == DEV_ELEMENT_PORT_TAP || e == DEV_ELEMENT_TE_TEST;
+}
+
+bool dygr_is_chained_pin(DEV_ELEMENT_ENUM e)
+{
+    return e == DEV_ELEMENT_DSP_IN || e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_IN || e == DEV_ELEMENT_RAM_RE ||
+           e == DEV_ELEMENT_IO_IN || e == DEV_ELEMENT_IO_RE || e == DEV_ELEMENT_PLL_IN || e == DEV_ELEMENT_PLL_OUT;
 }
 
 namespace {
@@ -109,6 +134,16 @@ struct PIN {
     int index;
 };
 
+// The port chain of a chained pin: c[0] next to the pin; `extra` the
+// element beside it (-1: none), at c[extra_at].
+struct CHAIN {
+    uint32_t pin = 0;
+    bool input = false;
+    uint32_t c[DYGR_PORT_CHAIN_LENGTH] = {0, 0, 0};
+    int64_t extra = -1;
+    int extra_at = 0;
+};
+
 struct BUILDER {
     DYGR_DIE_IMPL& die;
     const DEV_PART_DEF& part;
@@ -122,6 +157,8 @@ struct BUILDER {
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
     std::vector<uint32_t> ctrl_clkin;          // per global clock: its clock-control block's clock input
     std::vector<uint32_t> gate_clkin;          // per (sector, clock): its sector clock gate's clock input
+    std::vector<CHAIN> chains;
+    std::vector<int32_t> chain_of;             // per node: the chain it is the pin, a link or the extra of, or -1
 
     // A die too small for the long wires of an axis (only test devices;
     // the smallest listed part has room for both).
@@ -430,6 +467,8 @@ struct BUILDER {
                 for (std::size_t k = 0; k < tile_pins[ti].size(); ++k)
                     slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k] =
                         static_cast<int32_t>(add_node(x, y, tile_pins[ti][k].element, 0, tile_pins[ti][k].index, 0, DEV_DIRECTION_NONE));
+                for (std::size_t k = 0; k < tile_pins[ti].size(); ++k)
+                    if (dygr_is_chained_pin(tile_pins[ti][k].element)) add_chain(x, y, static_cast<int>(k));
             }
         die.tile_node_first[nx * ny] = static_cast<uint32_t>(nodes.size());
 
@@ -463,6 +502,62 @@ struct BUILDER {
                 }
         for (uint32_t n : ctrl_clkin) INTERNAL_CHECK(n != UINT32_MAX, "every global clock has its clock control", "HOST");
         for (uint32_t n : gate_clkin) INTERNAL_CHECK(n != UINT32_MAX, "every sector clock has its gate", "HOST");
+    }
+
+    // The chain of the pin in slot k of tile (x, y), with its element beside.
+    void add_chain(int x, int y, int k)
+    {
+        CHAIN ch;
+        ch.pin = static_cast<uint32_t>(slot_map[std::size_t(die.tile_index(x, y)) * MAX_SLOTS + WIRE_SLOTS + k]);
+        ch.input = dygr_is_input_pin(tile_pins[die.tile_index(x, y)][k].element);
+        for (int step = 0; step < DYGR_PORT_CHAIN_LENGTH; ++step)
+            ch.c[step] = add_node(x, y, DEV_ELEMENT_PORT_WIRE, 0, 4 * k + step, 0, DEV_DIRECTION_NONE);
+        switch ((x + y + k) % 4) {
+        case 1: ch.extra = add_node(x, y, DEV_ELEMENT_PORT_TAP, 0, k, 0, DEV_DIRECTION_NONE); ch.extra_at = 0; break;
+        case 2: ch.extra = add_node(x, y, DEV_ELEMENT_TE_TEST, 0, k, 0, DEV_DIRECTION_NONE); ch.extra_at = 1; break;
+        case 3: ch.extra = add_node(x, y, DEV_ELEMENT_PORT_WIRE, 0, 4 * k + 3, 0, DEV_DIRECTION_NONE); ch.extra_at = 0; break;
+        default: break;
+        }
+        chains.push_back(ch);
+    }
+
+    void index_chains()
+    {
+        chain_of.assign(nodes.size(), -1);
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            const CHAIN& ch = chains[i];
+            chain_of[ch.pin] = static_cast<int32_t>(i);
+            for (uint32_t c : ch.c) chain_of[c] = static_cast<int32_t>(i);
+            if (ch.extra >= 0) chain_of[static_cast<std::size_t>(ch.extra)] = static_cast<int32_t>(i);
+        }
+    }
+
+    // The fanouts of a node of a port chain (its pin excluded).
+    void chain_fanouts(uint32_t u, std::vector<uint32_t>& out) const
+    {
+        const CHAIN& ch = chains[static_cast<std::size_t>(chain_of[u])];
+        if (static_cast<int64_t>(u) == ch.extra) {
+            if (ch.input) push(out, ch.c[ch.extra_at]);
+            return;
+        }
+        int step = 0;
+        while (ch.c[step] != u) ++step;
+        if (ch.input) {
+            push(out, step == 0 ? static_cast<int64_t>(ch.pin) : static_cast<int64_t>(ch.c[step - 1]));
+            return;
+        }
+        if (step + 1 < DYGR_PORT_CHAIN_LENGTH) push(out, ch.c[step + 1]);
+        else pin_fanouts(ch.pin, out);
+        if (ch.extra >= 0 && ch.extra_at == step) push(out, ch.extra);
+    }
+
+    // Where an output pin's signal goes into the fabric.
+    void pin_fanouts(uint32_t pin, std::vector<uint32_t>& out) const
+    {
+        const auto& nd = nodes[pin];
+        if (nd.element == DEV_ELEMENT_IO_RE) output_fanouts(pin, nd.index * 3, out);
+        else if (nd.element == DEV_ELEMENT_PLL_OUT) output_fanouts(pin, nd.index * 2, out);
+        else output_fanouts(pin, nd.index, out);
     }
 
     void add_extra(int x, int y, DEV_ELEMENT_ENUM e, int index)
@@ -513,10 +608,14 @@ struct BUILDER {
             const auto& pins = tile_pins[ti];
             for (std::size_t k = 0; k < pins.size(); ++k) {
                 const DEV_ELEMENT_ENUM e = pins[k].element;
-                const uint32_t n = static_cast<uint32_t>(slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k]);
+                uint32_t n = static_cast<uint32_t>(slot_map[std::size_t(ti) * MAX_SLOTS + WIRE_SLOTS + k]);
                 if (e == DEV_ELEMENT_BLOCK_CLK) tile_clocks[ti].push_back(n);
                 else if (e == DEV_ELEMENT_CLKCTRL_CLKIN || e == DEV_ELEMENT_CLKCTRL_ENA) tile_ctrl[ti].push_back(n);
-                else if (dygr_is_input_pin(e)) tile_data[ti].push_back(n);
+                else if (dygr_is_input_pin(e)) {
+                    // The fabric reaches a chained pin at the far end of its chain.
+                    if (chain_of[n] >= 0) n = chains[static_cast<std::size_t>(chain_of[n])].c[DYGR_PORT_CHAIN_LENGTH - 1];
+                    tile_data[ti].push_back(n);
+                }
             }
         }
     }
@@ -601,6 +700,9 @@ struct BUILDER {
                     push(out, ctrl[j % c]);
                     for (int k = j + P; k < c; k += P) push(out, ctrl[k]);
                 }
+                // The tile's pipeline-register clock mux takes a routed clock
+                // the same way as its block clocks.
+                if (L == 1 && !s.horizontal && die.tepi) push(out, pin_at(px, py, DEV_ELEMENT_TEPI_CLKMUX, 0));
             }
         }
         int ex, ey;
@@ -671,6 +773,7 @@ struct BUILDER {
     void edges(std::vector<uint32_t>& fo_start, std::vector<uint32_t>& fo_targets)
     {
         rank_passes();
+        index_chains();
         index_tile_inputs();
         const uint32_t n = static_cast<uint32_t>(nodes.size());
         fo_start.assign(1, 0);
@@ -683,7 +786,19 @@ struct BUILDER {
             const auto& nd = nodes[u];
             const DEV_ELEMENT_ENUM e = nd.element;
             if (dygr_is_wire(e)) wire_fanouts(u, out, tn);
-            else if (e == DEV_ELEMENT_LAB_RE) {
+            else if (dygr_is_port_chain_kind(e)) chain_fanouts(u, out);
+            else if (chain_of[u] >= 0 && !chains[static_cast<std::size_t>(chain_of[u])].input) {
+                push(out, chains[static_cast<std::size_t>(chain_of[u])].c[0]);
+                // A clock-capable pad drives a global clock and every clock control.
+                if (e == DEV_ELEMENT_IO_RE && nd.index == 0 && side_of(nd.x, nd.y) == clock_side()) {
+                    const bool vertical_side = nd.x == 0 || nd.x == nx - 1;
+                    push(out, gclk0 + static_cast<uint32_t>((vertical_side ? nd.y : nd.x) % DYGR_GLOBAL_CLOCKS));
+                    for (uint32_t c : ctrl_clkin) push(out, c);
+                } else if (e == DEV_ELEMENT_PLL_OUT) {
+                    push(out, gclk0 + static_cast<uint32_t>((pll_number(nd.x, nd.y) * DYGR_PLL_OUTPUTS + nd.index) % DYGR_GLOBAL_CLOCKS));
+                    for (uint32_t c : ctrl_clkin) push(out, c);
+                }
+            } else if (e == DEV_ELEMENT_LAB_RE) {
                 const int k = nd.index - DYGR_LAB_OUTPUT_INDEX0;
                 output_fanouts(u, k, out);
                 push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_LEIM, (3 * k) % DYGR_LAB_INPUTS));
@@ -732,7 +847,10 @@ struct BUILDER {
                     case TILE_MLAB:
                         for (int c = 0; c < DYGR_LAB_CLOCKS; ++c)
                             push(out, pin_at(nd.x, y, die.tepi ? DEV_ELEMENT_PMUX : DEV_ELEMENT_BLOCK_CLK, (k + c) % DYGR_LAB_CLOCKS));
-                        if (die.tepi && k < 2) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
+                        // Any spine of the column can clock the tile's
+                        // pipeline-register sites, so a register on a wire's
+                        // site keeps the clock it had in its LAB.
+                        if (die.tepi) push(out, pin_at(nd.x, y, DEV_ELEMENT_TEPI_CLKMUX, 0));
                         break;
                     case TILE_DSP:
                     case TILE_RAM:

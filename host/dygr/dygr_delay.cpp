@@ -1,6 +1,7 @@
 // Delays of routing elements: one delay record per element kind, slow
 // corner, in picoseconds. Wires cost a fixed driver delay plus a delay per
-// grid step, so longer wires are slower; the family and the speed grade
+// grid step, so longer wires are slower (the driver delay is kept apart:
+// the routing annotator's child hop); pins are all driver; the family and the speed grade
 // scale everything. Fall delays are a little faster than rise delays and
 // minimum delays are a fixed fraction of the maximum. Clock-network
 // elements add a delay per tile of clock line to the fanout they drive.
@@ -28,9 +29,15 @@ DYGR_DELAY make_delay(float max_rise)
 void dygr_fill_delays(DYGR_DIE_IMPL& die)
 {
     const float scale = (die.family ? die.family->delay_scale : 1.0f) * (die.part && die.part->speed_grade >= 12 ? 1.25f : 1.0f);
-    auto set = [&](DEV_ELEMENT_ENUM e, float ps) { die.delays[e] = make_delay(std::round(ps * scale)); };
-    for (const DYGR_WIRE_DEF& w : dygr_wire_defs())
-        set(w.element, (w.horizontal ? 40.0f : 45.0f) + (w.horizontal ? 55.0f : 60.0f) * static_cast<float>(w.length));
+    auto set = [&](DEV_ELEMENT_ENUM e, float ps) {
+        die.delays[e] = make_delay(std::round(ps * scale));
+        die.driver_delays[e] = die.delays[e];
+    };
+    for (const DYGR_WIRE_DEF& w : dygr_wire_defs()) {
+        const float driver = w.horizontal ? 40.0f : 45.0f;
+        set(w.element, driver + (w.horizontal ? 55.0f : 60.0f) * static_cast<float>(w.length));
+        die.driver_delays[w.element] = make_delay(std::round(driver * scale));
+    }
     set(DEV_ELEMENT_LEIM, 90);
     set(DEV_ELEMENT_LAB_RE, 60);
     set(DEV_ELEMENT_DSP_IN, 110);
@@ -57,6 +64,10 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     line(DEV_ELEMENT_GCLK, 6);
     line(DEV_ELEMENT_SECTOR_CLK, 8);
     line(DEV_ELEMENT_SPINE_TAP, 10);
+    // Port chains are short stitched links: a small share of the port's delay.
+    set(DEV_ELEMENT_PORT_WIRE, 12);
+    set(DEV_ELEMENT_PORT_TAP, 12);
+    set(DEV_ELEMENT_TE_TEST, 12);
 
     // One wire class per wire kind present, in the order of the wire table;
     // its fanout is that of the class's element nearest the die's centre.
@@ -77,6 +88,7 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
             if (best < 0 || dist < best) {
                 best = dist;
                 c.fanout = static_cast<int>(die.fanouts(i).size());
+                c.sample_gid = dev_routing_gid(i);
             }
         }
         die.wire_classes.push_back(c);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dev_device.h"
 #include "dygr_die_info.h"
 
 // Builds a DYGR_ROUTE_GRAPH's packed tables. Elements of equal kind,
@@ -44,7 +45,9 @@ public:
 namespace HOST {
 
 // A die around a hand-built route graph (no placement elements). The
-// graph is filled through `graph()` before the die is used.
+// graph is filled through `graph()` before the die is used; index_nodes
+// also gives every element kind of the graph a description, so element
+// kinds can be asked of its GIDs.
 class TEST_DIE {
 public:
     TEST_DIE(int nx, int ny);
@@ -57,6 +60,7 @@ public:
     void index_nodes();
 
 private:
+    std::unique_ptr<DEV_BASIC_INFO> m_basic;
     std::unique_ptr<DYGR_DIE_INFO> m_die;
 };
 

@@ -89,6 +89,7 @@ struct DYGR_DIE_IMPL {
     std::unordered_map<uint32_t, uint32_t> tepi_site_of_wire;   // node id -> site GID
     std::unordered_map<uint32_t, uint32_t> tepi_wire_of_site;   // site GID -> node id
     std::map<int, DYGR_DELAY> delays;
+    std::map<int, DYGR_DELAY> driver_delays;   // the multiplexer's share of `delays`
     // Clock-network kinds: delay per tile of the clock line from the element
     // to the fanout it drives (the insertion delay grows with distance).
     std::map<int, DYGR_DELAY> clock_line_delays;
@@ -129,6 +130,13 @@ bool dygr_is_clock_control_pin(DEV_ELEMENT_ENUM e);
 // The top-level graph class (DYGR_GRAPH_*) of an edge between elements of
 // two kinds: clock, periphery, or the core routing fabric.
 int dygr_edge_graph(DEV_ELEMENT_ENUM from, DEV_ELEMENT_ENUM to);
+// The elements of the stitched port chains and the ones beside them.
+bool dygr_is_port_chain_kind(DEV_ELEMENT_ENUM e);
+// The block pins that reach the fabric through a port chain: the data
+// pins of IO, DSP, RAM and PLL blocks.
+bool dygr_is_chained_pin(DEV_ELEMENT_ENUM e);
+// Elements in one port chain.
+inline constexpr int DYGR_PORT_CHAIN_LENGTH = 3;
 
 DYGR_UDM_DATA* dygr_udm_data(const DYGR_ROUTE_GRAPH& g);
 

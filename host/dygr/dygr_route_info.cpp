@@ -230,6 +230,20 @@ std::vector<uint32_t> DYGR_ROUTE_INFO::get_fanin_gids(uint32_t gid) const
     return r;
 }
 
+bool DYGR_ROUTE_INFO::is_fanout(uint32_t from, uint32_t to) const
+{
+    if (!get_dygr_route_element(from) || !get_dygr_route_element(to)) return false;
+    const DYGR_DIE_IMPL& d = *m_die->impl();
+    const uint32_t node = dev_routing_index(from), target = dev_routing_index(to);
+    const DYGR_ROUTE_ELEMENT_TYPE& t = d.node_type(node);
+    if (t.fanout_entry == DYGR_NO_FANOUT_ENTRY) return false;
+    const auto& tab = d.graph.get_fanout_table();
+    const int n = std::max(0, tab[t.fanout_entry + 1]);
+    for (int k = 0; k < n; ++k)
+        if (((node + static_cast<uint32_t>(tab[t.fanout_entry + 2 + k])) & DEV_GID_INDEX_MASK) == target) return true;
+    return false;
+}
+
 int DYGR_ROUTE_INFO::get_top_level_graph_from_edge(uint32_t from, uint32_t to, int) const
 {
     if (!get_dygr_route_element(from) || !get_dygr_route_element(to)) return DYGR_GRAPH_NONE;
@@ -245,6 +259,18 @@ DYGR_DELAY DYGR_ROUTE_INFO::get_element_type_delay(DEV_ELEMENT_ENUM element) con
     const auto& m = m_die->impl()->delays;
     auto it = m.find(element);
     return it == m.end() ? DYGR_DELAY() : it->second;
+}
+
+DYGR_DELAY DYGR_ROUTE_INFO::get_element_type_driver_delay(DEV_ELEMENT_ENUM element) const
+{
+    const auto& m = m_die->impl()->driver_delays;
+    auto it = m.find(element);
+    return it == m.end() ? DYGR_DELAY() : it->second;
+}
+
+bool DYGR_ROUTE_INFO::is_search_end_point(uint32_t gid) const
+{
+    return get_dygr_route_element(gid) && dygr_is_input_pin(m_die->impl()->node_kind(dev_routing_index(gid)));
 }
 
 DYGR_DELAY DYGR_ROUTE_INFO::get_element_delay(uint32_t gid) const { return get_element_type_delay(get_dev_element_from_gid(gid)); }

@@ -9,9 +9,11 @@ namespace HOST {
 
 TEST_DIE::TEST_DIE(int nx, int ny)
 {
+    m_basic = std::make_unique<DEV_BASIC_INFO>(DEV_PART_GENERIC, DEV_FAMILY_INVALID);
     auto* impl = new DYGR_DIE_IMPL();
     impl->nx = nx;
     impl->ny = ny;
+    impl->basic = m_basic.get();
     m_die = std::make_unique<DYGR_DIE_INFO>(impl);
 }
 
@@ -34,6 +36,7 @@ void TEST_DIE::index_nodes()
         const DYGR_ROUTE_ELEMENT_TYPE& t = d.node_type(i);
         d.extra_nodes.emplace(dygr_node_key(t.element, e->m_x, e->m_y, t.index), i);
         ++d.node_count_by_kind[t.element];
+        m_basic->add_element(static_cast<DEV_ELEMENT_ENUM>(t.element));
     }
 }
 

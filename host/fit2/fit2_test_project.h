@@ -28,10 +28,12 @@ namespace HOST {
 
 class FIT2_TEST_PROJECT {
 public:
+    // `part`, when given, replaces the family's smallest part.
     explicit FIT2_TEST_PROJECT(const FITCC_TEST_ENV::BUILD& build = FITCC_TEST_ENV::small_design,
                                std::vector<DESIGN_ASSIGNMENT> assignments = {},
-                               DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL, const std::string& name = "stages")
-        : m_part(FITCC_TEST_ENV::small_part(family))
+                               DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL, const std::string& name = "stages",
+                               DEV_PART_ENUM part = DEV_PART_GENERIC)
+        : m_part(part != DEV_PART_GENERIC ? part : FITCC_TEST_ENV::small_part(family))
     {
         static std::atomic<int> s_count{0};
         m_folder = (std::filesystem::temp_directory_path() /

@@ -144,3 +144,26 @@ void FITCC_DESIGN::destroy_all_softlocked_constraints(bool flag)
 {
     HOST::journal("FITCC_DESIGN::destroy_all_softlocked_constraints", flag);
 }
+
+// ---- retiming ---------------------------------------------------------------------------
+
+void FITCC_DESIGN::clear_early_retime_atoms()
+{
+    HOST::journal("FITCC_DESIGN::clear_early_retime_atoms", m_early_retime_atoms.size());
+    m_early_retime_atoms.clear();
+}
+
+void FITCC_DESIGN::update_atom_info_for_early_retime(const std::vector<CDB_ATOM_NODE*>& atoms, bool flag)
+{
+    HOST::journal("FITCC_DESIGN::update_atom_info_for_early_retime", atoms.size(), flag);
+    for (CDB_ATOM_NODE* a : atoms)
+        if (a) m_early_retime_atoms.push_back(a);
+    // New or changed atoms: look them up afresh.
+    m_indexed_netlist = nullptr;
+}
+
+void FITCC_DESIGN::update_atom_info_for_high_fanout_depop()
+{
+    HOST::journal("FITCC_DESIGN::update_atom_info_for_high_fanout_depop");
+    m_indexed_netlist = nullptr;
+}

@@ -78,8 +78,15 @@ FITCC_RDB_TABLE::~FITCC_RDB_TABLE()
     if (!m_rows.empty()) flush();
 }
 
+void FITCC_RDB_TABLE::push_reason(FITCC_RDB_TABLE_REASON_ENUM reason)
+{
+    HOST::journal("FITCC_RDB_TABLE::push_reason", reason);
+    m_reasons.push_back(reason);
+}
+
 void FITCC_RDB_TABLE::pop_reason()
 {
+    HOST::journal("FITCC_RDB_TABLE::pop_reason", m_reasons.empty() ? -1 : m_reasons.back());
     if (!m_reasons.empty()) m_reasons.pop_back();
 }
 

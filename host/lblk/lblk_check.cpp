@@ -27,7 +27,12 @@ std::vector<std::string> check_placement(const CDB_ATOM_NETLIST& netlist, const 
         if (c == LBLK_SITE_CLASS::NONE) continue;
         const std::string name = atom->get_string_hpath();
         if (!atom->is_placed()) {
-            problem(name + " is not placed");
+            // A pipeline register waiting in no site rides on its net's
+            // routing, unless a constraint holds it to a site.
+            LOCATION_CONSTRAINT held;
+            std::string error;
+            if (c != LBLK_SITE_CLASS::FF_TEPI || location_constraint_of(atom, die, held, error))
+                problem(name + " is not placed");
             continue;
         }
         const uint32_t gid = atom->get_location_index();

@@ -7,6 +7,24 @@
 
 namespace HOST {
 
+namespace {
+
+// A pipeline register that waits in no site, or sits on the site of a
+// wire: the router carries it on its net's routing, and the placer leaves
+// it where it is. One held by a location constraint is placed as usual.
+bool rides_on_routing(const CDB_ATOM_NODE* a, const DYGR_DIE_INFO& d)
+{
+    LOCATION_CONSTRAINT c;
+    std::string e;
+    if (location_constraint_of(a, d, c, e)) return false;
+    if (!a->is_placed()) return true;
+    const uint32_t wire = d.get_route_info()->get_tepi_route_gid(a->get_location_index());
+    // The other pipeline-register sites sit on LAB outputs.
+    return wire != DEV_ILLEGAL_GLOBAL_ID && d.get_route_info()->get_dev_element_from_gid(wire) != DEV_ELEMENT_LAB_RE;
+}
+
+} // namespace
+
 int PLACE_MODEL::site_of_gid(uint32_t gid) const
 {
     return gid < gid_site_index.size() ? gid_site_index[gid] : -1;
@@ -111,6 +129,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         const LBLK_SITE_CLASS c = LBLK_LAB::site_class(a);
         if (c == LBLK_SITE_CLASS::NONE) continue;
+        if (c == LBLK_SITE_CLASS::FF_TEPI && rides_on_routing(a, d)) continue;
         index[a] = static_cast<int>(atoms.size());
         atoms.push_back(const_cast<CDB_ATOM_NODE*>(a));
         cls.push_back(c);

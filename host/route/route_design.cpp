@@ -76,8 +76,9 @@ public:
         : m_g(g), m_nets(nets), m_s(s), m_occ(g.size, 0), m_history(g.size, 0.0f), m_best(g.size, 0.0f),
           m_prev(g.size, -1), m_seen(g.size, 0), m_target(g.size, 0), m_in_tree(g.size, 0), m_tree_parent(g.size, -1),
           m_tree_kids(g.size, 0), m_routes(nets.nets.size()),
-          m_margin(nets.nets.size(), s.bbox_margin)
+          m_margin(nets.nets.size(), s.bbox_margin), m_terminal(g.size, 0)
     {
+        for (uint32_t n : nets.terminals) m_terminal[n] = 1;
     }
 
     // Steps 2 and 3.
@@ -277,7 +278,8 @@ private:
         } else {
             const bool big = near && route.edges.size() > BIG_TREE;
             for (const TREE_EDGE& e : route.edges)
-                if (!big || sink.box.distance(m_g.x0[e.node], m_g.y0[e.node], m_g.x1[e.node], m_g.y1[e.node]) <= NEAR_TILES)
+                if (m_terminal[e.node]) continue;   // a pipeline register's wire carries nothing on
+                else if (!big || sink.box.distance(m_g.x0[e.node], m_g.y0[e.node], m_g.x1[e.node], m_g.y1[e.node]) <= NEAR_TILES)
                     push(e.node, 0.0f, -1, sink.box);
             if (m_heap.empty()) return false;
         }
@@ -299,6 +301,7 @@ private:
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
                 if (m_in_tree[m] == m_tree_id || m_g.blocked[m]) continue;
+                if (m_terminal[m] && m_target[m] != m_stamp) continue;
                 if (at_limit && m_g.fabric_edge(it.node, m)) continue;
                 switch (m_g.node_class[m]) {
                 case NODE_OUTPUT_PIN: continue;
@@ -366,6 +369,7 @@ private:
     std::vector<uint32_t> m_path;
     std::vector<NET_ROUTE> m_routes;
     std::vector<int> m_margin;   // per net: the box margin of its next search
+    std::vector<uint8_t> m_terminal;   // wires where a pipeline register's data ends
 };
 
 void report_congestion(const ROUTER& router, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
@@ -390,15 +394,28 @@ void write_routing(CDB_ATOM_NETLIST& netlist, const NETS& nets, const ROUTER& ro
     if (!routing.empty()) routing.clear();
     CDB_RE_ROUTING_MODIFIER m(routing, "route_design");
     std::unordered_map<uint32_t, int> ids;
+    std::unordered_map<const CDB_ATOM_ITERM*, int> sink_ids;
+    std::unordered_map<const CDB_ATOM_OTERM*, int> roots;
     for (std::size_t i = 0; i < nets.nets.size(); ++i) {
         const NET& net = nets.nets[i];
         const NET_ROUTE& route = router.routes()[i];
         const int root = m.insert_source(net.driver).first;
+        roots[net.driver] = root;
         ids.clear();
         for (const TREE_EDGE& e : route.edges)
             ids[e.node] = m.append_child(e.parent < 0 ? root : ids.at(static_cast<uint32_t>(e.parent)), e.node);
         for (std::size_t k = 0; k < net.sinks.size(); ++k)
-            m.insert_sink(net.sinks[k].internal ? root : ids.at(static_cast<uint32_t>(route.sink_pin[k])), net.sinks[k].iterm);
+            sink_ids[net.sinks[k].iterm] =
+                m.insert_sink(net.sinks[k].internal ? root : ids.at(static_cast<uint32_t>(route.sink_pin[k])), net.sinks[k].iterm);
+    }
+    // A carried pipeline register: its data leaf and its output's root are
+    // partners, so the skip view reads the net through it as one.
+    for (const TEPI_ON_WIRE& t : nets.tepis) {
+        const CDB_ATOM_ITERM* d = t.atom->get_input_term_by_type(DB_IPORT_D, 0);
+        const CDB_ATOM_OTERM* q = t.atom->get_single_oterm();
+        auto in = d ? sink_ids.find(d) : sink_ids.end();
+        auto out = q ? roots.find(q) : roots.end();
+        if (in != sink_ids.end() && out != roots.end()) routing.set_tepi_partners(in->second, out->second);
     }
 }
 

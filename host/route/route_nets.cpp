@@ -3,10 +3,15 @@
 #include "route/route_nets.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "dygr/dygr_impl.h"
+#include "u2b2/u2b2_placement_pins.h"
 
 namespace HOST {
 namespace ROUTE {
@@ -48,7 +53,8 @@ float base_cost_of(NODE_CLASS c, int length)
     }
 }
 
-// Ports served by dedicated chains between neighbouring sites, not by routing.
+} // namespace
+
 bool is_dedicated_port(DB_INPUT_PORT_TYPE t)
 {
     switch (t) {
@@ -62,9 +68,14 @@ bool is_dedicated_port(DB_INPUT_PORT_TYPE t)
     }
 }
 
+namespace {
+
 class COLLECTOR {
 public:
-    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out) : m_die(die), m_graph(graph), m_out(out) {}
+    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped)
+        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped)
+    {
+    }
 
     void add_net(CDB_ATOM_OTERM* driver)
     {
@@ -72,9 +83,11 @@ public:
         NET net;
         net.driver = driver;
         net.name = driver->get_string_hpath();
-        const uint32_t dblock = block_of(driver->get_my_node(), "driver", net.name);
-        bool ok = dblock != DEV_ILLEGAL_GLOBAL_ID;
-        if (ok) net.box = box_of(dblock);
+        const TEPI_ON_WIRE* own_tepi = tepi_of(driver->get_my_node());
+        const uint32_t dblock = own_tepi ? DEV_ILLEGAL_GLOBAL_ID : block_of(driver->get_my_node(), "driver", net.name);
+        bool ok = own_tepi != nullptr || dblock != DEV_ILLEGAL_GLOBAL_ID;
+        if (own_tepi) net.box = node_box(own_tepi->wire);
+        else if (ok) net.box = box_of(dblock);
         // A register on the pipeline-register site of one of its block's
         // output pins drives through that pin, also into its own block.
         const int64_t own_pin = ok ? site_output_pin(driver->get_my_node()) : -1;
@@ -83,6 +96,12 @@ public:
             SINK s;
             s.iterm = t;
             ++m_out.connections;
+            if (const TEPI_ON_WIRE* tepi = tepi_of(t->get_my_node())) {
+                if (t->get_port_type() == DB_IPORT_CLK) net.clock = true;
+                if (!tepi_sink(net.name, *tepi, t, s)) ok = false;
+                net.sinks.push_back(s);
+                continue;
+            }
             const uint32_t sblock = block_of(t->get_my_node(), "sink", net.name);
             if (sblock == DEV_ILLEGAL_GLOBAL_ID) {
                 ok = false;
@@ -94,7 +113,10 @@ public:
                 ++m_out.internal;
             } else {
                 const bool clock = t->get_port_type() == DB_IPORT_CLK;
-                s.pins = pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
+                // A hard-block port arrives on the pin the port map gives it.
+                auto mapped = m_mapped.iterm_pin.find(t);
+                s.pins = mapped != m_mapped.iterm_pin.end() ? single_pin(mapped->second)
+                                                            : pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
                 s.box = box_of(sblock);
                 if (m_out.pin_sets[s.pins].empty()) {
                     problem("net " + net.name + ": the block of sink " + t->get_my_node()->get_string_hpath() + " has no free " +
@@ -111,7 +133,11 @@ public:
                 ++net.routed_sinks;
             }
         if (ok && net.routed_sinks > 0) {
-            net.pins = own_pin >= 0 ? single_pin(static_cast<uint32_t>(own_pin)) : pin_set(dblock, NODE_OUTPUT_PIN);
+            auto mapped = m_mapped.oterm_pin.find(driver);
+            net.pins = own_tepi                               ? wire_fanout_pins(own_tepi->wire)
+                       : own_pin >= 0                         ? single_pin(static_cast<uint32_t>(own_pin))
+                       : mapped != m_mapped.oterm_pin.end() ? single_pin(mapped->second)
+                                                            : pin_set(dblock, NODE_OUTPUT_PIN);
             if (m_out.pin_sets[net.pins].empty()) {
                 problem("net " + net.name + ": the driver's block has no free output pin");
                 ok = false;
@@ -119,7 +145,7 @@ public:
         }
         if (!ok) return;
         // Routed sinks nearest the driver first, so later ones branch off a grown tree.
-        const BOX d = box_of(dblock);
+        const BOX d = own_tepi ? node_box(own_tepi->wire) : box_of(dblock);
         std::stable_sort(net.sinks.begin(), net.sinks.end(), [&](const SINK& a, const SINK& b) {
             if (a.internal != b.internal) return !a.internal;
             if (a.internal) return false;
@@ -128,8 +154,166 @@ public:
         m_out.nets.push_back(std::move(net));
     }
 
+    // Gives every pipeline register that the routing carries its wire:
+    // the one of its site, or the free one nearest its driver and sinks.
+    void choose_tepi_wires(CDB_ATOM_NETLIST& netlist)
+    {
+        const DYGR_ROUTE_INFO& info = *m_die.get_route_info();
+        std::vector<CDB_ATOM_NODE*> waiting;
+        std::unordered_set<uint32_t> occupied;
+        for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (atom->is_placed()) occupied.insert(atom->get_location_index());
+            if (!is_tepi(atom)) continue;
+            if (!atom->is_placed()) {
+                waiting.push_back(atom);
+                continue;
+            }
+            const uint32_t wire = info.get_tepi_route_gid(atom->get_location_index());
+            if (wire == DEV_ILLEGAL_GLOBAL_ID || m_graph.node_class[dev_routing_index(wire)] != NODE_WIRE) continue;
+            add_tepi(atom, dev_routing_index(wire));
+        }
+        if (waiting.empty()) return;
+        // Free sites of wires whose clock mux exists, by wire node.
+        std::vector<std::pair<uint32_t, uint32_t>> free;   // wire node, clock mux node
+        for (const auto& ws : m_die.impl()->tepi_site_of_wire) {
+            const uint32_t n = ws.first;
+            if (n >= m_graph.size || m_graph.node_class[n] != NODE_WIRE || m_graph.blocked[n] || occupied.count(ws.second) ||
+                m_taken.count(n))
+                continue;
+            const uint32_t mux = info.get_tepi_clock_mux_gid(dev_routing_gid(n));
+            if (mux == DEV_ILLEGAL_GLOBAL_ID || m_graph.blocked[dev_routing_index(mux)]) continue;
+            free.emplace_back(n, dev_routing_index(mux));
+        }
+        std::sort(free.begin(), free.end());
+        std::vector<char> used(free.size(), 0);
+        for (CDB_ATOM_NODE* atom : waiting) {
+            const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK, 0);
+            const CDB_ATOM_OTERM* clock = clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+            int tx = 0, ty = 0;
+            target_of(atom, tx, ty);
+            std::size_t best = free.size();
+            int best_d = INT_MAX;
+            for (std::size_t k = 0; k < free.size(); ++k) {
+                if (used[k]) continue;
+                auto mux = m_mux_clock.find(free[k].second);
+                if (mux != m_mux_clock.end() && mux->second != clock) continue;
+                const uint32_t n = free[k].first;
+                const BOX b = node_box(n);
+                const int d = b.distance(tx, ty, tx, ty);
+                if (d < best_d) {
+                    best_d = d;
+                    best = k;
+                }
+            }
+            if (best == free.size()) {
+                problem("pipeline register " + atom->get_string_hpath() + " finds no free pipeline-register site on a wire");
+                continue;
+            }
+            used[best] = 1;
+            add_tepi(atom, free[best].first);
+        }
+    }
+
 private:
     void problem(std::string text) { m_out.problems.push_back(std::move(text)); }
+
+    static bool is_tepi(const CDB_ATOM_NODE* atom) { return atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_TEPI; }
+
+    void add_tepi(CDB_ATOM_NODE* atom, uint32_t wire)
+    {
+        TEPI_ON_WIRE t;
+        t.atom = atom;
+        t.wire = wire;
+        const uint32_t mux = m_die.get_route_info()->get_tepi_clock_mux_gid(dev_routing_gid(wire));
+        t.clock_mux = mux == DEV_ILLEGAL_GLOBAL_ID ? wire : dev_routing_index(mux);
+        const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK, 0);
+        m_mux_clock.emplace(t.clock_mux, clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr);
+        m_taken.insert(wire);
+        m_tepi_index[atom] = m_out.tepis.size();
+        m_out.tepis.push_back(t);
+        m_out.terminals.push_back(wire);
+    }
+
+    const TEPI_ON_WIRE* tepi_of(const CDB_ATOM_NODE* atom) const
+    {
+        auto it = m_tepi_index.find(atom);
+        return it == m_tepi_index.end() ? nullptr : &m_out.tepis[it->second];
+    }
+
+    // The middle of a waiting register's driver and sinks that have a place.
+    void target_of(const CDB_ATOM_NODE* atom, int& tx, int& ty) const
+    {
+        long sx = 0, sy = 0, n = 0;
+        auto add = [&](const CDB_ATOM_NODE* a) {
+            if (const TEPI_ON_WIRE* t = tepi_of(a)) {
+                const BOX b = node_box(t->wire);
+                sx += b.x0, sy += b.y0, ++n;
+            } else if (a->is_placed()) {
+                const uint32_t block = m_die.get_place_info()->get_top_level_block_gid(a->get_location_index());
+                if (block == DEV_ILLEGAL_GLOBAL_ID) return;
+                const BOX b = box_of(block);
+                sx += b.x0, sy += b.y0, ++n;
+            }
+        };
+        const CDB_ATOM_ITERM* d = atom->get_input_term_by_type(DB_IPORT_D, 0);
+        const CDB_ATOM_OTERM* src = d ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        if (src) add(src->get_my_node());
+        for (const CDB_ATOM_OTERM* o : atom->coterms())
+            for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN))
+                if (t) add(t->get_my_node());
+        if (n == 0) {
+            tx = m_die.get_place_info()->get_nx() / 2;
+            ty = m_die.get_place_info()->get_ny() / 2;
+            return;
+        }
+        tx = static_cast<int>(sx / n);
+        ty = static_cast<int>(sy / n);
+    }
+
+    BOX node_box(uint32_t n) const
+    {
+        BOX b;
+        b.x0 = m_graph.x0[n];
+        b.y0 = m_graph.y0[n];
+        b.x1 = m_graph.x1[n];
+        b.y1 = m_graph.y1[n];
+        return b;
+    }
+
+    // The data input of a carried register arrives on its wire, the clock
+    // on the wire's clock mux; the site offers nothing else.
+    bool tepi_sink(const std::string& net, const TEPI_ON_WIRE& tepi, CDB_ATOM_ITERM* t, SINK& s)
+    {
+        const DB_INPUT_PORT_TYPE type = t->get_port_type();
+        if (type != DB_IPORT_D && type != DB_IPORT_CLK) {
+            problem("net " + net + ": pipeline register " + tepi.atom->get_string_hpath() + " on a wire's site has no " +
+                    t->get_wysiwyg_port_name() + " input");
+            return false;
+        }
+        const uint32_t node = type == DB_IPORT_D ? tepi.wire : tepi.clock_mux;
+        s.pins = single_pin(node);
+        s.box = node_box(node);
+        if (m_out.pin_sets[s.pins].empty()) {
+            problem("net " + net + ": the site of pipeline register " + tepi.atom->get_string_hpath() + " is blocked");
+            return false;
+        }
+        return true;
+    }
+
+    // A carried register drives out of its wire, into the wire's fanouts.
+    int wire_fanout_pins(uint32_t wire)
+    {
+        std::vector<uint32_t> pins;
+        for (uint32_t a = m_graph.fanout_start[wire]; a < m_graph.fanout_start[wire + 1]; ++a) {
+            const uint32_t m = m_graph.fanouts[a];
+            if (!m_graph.blocked[m] && !m_taken.count(m) &&
+                (m_graph.node_class[m] == NODE_WIRE || m_graph.node_class[m] == NODE_DATA_PIN))
+                pins.push_back(m);
+        }
+        std::sort(pins.begin(), pins.end());
+        m_out.pin_sets.push_back(std::move(pins));
+        return static_cast<int>(m_out.pin_sets.size() - 1);
+    }
 
     uint32_t block_of(const CDB_ATOM_NODE* atom, const char* role, const std::string& net)
     {
@@ -188,7 +372,11 @@ private:
     const DYGR_DIE_INFO& m_die;
     const GRAPH& m_graph;
     NETS& m_out;
+    const U2B2_PLACEMENT_PINS& m_mapped;
     std::map<std::pair<uint32_t, int>, int> m_sets;
+    std::unordered_map<const CDB_ATOM_NODE*, std::size_t> m_tepi_index;
+    std::unordered_map<uint32_t, const CDB_ATOM_OTERM*> m_mux_clock;   // clock mux node -> the clock it carries
+    std::unordered_set<uint32_t> m_taken;
 };
 
 } // namespace
@@ -287,7 +475,8 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
 NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)
 {
     NETS out;
-    COLLECTOR c(die, graph, out);
+    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die));
+    c.choose_tepi_wires(netlist);
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_hierarchical()) continue;
         for (CDB_ATOM_OTERM* o : atom->oterms())

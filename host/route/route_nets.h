@@ -66,15 +66,32 @@ struct NET {
     std::size_t routed_sinks = 0;
 };
 
+// A pipeline register that the routing carries: it waits in no site (or
+// sits on the site of a wire), and its net runs through that wire.
+struct TEPI_ON_WIRE {
+    CDB_ATOM_NODE* atom = nullptr;
+    uint32_t wire = 0;        // node id: its data arrives here, its output leaves through the fanouts
+    uint32_t clock_mux = 0;   // node id of the clock mux of the wire's site
+};
+
 struct NETS {
     std::vector<NET> nets;
     std::vector<std::vector<uint32_t>> pin_sets;   // node ids
+    std::vector<TEPI_ON_WIRE> tepis;
+    std::vector<uint32_t> terminals;               // wires that end a net: a pipeline register's data arrives there
     std::vector<std::string> problems;
     std::size_t total_nets = 0, connections = 0, internal = 0;
 };
 
+// Ports served by dedicated chains between neighbouring sites, not by routing.
+bool is_dedicated_port(DB_INPUT_PORT_TYPE t);
+
 // The nets of a placed netlist, in netlist order. Atoms that are not placed,
-// or whose block has no usable pin, become problems.
+// or whose block has no usable pin, become problems. A pipeline register
+// in no site gets a free pipeline-register site of a wire near its
+// driver and sinks (one whose clock mux its clock may take), and one on
+// a wire's site keeps that wire: its data net ends on the wire, and its
+// own net starts from the wire's fanouts.
 NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph);
 
 } // namespace ROUTE

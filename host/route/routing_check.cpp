@@ -57,6 +57,7 @@ public:
     std::vector<std::string> run()
     {
         collect_nets();
+        find_carried_registers();
         for (int root = m_routing.get_first_root(); root != -1; root = m_routing.get_next_sibling(root)) check_tree(root);
         for (const auto& n : m_order)
             if (!m_routed.count(n)) fail("net " + n->get_string_hpath() + " is not routed");
@@ -89,6 +90,62 @@ private:
                 m_expected.emplace(o, std::move(net));
             }
         }
+    }
+
+    // Pipeline registers that the routing carries (in no site, or on the
+    // site of a wire), each with the wire its data arrives on.
+    static bool is_carried(const CDB_ATOM_NODE* atom, const DYGR_ROUTE_INFO& info)
+    {
+        if (!atom->is_ff() || atom->get_mode() != DEV_PHYS_IMPL_TEPI) return false;
+        if (!atom->is_placed()) return true;
+        const uint32_t wire = info.get_tepi_route_gid(atom->get_location_index());
+        return wire != DEV_ILLEGAL_GLOBAL_ID && !is_output_pin_kind(info.get_dev_element_from_gid(wire));
+    }
+
+    void find_carried_registers()
+    {
+        std::map<uint32_t, const CDB_ATOM_NODE*> by_wire;
+        std::unordered_map<uint32_t, const CDB_ATOM_NODE*> on_site;
+        for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN))
+            if (atom->is_placed()) on_site.emplace(atom->get_location_index(), atom);
+        for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (!is_carried(atom, m_info)) continue;
+            uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+            const CDB_ATOM_ITERM* d = atom->get_input_term_by_type(DB_IPORT_D, 0);
+            for (int leaf : d ? m_routing.get_iterm_mappings(d) : CDB_RE_ROUTING::ITERM_LIST()) {
+                const int parent = m_routing.get_parent(leaf);
+                if (parent >= 0 && cdb_re_routing_is_routing_element(m_routing.get_payload(parent)))
+                    wire = cdb_re_routing_gid(m_routing.get_payload(parent));
+            }
+            m_carried[atom] = wire;
+            if (wire == DEV_ILLEGAL_GLOBAL_ID) continue;
+            const std::string reg = atom->get_string_hpath();
+            if (!m_info.is_tepi_capable(wire)) {
+                fail("pipeline register " + reg + " is carried on " + element_name(wire) +
+                     ", which has no pipeline-register site");
+                continue;
+            }
+            if (atom->is_placed() && m_info.get_tepi_route_gid(atom->get_location_index()) != wire)
+                fail("pipeline register " + reg + " sits on the site of " +
+                     element_name(m_info.get_tepi_route_gid(atom->get_location_index())) + " but its data arrives on " +
+                     element_name(wire));
+            auto other = by_wire.emplace(wire, atom);
+            if (!other.second)
+                fail("pipeline registers " + other.first->second->get_string_hpath() + " and " + reg + " share the site of " +
+                     element_name(wire));
+            auto holder = on_site.find(m_info.get_tepi_site_gid(wire));
+            if (holder != on_site.end() && holder->second != atom)
+                fail("pipeline register " + reg + " is carried on " + element_name(wire) + ", whose site holds " +
+                     holder->second->get_string_hpath());
+        }
+    }
+
+    // The wire a carried register's data arrives on; DEV_ILLEGAL_GLOBAL_ID
+    // when unknown; null when the atom is not carried.
+    const uint32_t* carried_wire(const CDB_ATOM_NODE* atom) const
+    {
+        auto it = m_carried.find(atom);
+        return it == m_carried.end() ? nullptr : &it->second;
     }
 
     uint32_t block_of(const CDB_ATOM_NODE* atom) const
@@ -140,7 +197,11 @@ private:
         if (!m_routed.insert(driver).second) fail("net " + net + " has two trees");
         const EXPECTED_NET& want = exp->second;
         const uint32_t dblock = block_of(driver->get_my_node());
-        if (dblock == DEV_ILLEGAL_GLOBAL_ID) fail("net " + net + ": driver " + driver->get_my_node()->get_string_hpath() + " is not placed");
+        const uint32_t* dwire = carried_wire(driver->get_my_node());
+        if (dwire && *dwire == DEV_ILLEGAL_GLOBAL_ID)
+            fail("net " + net + ": its driver, pipeline register " + driver->get_my_node()->get_string_hpath() +
+                 ", has no wire that carries it");
+        if (dblock == DEV_ILLEGAL_GLOBAL_ID && !dwire) fail("net " + net + ": driver " + driver->get_my_node()->get_string_hpath() + " is not placed");
         std::set<const CDB_ATOM_ITERM*> reached;
 
         std::vector<int> stack;
@@ -153,9 +214,12 @@ private:
             const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
             const int first_child = m_routing.get_first_child(id);
             if (cdb_re_routing_is_routing_element(p)) {
-                check_element(net, want, dblock, root, parent, id, cdb_re_routing_gid(p), first_child == -1);
+                check_element(net, want, dblock, dwire, root, parent, id, cdb_re_routing_gid(p), first_child == -1);
             } else if (const CDB_ATOM_ITERM* t = m_routing.get_iterm(id)) {
-                check_sink(net, want, dblock, root, parent, t, reached);
+                if (const uint32_t* w = carried_wire(t->get_my_node()))
+                    check_carried_sink(net, want, id, root, parent, t, *w, reached);
+                else
+                    check_sink(net, want, dblock, root, parent, t, reached);
                 if (first_child != -1) fail("net " + net + ": routing continues below sink " + port_text(t));
             } else if (cdb_re_routing_is_virtual(p)) {
                 fail("net " + net + ": a virtual node in the tree");
@@ -170,8 +234,8 @@ private:
             if (!reached.count(t)) fail("net " + net + " does not reach sink " + port_text(t));
     }
 
-    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, int root, int parent, int id,
-                       uint32_t gid, bool leaf)
+    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, const uint32_t* dwire, int root,
+                       int parent, int id, uint32_t gid, bool leaf)
     {
         if (!m_info.get_dygr_route_element(gid)) {
             fail("net " + net + ": " + element_name(gid) + " names no routing element of the part");
@@ -189,7 +253,11 @@ private:
         const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(gid);
         if (is_clock_network_kind(kind) && !want.clock)
             fail("net " + net + " uses clock network element " + name + " but reaches no clock port");
-        if (parent == root) {
+        if (parent == root && dwire) {
+            if (*dwire != DEV_ILLEGAL_GLOBAL_ID && !is_fanout(*dwire, gid))
+                fail("net " + net + " leaves its pipeline register through " + name + ", which no edge joins to " +
+                     element_name(*dwire) + ", the wire that carries the register");
+        } else if (parent == root) {
             if (!is_output_pin_kind(kind) || m_info.get_blc_place_block_gid(gid) != dblock)
                 fail("net " + net + " leaves its driver through " + name + ", which is no output pin of the driver's block");
             const uint32_t own = site_pin(root);
@@ -265,6 +333,38 @@ private:
                  (clock ? "clock" : "data") + " input pin of its block");
     }
 
+    // A carried register takes its data on its wire (the leaf marked as the
+    // partner of its output's root) and its clock on the wire's clock mux.
+    void check_carried_sink(const std::string& net, const EXPECTED_NET& want, int id, int root, int parent,
+                            const CDB_ATOM_ITERM* t, uint32_t wire, std::set<const CDB_ATOM_ITERM*>& reached)
+    {
+        if (!want.sinks.count(t)) {
+            fail("net " + net + " reaches " + port_text(t) + ", which it does not drive");
+            return;
+        }
+        if (!reached.insert(t).second) fail("net " + net + " reaches sink " + port_text(t) + " twice");
+        const CDB_RE_ROUTING_PAYLOAD pp = parent == root ? CDB_RE_ROUTING_VIRTUAL : m_routing.get_payload(parent);
+        if (!cdb_re_routing_is_routing_element(pp)) {
+            fail("net " + net + ": sink " + port_text(t) + " is not reached through a routing element");
+            return;
+        }
+        const uint32_t above = cdb_re_routing_gid(pp);
+        if (wire == DEV_ILLEGAL_GLOBAL_ID) return;
+        if (t->get_port_type() == DB_IPORT_D) {
+            const CDB_ATOM_OTERM* q = t->get_my_node()->get_single_oterm();
+            const int out = q ? m_routing.get_oterm_mapping(q) : -1;
+            if (out != -1 && (!m_routing.is_tepi_node(id) || m_routing.get_corresponding_tepi_id(id) != out))
+                fail("net " + net + ": the data input of pipeline register " + t->get_my_node()->get_string_hpath() +
+                     " is not marked as the partner of its output's tree");
+        } else if (t->get_port_type() == DB_IPORT_CLK) {
+            if (above != m_info.get_tepi_clock_mux_gid(wire))
+                fail("net " + net + ": sink " + port_text(t) + " is reached through " + element_name(above) +
+                     ", not through the clock mux of the site of " + element_name(wire));
+        } else {
+            fail("net " + net + ": sink " + port_text(t) + " is an input that a pipeline-register site does not offer");
+        }
+    }
+
     const CDB_ATOM_NETLIST& m_netlist;
     const CDB_RE_ROUTING& m_routing;
     const DYGR_DIE_INFO& m_die;
@@ -276,6 +376,7 @@ private:
     std::unordered_map<const CDB_ATOM_OTERM*, EXPECTED_NET> m_expected;
     std::set<const CDB_ATOM_OTERM*> m_routed;
     std::unordered_map<uint32_t, std::string> m_owner;
+    std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried;
 };
 
 } // namespace

@@ -51,6 +51,13 @@ bool TDC_ACCESSORIES::has_tdb_netlist_loaded() const
     return HOST::answer("TDC_ACCESSORIES::has_tdb_netlist_loaded", HOST::tdb_manager().is_tdb_netlist_in_memory());
 }
 
+TDB_NETLIST* TDC_ACCESSORIES::get_tdb_netlist() const { return HOST::tdb_manager().get_tdb_netlist(); }
+
+void TDC_ACCESSORIES::delete_wta_utility_nodes_and_assignments()
+{
+    HOST::journal("TDC_ACCESSORIES::delete_wta_utility_nodes_and_assignments");
+}
+
 void TDC_ACCESSORIES::begin_tcl_reporting(const CMP_FACADE* cmp)
 {
     HOST::journal("TDC_ACCESSORIES::begin_tcl_reporting", cmp ? cmp->get_revision_name() : std::string("null"));

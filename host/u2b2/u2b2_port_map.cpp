@@ -5,7 +5,10 @@
 #include "cdb_atom_netlist_sys.h"
 #include "cdb_chip_db_entry.h"
 #include "cdb_re_routing_sys.h"
+#include "dev_device.h"
 #include "dev_enums.h"
+#include "dygr_die_info.h"
+#include "u2b2/u2b2_placement_pins.h"
 #include "gen/host_journal.h"
 
 std::string U2B2_LOGICAL_PORT::get_name() const
@@ -46,20 +49,74 @@ void add_element(const CDB_RE_ROUTING& routing, int id, std::vector<uint32_t>& o
 
 } // namespace
 
-std::vector<uint32_t> U2B2_PORT_MAP_DB::get(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const
+std::vector<uint32_t> U2B2_PORT_MAP_CONTAINER::values(U2B2_PORT_MAP_TYPE_ENUM type) const
+{
+    std::vector<uint32_t> out;
+    if (m_storage.size() == 1) {
+        out.push_back(storage_to_value(m_storage.front()));
+        return out;
+    }
+    for (STORAGE v : m_storage)
+        if (has_type(v, type)) out.push_back(storage_to_value(v));
+    return out;
+}
+
+namespace {
+
+// The pins of a port's routing (ports of atoms outside hard blocks).
+std::vector<uint32_t> routing_pins(const CDB_RE_ROUTING& routing, const U2B2_LOGICAL_PORT& port)
 {
     std::vector<uint32_t> ids;
-    const CDB_RE_ROUTING* routing = m_entry ? m_entry->get_routing() : nullptr;
-    if (routing && type == U2B2_PORT_MAP_TYPE_ROUTING) {
-        if (port.get_oterm()) {
-            const int root = routing->get_oterm_mapping(port.get_oterm());
-            if (root >= 0)
-                for (int c = routing->get_first_child(root); c != -1; c = routing->get_next_sibling(c))
-                    add_element(*routing, c, ids);
-        } else if (port.get_iterm()) {
-            for (int node : routing->get_iterm_mappings(port.get_iterm())) add_element(*routing, routing->get_parent(node), ids);
-        }
+    if (port.get_oterm()) {
+        const int root = routing.get_oterm_mapping(port.get_oterm());
+        if (root >= 0)
+            for (int c = routing.get_first_child(root); c != -1; c = routing.get_next_sibling(c)) add_element(routing, c, ids);
+    } else if (port.get_iterm()) {
+        for (int node : routing.get_iterm_mappings(port.get_iterm())) add_element(routing, routing.get_parent(node), ids);
     }
-    HOST::journal("U2B2_PORT_MAP_DB::get", port.get_name(), static_cast<int>(type), ids.size());
     return ids;
+}
+
+// The placement pin of a hard-block port; false when the port's atom is
+// not in a hard block (its pins then come from its routing).
+bool placement_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& port, std::vector<uint32_t>& ids)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    const CDB_ATOM_NETLIST* netlist = entry ? entry->get_atom_netlist() : nullptr;
+    if (!die || !netlist) return false;
+    const CDB_ATOM_NODE* atom = port.get_oterm() ? port.get_oterm()->get_my_node()
+                                : port.get_iterm() ? port.get_iterm()->get_my_node()
+                                                   : nullptr;
+    if (!atom) return false;
+    const HOST::U2B2_PLACEMENT_PINS& map = HOST::u2b2_placement_pins(*netlist, *die);
+    if (!map.hard_block_of.count(atom)) return false;
+    if (port.get_oterm()) {
+        auto it = map.oterm_pin.find(port.get_oterm());
+        if (it != map.oterm_pin.end()) ids.push_back(it->second);
+    } else {
+        auto it = map.iterm_pin.find(port.get_iterm());
+        if (it != map.iterm_pin.end()) ids.push_back(it->second);
+    }
+    return true;
+}
+
+} // namespace
+
+U2B2_PORT_MAP_CONTAINER U2B2_PORT_MAP_DB::get_container(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const
+{
+    U2B2_PORT_MAP_CONTAINER c;
+    const CDB_RE_ROUTING* routing = m_entry ? m_entry->get_routing() : nullptr;
+    if (type == U2B2_PORT_MAP_TYPE_ROUTING) {
+        std::vector<uint32_t> ids;
+        if (!placement_pins(m_entry, port, ids) && routing) ids = routing_pins(*routing, port);
+        for (uint32_t id : ids) c.push_back(U2B2_PORT_MAP_CONTAINER::make_storage(id, type));
+    }
+    HOST::journal("U2B2_PORT_MAP_DB::get", port.get_name(), static_cast<int>(type), c.size());
+    return c;
+}
+
+std::vector<uint32_t> U2B2_PORT_MAP_DB::get(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const
+{
+    return get_container(port, type).values(type);
 }

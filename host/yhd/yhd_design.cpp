@@ -12,6 +12,7 @@
 #include "cdb_atom_mutator.h"
 #include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
+#include "hdb_option.h"
 #include "place_db.h"
 #include "yhd/yhd_host.h"
 
@@ -192,6 +193,15 @@ HDB_NAMESPACE* YHD_PARTITION::get_namespace() const
     if (m_instance) return m_instance->get_namespace();
     YHD_STATE* s = has_state(STATE_ENUM::DEFAULT) ? get_state(STATE_ENUM::DEFAULT) : nullptr;
     return s && s->get_atom_netlist() ? s->get_atom_netlist()->find_namespace() : nullptr;
+}
+
+bool YHD_PARTITION::is_partial_reconfiguration() const
+{
+    const HDB_OPTION* o = m_instance ? HDB_OPTION::get_option(m_instance, PARTIAL_RECONFIGURATION_PARTITION, false) : nullptr;
+    const bool pr = o != nullptr && o->get_bool_value();
+    const bool answer = HOST::answer("YHD_PARTITION::is_partial_reconfiguration", pr);
+    HOST::journal("YHD_PARTITION::is_partial_reconfiguration", m_name, answer);
+    return answer;
 }
 
 YHD_PARTITION* YHD_PARTITION::get_next_sibling() const

@@ -4,6 +4,8 @@
 // sites only where the family has them).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -323,6 +325,62 @@ TEST_F(DefaultDevice, EdgeClassesSeparateFabricClockAndPeriphery)
     const uint32_t io_re = *ri->gids(DEV_ELEMENT_IO_RE).begin();
     EXPECT_EQ(ri->get_top_level_graph_from_edge(io_re, ri->get_fanout_gids(io_re)[0], 0), DYGR_GRAPH_PERIPHERY);
     EXPECT_EQ(ri->get_top_level_graph_from_edge(out, gclk, 0), DYGR_GRAPH_NONE);
+}
+
+// Every data pin of a hard block reaches the fabric through a chain of
+// three port wires joined by stitched edges; the clock taps of an IO or
+// PLL output (a global clock, the clock controls) leave from the pin itself. The elements beside some chains
+// (port taps, test-atom elements, dead-end port wires) carry no signal:
+// beside an output chain they have no fanout, beside an input chain no
+// fanin.
+TEST_F(DefaultDevice, HardBlockPinsReachTheFabricThroughPortChains)
+{
+    std::map<DEV_ELEMENT_ENUM, int> beside;
+    int chains = 0;
+    for (DEV_ELEMENT_ENUM pin_kind : {DEV_ELEMENT_IO_RE, DEV_ELEMENT_IO_IN, DEV_ELEMENT_DSP_RE, DEV_ELEMENT_DSP_IN,
+                                      DEV_ELEMENT_RAM_RE, DEV_ELEMENT_RAM_IN, DEV_ELEMENT_PLL_OUT, DEV_ELEMENT_PLL_IN}) {
+        const bool output = pin_kind == DEV_ELEMENT_IO_RE || pin_kind == DEV_ELEMENT_DSP_RE ||
+                            pin_kind == DEV_ELEMENT_RAM_RE || pin_kind == DEV_ELEMENT_PLL_OUT;
+        for (uint32_t pin : ri->gids(pin_kind)) {
+            auto next = [&](uint32_t g) { return output ? ri->get_fanout_gids(g) : ri->get_fanin_gids(g); };
+            uint32_t at = pin;
+            for (int step = 0; step < 3; ++step) {
+                uint32_t link = DEV_ILLEGAL_GLOBAL_ID;
+                for (uint32_t n : next(at)) {
+                    const DEV_ELEMENT_ENUM k = ri->get_dev_element_from_gid(n);
+                    if (k == DEV_ELEMENT_PORT_WIRE && !next(n).empty()) {
+                        ASSERT_EQ(link, DEV_ILLEGAL_GLOBAL_ID) << ri->get_gid_name(at) << " has one chain link";
+                        link = n;
+                    } else if (k == DEV_ELEMENT_PORT_WIRE || k == DEV_ELEMENT_PORT_TAP || k == DEV_ELEMENT_TE_TEST) {
+                        EXPECT_TRUE(next(n).empty()) << ri->get_gid_name(n);
+                        ++beside[k];
+                    } else {
+                        EXPECT_TRUE(step == 0 && (k == DEV_ELEMENT_GCLK || k == DEV_ELEMENT_CLKCTRL_CLKIN)) << ri->get_gid_name(n);
+                        continue;
+                    }
+                    EXPECT_NE(ri->get_top_level_graph_from_edge(at, n, 0), DYGR_GRAPH_CRF);
+                }
+                ASSERT_NE(link, DEV_ILLEGAL_GLOBAL_ID) << ri->get_gid_name(pin) << " step " << step;
+                // Outside the chain a link has no other neighbour than the previous element.
+                EXPECT_EQ((output ? ri->get_fanin_gids(link) : ri->get_fanout_gids(link)), std::vector<uint32_t>{at});
+                at = link;
+            }
+            // The far end meets the fabric through core-fabric edges only.
+            ASSERT_FALSE(next(at).empty());
+            for (uint32_t n : next(at)) {
+                EXPECT_TRUE(ri->get_dev_element_from_gid(n) == DEV_ELEMENT_H1 || ri->get_wire_class(n) >= 0)
+                    << ri->get_gid_name(n);
+                EXPECT_EQ(ri->get_top_level_graph_from_edge(at, n, 0), DYGR_GRAPH_CRF);
+            }
+            ++chains;
+        }
+    }
+    EXPECT_GT(chains, 100);
+    for (DEV_ELEMENT_ENUM k : {DEV_ELEMENT_PORT_WIRE, DEV_ELEMENT_PORT_TAP, DEV_ELEMENT_TE_TEST}) EXPECT_GT(beside[k], 0) << k;
+    // Logic-block pins join the fabric directly.
+    const uint32_t lab = pi->get_gids_of_type(DEV_ELEMENT_LAB)[0];
+    for (uint32_t f : ri->get_fanout_gids(ri->get_block_icd_port_gid(lab, 2, "laboutt[0]")))
+        EXPECT_NE(ri->get_dev_element_from_gid(f), DEV_ELEMENT_PORT_WIRE);
 }
 
 TEST_F(DefaultDevice, LabPortsAndSitesAsTheOperationsNameThem)

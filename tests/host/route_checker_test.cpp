@@ -275,3 +275,66 @@ TEST(RouteCheckerSites, RegisterOnALabOutputSiteDrivesThroughThatOutput)
         EXPECT_EQ(HOST::check_routing(netlist, copy, die), std::vector<std::string>{c.expected});
     }
 }
+
+// A pipeline register in no site: the router carries it on a free wire
+// site (its data ends on the wire, its clock on the wire's clock mux, its
+// output leaves through the wire's fanouts, the data leaf is the partner
+// of its output's root). The checker names a carried register whose marks
+// or site do not match its routing.
+TEST(RouteCheckerSites, RegisterInNoSiteIsCarriedOnAWiresSite)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
+    CDB_ATOM_NODE* r = T_ENV::atom("r");
+    CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+    TRZ_FACADE f;
+    ASSERT_TRUE(f.place());
+    EXPECT_FALSE(r->is_placed());
+    ASSERT_TRUE(f.route());
+    const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+    CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+
+    const int leaf = routing.get_iterm_mappings(B::in(r, DB_IPORT_D))[0];
+    const uint32_t wire = cdb_re_routing_gid(routing.get_payload(routing.get_parent(leaf)));
+    EXPECT_TRUE(ri.is_tepi_capable(wire));
+    const int clock_leaf = routing.get_iterm_mappings(B::in(r, DB_IPORT_CLK))[0];
+    EXPECT_EQ(cdb_re_routing_gid(routing.get_payload(routing.get_parent(clock_leaf))), ri.get_tepi_clock_mux_gid(wire));
+    const int root = routing.get_oterm_mapping(B::out(r));
+    EXPECT_EQ(routing.get_corresponding_tepi_id(leaf), root);
+    const uint32_t first = cdb_re_routing_gid(routing.get_payload(routing.get_first_child(root)));
+    const std::vector<uint32_t> fanouts = ri.get_fanout_gids(wire);
+    EXPECT_NE(std::find(fanouts.begin(), fanouts.end(), first), fanouts.end());
+
+    {
+        SCOPED_TRACE("unmarked");
+        CDB_RE_ROUTING copy = routing;
+        copy.clear_tepi_partners(leaf);
+        EXPECT_EQ(HOST::check_routing(netlist, copy, die),
+                  std::vector<std::string>{"net l: the data input of pipeline register r is not marked as the partner of its "
+                                           "output's tree"});
+    }
+    {
+        SCOPED_TRACE("on another wire's site");
+        uint32_t other = DEV_ILLEGAL_GLOBAL_ID;
+        for (uint32_t g : ri.gids())
+            if (g != wire && ri.is_tepi_capable(g) && ri.get_dev_element_from_gid(g) != DEV_ELEMENT_LAB_RE) {
+                other = g;
+                break;
+            }
+        ASSERT_NE(other, DEV_ILLEGAL_GLOBAL_ID);
+        const uint32_t site = ri.get_tepi_site_gid(other);
+        CDB_ATOM_MUTATOR::set_location(r, static_cast<uint16_t>(die.get_place_info()->get_place_block(site)->get_element_enum()),
+                                       site);
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die),
+                  std::vector<std::string>{"pipeline register r sits on the site of " + ri.get_gid_name(other) +
+                                           " but its data arrives on " + ri.get_gid_name(wire)});
+        // On the site its routing passes, it is legal again.
+        const uint32_t own = ri.get_tepi_site_gid(wire);
+        CDB_ATOM_MUTATOR::set_location(r, static_cast<uint16_t>(die.get_place_info()->get_place_block(own)->get_element_enum()),
+                                       own);
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+    }
+}

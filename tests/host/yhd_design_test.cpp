@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
 #include "u2b2_mapping_model.h"
 #include "support/test_support.h"
@@ -331,6 +332,27 @@ TEST(YdbDatabase, LoadModelCopiesRoutingAndMappingModels)
     EXPECT_EQ(mc->get_coords().at(3), (U2B2_COORD{1, 2, 0, -1}));
     mc->get_port_map().clear();
     EXPECT_EQ(mapping->get_port_map().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A partition is reconfigured partially when its box carries the
+// assignment; the top never is.
+TEST(YhdDesign, PartialReconfigurationComesFromTheBoxesAssignment)
+{
+    YHD_DESIGN* d = loaded("pr");
+    ASSERT_NE(d, nullptr);
+    std::string error;
+    ASSERT_TRUE(HOST::assignment_set_instance("sub", "PARTIAL_RECONFIGURATION_PARTITION", "ON", &error)) << error;
+    EXPECT_FALSE(d->get_top_partition()->is_partial_reconfiguration());
+    EXPECT_TRUE(d->get_partition("sub")->is_partial_reconfiguration());
+    EXPECT_FALSE(d->get_partition("sub|deep")->is_partial_reconfiguration());
+    EXPECT_EQ(HOST::journal_filtered({"YHD_PARTITION::is_partial_reconfiguration"}),
+              (std::vector<std::string>{"YHD_PARTITION::is_partial_reconfiguration(|, false)",
+                                        "YHD_PARTITION::is_partial_reconfiguration(sub, true)",
+                                        "YHD_PARTITION::is_partial_reconfiguration(sub|deep, false)"}));
 }
 
 } // namespace

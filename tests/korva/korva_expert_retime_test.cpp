@@ -379,6 +379,18 @@ TEST(KorvaRetimeEngine, PostfitRetimeWithoutRetimerEnvironmentDoesNothing)
 {
     STAGE s(DEV_FAMILY_GORSEL);
     set({"fitcc_enable_post_route_rtm=on", "korva_enable_post_fit_dat_refresh=on"});
+    HOST::fault_inject("FITCC_ENV::get_rtm_env");
     EXPECT_TRUE(s.x()->do_postfit_retime());
     EXPECT_TRUE(HOST::journal_filtered({"RTM_UTILITY::retime", "FITCC_ENV::get_tdc_utility_or_create_if_necessary"}).empty());
+}
+
+// On a device with pipeline-register sites the fit has a retimer: the
+// post-fit step refreshes timing and retimes when its settings ask.
+TEST(KorvaRetimeEngine, PostfitRetimeWithTheFitsRetimerRefreshesAndRetimes)
+{
+    STAGE s(DEV_FAMILY_GORSEL);
+    set({"fitcc_enable_post_route_rtm=on", "korva_enable_post_fit_dat_refresh=on"});
+    EXPECT_TRUE(s.x()->do_postfit_retime());
+    EXPECT_EQ(HOST::journal_filtered({"RTM_UTILITY::retime"}).size(), 1u);
+    EXPECT_FALSE(HOST::journal_filtered({"FITCC_ENV::get_tdc_utility_or_create_if_necessary"}).empty());
 }

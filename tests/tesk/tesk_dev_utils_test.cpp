@@ -6,7 +6,12 @@
 // tile that drives a wire, implementations by GID.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <queue>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dev/dev_test_device.h"
@@ -15,10 +20,14 @@
 #include "h/tesk_dev_utils.h"
 #include "support/test_support.h"
 #include "tesk/tesk_inspection_fixture.h"
+#include "tesk/tesk_search_support.h"
 
 namespace {
 
 using V = std::vector<std::string>;
+using TESK_TEST::driver;
+using TESK_TEST::reference_search;
+using TESK_TEST::WINDOW;
 
 std::string u(uint32_t v) { return std::to_string(v); }
 
@@ -181,3 +190,213 @@ TEST_F(Utils, BlockInfoOfABlockWithReTypesOfAPipelineSiteAndOfNone)
 }
 
 } // namespace
+
+// ---- the best-delay search ---------------------------------------------------------
+//
+// The search is checked against the test's own search over the same
+// window (tesk_search_support.h).
+
+struct FOUND {
+    uint32_t id;
+    TESK_OPTDLY::Dly dly;
+};
+
+std::vector<FOUND> run_search(TESK_OPTDLY& s, uint32_t begin, int wx, int wy)
+{
+    ::testing::internal::CaptureStdout();
+    s.start(begin, wx, wy);
+    std::vector<FOUND> out;
+    FOUND f{};
+    while (s.getNext(f.dly, f.id)) out.push_back(f);
+    ::testing::internal::GetCapturedStdout();
+    return out;
+}
+
+// The reference atom of the delay comparison: a six-input LUT.
+void dem_design(HOST::NETLIST_BUILDER& b)
+{
+    std::vector<CDB_ATOM_OTERM*> in;
+    for (const char* n : {"a", "b", "c", "d", "e", "f"}) in.push_back(b.out(b.input(n)));
+    CDB_ATOM_LCELL_COMB* l = b.lut("reduce_and_0", CDB_LUTMASK::from_table(0x8000000000000000ull, 6), in);
+    b.output("q", b.out(l));
+}
+
+// A tall die of LAB columns only: away from its top and bottom every row
+// has the same wires and pins, so a path moved up a row exists.
+DEV_PART_ENUM tall_part()
+{
+    HOST::DEV_TEST_DEVICE_SPEC s;
+    s.name = "TEST_SEARCH_TALL";
+    s.family = DEV_FAMILY_VINTREL;
+    s.nx = 12;
+    s.ny = 40;
+    s.columns = "LLLLLLLLLL";
+    return HOST::dev_test_device(s);
+}
+
+class Search : public TESK_TEST::INSPECTION_TEST {
+protected:
+    void SetUp() override
+    {
+        TESK_TEST::INSPECTION_TEST::SetUp();
+        m_project.reset(new HOST::FITCC_TEST_ENV(part(DEV_FAMILY_VINTREL), dem_design, {}, false));
+    }
+    void use_tall()
+    {
+        m_project.reset();
+        m_project.reset(new HOST::FITCC_TEST_ENV(tall_part(), dem_design, {}, false));
+    }
+    static const DYGR_ROUTE_INFO* route() { return DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info(); }
+    // Top output k of the LAB at (x, y).
+    static uint32_t lab_out(int x, int y, int k) { return route()->get_gid(DEV_ELEMENT_LAB_RE, x, y, 0, 94 + k); }
+    static TESK_OPTDLY& search(bool ntd)
+    {
+        ::testing::internal::CaptureStdout();
+        TESK_OPTDLY& s = TESK_OPTDLY_INST(ntd);
+        ::testing::internal::GetCapturedStdout();
+        return s;
+    }
+};
+
+TEST(OptDlyQueue, EqualKeysLeaveInTheOrderOfTheSiftRules)
+{
+    // Keys 1, 1, 1, 0, 1 pushed as A..E. By the rules: D first; then the
+    // hole walks to the right child on equal keys, so C, E, A, B.
+    const float keys[5] = {1, 1, 1, 0, 1};
+    TESK_OPTDLY::Queue q;
+    for (uint32_t i = 0; i < 5; ++i) q.push(keys[i], i);
+    std::string order;
+    while (!q.empty()) order += static_cast<char>('A' + q.pop());
+    EXPECT_EQ(order, "DCEAB");
+
+    // The larger of a record's two delays is its key: (0, 3) ranks below (2, 1).
+    TESK_OPTDLY::Data a, b;
+    a.dly = {0, 3};
+    b.dly = {2, 1};
+    EXPECT_EQ(TESK_OPTDLY::DataCmp::key(&a), 3.0f);
+    EXPECT_TRUE(TESK_OPTDLY::DataCmp()(&a, &b));
+    q.push(TESK_OPTDLY::DataCmp::key(&a), 0);
+    q.push(TESK_OPTDLY::DataCmp::key(&b), 1);
+    EXPECT_EQ(q.pop(), 1u);
+    EXPECT_EQ(q.pop(), 0u);
+}
+
+TEST_F(Search, EndPointsAndTheirDelaysAreThoseOfAnIndependentSearchInDelayOrder)
+{
+    for (const auto& [begin, wx, wy] : std::vector<std::tuple<uint32_t, int, int>>{
+             {lab_out(7, 6, 3), 2, 2}, {lab_out(4, 5, 17), 1, 3}, {lab_out(11, 8, 0), 3, 1}}) {
+        SCOPED_TRACE(route()->get_gid_name(begin));
+        const std::map<uint32_t, double> want = reference_search(route(), begin, wx, wy, false);
+        ASSERT_FALSE(want.empty());
+        TESK_OPTDLY& s = search(false);
+        const std::vector<FOUND> got = run_search(s, begin, wx, wy);
+        ASSERT_EQ(got.size(), want.size());
+        float last = 0;
+        for (const FOUND& f : got) {
+            ASSERT_TRUE(want.count(f.id)) << route()->get_gid_name(f.id);
+            EXPECT_NEAR(f.dly.first, want.at(f.id), 1e-6 * want.at(f.id));
+            EXPECT_LE(f.dly.second, f.dly.first);
+            EXPECT_GE(f.dly.first, last);
+            last = f.dly.first;
+            // The stored path runs from the end point back to the begin
+            // element through no other end point, and costs the sum of
+            // its elements' delays.
+            TESK_OPTDLY::Path path;
+            ASSERT_TRUE(s.getPath(f.id, path));
+            EXPECT_EQ(path.front().second, f.id);
+            EXPECT_EQ(path.back().second, begin);
+            double sum = 0;
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                sum += route()->get_element_delay(path[i].second).max_rise * 1e-12;
+                if (i > 0 && i + 1 < path.size()) EXPECT_FALSE(route()->is_search_end_point(path[i].second));
+            }
+            EXPECT_NEAR(f.dly.first, sum, 1e-6 * sum);
+        }
+    }
+}
+
+TEST_F(Search, InNtdModeEachStepCostsTheLengthPlusOne)
+{
+    const uint32_t begin = lab_out(7, 6, 3);
+    const std::map<uint32_t, double> want = reference_search(route(), begin, 2, 2, true);
+    TESK_OPTDLY& s = search(true);
+    EXPECT_TRUE(s.isNtd());
+    const std::vector<FOUND> got = run_search(s, begin, 2, 2);
+    ASSERT_EQ(got.size(), want.size());
+    // The begin record carries its driver delay (seconds), far below one step.
+    for (const FOUND& f : got) {
+        ASSERT_TRUE(want.count(f.id));
+        EXPECT_NEAR(f.dly.first, want.at(f.id), 1e-5);
+        EXPECT_EQ(f.dly.first, f.dly.second);
+    }
+}
+
+TEST_F(Search, TheWindowIsClampedAtTheDieAndANegativeOneAdmitsNothing)
+{
+    TESK_OPTDLY& s = search(false);
+    const uint32_t corner = lab_out(1, 1, 0);
+    run_search(s, corner, 3, 2);
+    EXPECT_EQ((std::vector<int>{s.xMin(), s.xMax(), s.yMin(), s.yMax()}), (std::vector<int>{0, 4, 0, 3}));
+    const uint32_t top = lab_out(14, 11, 0);
+    run_search(s, top, 5, 5);
+    EXPECT_EQ((std::vector<int>{s.xMin(), s.xMax(), s.yMin(), s.yMax()}), (std::vector<int>{9, 16, 6, 13}));
+    EXPECT_EQ(run_search(s, top, 5, 5).size(), reference_search(route(), top, 5, 5, false).size());
+
+    EXPECT_TRUE(run_search(s, lab_out(7, 6, 3), -1, 2).empty());
+    EXPECT_TRUE(run_search(s, lab_out(7, 6, 3), 2, -3).empty());
+    // A window of 0 admits only what is driven at the begin element's point.
+    for (const FOUND& f : run_search(s, lab_out(7, 6, 3), 0, 0)) {
+        const DYGR_ROUTE_ELEMENT* e = route()->get_dygr_route_element(f.id);
+        EXPECT_TRUE((WINDOW{7, 7, 6, 6}.contains(e)));
+    }
+}
+
+TEST_F(Search, ATranslatedPathCostsWhatTheStoredOneCostsWithoutItsBeginElement)
+{
+    use_tall();
+    TESK_OPTDLY& s = search(false);
+    const uint32_t begin = lab_out(6, 18, 2);
+    const std::vector<FOUND> got = run_search(s, begin, 1, 1);
+    ASSERT_FALSE(got.empty());
+    const TESK_OPTDLY::Dly start = {static_cast<float>(driver(route(), begin)), 0};
+    int checked = 0;
+    for (const FOUND& f : got) {
+        TESK_OPTDLY::Path stored, moved, same;
+        ASSERT_TRUE(s.getPath(f.id, stored));
+        // The interior LAB rows repeat: one row up, and back to the same place.
+        ::testing::internal::CaptureStdout();
+        const bool ok = s.xlatePath(f.id, 0, 1, moved) && s.xlatePath(f.id, 0, 0, same);
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << said;
+        ASSERT_EQ(moved.size(), stored.size());
+        EXPECT_EQ(moved.back().first.first, 0.0f);
+        EXPECT_NEAR(moved.front().first.first, stored.front().first.first - start.first, 1e-15);
+        EXPECT_NEAR(same.front().first.first, moved.front().first.first, 1e-15);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const DYGR_ROUTE_ELEMENT* a = route()->get_dygr_route_element(stored[i].second);
+            const DYGR_ROUTE_ELEMENT* b = route()->get_dygr_route_element(moved[i].second);
+            EXPECT_EQ(b->get_y(), a->get_y() + 1);
+            EXPECT_EQ(b->get_element_enum(), a->get_element_enum());
+            EXPECT_EQ(b->get_index(), a->get_index());
+            EXPECT_EQ(same[i].second, stored[i].second);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Off the die there is no counterpart.
+    TESK_OPTDLY::Path far;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.xlatePath(got.front().id, 0, 40, far));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("xlatePath: Failed to find xgid for "), std::string::npos) << out;
+}
+
+TEST(OptDlyPs, WholePicosecondsRoundedAwayFromZeroAndClamped)
+{
+    EXPECT_EQ(TESK_OPTDLY::ps(-3.0e38f), -2147483647);
+    EXPECT_EQ(TESK_OPTDLY::ps(1.2e-10f), 120);
+    EXPECT_EQ(TESK_OPTDLY::ps(-1.2e-10f), -120);
+    EXPECT_EQ(TESK_OPTDLY::ps(0.0f), 0);
+    EXPECT_EQ(TESK_OPTDLY::ps(5.0f), 2147483647);
+    EXPECT_EQ(TESK_OPTDLY::ps(-5.0f), -2147483647 - 1);
+}
