@@ -95,6 +95,11 @@ FIT_SUMMARY fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
             const TIMING_OUTCOME t = analyse_timing(*entry->get_atom_netlist(), *entry->get_routing(), *device);
             os << t.summary;
             out.paths = t.paths;
+        } else {
+            // Slacks from placement estimates or a fit that stopped would read
+            // like a sign-off result.
+            os << (reached.routed ? "  Timing: not analysed (the fit did not complete)\n"
+                                  : "  Timing: not available without a routing\n");
         }
     }
     int errors = 0, warnings = 0, infos = 0;

@@ -140,6 +140,27 @@ std::string path_text(const TDB_NETLIST& nl, const std::string& clock, bool setu
     return os.str();
 }
 
+// The slow corner (the first loaded one that is not fast) and the fast
+// corner (the first fast one); either may be absent. Setup is signed off at
+// the slow corner and hold at the fast one.
+void pick_corners(const TDB_NETLIST& tdb, const TDB_CORNER*& slow, const TDB_CORNER*& fast)
+{
+    slow = fast = nullptr;
+    for (const auto& c : tdb.get_corner_manager()->get_corners()) {
+        if (c->get_model().is_fast()) {
+            if (!fast) fast = c.get();
+        } else if (!slow && !c->get_model().is_hold_only_corner()) {
+            slow = c.get();
+        }
+    }
+}
+
+std::string slack_text(const std::map<int, int32_t>& m, int clock)
+{
+    auto it = m.find(clock);
+    return it != m.end() && valid(it->second) ? std::to_string(it->second) + " ps" : "n/a";
+}
+
 // Each remark of the timing-netlist build once per run.
 void relay_build_warnings(const TDB_NETLIST& nl)
 {
@@ -154,19 +175,36 @@ TIMING_OUTCOME analyse_timing(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUT
 {
     TIMING_OUTCOME out;
     TDB_BUILD_INPUT input;
+    if (const HOST::DESIGN_DATA* d = HOST::current_design()) input = HOST::tdb_build_input_for_design(*d, &routing, &device);
     input.netlist = &netlist;
     input.routing = &routing;
     input.device = &device;
-    if (const HOST::DESIGN_DATA* d = HOST::current_design())
-        for (const HOST::DESIGN_CLOCK& c : d->clocks) input.clocks.push_back({c.name, c.period_ps, c.target});
     TDB_NETLIST* tdb = HOST::tdb_manager().build_tdb_netlist(input);
     if (tdb) relay_build_warnings(*tdb);
     if (!tdb || !sta_full_update_timing(true)) {
         out.summary = "  Timing: not analysed\n";
         return out;
     }
-    const std::map<int, int32_t> setup = sta_get_wns_map();
-    const std::map<int, int32_t> hold = sta_get_worst_hold_slack_map();
+    TDB_CORNER_MANAGER& corners = *tdb->get_corner_manager();
+    const TDB_TIMING_MODEL current = corners.get_current_corner();
+    const TDB_CORNER* slow = nullptr;
+    const TDB_CORNER* fast = nullptr;
+    pick_corners(*tdb, slow, fast);
+    const TDB_CORNER* setup_corner = slow ? slow : fast;
+    const TDB_CORNER* hold_corner = fast ? fast : slow;
+    struct CORNER_SLACKS {
+        std::string name;
+        std::map<int, int32_t> setup, hold;
+    };
+    std::vector<CORNER_SLACKS> per_corner;
+    std::map<int, int32_t> setup, hold;
+    for (const auto& c : corners.get_corners()) {
+        corners.change_corner(c->get_model());
+        CORNER_SLACKS cs{c->get_model().get_debug_string(), sta_get_wns_map(), sta_get_worst_hold_slack_map()};
+        if (c.get() == setup_corner) setup = cs.setup;
+        if (c.get() == hold_corner) hold = cs.hold;
+        per_corner.push_back(std::move(cs));
+    }
     const std::vector<TDB_CLOCK>& clocks = tdb->get_clocks();
     std::ostringstream os, paths;
     if (clocks.empty()) os << "  Timing: no clocks\n";
@@ -177,18 +215,26 @@ TIMING_OUTCOME analyse_timing(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUT
         const bool has_s = s != setup.end() && valid(s->second);
         const bool has_h = h != hold.end() && valid(h->second);
         os << "  Clock " << clocks[i].name << " (period " << clocks[i].period_ps << " ps): worst setup slack "
-           << (has_s ? std::to_string(s->second) + " ps" : "n/a") << ", worst hold slack "
-           << (has_h ? std::to_string(h->second) + " ps" : "n/a") << "\n";
+           << slack_text(setup, id) << (slow ? " (slow corner)" : "") << ", worst hold slack " << slack_text(hold, id)
+           << (fast ? " (fast corner)" : "") << "\n";
+        if (per_corner.size() >= 2)
+            for (const CORNER_SLACKS& cs : per_corner)
+                os << "    corner " << cs.name << ": setup " << slack_text(cs.setup, id) << ", hold "
+                   << slack_text(cs.hold, id) << "\n";
         for (const bool check_setup : {true, false}) {
             const bool has = check_setup ? has_s : has_h;
             const int32_t slack = check_setup ? (has_s ? s->second : 0) : (has_h ? h->second : 0);
             if (!has || slack >= 0) continue;
             msg_post(MSG_HOST::W::TIMING_NOT_MET(check_setup ? "setup" : "hold", clocks[i].name, std::to_string(slack)),
                      nullptr);
+            // The path is traced at the corner the check is signed off at.
+            const TDB_CORNER* at = check_setup ? setup_corner : hold_corner;
+            if (at) corners.change_corner(at->get_model());
             const WORST w = worst_endpoint(*tdb, id, check_setup);
             if (w.end) paths << "\n" << path_text(*tdb, clocks[i].name, check_setup, w);
         }
     }
+    corners.change_corner(current);
     out.summary = os.str();
     if (!paths.str().empty()) out.paths = "Timing requirements not met" + paths.str();
     return out;

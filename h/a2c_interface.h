@@ -3,6 +3,8 @@
 // symbols, and symbols mapped to an atom's terms. The data lives with the
 // atoms (so netlist copies and undo keep it); writes go through the
 // netlist mutators.
+#include <utility>
+#include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "host_api.h"
 #include "ysym_sys.h"
@@ -30,6 +32,18 @@ public:
     // answers false when the file cannot be written.
     bool debug_dump(const CDB_ATOM_NETLIST& netlist, const std::string& path) const;
 
+    // Clusters of atoms that must share one block, each atom with the
+    // sub-location it takes there: the carry chains that
+    // U2B2_CONFIG_CREATOR_MODULE::process_carry_chains hands over (one
+    // cluster per LAB-sized segment of a chain, links in chain order).
+    using CLUSTER = std::vector<std::pair<CDB_ATOM_NODE*, int>>;
+    int get_num_clusters() const { return static_cast<int>(m_clusters.size()); }
+    // Cluster i (0 to get_num_clusters() - 1); an empty list for any other i.
+    const CLUSTER& get_cluster_of_atoms(int i) const;
+    // Replaces every cluster (host side).
+    void set_clusters(std::vector<CLUSTER> clusters);
+
 private:
     A2C_INTERFACE() = default;
+    std::vector<CLUSTER> m_clusters;
 };

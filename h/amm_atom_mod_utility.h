@@ -11,6 +11,21 @@
 
 class FITCC_ENV;
 
+// One input's former connection, as disconnect_iterm records it: the
+// source (null when the input had none, a tie kept in `tie`), the
+// inversion and connection kind, and the sink by atom and port. Pointing
+// `atom`, `port_type` and `port_index` at another input and handing the
+// record to connect() connects that input the same way.
+struct AMM_CONNECTION_RECORD {
+    CDB_ATOM_OTERM* oterm = nullptr;
+    CDB_ATOM_NODE* atom = nullptr;
+    DB_INPUT_PORT_TYPE port_type = DB_IPORT_I;
+    uint16_t port_index = 0;
+    CDB_ATOM_ITERM::TIE tie = CDB_ATOM_ITERM::TIE_NONE;
+    bool inverted = false;
+    uint8_t connection_kind = 0;
+};
+
 class HOST_API AMM_ATOM_MOD_UTILITY {
 public:
     // `env` (may be null) is the fitter environment the utility tells of
@@ -32,6 +47,15 @@ public:
     // old source or tie.
     virtual bool connect(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink);
     virtual bool disconnect(CDB_ATOM_ITERM* sink, bool remove_routing = false);
+    // Disconnects `sink` and records what it was connected to (a fresh
+    // record is filled whatever it held). False, with nothing changed and
+    // the record as a fresh one, when the input may not change.
+    virtual bool disconnect_iterm(CDB_ATOM_ITERM* sink, AMM_CONNECTION_RECORD* record);
+    // Connects the record's input (atom, port type, index) as the record
+    // says: to its source with its inversion and connection kind, or to
+    // its tie. False, and nothing changes, when the input does not exist,
+    // the record holds neither a source nor a tie, or the edit is refused.
+    virtual bool connect(const AMM_CONNECTION_RECORD& record);
     // Like connect, but the sink must have a source or tie already.
     virtual bool reconnect(CDB_ATOM_ITERM* sink, CDB_ATOM_OTERM* new_source, int mode = 0);
     virtual bool tie(CDB_ATOM_ITERM* sink, bool vcc);
@@ -54,6 +78,14 @@ public:
     // A new atom of a kind name (see CDB_ATOM_FACTORY) with all its terms.
     virtual CDB_ATOM_NODE* create_atom(const std::string& kind, const std::string& name,
                                        CDB_ATOM_NETLIST* netlist = nullptr);
+    // The same by primitive and atom type; only pairs that name a kind
+    // (CDB_WYSIWYG_LCELL_COMB with CDB_ATOM_TYPE_LCELL_COMB: a combinational
+    // cell) create one, any other pair answers null.
+    virtual CDB_ATOM_NODE* create_atom(CDB_WYSIWYG_TYPE wysiwyg, CDB_ATOM_TYPE type, const std::string& name,
+                                       CDB_ATOM_NETLIST* netlist = nullptr);
+    // Sets a combinational cell's LUT mask; false for any other atom or an
+    // atom that may not change.
+    virtual bool set_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask);
     // Deletes an atom; with `disconnect_first` false an atom that still
     // has fanout or fanin is refused.
     virtual bool delete_atom(CDB_ATOM_NODE* atom, bool disconnect_first = true);

@@ -141,6 +141,13 @@ public:
     DB_INPUT_PORT_TYPE get_usage() const { return m_usage; }
     bool is_used_as(DB_INPUT_PORT_TYPE type) const { return m_usage == type; }
     bool may_stay_unconnected() const { return m_may_stay_unconnected; }
+    // Delay chains of the IO cell on the way to this input. Type 8 is the
+    // pad-to-core path: an input fed by an IO input buffer reaches it
+    // through the cell's pad-to-core chain. The stand-in's cells route
+    // every such input through chain 0 of that path; the index is -1 when
+    // the input is not connected to a chain of the type.
+    bool is_connected_to_delay_chain(int type) const;
+    int get_delay_chain_index(int type) const;
 
     // Edits (through the mutators).
     void connect_to(CDB_ATOM_OTERM* source);
@@ -343,6 +350,8 @@ public:
     const CDB_ATOM_DEFINITION* get_definition() const { return m_def; }
     virtual CDB_ATOM_BASIC_TYPE get_basic_type() const { return m_def->get_basic_type(); }
     virtual CDB_ATOM_TYPE get_atom_type() const { return m_def->get_atom_type(); }
+    // The primitive type the device's compatibility list is asked about.
+    CDB_WYSIWYG_TYPE get_wysiwyg_type() const;
     DEV_PHYS_IMPL_ENUM get_mode() const { return m_mode; }
     // The atom mode the host's placement checks take: the stored physical
     // implementation, or the kind's default when it was left unset.
@@ -384,6 +393,9 @@ public:
     virtual bool is_prblock() const { return false; }
     virtual bool is_tile_ctrl() const { return false; }
     virtual bool is_pll() const { return false; }
+    // Atoms of the device's periphery (pads, IO buffers, PLLs): they are
+    // placed on periphery sites only.
+    virtual bool is_peripheral() const { return false; }
 
     // The element an unplaced atom of this kind is placed on by default.
     virtual DEV_ELEMENT_ENUM get_default_dev_element() const;
@@ -579,6 +591,7 @@ public:
     CDB_ATOM_IO_PAD(const CDB_ATOM_DEFINITION* def, CDB_PORT_DIRECTION dir);
     ~CDB_ATOM_IO_PAD() override;
     bool is_io_pad() const override { return true; }
+    bool is_peripheral() const override { return true; }
     bool is_pin() const override { return true; }
     bool is_port() const override { return true; }
     bool is_input() const override { return m_dir == CDB_PORT_DIRECTION::INPUT; }
@@ -596,6 +609,7 @@ public:
     ~CDB_ATOM_IO_BUF() override;
     bool is_io_ibuf() const override { return !m_obuf; }
     bool is_io_obuf() const override { return m_obuf; }
+    bool is_peripheral() const override { return true; }
 
 private:
     bool m_obuf;
@@ -606,6 +620,7 @@ public:
     explicit CDB_ATOM_PLL(const CDB_ATOM_DEFINITION* def);
     ~CDB_ATOM_PLL() override;
     bool is_pll() const override { return true; }
+    bool is_peripheral() const override { return true; }
 };
 
 class HOST_API CDB_ATOM_CLOCK : public CDB_ATOM_NODE {
@@ -737,6 +752,11 @@ public:
     // black boxes below (ids are unique in a whole design), so an atom
     // inside a partition is found from the top netlist.
     CDB_ATOM_NODE* get_atom_by_id(uint32_t id, CDB_TRAVERSE mode) const;
+
+    // The netlist's ground output: the output of its first constant-0 cell
+    // (a combinational cell with no input connected and an all-zero mask),
+    // or null when it has none.
+    CDB_ATOM_OTERM* get_gnd_oterm() const;
 
     // The black box that instantiates this netlist (null at the top).
     CDB_ATOM_BLACKBOX* get_owner() const { return m_owner; }

@@ -54,6 +54,27 @@ enum : CDB_ATOM_TYPE {
     CDB_ATOM_TYPE_SECTOR_CLK_GATE = 1850
 };
 
+// The primitive (WYSIWYG) type of an atom (`CDB_ATOM_NODE::get_wysiwyg_type`):
+// what the device is asked about when it lists the element kinds that can
+// hold the atom. A combinational cell is 201, in arithmetic mode too; kinds
+// that stand for hierarchy have none.
+enum CDB_WYSIWYG_TYPE : uint16_t {
+    CDB_WYSIWYG_NONE = 0,
+    CDB_WYSIWYG_LCELL_COMB = 201,
+    CDB_WYSIWYG_FF = 202,
+    CDB_WYSIWYG_LUTRAM = 203,
+    CDB_WYSIWYG_RAM = 204,
+    CDB_WYSIWYG_MAC = 205,
+    CDB_WYSIWYG_IO_PAD = 206,
+    CDB_WYSIWYG_IO_IBUF = 207,
+    CDB_WYSIWYG_IO_OBUF = 208,
+    CDB_WYSIWYG_PLL = 209,
+    CDB_WYSIWYG_CLKBUF = 210,
+    CDB_WYSIWYG_CLK_GATE = 211,
+    CDB_WYSIWYG_SECTOR_CLK_GATE = 212,
+    CDB_WYSIWYG_CLK_PULSE = 213
+};
+
 // Physical implementation of an atom (`get_mode`).
 using DEV_PHYS_IMPL_ENUM = uint16_t;
 enum : DEV_PHYS_IMPL_ENUM {
@@ -346,4 +367,14 @@ struct CDB_LUTMASK {
     }
     static constexpr CDB_LUTMASK constant(bool v) { return CDB_LUTMASK(v ? ~uint64_t(0) : 0); }
     static CDB_LUTMASK buffer() { return from_table(0x2, 1); } // output = a
+    // The mask whose output follows input `input` of `num_inputs` inputs
+    // (1 to 6); any other argument gives the constant 0.
+    static CDB_LUTMASK imask(int input, int num_inputs)
+    {
+        if (num_inputs < 1 || num_inputs > max_num_inputs || input < 0 || input >= num_inputs) return CDB_LUTMASK();
+        uint64_t table = 0;
+        for (unsigned i = 0; i < (1u << num_inputs); ++i)
+            if ((i >> input) & 1u) table |= uint64_t(1) << i;
+        return from_table(table, num_inputs);
+    }
 };

@@ -97,6 +97,13 @@ public:
     // How many pad-to-core chains a pin of the family can put in series.
     static int get_max_pad_to_core_delay_chains(DEV_FAMILY_ENUM family);
 
+    // The other pin of a differential or strobe pair. The stand-in's IO
+    // cells have no pairs: always null.
+    const CDB_ATOM_NODE* get_partner_atom(const CDB_ATOM_NODE* atom) const;
+    // Whether a PLL compensates the pin's clock path (source-synchronous or
+    // zero-delay-buffer mode). The stand-in's PLLs compensate no pin.
+    bool is_pll_compensated(const CDB_ATOM_NODE* atom) const;
+
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM base_family) : m_base_family(base_family) {}
     DEV_FAMILY_ENUM m_base_family;

@@ -49,6 +49,9 @@ public:
     static bool is_clear_iterm_sclear(const CDB_ATOM_ITERM* iterm);
     // Whether an input is a clock input (port type DB_IPORT_CLK).
     static bool is_iterm_clock(const CDB_ATOM_ITERM* iterm);
+    // Whether an atom can only be placed on a periphery site (pads, IO
+    // buffers, PLLs: the atom's is_peripheral).
+    static bool must_be_in_periphery(const CDB_ATOM_NODE* atom);
 };
 
 // --- registers that may stand on a pipeline-register site
@@ -57,4 +60,17 @@ public:
     // A plain register: a register atom with no synchronous or
     // asynchronous clear, preset or load connected.
     static bool is_ff_atom_a_simple_ff(const CDB_ATOM_NODE* atom);
+    // A register that passes its data through (its bool parameter
+    // CGA_BOOL_BYPASS is set): it stands on a pipeline-register site that
+    // is switched off and is no timing boundary.
+    static bool is_ff_bypassed(const CDB_ATOM_NODE* atom);
+};
+
+// --- combinational cells
+class HOST_API CUT_LCELL_UTIL {
+public:
+    // A wire LUT that routing uses: a combinational cell with exactly one
+    // data input connected, whose mask passes that input through
+    // unchanged (and no carry or shared-arithmetic input in use).
+    static bool atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom);
 };

@@ -170,6 +170,18 @@ public:
     static DEV_PART_ENUM get_default_part();
 };
 
+// The root of the device timing model: the delays of IO delay-chain
+// settings. A query names the model's chain, a setting (or a translated
+// value), the delay kind (8: a delay-chain step) and the model parameter
+// (46: a pad on the left or right edge, 47: a pad on the top or bottom
+// edge); DEV_DTM_NO_DATA when the model has no such delay.
+inline constexpr int32_t DEV_DTM_NO_DATA = -2147483647;
+class HOST_API DEV_DTM_NODE {
+public:
+    int32_t get_delay_chain_delay(uint32_t chain, uint32_t setting, int kind, int parameter) const;
+    int32_t get_delay_chain_delay_by_value(uint32_t chain, uint32_t value, int kind, int parameter) const;
+};
+
 // The current device of the process.
 class HOST_API DMGR_UTILITY {
 public:
@@ -185,6 +197,9 @@ public:
     // model; nothing loaded (no current device) gives DEV_TIMING_MODEL_INVALID.
     static DEV_TIMING_MODEL_ENUM get_loaded_timing_model_enum(int model_set);
     static std::string get_speed_grade_timing_model_string(int model_set, int corner, DEV_SPEED_ENUM speed, bool full);
+    // The timing model's root of the current device (null without one);
+    // the flag is the host's. Journaled.
+    static const DEV_DTM_NODE* retrieve_dtm_root_node(bool flag);
 };
 
 // ---- names of parts, families and other device codes ------------------------------

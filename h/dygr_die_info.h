@@ -145,6 +145,22 @@ public:
     int m_port_infos = 0;
 };
 
+class DYGR_PLACE_INFO;
+
+// The die's map from a placement element to the CBE that holds it: the
+// top-level block a cluster of atoms fills (the element itself when it is
+// a top-level block).
+class HOST_API DYGR_CBE_MAP {
+public:
+    // The CBE of a placement GID, or DEV_ILLEGAL_GLOBAL_ID for a GID that
+    // names no placement element.
+    uint32_t get_cbe_gid(uint32_t gid) const;
+    explicit DYGR_CBE_MAP(const DYGR_PLACE_INFO* place) : m_place(place) {}
+
+private:
+    const DYGR_PLACE_INFO* m_place;
+};
+
 class HOST_API DYGR_PLACE_INFO {
 public:
     int get_nx() const;   // columns
@@ -160,6 +176,8 @@ public:
     // Every placement element at (x, y), blocks before their sites.
     std::vector<uint32_t> get_gids_at(int x, int y) const;
     // The site at (x, y, sub-location) of a die, or the block when no site is there.
+    // Sub-location -1 names the block itself: the block covering (x, y) when
+    // its origin is there, else the first top-level block whose origin is (x, y).
     uint32_t get_gid(int die, int x, int y, int subloc) const;
     // The element of a kind at (x, y, sub-location), or DEV_ILLEGAL_GLOBAL_ID.
     uint32_t get_gid_of_type(DEV_ELEMENT_ENUM element, int x, int y, int subloc) const;
@@ -178,10 +196,13 @@ public:
     // The position of a site among its block's sub-blocks, or -1 for a top-level block.
     int get_sub_block_index(uint32_t gid) const;
 
-    explicit DYGR_PLACE_INFO(const DYGR_DIE_INFO* die) : m_die(die) {}
+    const DYGR_CBE_MAP* get_cbe_map() const { return &m_cbe_map; }
+
+    explicit DYGR_PLACE_INFO(const DYGR_DIE_INFO* die) : m_die(die), m_cbe_map(this) {}
 
 private:
     const DYGR_DIE_INFO* m_die;
+    DYGR_CBE_MAP m_cbe_map;
 };
 
 // Delays of a routing element in picoseconds, slow corner.

@@ -19,7 +19,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "cdb_atom_types.h"
 #include "cdb_chip_db_entry.h"
+#include "dsym_dev_element_enum_sys.h"
 #include "host_api.h"
 #include "tdb_timing_model.h"
 
@@ -61,6 +63,13 @@ public:
     // (x, y, sub-location). False, and nothing changes, when the atom or
     // the site does not exist. Journaled; fails by fault injection.
     bool place_atom_at_sub_location(int x, int y, int sub_location, uint32_t atom_id);
+    // The element kinds that can hold an atom of a primitive type, the
+    // preferred kind first: a combinational cell takes a LUT site or the
+    // LUT site of an MLAB, a register a register site, and every other
+    // kind its own site. Kinds this device lacks are listed all the same
+    // (ask the die for their sites); a type with no site kind (hierarchy,
+    // a clock pulse generator) gives an empty list.
+    std::vector<DEV_ELEMENT_ENUM> get_compatible_element_enums(CDB_WYSIWYG_TYPE type) const;
 
 private:
     const DEV_DEVICE* m_device;
@@ -94,6 +103,11 @@ public:
     // Readies the utility's timing data for the retimer (journaled; the
     // stand-in's utility holds nothing to convert).
     void prepare_for_retiming();
+    // Quick analyses of the timing netlist's current corner that write
+    // every edge's slack field: setup slacks, or hold slacks. The flag is
+    // the host's. False without a timing netlist. Journaled.
+    bool perform_quick_timing_analysis(bool flag);
+    bool perform_quick_min_timing_analysis();
 
 private:
     friend class FITCC_ENV;

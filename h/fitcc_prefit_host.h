@@ -15,6 +15,14 @@ public:
     // Gives the atoms of the entry's netlist the locations of the previous
     // compile's block-level model.
     static void set_atom_locations(CDB_CHIP_DB_ENTRY* entry);
+    // Finds the carry chains of the entry's netlist (combinational cells
+    // joined carry out to carry in, heads first) and hands them to the
+    // atom-to-cluster interface (created when missing): one cluster per
+    // segment of a chain that fills one LAB's LUT sites, each link at the
+    // LUT site of its place in the segment. A chain that loops back on
+    // itself ends where it meets itself. Replaces the clusters of any
+    // earlier run; a null entry or an entry without a netlist gives none.
+    static void process_carry_chains(CDB_CHIP_DB_ENTRY* entry);
 };
 
 // Starts the logic-element engine's worker threads.

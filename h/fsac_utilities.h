@@ -87,6 +87,16 @@ public:
     bool set_delay_chain_time_value_on_atom(CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM param, uint32_t setting) const;
     uint32_t get_delay_chain_setting_for_time_data(const CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM param) const;
 
+    // The atom that carries an IO chain's setting for an atom of the pin's
+    // IO cell: the pad itself, the pad an input buffer reads, or the pad an
+    // output buffer drives; null for any other atom or a PLL chain.
+    CDB_ATOM_NODE* get_atom_with_delay_chain_property(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain) const;
+    // The device timing model's names of a chain and of a setting. The
+    // stand-in's model uses the atom parameter's codes and settings, so
+    // both are the identity.
+    static uint32_t translate_delay_chain_from_cga_to_dtm(CGA_UINT_DATA_ENUM chain) { return chain; }
+    static uint32_t translate_delay_value(CGA_UINT_DATA_ENUM /*chain*/, uint32_t setting) { return setting; }
+
 private:
     DEV_FAMILY_ENUM m_family;
 };

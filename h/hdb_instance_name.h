@@ -75,6 +75,18 @@ private:
     std::unordered_map<std::string, HDB_INSTANCE_NAME*> m_by_leaf;
 };
 
+// Pin marks in an instance name's flag word: the name stands for an input,
+// output or bidirectional pin (a virtual IO cell that replaces a pin
+// carries the pin's mark). Bit 31 stays the tappable mark.
+namespace HDB_INSTANCE_NAME_FLAG {
+inline constexpr uint32_t INPUT_PIN = 1u << 0;
+inline constexpr uint32_t OUTPUT_PIN = 1u << 1;
+inline constexpr uint32_t BIDIR_PIN = 1u << 2;
+inline void set_input_pin(HDB_INSTANCE_NAME* name) { if (name) name->flags() |= INPUT_PIN; }
+inline void set_output_pin(HDB_INSTANCE_NAME* name) { if (name) name->flags() |= OUTPUT_PIN; }
+inline void set_bidir_pin(HDB_INSTANCE_NAME* name) { if (name) name->flags() |= BIDIR_PIN; }
+} // namespace HDB_INSTANCE_NAME_FLAG
+
 // Owns the names of one design (or partition). Names live as long as the
 // name space, so atoms deleted and restored by an undo keep their names.
 class HOST_API HDB_NAMESPACE {

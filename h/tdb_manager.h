@@ -25,6 +25,16 @@ struct TDB_CLOCK_DEFINITION {
     std::string name;
     int64_t period_ps = 0;
     std::string target;
+    int64_t uncertainty_ps = 0;
+};
+
+// An input or output delay of a pin (by name) relative to a clock (by name).
+struct TDB_IO_DELAY_DEFINITION {
+    std::string port;
+    std::string clock;
+    bool output = false;
+    int64_t max_ps = 0;
+    int64_t min_ps = 0;
 };
 
 // What a timing netlist is built from. Null routing (or a routing without
@@ -37,6 +47,7 @@ struct TDB_BUILD_INPUT {
     const CDB_RE_ROUTING* routing = nullptr;
     const DEV_DEVICE* device = nullptr;
     std::vector<TDB_CLOCK_DEFINITION> clocks;
+    std::vector<TDB_IO_DELAY_DEFINITION> io_delays;
     // Corners to load; empty: the slow and fast defaults.
     std::vector<TDB_TIMING_MODEL> models;
 };

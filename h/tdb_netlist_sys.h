@@ -130,6 +130,21 @@ struct TDB_CLOCK {
     int64_t period_ps = 0;
     int32_t source_node = -1;
     bool derived = false;
+    // Taken off the setup and added to the hold requirement of every check
+    // this clock captures.
+    int64_t uncertainty_ps = 0;
+};
+
+// An input delay of a pin: its data leave the pin's pad node max (min)
+// after the clock's edge. An output delay: the outside world's setup time
+// (max) and its hold time negated (min) at the pin's pad input. Relative to
+// a clock of the analysis by id.
+struct TDB_IO_DELAY {
+    int32_t node = -1;
+    int clock = -1;
+    bool output = false;
+    int64_t max_ps = 0;
+    int64_t min_ps = 0;
 };
 
 class TDB_NODE {
@@ -330,6 +345,11 @@ public:
         return static_cast<int>(m_clocks.size()) - 1;
     }
     void clear_clocks() { m_clocks.clear(); }
+    void set_clock_uncertainty(int clock, int64_t ps) { m_clocks.at(static_cast<size_t>(clock)).uncertainty_ps = ps; }
+    // The input and output delays of the analysis.
+    const std::vector<TDB_IO_DELAY>& get_io_delays() const { return m_io_delays; }
+    void add_io_delay(const TDB_IO_DELAY& delay) { m_io_delays.push_back(delay); }
+    void clear_io_delays() { m_io_delays.clear(); }
     // What the build found questionable (unknown clock targets, loops).
     const std::vector<std::string>& get_build_warnings() const { return m_warnings; }
     void add_build_warning(const std::string& text) { m_warnings.push_back(text); }
@@ -377,6 +397,7 @@ private:
     bool m_retimer_mode = false;
     uint64_t m_cookie = 0;
     std::vector<TDB_CLOCK> m_clocks;
+    std::vector<TDB_IO_DELAY> m_io_delays;
     std::vector<std::string> m_warnings;
     struct TERM_INDEX;
     std::unique_ptr<TERM_INDEX> m_terms;

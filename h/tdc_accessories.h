@@ -16,7 +16,9 @@
 #include "host_api.h"
 
 class CMP_FACADE;
+class TDB_EDGE;
 class TDB_NETLIST;
+class TDB_NODE;
 
 // Options of a delay-annotation run; the flow sets the last four.
 struct TDC_DELAY_ANNOTATION_OPTIONS {
@@ -67,6 +69,19 @@ public:
     // The revision whose timing-analyser report takes panels ("" outside).
     const std::string& get_reporting_revision() const { return m_reporting_revision; }
 
+    // The timing netlist the accessories work on (TDB_MANAGER's; null
+    // when none is in memory).
+    TDB_NETLIST* get_current_netlist() const;
+    // Edges whose delays a flow is about to change: whether the marks of an
+    // earlier registration can be dropped (a timing netlist is loaded), the
+    // drop itself, and the registration, which marks the edges (by id) for
+    // the next incremental update. Journaled.
+    bool is_ready_for_edge_registration() const;
+    void prepare_edge_registration();
+    void register_edges_for_update(const std::vector<TDB_EDGE*>& edges);
+    // The ids marked for the next incremental update, in registration order.
+    const std::vector<int32_t>& get_edges_marked_for_update() const { return m_marked_edges; }
+
     bool is_prepared() const { return m_prepared; }
     int get_annotation_count() const { return m_annotations; }
     const std::vector<std::string>& get_checkpoints() const { return m_checkpoints; }
@@ -79,7 +94,19 @@ private:
     int m_annotations = 0;
     std::vector<std::string> m_checkpoints;
     std::string m_reporting_revision;
+    std::vector<int32_t> m_marked_edges;
 };
 
 // The host's one timing accessories object (journaled).
 HOST_API TDC_ACCESSORIES* tdc_get_accessories();
+
+// The clock view of the timing netlist: whether a node carries a clock (a
+// clock's source, a node on a clock network, or an input whose cell drives
+// a clock's source).
+class HOST_API TDC_CLOCK_UTIL {
+public:
+    bool is_clock_node(const TDB_NODE* node) const;
+};
+
+// The host's clock utility on the current timing netlist.
+HOST_API const TDC_CLOCK_UTIL* tdc_get_clock_util();

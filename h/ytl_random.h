@@ -9,7 +9,23 @@
 // `unit()` takes the top 53 bits, and `shuffle` is Fisher-Yates on `below`.
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <utility>
+
+// The exact bounded draw over any generator of 32-bit words (std::mt19937
+// among them): uniform in [0, n) with no bias by multiply-and-reject; 0
+// when n is 0. Only the engine's words are used, never a standard
+// distribution, so the same engine state gives the same draw everywhere.
+template <class GEN32>
+uint32_t ytl_below32(GEN32& gen, uint32_t n)
+{
+    if (n == 0) return 0;
+    const uint32_t threshold = (0u - n) % n;
+    for (;;) {
+        const uint64_t m = static_cast<uint64_t>(static_cast<uint32_t>(gen())) * n;
+        if (static_cast<uint32_t>(m) >= threshold) return static_cast<uint32_t>(m >> 32);
+    }
+}
 
 class YTL_RANDOM {
 public:
@@ -91,4 +107,19 @@ public:
 private:
     static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     uint64_t m_state[4];
+};
+
+// The MT19937 form of the helper, for operations whose sequence is the
+// 32-bit Mersenne Twister's: the standard engine (its words are fixed by
+// the standard) with the exact draw above.
+class YTL_RANDOM_MT19937 {
+public:
+    explicit YTL_RANDOM_MT19937(uint32_t seed = 5489u) : m_engine(seed) {}
+    void reseed(uint32_t seed) { m_engine.seed(seed); }
+    uint32_t next() { return static_cast<uint32_t>(m_engine()); }
+    uint32_t below(uint32_t n) { return ytl_below32(m_engine, n); }
+    std::mt19937& engine() { return m_engine; }
+
+private:
+    std::mt19937 m_engine;
 };

@@ -47,7 +47,24 @@ def design_seeds(out):
         (host if isinstance(d, dict) and "format" in d else yosys).append(p)
     # The loader reads both formats; the importer only yosys netlists.
     copy_small(host + yosys, os.path.join(out, "design_loader"))
+    every_section_seed(os.path.join(out, "design_loader"))
     copy_small(yosys, os.path.join(out, "yosys_import"))
+
+
+def every_section_seed(folder):
+    """A small valid host design with each optional section filled in, so
+    the fuzzer starts from readers that no other seed reaches."""
+    base = os.path.join(ROOT, "tests", "app", "bad_designs", "region_box_is_text.json")
+    with open(base, encoding="utf-8") as f:
+        d = json.load(f)
+    d["clocks"] = [{"name": "clk", "period_ps": 10000, "target": "clk~ibuf", "uncertainty_ps": 20}]
+    d["io_delays"] = [{"port": "d", "clock": "clk", "direction": "input", "max_ps": 300, "min_ps": 100},
+                      {"port": "q", "clock": "clk", "direction": "output", "max_ps": 200}]
+    d["assignments"] = [{"instance": "q_reg", "name": "LCELL_AS_VIO", "value": "on"}]
+    d["regions"] = [{"name": "R", "boxes": [[0, 0, 9, 4]], "members": ["q_reg"], "floating": True}]
+    d["clock_routing_partitions"] = ["|"]
+    d["ip_instances"] = [{"instance": "q_reg", "ip": "mem"}]
+    put(folder, "every_section.json", json.dumps(d, sort_keys=True))
 
 
 def ini_seeds(out):

@@ -185,11 +185,11 @@ class COMMAND:
 class LIBRARY:
     def __init__(self, table_path):
         self.table = os.path.relpath(os.path.abspath(table_path), ROOT)
-        spec = importlib.util.spec_from_file_location(re.sub(r"\W", "_", self.table), table_path)
-        if spec is None:
+        found = importlib.util.spec_from_file_location(re.sub(r"\W", "_", self.table), table_path)
+        if found is None:
             raise GEN_ERROR("%s: not a Python table" % self.table)
-        T = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(T)
+        T = importlib.util.module_from_spec(found)
+        found.loader.exec_module(T)
         self.T = T
         self.p = self.need("PREFIX")
         if not re.fullmatch(r"[a-z][a-z0-9]*", self.p):

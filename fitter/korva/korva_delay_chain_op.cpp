@@ -10,6 +10,8 @@
 // nothing.
 #include "h/korva_delay_chain_op.h"
 
+#include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "acf.h"
@@ -29,6 +31,8 @@
 #include "fitter_notice.h"
 #include "fitter_profile_bins.h"
 #include "fsac_utilities.h"
+#include "gen_stopwatch.h"
+#include "cmp_facade.h"
 #include "h/korva_auto_delay_chain_op.h"
 #include "h/korva_main.h"
 #include "h/korva_msgs.h"
@@ -37,6 +41,8 @@
 #include "mem_manager.h"
 #include "msg_base.h"
 #include "msg_internal_error.h"
+#include "tdb_netlist_sys.h"
+#include "tdc_accessories.h"
 
 namespace {
 const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
@@ -298,9 +304,8 @@ bool KORVA_DELAY_CHAIN_OP::run_step(DELAY_CHAIN_STEP step)
         return op.work_new();
     }
     case DC_STEP_RESOLVE_USING_ESTIMATE_TIMING:
-        // The resolution by estimated slack is not built yet; nothing is
-        // changed, so the step succeeds.
-        return true;
+        if (!device_bool(m_dev_basic_info, DEV_BOOL_AUTO_DELAY_CHAINS)) return true;
+        return resolve_using_estimate_timing();
     case DC_STEP_DUMP_ATOMS:
         dump_atoms();
         return true;
@@ -631,4 +636,1110 @@ bool korva_auto_delay_chain_work(FITCC_ENV* env)
 {
     KORVA_DELAY_CHAIN_OP op(env);
     return op.work(KORVA_DELAY_CHAIN_OP::DC_STEP_AUTO_DELAY_CHAIN);
+}
+
+// ---- timing edges of IO paths --------------------------------------------------------------
+//
+// A pin-to-core edge runs from an IO input buffer (or, on devices with the
+// older IO timing nodes, from the pin) into the core; a core-to-pin edge
+// from the core into an IO output buffer. The chains of an edge are the
+// ones whose setting changes its delay; the atom of a chain is the pin that
+// carries its setting.
+
+namespace {
+
+constexpr int32_t SLACK_NONE_VALUE = -2147483647;
+
+bool is_register_of_mode(const CDB_ATOM_NODE* atom, int mode)
+{
+    return atom && atom->is_ff() && static_cast<int>(atom->get_mode()) == mode;
+}
+
+bool is_input_buffer_output(const TDB_NODE* node)
+{
+    return node->is_sta_type(1) && node->get_atom() && node->get_atom()->is_io_ibuf();
+}
+
+bool has_reg_input_flag(const TDB_NODE* node) { return (node->get_flags() & TDB_NODE_FLAG_REG_INPUT) != 0; }
+
+bool iterm_used_as(const TDB_NODE* node, int usage)
+{
+    return node->get_iterm() && node->get_iterm()->is_used_as(static_cast<DB_INPUT_PORT_TYPE>(usage));
+}
+
+bool oterm_used_as(const TDB_NODE* node, int usage)
+{
+    return node->get_oterm() && node->get_oterm()->is_used_as(static_cast<DB_OUTPUT_PORT_TYPE>(usage));
+}
+
+bool atom_is_pin(const TDB_NODE* node) { return node->get_atom() && node->get_atom()->is_pin(); }
+
+// An input whose connection kind is an ordinary one and that the IO cell
+// reaches through its pad-to-core chains.
+bool on_pad_to_core_chain(const CDB_ATOM_ITERM* iterm)
+{
+    return iterm && cdb_is_ordinary_connection_kind(iterm->get_connection_kind()) &&
+           iterm->is_connected_to_delay_chain(8);
+}
+
+bool one_of(int value, std::initializer_list<int> list)
+{
+    for (int v : list)
+        if (v == value) return true;
+    return false;
+}
+
+const char* atom_type_name(const CDB_ATOM_NODE* atom)
+{
+    return atom && atom->get_definition() ? atom->get_definition()->get_name() : "unknown";
+}
+
+} // namespace
+
+const TDB_NETLIST* KORVA_DELAY_CHAIN_OP::tdb_netlist() const
+{
+    if (m_tdb_netlist) return m_tdb_netlist;
+    return tdc_get_accessories()->get_current_netlist();
+}
+
+void KORVA_DELAY_CHAIN_OP::register_edges(TDC_ACCESSORIES* accessories)
+{
+    if (m_tdb_edges_to_update.empty() || !accessories) return;
+    if (accessories->is_ready_for_edge_registration()) accessories->prepare_edge_registration();
+    accessories->register_edges_for_update(m_tdb_edges_to_update);
+}
+
+void KORVA_DELAY_CHAIN_OP::collect_edges(TDC_ACCESSORIES* accessories, bool collect, bool newer)
+{
+    m_tdb_netlist = accessories ? accessories->get_current_netlist() : nullptr;
+    m_tdb_edges_to_update.clear();
+    m_pin_to_core_edges.clear();
+    m_core_to_pin_edges.clear();
+    m_pin_to_core_edge_ids.clear();
+    m_core_to_pin_edge_ids.clear();
+    TDB_NETLIST* nl = m_tdb_netlist;
+    if (!nl) return;
+    for (int32_t id = 0; id < nl->get_edge_count(); ++id) {
+        TDB_EDGE* edge = nl->get_edge(id);
+        if (!edge || !edge->get_src_node(nl)) continue;
+        const int32_t slack = edge->get_slack();
+        // An edge no analysis reached (or none has run) has no slack.
+        if (newer && (slack == TDB_SLACK_UNCONSTRAINED || slack == TDB_SLACK_NONE)) continue;
+        if (newer ? is_pin_to_core_new(edge) : is_pin_to_core(edge)) {
+            if (newer) msg_vdebug_impl(MSG_D_LEVEL_2, "Pin-to-core edge %d, slack %d", id, slack);
+            m_pin_to_core_edges.push_back(edge);
+            m_pin_to_core_edge_ids.push_back(id);
+            if (collect) m_tdb_edges_to_update.push_back(edge);
+        } else if (is_core_to_pin(edge)) {
+            if (newer) msg_vdebug_impl(MSG_D_LEVEL_2, "Core-to-pin edge %d, slack %d", id, slack);
+            m_core_to_pin_edges.push_back(edge);
+            m_core_to_pin_edge_ids.push_back(id);
+            if (collect) m_tdb_edges_to_update.push_back(edge);
+        }
+    }
+    register_edges(accessories);
+}
+
+void KORVA_DELAY_CHAIN_OP::init_tdb_edges_for_processing_new(TDC_ACCESSORIES* accessories, bool collect)
+{
+    collect_edges(accessories, collect, true);
+}
+
+void KORVA_DELAY_CHAIN_OP::init_tdb_edges_for_processing(TDC_ACCESSORIES* accessories, bool collect)
+{
+    collect_edges(accessories, collect, false);
+}
+
+void KORVA_DELAY_CHAIN_OP::init_pll_tdb_edges_for_processing(TDC_ACCESSORIES* accessories, bool collect)
+{
+    remove_invalid_relationships(false);
+    remove_invalid_relationships(true);
+    if (!collect) return;
+    // Appended to what the last edge collection registered.
+    for (auto& entry : m_pll_delay_chain_edges) m_tdb_edges_to_update.push_back(entry.second.edge);
+    for (auto& entry : m_pll_phase_shift_edges) m_tdb_edges_to_update.push_back(entry.second.edge);
+    register_edges(accessories);
+}
+
+void KORVA_DELAY_CHAIN_OP::remove_invalid_relationships(bool phase_shift)
+{
+    PLL_EDGE_MAP& map = phase_shift ? m_pll_phase_shift_edges : m_pll_delay_chain_edges;
+    std::vector<int> emptied;
+    for (auto& entry : map) {
+        PLL_AFFECTED_TDB_EDGE& e = entry.second;
+        INTERNAL_CHECK(e.atoms.size() == e.relationships.size(), "atom_vec->size() == rel_vec->size()", "KORVA");
+        size_t kept = 0;
+        for (size_t i = 0; i < e.atoms.size(); ++i) {
+            if (e.relationships[i] == -1) continue;
+            e.atoms[kept] = e.atoms[i];
+            e.relationships[kept] = e.relationships[i];
+            ++kept;
+        }
+        e.atoms.resize(kept);
+        e.relationships.resize(kept);
+        if (kept == 0) emptied.push_back(entry.first);
+    }
+    for (int key : emptied) map.erase(key);
+}
+
+void KORVA_DELAY_CHAIN_OP::remove_invalid_atom(CDB_ATOM_NODE* atom)
+{
+    std::vector<int> emptied;
+    for (auto& entry : m_pll_delay_chain_edges) {
+        PLL_AFFECTED_TDB_EDGE& e = entry.second;
+        INTERNAL_CHECK(e.atoms.size() == e.relationships.size(), "atom_vec->size() == rel_vec->size()", "KORVA");
+        size_t kept = 0;
+        for (size_t i = 0; i < e.atoms.size(); ++i) {
+            if (e.atoms[i] == atom) continue;
+            e.atoms[kept] = e.atoms[i];
+            e.relationships[kept] = e.relationships[i];
+            ++kept;
+        }
+        e.atoms.resize(kept);
+        e.relationships.resize(kept);
+        if (kept == 0) emptied.push_back(entry.first);
+    }
+    for (int key : emptied) m_pll_delay_chain_edges.erase(key);
+}
+
+void KORVA_DELAY_CHAIN_OP::rebuild_tdb_edges_for_processing()
+{
+    TDB_NETLIST* nl = tdc_get_accessories()->get_current_netlist();
+    m_tdb_netlist = nl;
+    for (size_t i = 0; i < m_pin_to_core_edges.size() && i < m_pin_to_core_edge_ids.size(); ++i)
+        m_pin_to_core_edges[i] = nl ? nl->get_edge(m_pin_to_core_edge_ids[i]) : nullptr;
+    for (size_t i = 0; i < m_core_to_pin_edges.size() && i < m_core_to_pin_edge_ids.size(); ++i)
+        m_core_to_pin_edges[i] = nl ? nl->get_edge(m_core_to_pin_edge_ids[i]) : nullptr;
+    for (auto& entry : m_pll_delay_chain_edges) {
+        TDB_EDGE* edge = nl ? nl->get_edge(entry.first) : nullptr;
+        INTERNAL_CHECK(edge != nullptr, "edge", "KORVA");
+        entry.second.edge = edge;
+    }
+}
+
+bool KORVA_DELAY_CHAIN_OP::is_pin_to_core_impl(const TDB_EDGE* edge, bool newer) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    if (m_has_new_io_timing_nodes) {
+        if (!is_input_buffer_output(src) || !dst->is_sta_type(0) || !dst->get_atom()) return false;
+        if (!newer) return true;
+        const CDB_ATOM_NODE* atom = dst->get_atom();
+        if (is_register_of_mode(atom, DEV_PHYS_IMPL_IO_FF) || atom->is_ddio_in() || atom->is_delay_chain() ||
+            atom->is_io_12_lane())
+            return true;
+        if (atom->is_jtag_ela()) return false;
+        msg_vdebug_impl(MSG_D_LEVEL_2, "dst_atom_type = %s", atom_type_name(atom));
+        return true;
+    }
+    const CDB_ATOM_NODE* src_cell = nl->get_cell_from_tdb_node(src);
+    const CDB_ATOM_NODE* dst_cell = nl->get_cell_from_tdb_node(dst);
+    if (src->is_sta_type(2) && has_reg_input_flag(dst)) return true;
+    if (has_reg_input_flag(dst) && src_cell && src_cell == dst_cell && src->is_sta_type(0) && atom_is_pin(src) &&
+        iterm_used_as(src, 380))
+        return true;
+    return src->is_sta_type(1) && atom_is_pin(src) && oterm_used_as(src, 9);
+}
+
+bool KORVA_DELAY_CHAIN_OP::is_pin_to_core_new(const TDB_EDGE* edge) const { return is_pin_to_core_impl(edge, true); }
+
+bool KORVA_DELAY_CHAIN_OP::is_pin_to_core(const TDB_EDGE* edge) const { return is_pin_to_core_impl(edge, false); }
+
+bool KORVA_DELAY_CHAIN_OP::is_core_to_pin(const TDB_EDGE* edge) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    if (m_has_new_io_timing_nodes) {
+        if (!src->is_sta_type(1) || !dst->is_sta_type(0) || !dst->get_atom() || !dst->get_atom()->is_io_obuf())
+            return false;
+        const CDB_ATOM_NODE* atom = src->get_atom();
+        if (!atom) return false;
+        if (is_register_of_mode(atom, DEV_PHYS_IMPL_RAM_FF) || is_register_of_mode(atom, DEV_PHYS_IMPL_MAC_FF) ||
+            atom->is_ddio_oe() || atom->is_ddio_out() || atom->is_delay_chain())
+            return true;
+        if (atom->is_jtag_ela()) return false;
+        msg_vdebug_impl(MSG_D_LEVEL_2, "src_atom_type = %s", atom_type_name(atom));
+        return true;
+    }
+    if (has_reg_input_flag(src) && dst->is_sta_type(2)) return true;
+    const CDB_ATOM_NODE* src_cell = nl->get_cell_from_tdb_node(src);
+    const CDB_ATOM_NODE* dst_cell = nl->get_cell_from_tdb_node(dst);
+    if ((src_cell && src_cell == dst_cell) || (!dst_cell && dst->is_sta_type(2)))
+        return src->is_sta_type(0) && atom_is_pin(src);
+    return false;
+}
+
+CDB_ATOM_NODE* KORVA_DELAY_CHAIN_OP::get_io_atom(const TDB_EDGE* edge, CGA_UINT_DATA_ENUM chain) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    if (!m_has_new_io_timing_nodes) {
+        if (chain < 12 || chain > 16) return nullptr;
+        INTERNAL_CHECK(src != nullptr, "src_node != 0", "KORVA");
+        if (src->is_sta_type(0)) return src->get_iterm() ? src->get_iterm()->get_my_node() : nullptr;
+        return src->get_oterm() ? src->get_oterm()->get_my_node() : nullptr;
+    }
+    const CDB_ATOM_NODE* port_atom = nullptr;
+    switch (chain) {
+    case 12: case 13: case 15: case 19: case 144: case 145: case 146: case 147: case 149: case 300:
+    case 446: case 447: case 448: case 449:
+        INTERNAL_CHECK(src != nullptr, "src_node != 0", "KORVA");
+        port_atom = src->get_oterm() ? src->get_oterm()->get_my_node() : nullptr;
+        break;
+    case 14: case 16: case 148: case 150: case 151: case 152: case 153: case 154: case 155: case 156:
+    case 298: case 299: case 301: case 305: case 430: case 431:
+        INTERNAL_CHECK(dst != nullptr, "dst_node != 0", "KORVA");
+        port_atom = dst->get_iterm() ? dst->get_iterm()->get_my_node() : nullptr;
+        break;
+    case 294: case 296:
+        if (src && src->is_sta_type(0)) port_atom = src->get_iterm() ? src->get_iterm()->get_my_node() : nullptr;
+        else if (src && src->is_sta_type(1)) port_atom = src->get_oterm() ? src->get_oterm()->get_my_node() : nullptr;
+        break;
+    default: return nullptr;
+    }
+    return port_atom ? m_delay_chain_util->get_atom_with_delay_chain_property(port_atom, chain) : nullptr;
+}
+
+CGA_UINT_DATA_ENUM KORVA_DELAY_CHAIN_OP::accept_chain(const TDB_EDGE* edge, CGA_UINT_DATA_ENUM chain) const
+{
+    if (chain == NO_CHAIN) return NO_CHAIN;
+    const CDB_ATOM_NODE* atom = get_io_atom(edge, chain);
+    INTERNAL_CHECK(atom != nullptr, "atom != 0", "KORVA");
+    if (!is_delay_chain_used(chain, atom) || !contains(m_all_delay_types, chain)) return NO_CHAIN;
+    return chain;
+}
+
+CGA_UINT_DATA_ENUM KORVA_DELAY_CHAIN_OP::get_pin_to_core_delay_chain_type(const TDB_EDGE* edge) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    auto by_index = [](const CDB_ATOM_ITERM* iterm) -> CGA_UINT_DATA_ENUM {
+        if (!on_pad_to_core_chain(iterm)) return NO_CHAIN;
+        switch (iterm->get_delay_chain_index(8)) {
+        case 0: return 12;
+        case 1: return CHAIN_PAD_TO_CORE_1;
+        default: INTERNAL_FAIL("Illegal PAD-TO-CORE delay chain index", "KORVA");
+        }
+        return NO_CHAIN;
+    };
+    CGA_UINT_DATA_ENUM chain = NO_CHAIN;
+    if (m_has_new_io_timing_nodes) {
+        if (is_input_buffer_output(src) && dst->is_sta_type(0)) {
+            const CDB_ATOM_NODE* atom = dst->get_atom();
+            if (m_has_pad_to_register_pair) {
+                if (is_register_of_mode(atom, DEV_PHYS_IMPL_IO_FF) || (m_family == 54 && atom && atom->is_ddio_in()))
+                    chain = CHAIN_PAD_TO_INPUT_REGISTER_PAIR;
+            } else if (atom && (is_register_of_mode(atom, DEV_PHYS_IMPL_IO_FF) || atom->is_ddio_in() ||
+                                atom->is_delay_chain())) {
+                chain = CHAIN_PAD_TO_INPUT_REGISTER;
+            }
+            if (chain == NO_CHAIN) chain = by_index(dst->get_iterm());
+        } else if (m_has_pad_to_register_pair && src->is_sta_type(0) && iterm_used_as(src, 20) && src->get_atom() &&
+                   src->get_atom()->is_ddio_in() && has_reg_input_flag(dst)) {
+            if (oterm_used_as(dst, 511)) chain = CHAIN_PAD_TO_DDIO_REGISTER;
+            else if (oterm_used_as(dst, 510)) chain = CHAIN_PAD_TO_INPUT_REGISTER_PAIR;
+        }
+    } else {
+        const CDB_ATOM_NODE* src_cell = nl->get_cell_from_tdb_node(src);
+        const CDB_ATOM_NODE* dst_cell = nl->get_cell_from_tdb_node(dst);
+        if (src->is_sta_type(2) && has_reg_input_flag(dst)) {
+            chain = CHAIN_PAD_TO_INPUT_REGISTER;
+        } else if (has_reg_input_flag(dst) && src_cell && src_cell == dst_cell && src->is_sta_type(0) &&
+                   atom_is_pin(src) && iterm_used_as(src, 380)) {
+            chain = CHAIN_PAD_TO_INPUT_REGISTER;
+        } else if (src->is_sta_type(1) && atom_is_pin(src) && oterm_used_as(src, 9)) {
+            INTERNAL_CHECK(dst->get_iterm() != nullptr,
+                           "Found edge with source node of IO opin type but the dest node is not ipin type", "KORVA");
+            chain = by_index(dst->get_iterm());
+        }
+    }
+    return accept_chain(edge, chain);
+}
+
+CGA_UINT_DATA_ENUM KORVA_DELAY_CHAIN_OP::get_core_to_pin_delay_chain_type(const TDB_EDGE* edge) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    CGA_UINT_DATA_ENUM chain = NO_CHAIN;
+    if (m_has_new_io_timing_nodes) {
+        const CDB_ATOM_NODE* atom = src->get_atom();
+        if (iterm_used_as(dst, 22)) {
+            if (atom && (is_register_of_mode(atom, DEV_PHYS_IMPL_MAC_FF) || atom->is_ddio_oe() || atom->is_delay_chain()))
+                chain = 16;
+        } else if (iterm_used_as(dst, 9)) {
+            if (atom && (is_register_of_mode(atom, DEV_PHYS_IMPL_RAM_FF) || atom->is_ddio_out() || atom->is_delay_chain()))
+                chain = 14;
+        }
+    } else if (has_reg_input_flag(src) && dst->is_sta_type(2)) {
+        INTERNAL_CHECK(src->get_oterm() != nullptr,
+                       "Found buried IO register TDB NODE without an associated observable oterm", "KORVA");
+        if (oterm_used_as(src, 254)) chain = 16;
+        else if (oterm_used_as(src, 253)) chain = 14;
+    } else if (src->is_sta_type(0) && iterm_used_as(src, 22)) {
+        chain = 16;
+    } else if (!nl->get_cell_from_tdb_node(dst) && dst->is_sta_type(2) && src->is_sta_type(0) && atom_is_pin(src) &&
+               iterm_used_as(src, 68)) {
+        chain = 14;
+    }
+    return accept_chain(edge, chain);
+}
+
+void KORVA_DELAY_CHAIN_OP::get_pin_to_core_delay_chain_type_vec_new(const TDB_EDGE* edge,
+                                                                    std::vector<CGA_UINT_DATA_ENUM>& chains) const
+{
+    if (!m_dev_bool_114) {
+        const CGA_UINT_DATA_ENUM chain = get_pin_to_core_delay_chain_type(edge);
+        if (chain != NO_CHAIN) chains.push_back(chain);
+        return;
+    }
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    if (!is_input_buffer_output(src) || !dst->is_sta_type(0) || !dst->get_atom()) return;
+    const CDB_ATOM_NODE* atom = dst->get_atom();
+    if (is_register_of_mode(atom, DEV_PHYS_IMPL_IO_FF) || atom->is_ddio_in()) {
+        chains.push_back(446);
+    } else if (atom->is_io_12_lane()) {
+        chains.push_back(448);
+    } else if (atom->is_delay_chain()) {
+        chains.push_back(one_of(m_family, {8, 12, 19}) ? 144 : 145);
+        chains.push_back(146);
+    } else if (on_pad_to_core_chain(dst->get_iterm())) {
+        chains.push_back(446);
+    }
+}
+
+void KORVA_DELAY_CHAIN_OP::get_pin_to_core_delay_chain_type_vec(const TDB_EDGE* edge,
+                                                                std::vector<CGA_UINT_DATA_ENUM>& chains) const
+{
+    if (!m_dev_bool_114) {
+        const CGA_UINT_DATA_ENUM chain = get_pin_to_core_delay_chain_type(edge);
+        if (chain == NO_CHAIN) return;
+        chains.push_back(chain);
+        if (m_family == 54 && chain == CHAIN_PAD_TO_INPUT_REGISTER_PAIR) chains.push_back(CHAIN_PAD_TO_DDIO_REGISTER);
+        return;
+    }
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    if (!is_input_buffer_output(src) || !dst->is_sta_type(0) || !dst->get_atom()) return;
+    const CDB_ATOM_NODE* atom = dst->get_atom();
+    const bool short_cell = one_of(m_family, {8, 12, 19});
+    auto as_delay_chain_atom = [&]() {
+        if (!short_cell) chains.push_back(145);
+        chains.push_back(146);
+    };
+    if (is_register_of_mode(atom, DEV_PHYS_IMPL_IO_FF) || atom->is_ddio_in()) {
+        chains.push_back(144);
+        if (!short_cell) chains.push_back(145);
+        chains.push_back(146);
+    } else if (atom->is_delay_chain()) {
+        as_delay_chain_atom();
+    } else if (on_pad_to_core_chain(dst->get_iterm())) {
+        switch (dst->get_iterm()->get_delay_chain_index(8)) {
+        case 0: as_delay_chain_atom(); break;
+        case 1:
+            if (!short_cell) chains.push_back(145);
+            chains.push_back(147);
+            break;
+        default: INTERNAL_FAIL("Illegal T3 delay chain index", "KORVA");
+        }
+    }
+}
+
+void KORVA_DELAY_CHAIN_OP::get_core_to_pin_delay_chain_type_vec(const TDB_EDGE* edge,
+                                                                std::vector<CGA_UINT_DATA_ENUM>& chains,
+                                                                bool* need_oe_offset, bool* is_oe_edge) const
+{
+    if (need_oe_offset) *need_oe_offset = false;
+    if (is_oe_edge) *is_oe_edge = false;
+    if (!m_dev_bool_114) {
+        const CGA_UINT_DATA_ENUM chain = get_core_to_pin_delay_chain_type(edge);
+        if (chain != NO_CHAIN) chains.push_back(chain);
+        return;
+    }
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* src = edge ? edge->get_src_node(nl) : nullptr;
+    const TDB_NODE* dst = edge ? edge->get_dst_node(nl) : nullptr;
+    INTERNAL_CHECK(src != nullptr && dst != nullptr, "src_node != 0 && dst_node != 0", "KORVA");
+    if (iterm_used_as(dst, 22)) chains.push_back(431);
+    else if (iterm_used_as(dst, 9)) chains.push_back(430);
+}
+
+void KORVA_DELAY_CHAIN_OP::get_pll_delay_chain_type_vec(const TDB_EDGE* /*edge*/, std::vector<CGA_UINT_DATA_ENUM>& chains)
+{
+    for (CGA_UINT_DATA_ENUM c : {414u, 415u, 416u, 417u}) chains.push_back(c);
+}
+
+void KORVA_DELAY_CHAIN_OP::get_pll_phase_shift_type_vec(const TDB_EDGE* /*edge*/, std::vector<CGA_UINT_DATA_ENUM>& chains)
+{
+    chains.push_back(CHAIN_PLL_PHASE_SHIFT);
+}
+
+void KORVA_DELAY_CHAIN_OP::filter_strobe_and_data_pins(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains,
+                                                       bool newer) const
+{
+    if (chains.empty()) return;
+    const CDB_ATOM_NODE* pin = get_io_atom(edge, chains.front());
+    if (!pin) return;
+    const CDB_ATOM_NODE* partner = m_cut_atom_io_util ? m_cut_atom_io_util->get_partner_atom(pin) : nullptr;
+    const bool dqs_partner = partner && is_dqs(partner);
+    if (m_dev_bool_105) {
+        if (is_dq(pin) || is_dqs(pin) || dqs_partner) chains.clear();
+        return;
+    }
+    const bool listed = newer ? one_of(m_family, {7, 38, 39, 54, 64}) : one_of(m_family, {7, 54, 64});
+    if (listed) {
+        const CDB_ATOM_OTERM* holder =
+            pin->get_output_term_by_type(pin->is_io_pad() ? DB_OPORT_PADIO : PIN_OPTION_PORT, 0);
+        const HDB_INSTANCE_NAME* iname = holder ? holder->get_instance_name() : nullptr;
+        INTERNAL_CHECK(iname != nullptr, "iname != NULL", "KORVA");
+        const auto* option = HDB_DERIVED_OPTION<ACF_VALUE_TYPE_ENUMERATION, ACF_VALUE_TYPE_NONE>::get_single_option(
+            iname, MEMORY_INTERFACE_DELAY_CHAIN_CONFIG, true);
+        const int value = option ? static_cast<int>(option->get_value()) : 279;
+        if (newer) {
+            if ((value == 279 && (is_dq(pin) || is_dqs(pin) || dqs_partner)) || CUT_DELAY_CHAIN_UTIL::is_dqsn(pin))
+                chains.clear();
+        } else if ((value == 279 && is_dq(pin)) || is_dqs(pin) || dqs_partner) {
+            chains.clear();
+        }
+        return;
+    }
+    if (newer && CUT_DELAY_CHAIN_UTIL::is_dqsn(pin)) chains.clear();
+}
+
+void KORVA_DELAY_CHAIN_OP::get_delay_chain_type_vec_new(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains,
+                                                        int group, bool* need_oe_offset, bool* is_oe_edge) const
+{
+    chains.clear();
+    switch (group) {
+    case KORVA_OPT_ELEMENT_PIN_TO_CORE_DELAY_CHAIN: get_pin_to_core_delay_chain_type_vec_new(edge, chains); break;
+    case KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN:
+        INTERNAL_CHECK(need_oe_offset != nullptr, "need_oe_offset != NULL", "KORVA");
+        INTERNAL_CHECK(is_oe_edge != nullptr, "is_oe_edge != NULL", "KORVA");
+        get_core_to_pin_delay_chain_type_vec(edge, chains, need_oe_offset, is_oe_edge);
+        break;
+    case KORVA_OPT_ELEMENT_PLL_DELAY_CHAIN: get_pll_delay_chain_type_vec(edge, chains); break;
+    case KORVA_OPT_ELEMENT_PLL_PHASE_SHIFT: get_pll_phase_shift_type_vec(edge, chains); break;
+    default: INTERNAL_FAIL("Unsupported element group type.", "KORVA");
+    }
+    filter_strobe_and_data_pins(edge, chains, true);
+}
+
+void KORVA_DELAY_CHAIN_OP::get_delay_chain_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains,
+                                                    int group) const
+{
+    chains.clear();
+    switch (group) {
+    case KORVA_OPT_ELEMENT_PIN_TO_CORE_DELAY_CHAIN: get_pin_to_core_delay_chain_type_vec(edge, chains); break;
+    case KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN:
+        get_core_to_pin_delay_chain_type_vec(edge, chains, nullptr, nullptr);
+        break;
+    case KORVA_OPT_ELEMENT_PLL_DELAY_CHAIN: get_pll_delay_chain_type_vec(edge, chains); break;
+    default: break;
+    }
+    filter_strobe_and_data_pins(edge, chains, false);
+}
+
+bool KORVA_DELAY_CHAIN_OP::is_clock_source(const TDB_NODE* node) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    if (!node || !nl) return false;
+    const TDC_CLOCK_UTIL* clocks = tdc_get_clock_util();
+    for (const TDB_EDGE* e = nl->get_edge(node->get_first_incoming_edge()); e; e = nl->get_edge(e->get_next_incoming_edge()))
+        if (clocks->is_clock_node(e->get_src_node(nl))) return true;
+    return false;
+}
+
+bool KORVA_DELAY_CHAIN_OP::is_clock_edge(const TDB_EDGE* edge) const
+{
+    const TDB_NETLIST* nl = tdb_netlist();
+    const TDB_NODE* dst = edge && nl ? edge->get_dst_node(nl) : nullptr;
+    if (!dst) return false;
+    for (TDB_EDGE_ITER it = nl->begin_clock_edges(dst); !it.at_end(); ++it)
+        if (it.get_edge_id() == edge->get_id()) return true;
+    return false;
+}
+
+bool KORVA_DELAY_CHAIN_OP::is_desired_node(const TDB_NODE* node)
+{
+    return node && (node->get_flags() & (TDB_NODE_FLAG_CLOCK_PIN | TDB_NODE_FLAG_REG_INPUT | TDB_NODE_FLAG_REG_OUTPUT));
+}
+
+// ---- resolution by estimated slack -------------------------------------------------------
+//
+// After a quick setup and a quick hold analysis each (pin, chain) record
+// holds the worst slacks of the pin's IO edges that the chain delays; a
+// chain's new setting moves delay between the two, so the choice balances
+// them. Records are settled in map order, and settling a chain passes its
+// delay change on to the records of the chains in series with it.
+
+namespace {
+
+int64_t min64(int64_t a, int64_t b) { return a < b ? a : b; }
+
+// How a candidate with both slacks known ranks. A candidate whose slacks
+// are both non-negative ranks above every other and among such candidates
+// the larger of the smaller slacks wins; among the others the product
+// decides. 64-bit, so no product wraps.
+struct SLACK_SCORE {
+    bool meets = false;
+    int64_t key = 0;
+    bool beats(const SLACK_SCORE& o) const
+    {
+        if (meets != o.meets) return meets;
+        return key > o.key;
+    }
+};
+
+SLACK_SCORE score_of(int64_t setup, int64_t hold)
+{
+    SLACK_SCORE s;
+    s.meets = setup >= 0 && hold >= 0;
+    s.key = s.meets ? min64(setup, hold) : setup * hold;
+    return s;
+}
+
+struct RELATED_CHAIN {
+    CGA_UINT_DATA_ENUM chain;
+    bool shift; // in series on the same path: the slacks move by the same delay
+};
+
+std::vector<RELATED_CHAIN> related_chains(CGA_UINT_DATA_ENUM chain)
+{
+    switch (chain) {
+    case 144: return {{146, false}, {145, false}};
+    case 145: return {{146, true}, {147, true}, {144, true}};
+    case 146: return {{144, true}, {145, false}};
+    case 147: return {{145, false}};
+    case 148: return {{152, false}, {153, false}};
+    case 152: return {{148, true}, {153, true}};
+    case 153: return {{148, true}, {152, true}};
+    case 154: return {{155, true}};
+    case 155: return {{154, true}};
+    default: return {};
+    }
+}
+
+} // namespace
+
+void KORVA_DELAY_CHAIN_OP::build_auto_delay_chain_vec()
+{
+    for (DELAY_CHAIN_INFO* info : m_delay_chain_info_vec) delete info;
+    m_delay_chain_info_vec.clear();
+    for (CGA_UINT_DATA_ENUM chain : m_all_delay_types) {
+        if (CUT_DELAY_CHAIN_UTIL::is_fine_delay_chain(chain)) continue;
+        if (is_pll_chain_code(chain) && (chain == CHAIN_PLL_PHASE_SHIFT || !m_auto_pll_delay_chain)) continue;
+        m_delay_chain_info_vec.push_back(create_delay_chain_info_vec_element(chain));
+    }
+}
+
+KORVA_DELAY_CHAIN_OP::DELAY_CHAIN_INFO* KORVA_DELAY_CHAIN_OP::create_delay_chain_info_vec_element(CGA_UINT_DATA_ENUM chain)
+{
+    auto* info = new DELAY_CHAIN_INFO;
+    info->chain = chain;
+    info->values = create_delay_chain_value_vec_element(chain);
+    return info;
+}
+
+std::vector<KORVA_DELAY_CHAIN_OP::DELAY_CHAIN_VALUE*>
+KORVA_DELAY_CHAIN_OP::create_delay_chain_value_vec_element(CGA_UINT_DATA_ENUM chain)
+{
+    std::vector<DELAY_CHAIN_VALUE*> values;
+    const uint32_t max = m_delay_chain_util->get_max_delay_chain_setting(chain);
+    const CGA_UINT_DATA_ENUM fine = CUT_DELAY_CHAIN_UTIL::get_fine_delay_chain(chain);
+    const bool has_fine = fine != CUT_DELAY_CHAIN_UTIL::NO_PARTNER_CHAIN;
+    const uint32_t fine_max = has_fine ? m_delay_chain_util->get_max_delay_chain_setting(fine) : 0;
+    // A sum with a delay the model does not have has none either.
+    auto sum = [](int32_t a, int32_t b) -> int32_t {
+        if (a == SLACK_NONE_VALUE || b == SLACK_NONE_VALUE) return SLACK_NONE_VALUE;
+        return static_cast<int32_t>(static_cast<int64_t>(a) + b);
+    };
+    for (uint32_t c = 0; c <= max; ++c) {
+        if (!has_fine) {
+            values.push_back(set_delay_value(chain, c));
+            continue;
+        }
+        for (uint32_t f = 0; f <= fine_max; ++f) {
+            DELAY_CHAIN_VALUE* coarse = set_delay_value(chain, c);
+            DELAY_CHAIN_VALUE* part = set_delay_value(fine, f);
+            auto* v = new DELAY_CHAIN_VALUE;
+            v->setting = c * (fine_max + 1) + f;
+            v->delay_param_47 = sum(coarse->delay_param_47, part->delay_param_47);
+            v->delay_param_46 = sum(coarse->delay_param_46, part->delay_param_46);
+            delete coarse;
+            delete part;
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+KORVA_DELAY_CHAIN_OP::DELAY_CHAIN_VALUE* KORVA_DELAY_CHAIN_OP::set_delay_value(CGA_UINT_DATA_ENUM chain,
+                                                                              uint32_t setting)
+{
+    const uint32_t dtm_chain = FSAC_DELAY_CHAIN_UTIL_BODY::translate_delay_chain_from_cga_to_dtm(chain);
+    const uint32_t value = FSAC_DELAY_CHAIN_UTIL_BODY::translate_delay_value(chain, setting);
+    const DEV_DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node(false);
+    auto* v = new DELAY_CHAIN_VALUE;
+    v->setting = setting;
+    v->delay_param_46 = v->delay_param_47 = SLACK_NONE_VALUE;
+    if (!root) return v;
+    const int32_t raw = root->get_delay_chain_delay(dtm_chain, setting, 8, 46);
+    if (raw == DEV_DTM_NO_DATA) {
+        v->delay_param_46 = root->get_delay_chain_delay_by_value(dtm_chain, value, 8, 46);
+        v->delay_param_47 = root->get_delay_chain_delay_by_value(dtm_chain, value, 8, 47);
+    } else {
+        v->delay_param_46 = raw;
+        v->delay_param_47 = root->get_delay_chain_delay(dtm_chain, setting, 8, 47);
+    }
+    return v;
+}
+
+const KORVA_DELAY_CHAIN_OP::DELAY_CHAIN_INFO* KORVA_DELAY_CHAIN_OP::get_delay_chain_info(CGA_UINT_DATA_ENUM chain) const
+{
+    for (const DELAY_CHAIN_INFO* info : m_delay_chain_info_vec)
+        if (info->chain == chain) return info;
+    return nullptr;
+}
+
+int32_t KORVA_DELAY_CHAIN_OP::get_dmf_value(CGA_UINT_DATA_ENUM chain, uint32_t setting, const CDB_ATOM_NODE* atom) const
+{
+    // Bidirectional pins carry input and output chains alike.
+    INTERNAL_CHECK(atom != nullptr && (atom->is_input() || atom->is_output() || atom->is_bidir()),
+                   "atom->is_input() || atom->is_output()", "KORVA");
+    const DELAY_CHAIN_INFO* info = get_delay_chain_info(chain);
+    if (!info) return 0;
+    const bool horizontal = is_horizontal_pad(atom);
+    for (const DELAY_CHAIN_VALUE* v : info->values)
+        if (v->setting == setting) return horizontal ? v->delay_param_46 : v->delay_param_47;
+    return 0;
+}
+
+bool KORVA_DELAY_CHAIN_OP::collect_slack(const std::vector<TDB_EDGE*>& edges, int group, bool setup, bool lookup)
+{
+    msg_vdebug_impl(MSG_D_LEVEL_2, setup ? "*** Collecting TSU slack info ***" : "*** Collecting TH slack info ***");
+    const TDB_NETLIST* nl = tdb_netlist();
+    bool recorded = false;
+    std::vector<CGA_UINT_DATA_ENUM> chains;
+    // Keeps the worst slack per (pin, chain), with the edge it came from.
+    TDB_EDGE* KORVA_SLACK_INFO::*edge_of = setup ? &KORVA_SLACK_INFO::setup_edge : &KORVA_SLACK_INFO::hold_edge;
+    int32_t KORVA_SLACK_INFO::*slack_of = setup ? &KORVA_SLACK_INFO::setup_slack : &KORVA_SLACK_INFO::hold_slack;
+    auto note_worst = [&](const ATOM_CHAIN& key, decltype(m_slack_info_map.end()) it, TDB_EDGE* edge, int32_t slack) {
+        KORVA_SLACK_INFO* info = nullptr;
+        if (it == m_slack_info_map.end()) {
+            info = new KORVA_SLACK_INFO;
+            info->chain = key.second;
+            m_slack_info_map.emplace(key, info);
+        } else if (it->second->*slack_of == SLACK_NONE_VALUE || it->second->*slack_of > slack) {
+            info = it->second;
+        } else {
+            return;
+        }
+        info->*edge_of = edge;
+        info->*slack_of = slack;
+        recorded = true;
+    };
+    for (TDB_EDGE* edge : edges) {
+        const TDB_NODE* src = edge && nl ? edge->get_src_node(nl) : nullptr;
+        if (!src) continue;
+        const int32_t slack = edge->get_slack();
+        if (slack == TDB_SLACK_UNCONSTRAINED || slack == TDB_SLACK_NONE) continue;
+        const bool clock_source = is_clock_source(src);
+        get_delay_chain_type_vec(edge, chains, group);
+        for (CGA_UINT_DATA_ENUM chain : chains) {
+            if (chain == NO_CHAIN) continue;
+            const bool pad_to_core = chain == 12 || chain == CHAIN_PAD_TO_CORE_1;
+            CDB_ATOM_NODE* pin = get_io_atom(edge, chain);
+            INTERNAL_CHECK(pin != nullptr, "atom != 0", "KORVA");
+            const ATOM_CHAIN key(pin, chain);
+            auto it = m_slack_info_map.find(key);
+            if (setup) {
+                if (clock_source && (pad_to_core || (chain >= 144 && chain <= 147))) {
+                    if (m_print_debug_msg) {
+                        msg_vdebug_impl(MSG_D_LEVEL_2, "  edge: %d", edge->get_id());
+                        msg_vdebug_impl(MSG_D_LEVEL_2, "  pin %s is used as a clk: pad-to-core processing skipped",
+                                        pin_name(pin).c_str());
+                    }
+                    continue;
+                }
+                if (!pin->is_pin()) continue;
+                note_worst(key, it, edge, slack);
+                continue;
+            }
+            if (!(lookup && it != m_slack_info_map.end())) {
+                if (clock_source && pad_to_core) continue;
+                if (!pin->is_pin()) continue;
+            }
+            note_worst(key, it, edge, slack);
+        }
+    }
+    if (!recorded)
+        msg_vdebug_impl(MSG_D_LEVEL_2,
+                        setup ? "*******  NO TSU EDGES!!! ********" : "*******  NO TH EDGES!!! ********");
+    return recorded;
+}
+
+bool KORVA_DELAY_CHAIN_OP::collect_tsu_slack(const std::vector<TDB_EDGE*>& edges, int group)
+{
+    return collect_slack(edges, group, true, false);
+}
+
+bool KORVA_DELAY_CHAIN_OP::collect_th_slack(const std::vector<TDB_EDGE*>& edges, int group, bool lookup)
+{
+    return collect_slack(edges, group, false, lookup);
+}
+
+uint32_t KORVA_DELAY_CHAIN_OP::get_best_delay_chain_setting(const KORVA_SLACK_INFO* info)
+{
+    INTERNAL_CHECK(info != nullptr, "slack_info != NULL", "KORVA");
+    const TDB_EDGE* edge = info->setup_edge ? info->setup_edge : info->hold_edge;
+    const CDB_ATOM_NODE* pin = edge ? get_io_atom(edge, info->chain) : nullptr;
+    INTERNAL_CHECK(pin != nullptr, "atom != 0", "KORVA");
+    const CGA_UINT_DATA_ENUM chain = info->chain;
+    const uint32_t current = get_delay_chain_setting(pin, chain);
+    int32_t d0 = get_dmf_value(chain, current, pin);
+    if (d0 == SLACK_NONE_VALUE) d0 = 0;
+    // The side decides which of the two model delays applies, as for the
+    // current setting: a pad on neither side is not on the left or right.
+    const bool horizontal = is_horizontal_pad(pin);
+    const bool has_setup = info->setup_slack != SLACK_NONE_VALUE;
+    const bool has_hold = info->hold_slack != SLACK_NONE_VALUE;
+    const int64_t setup = info->setup_slack;
+    const int64_t hold = info->hold_slack;
+    if (m_print_debug_msg) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "  pin:         %s", pin_name(pin).c_str());
+        if (info->hold_edge) msg_vdebug_impl(MSG_D_LEVEL_2, "  Th edge:        %d", info->hold_edge->get_id());
+        if (info->setup_edge) msg_vdebug_impl(MSG_D_LEVEL_2, "  Tsu edge:        %d", info->setup_edge->get_id());
+        msg_vdebug_impl(MSG_D_LEVEL_2, "  delay_type:  %s", korva_get_delay_chain_string(chain));
+    }
+    const DELAY_CHAIN_INFO* table = get_delay_chain_info(chain);
+    uint32_t best = current;
+    if (!table || (!has_setup && !has_hold)) {
+        if (m_print_debug_msg) msg_vdebug_impl(MSG_D_LEVEL_2, "  ====> Best Setting:   %d", static_cast<int>(best));
+        return best;
+    }
+    if (has_setup && has_hold) {
+        if (m_print_debug_msg) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, "* Got Tsu and Th requirement *");
+            msg_vdebug_impl(MSG_D_LEVEL_2, "    tsu slack:  %d", static_cast<int>(setup));
+            msg_vdebug_impl(MSG_D_LEVEL_2, "    th slack:   %d", static_cast<int>(hold));
+        }
+        SLACK_SCORE best_score = score_of(setup, hold);
+        int64_t best_setup = setup;
+        for (const DELAY_CHAIN_VALUE* v : table->values) {
+            const int32_t d = horizontal ? v->delay_param_46 : v->delay_param_47;
+            if (d == SLACK_NONE_VALUE) continue;
+            const int64_t new_setup = setup + d0 - d;
+            const int64_t new_hold = hold + d - d0;
+            SLACK_SCORE s = score_of(new_setup, new_hold);
+            if (!s.meets && chain == 16) {
+                if (best_setup < 0 && new_setup >= 0) s.key += 1000;
+                else if (best_setup >= 0 && new_setup < 0) s.key -= 1000;
+            }
+            if (m_print_debug_msg) {
+                msg_vdebug_impl(MSG_D_LEVEL_2, "         %d", static_cast<int>(v->setting));
+                msg_vdebug_impl(MSG_D_LEVEL_2, "            new tsu slack: %d", static_cast<int>(new_setup));
+                msg_vdebug_impl(MSG_D_LEVEL_2, "            new th slack: %d", static_cast<int>(new_hold));
+            }
+            if (s.beats(best_score)) {
+                best = v->setting;
+                best_score = s;
+                best_setup = new_setup;
+            }
+        }
+    } else {
+        // One slack known: the smallest slack above 2499 when one exists,
+        // else the largest.
+        const bool on_hold = has_hold;
+        if (m_print_debug_msg) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, on_hold ? "* No Tsu requirement *" : "* No Th requirement *");
+            msg_vdebug_impl(MSG_D_LEVEL_2, on_hold ? "* search for largest positive slack for Th *"
+                                                   : "* search for largest positive slack for Tsu *");
+        }
+        const int64_t start = on_hold ? hold : setup;
+        int64_t best_slack = start;
+        for (const DELAY_CHAIN_VALUE* v : table->values) {
+            const int32_t d = horizontal ? v->delay_param_46 : v->delay_param_47;
+            if (d == SLACK_NONE_VALUE) continue;
+            const int64_t slack = on_hold ? start + d - d0 : start + d0 - d;
+            if (m_print_debug_msg)
+                msg_vdebug_impl(MSG_D_LEVEL_2, "            %d      ==> %d", static_cast<int>(v->setting),
+                                static_cast<int>(slack));
+            const bool take = best_slack <= 2499 ? slack > best_slack : (slack < best_slack && slack > 2499);
+            if (take) {
+                best = v->setting;
+                best_slack = slack;
+            }
+        }
+    }
+    if (m_print_debug_msg) msg_vdebug_impl(MSG_D_LEVEL_2, "  ====> Best Setting:   %d", static_cast<int>(best));
+    return best;
+}
+
+bool KORVA_DELAY_CHAIN_OP::set_best_delay_chain_setting(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain,
+                                                        uint32_t setting)
+{
+    const CGA_UINT_DATA_ENUM fine = CUT_DELAY_CHAIN_UTIL::get_fine_delay_chain(chain);
+    const bool has_fine = fine != CUT_DELAY_CHAIN_UTIL::NO_PARTNER_CHAIN;
+    const uint32_t fine_max = has_fine ? m_delay_chain_util->get_max_delay_chain_setting(fine) : 0;
+    uint32_t coarse = setting, part = 0;
+    if (has_fine && fine_max > 0) {
+        coarse = setting / (fine_max + 1);
+        part = setting % (fine_max + 1);
+    }
+    if (chain == 12 || chain == CHAIN_PAD_TO_CORE_1) {
+        m_cga->set_uint_data(atom, chain, setting);
+        return true;
+    }
+    bool ok = m_delay_chain_util->set_delay_chain_setting(atom, chain, coarse);
+    if (ok && has_fine) ok = m_delay_chain_util->set_delay_chain_setting(atom, fine, part);
+    return ok;
+}
+
+bool KORVA_DELAY_CHAIN_OP::process_delay_chain_setting()
+{
+    bool result = true;
+    FITCC_ATOM_MOD_DRC* drc = m_env->get_atom_mod_drc();
+    for (auto& entry : m_slack_info_map) {
+        CDB_ATOM_NODE* pin = const_cast<CDB_ATOM_NODE*>(entry.first.first);
+        const CGA_UINT_DATA_ENUM chain = entry.first.second;
+        KORVA_SLACK_INFO* info = entry.second;
+        if (!pin || !info) continue;
+        if (!drc->atom_mod_allowed_for_operation(pin->get_id(), AMM_ATOM_MOD_OP_DELAY_CHAIN, nullptr, nullptr, nullptr,
+                                                 false))
+            continue;
+        if (has_user_option(pin, chain) || is_dq(pin)) continue;
+        const uint32_t current = get_delay_chain_setting(pin, chain);
+        const uint32_t best = get_best_delay_chain_setting(info);
+        const int32_t d_cur = get_dmf_value(chain, current, pin);
+        const int32_t d_best = get_dmf_value(chain, best, pin);
+        if (chain == CHAIN_PAD_TO_INPUT_REGISTER && m_cut_atom_io_util) {
+            const CDB_ATOM_NODE* partner = m_cut_atom_io_util->get_partner_atom(pin);
+            if (m_cut_atom_io_util->is_pll_compensated(pin) ||
+                (partner && m_cut_atom_io_util->is_pll_compensated(partner))) {
+                if (best != current) {
+                    const bool failing = (info->setup_slack != SLACK_NONE_VALUE && info->setup_slack < 0) ||
+                                         (info->hold_slack != SLACK_NONE_VALUE && info->hold_slack < 0);
+                    if (failing)
+                        m_msgr->add_msg(
+                            MSG_KORVA::W::KORVA_AUTO_DELAY_CHAIN_FIND_CONFLICT_REQUIREMENTS_ON_PLL_COMPENSATED_PIN(
+                                pin_name(pin)));
+                    else
+                        m_msgr->add_msg(
+                            MSG_KORVA::I::KORVA_AUTO_DELAY_CHAIN_CANT_OPTIMIZE_IO_TIMING_ON_PLL_COMPENSATED_PIN(
+                                pin_name(pin)));
+                }
+                continue;
+            }
+        }
+        result = set_best_delay_chain_setting(pin, chain, best);
+        // The timing netlist no longer reflects the pin once its delay moved.
+        if (best != current) m_env->indicate_that_atom_netlist_is_modified(pin->get_id(), false, false);
+        const bool known = d_cur != SLACK_NONE_VALUE && d_best != SLACK_NONE_VALUE;
+        update_slack_info(pin, info, known ? d_cur - d_best : 0);
+    }
+    return result;
+}
+
+void KORVA_DELAY_CHAIN_OP::update_slack_info(const CDB_ATOM_NODE* atom, KORVA_SLACK_INFO* info, int32_t delta)
+{
+    if (info->setup_slack != SLACK_NONE_VALUE) info->setup_slack += delta;
+    if (info->hold_slack != SLACK_NONE_VALUE) info->hold_slack -= delta;
+    if (!m_dev_bool_114) return;
+    for (const RELATED_CHAIN& r : related_chains(info->chain))
+        update_slack_info_on_edge(atom, r.chain, info, delta, r.shift);
+}
+
+void KORVA_DELAY_CHAIN_OP::update_slack_info_on_edge(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM related,
+                                                     const KORVA_SLACK_INFO* info, int32_t delta, bool same_path)
+{
+    auto it = m_slack_info_map.find(ATOM_CHAIN(atom, related));
+    if (it == m_slack_info_map.end() || !it->second) return;
+    KORVA_SLACK_INFO* r = it->second;
+    if (same_path) {
+        if (r->setup_slack != SLACK_NONE_VALUE) r->setup_slack += delta;
+        if (r->hold_slack != SLACK_NONE_VALUE) r->hold_slack -= delta;
+        return;
+    }
+    if (info->setup_slack != SLACK_NONE_VALUE &&
+        (r->setup_slack == SLACK_NONE_VALUE || info->setup_slack < r->setup_slack || info->setup_edge == r->setup_edge)) {
+        r->setup_slack = info->setup_slack;
+        r->setup_edge = info->setup_edge;
+    }
+    if (info->hold_slack != SLACK_NONE_VALUE &&
+        (r->hold_slack == SLACK_NONE_VALUE || info->hold_slack < r->hold_slack || info->hold_edge == r->hold_edge)) {
+        r->hold_slack = info->hold_slack;
+        r->hold_edge = info->hold_edge;
+    }
+}
+
+void KORVA_DELAY_CHAIN_OP::delete_slack_info_map()
+{
+    for (auto& entry : m_slack_info_map) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+}
+
+bool KORVA_DELAY_CHAIN_OP::resolve_group(FITCC_TDC_UTILITY* tdc, const std::vector<TDB_EDGE*>& edges, int group,
+                                         bool& recorded)
+{
+    tdc->perform_quick_timing_analysis(false);
+    const bool setup = collect_tsu_slack(edges, group);
+    tdc->perform_quick_min_timing_analysis();
+    recorded = collect_th_slack(edges, group, setup);
+    const bool result = process_delay_chain_setting();
+    delete_slack_info_map();
+    m_slack_info_map.clear();
+    return result;
+}
+
+namespace {
+
+// The project's automatic delay-chain option; an absent option is on.
+bool auto_delay_chains_on(FITCC_ENV* env)
+{
+    CMP_FACADE* cmp = env ? env->get_cmp() : nullptr;
+    const HDB_OPTION_INTERFACE* options = cmp ? cmp->get_option_interface() : nullptr;
+    const HDB_SECTION* section = options ? options->find_section(ACF_SECTION_TYPE_DEFAULT, "") : nullptr;
+    INTERNAL_CHECK(section != nullptr, "default_section != 0", "KORVA");
+    const auto* option =
+        HDB_DERIVED_OPTION<ACF_VALUE_TYPE_BOOLEAN, ACF_VALUE_TYPE_NONE>::get_single_option(section, AUTO_DELAY_CHAINS, true);
+    return !option || option->get_value();
+}
+
+} // namespace
+
+bool KORVA_DELAY_CHAIN_OP::resolve_using_estimate_timing()
+{
+    INTERNAL_CHECK(m_env != nullptr, "env != NULL", "KORVA");
+    GEN_STOPWATCH stopwatch(false, 0);
+    stopwatch.start();
+    const bool collect = cfg_is_on("korva_auto_delay_chain_uses_ia2t_and_sta_filter", true);
+    const bool enabled = auto_delay_chains_on(m_env);
+    const bool tdc_on = m_env->tdc_is_on();
+    bool result = true;
+    if (!enabled || !tdc_on) {
+        if (tdc_on) msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN turned OFF by user");
+        result = tdc_on;
+    } else {
+        build_auto_delay_chain_vec();
+        FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(
+            0, 2, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, true, false, false, false, nullptr, false, false);
+        if (!tdc) {
+            // Without timing there is no slack to resolve by.
+            msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN: no timing utility");
+            result = false;
+        } else {
+            init_tdb_edges_for_processing(tdc_get_accessories(), collect);
+            msg_vdebug_impl(MSG_D_LEVEL_2, "********  Collect and process core to pin edges  **********");
+            bool recorded = false;
+            resolve_group(tdc, m_core_to_pin_edges, KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN, recorded);
+            msg_vdebug_impl(MSG_D_LEVEL_2, "********  Collect and process pin to core edges  **********");
+            const bool processed = resolve_group(tdc, m_pin_to_core_edges, KORVA_OPT_ELEMENT_PIN_TO_CORE_DELAY_CHAIN, recorded);
+            result = recorded ? processed : true;
+        }
+    }
+    if (cfg_is_on("korva_delay_chain_atom_dump", false)) dump_atoms();
+    stopwatch.stop();
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Seconds spent in (fitter) AUTO DELAY CHAIN: %s", stopwatch.lap_str(2).c_str());
+    return result;
+}
+
+bool KORVA_DELAY_CHAIN_OP::resolve_using_timing_req()
+{
+    INTERNAL_CHECK(m_env != nullptr, "env != NULL", "KORVA");
+    GEN_STOPWATCH total(false, 0), processing(true, 0), annotation(true, 0), analysis(true, 0);
+    total.start();
+    const bool collect = cfg_is_on("korva_auto_delay_chain_uses_ia2t_and_sta_filter", true);
+    const bool enabled = auto_delay_chains_on(m_env);
+    const bool tdc_on = m_env->tdc_is_on();
+    bool result = true;
+    if (!enabled || !tdc_on) {
+        if (tdc_on) msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN turned OFF by user");
+        result = tdc_on;
+    } else {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "* START TIMING WTA *");
+        build_auto_delay_chain_vec();
+        // Delays from the full routing before the analyses.
+        annotation.start();
+        TDC_ACCESSORIES* accessories = tdc_get_accessories();
+        const int invoke_mode = DEV_FAMILY_MANAGER::test_trait_of(m_family, 159) ? 3 : 2;
+        if (!collect) m_env->indicate_that_atom_netlist_is_modified();
+        GEN_STOPWATCH creation(false, 0);
+        creation.start();
+        FITCC_TDC_UTILITY* tdc = m_env->get_tdc_utility_or_create_if_necessary(
+            0, invoke_mode, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, true, false, false, false, nullptr, false, false);
+        creation.stop();
+        INTERNAL_CHECK(tdc != nullptr, "tdc_utility != NULL", "KORVA");
+        msg_vdebug_impl(MSG_D_LEVEL_2, "**** Seconds spent creating TDC UTILITY: %s", creation.lap_str(2).c_str());
+        if (accessories->prepare()) {
+            TDC_DELAY_ANNOTATION_OPTIONS options = accessories->get_delay_annotation_options();
+            options.m_annotate_interconnect = true;
+            accessories->run_delay_annotation(0, options, false);
+            accessories->release();
+        }
+        annotation.stop();
+        init_tdb_edges_for_processing(accessories, collect);
+
+        bool recorded = false;
+        bool processed = true;
+        int call = 0;
+        for (int group : {static_cast<int>(KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN),
+                          static_cast<int>(KORVA_OPT_ELEMENT_PIN_TO_CORE_DELAY_CHAIN)}) {
+            const std::vector<TDB_EDGE*>& edges =
+                group == KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN ? m_core_to_pin_edges : m_pin_to_core_edges;
+            GEN_STOPWATCH one(false, 0);
+            analysis.start();
+            one.start();
+            tdc->perform_quick_timing_analysis(false);
+            one.stop();
+            analysis.stop();
+            msg_vdebug_impl(MSG_D_LEVEL_2, "**** Seconds spent in %s call to tdc timing analysis for TSU slack: %d",
+                            ++call == 1 ? "1st" : "3rd", static_cast<int>(one.lap()));
+            processing.start();
+            const bool setup = collect_tsu_slack(edges, group);
+            processing.stop();
+            analysis.start();
+            one.start();
+            tdc->perform_quick_min_timing_analysis();
+            one.stop();
+            analysis.stop();
+            msg_vdebug_impl(MSG_D_LEVEL_2, "**** Seconds spent in %s call to tdc timing analysis for TH slack: %d",
+                            ++call == 2 ? "2nd" : "4th", static_cast<int>(one.lap()));
+            processing.start();
+            recorded = collect_th_slack(edges, group, setup);
+            processed = process_delay_chain_setting();
+            delete_slack_info_map();
+            m_slack_info_map.clear();
+            processing.stop();
+        }
+        result = recorded ? processed : true;
+    }
+    total.stop();
+    msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN: finishes in %s (single-corner optimization)",
+                    total.lap_str(2).c_str());
+    msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN: Seconds spent in delay chain processing: %s",
+                    processing.lap_str(2).c_str());
+    msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN: Seconds spent in delay annotation: %s",
+                    annotation.lap_str(2).c_str());
+    msg_vdebug_impl(MSG_D_LEVEL_2, "AUTO DELAY CHAIN: Seconds spent in timing analysis: %s", analysis.lap_str(2).c_str());
+    if (cfg_is_on("korva_write_auto_delay_chain_time_file", false)) {
+        // A file that cannot be opened is skipped.
+        std::ofstream out(FITTER_FILES::output_file_path("auto_delay_time"));
+        if (out) out << "Time spent in AUTO DELAY CHAIN: " << total.lap_str(2) << "\n";
+    }
+    return result;
 }

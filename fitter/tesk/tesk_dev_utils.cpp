@@ -192,7 +192,6 @@ const DYGR_DIE_INFO* current_die()
     return device && device->get_die_info() ? device->get_die_info()->get_dygr_die_info() : nullptr;
 }
 
-bool is_routing_gid(uint32_t gid) { return (gid & DEV_ROUTING_GID_BIT) != 0 && gid != DEV_ILLEGAL_GLOBAL_ID; }
 
 } // namespace
 

@@ -22,6 +22,18 @@ void A2C_INTERFACE::destroy_instance()
     s_instance = nullptr;
 }
 
+const A2C_INTERFACE::CLUSTER& A2C_INTERFACE::get_cluster_of_atoms(int i) const
+{
+    static const CLUSTER none;
+    return i >= 0 && i < get_num_clusters() ? m_clusters[static_cast<std::size_t>(i)] : none;
+}
+
+void A2C_INTERFACE::set_clusters(std::vector<CLUSTER> clusters)
+{
+    HOST::journal("A2C_INTERFACE::set_clusters", clusters.size());
+    m_clusters = std::move(clusters);
+}
+
 YSYM A2C_INTERFACE::get_atom_metadata(const CDB_ATOM_NODE* atom, YSYM key) const
 {
     if (!atom) return YSYM();

@@ -72,6 +72,51 @@ bool AMM_ATOM_MOD_UTILITY::disconnect(CDB_ATOM_ITERM* sink, bool remove_routing)
     return true;
 }
 
+bool AMM_ATOM_MOD_UTILITY::disconnect_iterm(CDB_ATOM_ITERM* sink, AMM_CONNECTION_RECORD* record)
+{
+    HOST::journal("AMM_ATOM_MOD_UTILITY::disconnect_iterm", sink ? id_of(sink->get_my_node()) : 0,
+                  sink ? sink->get_slot() : 0);
+    if (record) *record = AMM_CONNECTION_RECORD();
+    if (!sink || !editable(sink->get_my_node())) return false;
+    if (!HOST::verdict("AMM_ATOM_MOD_UTILITY::disconnect_iterm", true)) return false;
+    if (record) {
+        record->oterm = sink->get_source();
+        record->atom = sink->get_my_node();
+        record->port_type = sink->get_port_type();
+        record->port_index = sink->get_port_index();
+        record->tie = sink->get_tie();
+        record->inverted = sink->is_inverted();
+        record->connection_kind = sink->get_connection_kind();
+    }
+    if (CDB_ATOM_OTERM* s = sink->get_source()) note(s->get_my_node());
+    CDB_ATOM_MUTATOR::disconnect(sink);
+    note(sink->get_my_node());
+    return true;
+}
+
+bool AMM_ATOM_MOD_UTILITY::connect(const AMM_CONNECTION_RECORD& record)
+{
+    HOST::journal("AMM_ATOM_MOD_UTILITY::connect_record", record.oterm ? id_of(record.oterm->get_my_node()) : 0,
+                  id_of(record.atom), static_cast<int>(record.port_type), record.port_index);
+    CDB_ATOM_ITERM* sink = record.atom ? record.atom->get_input_term_by_type(record.port_type, record.port_index) : nullptr;
+    if (!sink || !editable(record.atom)) return false;
+    if (!record.oterm && record.tie == CDB_ATOM_ITERM::TIE_NONE) return false;
+    if (record.oterm && !same_netlist(record.oterm, sink)) return false;
+    if (!HOST::verdict("AMM_ATOM_MOD_UTILITY::connect_record", true)) return false;
+    if (record.oterm) {
+        CDB_ATOM_MUTATOR::connect(record.oterm, sink);
+        note(record.oterm->get_my_node());
+    } else if (record.tie == CDB_ATOM_ITERM::TIE_VCC) {
+        sink->set_vcc();
+    } else {
+        sink->set_gnd();
+    }
+    if (sink->is_inverted() != record.inverted) sink->set_inverted(record.inverted);
+    if (sink->get_connection_kind() != record.connection_kind) sink->set_connection_kind(record.connection_kind);
+    note(record.atom);
+    return true;
+}
+
 bool AMM_ATOM_MOD_UTILITY::reconnect(CDB_ATOM_ITERM* sink, CDB_ATOM_OTERM* new_source, int mode)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::reconnect", sink ? id_of(sink->get_my_node()) : 0,
@@ -180,6 +225,26 @@ CDB_ATOM_NODE* AMM_ATOM_MOD_UTILITY::create_atom(const std::string& kind, const 
     CDB_ATOM_MUTATOR::add_atom(netlist, atom);
     note(atom);
     return atom;
+}
+
+CDB_ATOM_NODE* AMM_ATOM_MOD_UTILITY::create_atom(CDB_WYSIWYG_TYPE wysiwyg, CDB_ATOM_TYPE type, const std::string& name,
+                                                 CDB_ATOM_NETLIST* netlist)
+{
+    if (wysiwyg != CDB_WYSIWYG_LCELL_COMB || type != CDB_ATOM_TYPE_LCELL_COMB) {
+        HOST::journal("AMM_ATOM_MOD_UTILITY::create_atom", static_cast<int>(wysiwyg), static_cast<int>(type), name);
+        return nullptr;
+    }
+    return create_atom("lcell_comb", name, netlist);
+}
+
+bool AMM_ATOM_MOD_UTILITY::set_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask)
+{
+    HOST::journal("AMM_ATOM_MOD_UTILITY::set_lutmask", id_of(atom), mask.bits);
+    if (!atom || !atom->is_lcell_comb() || !editable(atom)) return false;
+    if (!HOST::verdict("AMM_ATOM_MOD_UTILITY::set_lutmask", true)) return false;
+    CDB_ATOM_MUTATOR::set_lutmask(static_cast<CDB_ATOM_LCELL_COMB*>(atom), mask);
+    note(atom);
+    return true;
 }
 
 bool AMM_ATOM_MOD_UTILITY::delete_atom(CDB_ATOM_NODE* atom, bool disconnect_first)

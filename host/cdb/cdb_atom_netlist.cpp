@@ -243,6 +243,26 @@ DEV_ELEMENT_ENUM CDB_ATOM_NODE::get_default_dev_element() const
     }
 }
 
+CDB_WYSIWYG_TYPE CDB_ATOM_NODE::get_wysiwyg_type() const
+{
+    switch (get_basic_type()) {
+    case CDB_BASIC_LCELL_COMB: return CDB_WYSIWYG_LCELL_COMB;
+    case CDB_BASIC_FF: return CDB_WYSIWYG_FF;
+    case CDB_BASIC_LUTRAM: return CDB_WYSIWYG_LUTRAM;
+    case CDB_BASIC_RAM: return CDB_WYSIWYG_RAM;
+    case CDB_BASIC_MAC: return CDB_WYSIWYG_MAC;
+    case CDB_BASIC_IO_PAD: return CDB_WYSIWYG_IO_PAD;
+    case CDB_BASIC_IO_IBUF: return CDB_WYSIWYG_IO_IBUF;
+    case CDB_BASIC_IO_OBUF: return CDB_WYSIWYG_IO_OBUF;
+    case CDB_BASIC_PLL: return CDB_WYSIWYG_PLL;
+    case CDB_BASIC_CLKBUF: return CDB_WYSIWYG_CLKBUF;
+    case CDB_BASIC_CLK_GATE:
+        return get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE ? CDB_WYSIWYG_SECTOR_CLK_GATE : CDB_WYSIWYG_CLK_GATE;
+    case CDB_BASIC_CLK_PULSE: return CDB_WYSIWYG_CLK_PULSE;
+    default: return CDB_WYSIWYG_NONE;
+    }
+}
+
 bool CDB_ATOM_NODE::is_modifiable() const
 {
     return (!m_netlist || m_netlist->is_modifiable()) && !test_bit(CDB_BIT_DONT_TOUCH);
@@ -516,6 +536,18 @@ size_t CDB_ATOM_NETLIST::size(CDB_TRAVERSE mode) const
     return n;
 }
 
+CDB_ATOM_OTERM* CDB_ATOM_NETLIST::get_gnd_oterm() const
+{
+    for (CDB_ATOM_NODE* a : m_atoms) {
+        if (!a->is_lcell_comb() || static_cast<const CDB_ATOM_LCELL_COMB*>(a)->get_lutmask().bits != 0) continue;
+        bool driven = false;
+        for (const CDB_ATOM_ITERM* t : a->citerms()) driven = driven || t->is_connected();
+        if (driven) continue;
+        if (CDB_ATOM_OTERM* o = a->get_output_term_by_type(DB_OPORT_COMBOUT)) return o;
+    }
+    return nullptr;
+}
+
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::get_atom_by_id(uint32_t id) const
 {
     auto it = m_by_id.find(id);
@@ -765,3 +797,12 @@ bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, cons
 }
 
 bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode) { return oterm && oterm->has_fanout(mode); }
+
+bool CDB_ATOM_ITERM::is_connected_to_delay_chain(int type) const
+{
+    if (type != 8) return false;
+    const CDB_ATOM_OTERM* src = get_source(CDB_TRAVERSE::FLATTEN);
+    return src && src->get_my_node()->is_io_ibuf();
+}
+
+int CDB_ATOM_ITERM::get_delay_chain_index(int type) const { return is_connected_to_delay_chain(type) ? 0 : -1; }

@@ -2,11 +2,13 @@
 // terms, parameters and names, nested black-box netlists, clocks,
 // assignments and the routing of a fitted design, read into a fresh design.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "cdb/cdb_design_format.h"
 #include "cdb_atom_factory.h"
@@ -273,7 +275,7 @@ struct ORVANE_READER {
                 object(c, label, "clocks");
                 DESIGN_CLOCK k;
                 k.name = text_at(c, "name", label + ": clock");
-                const std::string cw = label + ": clock '" + k.name + "'";
+                const std::string cw = label + ": clock '" + clip(k.name) + "'";
                 k.period_ps = whole_at(c, "period_ps", cw, std::numeric_limits<long long>::min(),
                                        std::numeric_limits<long long>::max());
                 if (k.period_ps <= 0) fail(cw + ": \"period_ps\" " + std::to_string(k.period_ps) + " is not positive");
@@ -281,7 +283,33 @@ struct ORVANE_READER {
                     fail(cw + ": \"period_ps\" " + std::to_string(k.period_ps) + " is longer than " +
                          std::to_string(MAX_CLOCK_PERIOD_PS) + " ps");
                 k.target = text_or(c, "target", "", cw);
+                // Bounded like the period, so the analysis's sums cannot overflow.
+                k.uncertainty_ps = whole_or(c, "uncertainty_ps", 0, cw, std::numeric_limits<long long>::min(),
+                                            std::numeric_limits<long long>::max());
+                if (k.uncertainty_ps < 0) fail(cw + " has a negative uncertainty");
+                if (k.uncertainty_ps > MAX_CLOCK_PERIOD_PS)
+                    fail(cw + ": \"uncertainty_ps\" " + std::to_string(k.uncertainty_ps) + " is longer than " +
+                         std::to_string(MAX_CLOCK_PERIOD_PS) + " ps");
                 d.clocks.push_back(k);
+            }
+        if (has(root, "io_delays"))
+            for (const json& x : list(root.at("io_delays"), label, "io_delays")) {
+                object(x, label, "io_delays");
+                DESIGN_IO_DELAY io;
+                io.port = text_at(x, "port", label + ": io delay");
+                const std::string what = label + ": io delay of '" + clip(io.port) + "'";
+                io.clock = text_at(x, "clock", what);
+                const std::string dir = text_at(x, "direction", what);
+                if (dir != "input" && dir != "output")
+                    fail(what + ": direction '" + clip(dir) + "' is neither input nor output");
+                io.output = dir == "output";
+                io.max_ps = whole_at(x, "max_ps", what, -MAX_CLOCK_PERIOD_PS, MAX_CLOCK_PERIOD_PS);
+                io.min_ps = whole_or(x, "min_ps", io.max_ps, what, -MAX_CLOCK_PERIOD_PS, MAX_CLOCK_PERIOD_PS);
+                if (io.min_ps > io.max_ps) fail(what + ": min_ps is larger than max_ps");
+                bool known = false;
+                for (const DESIGN_CLOCK& k : d.clocks) known = known || k.name == io.clock;
+                if (!known) fail(what + ": no clock named '" + clip(io.clock) + "'");
+                d.io_delays.push_back(io);
             }
         if (has(root, "assignments"))
             for (const json& a : list(root.at("assignments"), label, "assignments")) {
@@ -289,7 +317,7 @@ struct ORVANE_READER {
                 DESIGN_ASSIGNMENT x;
                 x.instance = text_or(a, "instance", "", label + ": assignment");
                 x.name = text_at(a, "name", label + ": assignment");
-                x.value = text_at(a, "value", label + ": assignment '" + x.name + "'");
+                x.value = text_at(a, "value", label + ": assignment '" + clip(x.name) + "'");
                 d.assignments.push_back(x);
             }
         if (CDB_ATOM_NODE::s_next_id <= max_id) CDB_ATOM_NODE::s_next_id = max_id + 1;
@@ -331,12 +359,114 @@ void read_blackboxed_partitions(const json& root, const std::string& label, DESI
     }
 }
 
+// "regions": placement regions with their boxes and members. A member must
+// name an instance of the netlist and belongs to one region only.
+void read_regions(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("regions")) return;
+    const json& regions = root.at("regions");
+    if (!regions.is_array()) fail(label + ": regions is not a list (it is " + excerpt(regions) + ")");
+    std::unordered_map<std::string, std::string> region_of_member;
+    std::unordered_set<std::string> names, paths;
+    for (CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        // Every atom's path and the hierarchy above it can be a member.
+        std::string p = a->get_string_hpath();
+        while (!p.empty()) {
+            if (!paths.insert(p).second) break;
+            const std::size_t bar = p.rfind('|');
+            if (bar == std::string::npos) break;
+            p.resize(bar);
+        }
+    }
+    for (const json& r : regions) {
+        if (!r.is_object()) fail(label + ": regions: " + excerpt(r) + " is not a region");
+        DESIGN_REGION x;
+        x.name = text_at(r, "name", label + ": region");
+        const std::string where = label + ": region '" + clip(x.name) + "'";
+        if (x.name.empty()) fail(label + ": region without a name");
+        if (!names.insert(x.name).second) fail(where + " is listed twice");
+        x.floating = flag_or(r, "floating", false, where);
+        const json& boxes = need(r, "boxes", where);
+        if (!boxes.is_array()) fail(where + ": boxes is not a list (it is " + excerpt(boxes) + ")");
+        for (const json& b : boxes) {
+            if (!b.is_array() || b.size() != 4) fail(where + ": box " + excerpt(b) + " is not [x0, y0, x1, y1]");
+            std::array<int, 4> v{};
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (!b[k].is_number_integer()) fail(where + ": box " + excerpt(b) + " is not [x0, y0, x1, y1]");
+                // Unsigned values above the signed range read as negative here.
+                const bool big = b[k].is_number_unsigned() && b[k].get<unsigned long long>() > 32767;
+                const long long c = big ? 32768 : b[k].get<long long>();
+                if (c < 0 || c > 32767) fail(where + ": box " + excerpt(b) + " has a coordinate outside 0 to 32767");
+                v[k] = static_cast<int>(c);
+            }
+            if (v[2] < v[0] || v[3] < v[1]) fail(where + ": box " + excerpt(b) + " has a corner below its other corner");
+            x.boxes.push_back(v);
+        }
+        if (has(r, "members")) {
+            const json& members = r.at("members");
+            if (!members.is_array()) fail(where + ": members is not a list (it is " + excerpt(members) + ")");
+            for (const json& m : members) {
+                if (!m.is_string()) fail(where + ": member " + excerpt(m) + " is not an instance path");
+                const std::string path = m.get<std::string>();
+                if (!paths.count(path)) fail(where + ": member '" + clip(path) + "' names no instance");
+                auto ins = region_of_member.emplace(path, x.name);
+                if (!ins.second)
+                    fail(where + ": member '" + clip(path) + "' is a member of region '" + clip(ins.first->second) + "' too");
+                x.members.push_back(path);
+            }
+        }
+        d.regions.push_back(std::move(x));
+    }
+}
+
+// "clock_routing_partitions": partitions whose clock routing is the design's.
+void read_clock_routing_partitions(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("clock_routing_partitions")) return;
+    const std::string where = label + ": clock_routing_partitions";
+    const json& names = root.at("clock_routing_partitions");
+    if (!names.is_array()) fail(where + " is not a list (it is " + excerpt(names) + ")");
+    std::unordered_map<std::string, CDB_ATOM_NETLIST*> partitions{{"|", d.netlist.get()}};
+    collect_partitions(*d.netlist, partitions);
+    for (const json& e : names) {
+        if (!e.is_string()) fail(where + ": " + excerpt(e) + " is not a partition name");
+        const std::string name = e.get<std::string>();
+        if (partitions.count(name) == 0) fail(where + ": '" + clip(name) + "' is no partition (a black box with a child netlist)");
+        if (std::find(d.clock_routing_partitions.begin(), d.clock_routing_partitions.end(), name) !=
+            d.clock_routing_partitions.end())
+            fail(where + ": '" + clip(name) + "' is listed twice");
+        d.clock_routing_partitions.push_back(name);
+    }
+}
+
+// "ip_instances": [{"instance": path, "ip": name}], each path an instance
+// name of the design.
+void read_ip_instances(const json& root, const std::string& label, DESIGN_DATA& d)
+{
+    if (!root.contains("ip_instances")) return;
+    const std::string where = label + ": ip_instances";
+    const json& entries = root.at("ip_instances");
+    if (!entries.is_array()) fail(where + " is not a list (it is " + excerpt(entries) + ")");
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const json& e = entries[k];
+        const std::string at = where + ": entry " + std::to_string(k);
+        if (!e.is_object()) fail(at + ": " + excerpt(e) + " is not an object with text \"instance\" and \"ip\"");
+        const std::string path = text_at(e, "instance", at);
+        const std::string ip = text_at(e, "ip", at);
+        if (d.names->find_path(path) == nullptr) fail(where + ": '" + clip(path) + "' names no instance of the design");
+        d.ip_instances.emplace_back(path, ip);
+    }
+}
+
 } // namespace
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
 {
     ORVANE_READER{d, label}.read(root);
     read_blackboxed_partitions(root, label, d);
+    read_regions(root, label, d);
+    read_clock_routing_partitions(root, label, d);
+    read_ip_instances(root, label, d);
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))

@@ -110,9 +110,17 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
     for (const DESIGN_CLOCK& c : design.clocks) {
         json jc = {{"name", c.name}, {"period_ps", c.period_ps}};
         if (!c.target.empty()) jc["target"] = c.target;
+        if (c.uncertainty_ps != 0) jc["uncertainty_ps"] = c.uncertainty_ps;
         clocks.push_back(jc);
     }
     root["clocks"] = clocks;
+    if (!design.io_delays.empty()) {
+        json ios = json::array();
+        for (const DESIGN_IO_DELAY& io : design.io_delays)
+            ios.push_back({{"port", io.port}, {"clock", io.clock}, {"direction", io.output ? "output" : "input"},
+                           {"max_ps", io.max_ps}, {"min_ps", io.min_ps}});
+        root["io_delays"] = ios;
+    }
     json as = json::array();
     for (const DESIGN_ASSIGNMENT& a : design.assignments) {
         json ja = {{"name", a.name}, {"value", a.value}};
@@ -122,6 +130,21 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
     root["assignments"] = as;
     if (!design.routing.is_null()) root["routing"] = design.routing;
     if (!design.blackboxed_partitions.empty()) root["blackboxed_partitions"] = design.blackboxed_partitions;
+    if (!design.regions.empty()) {
+        json rs = json::array();
+        for (const DESIGN_REGION& r : design.regions) {
+            json jr = {{"name", r.name}, {"boxes", r.boxes}, {"members", r.members}};
+            if (r.floating) jr["floating"] = true;
+            rs.push_back(jr);
+        }
+        root["regions"] = rs;
+    }
+    if (!design.clock_routing_partitions.empty()) root["clock_routing_partitions"] = design.clock_routing_partitions;
+    if (!design.ip_instances.empty()) {
+        json ips = json::array();
+        for (const auto& ip : design.ip_instances) ips.push_back({{"instance", ip.first}, {"ip", ip.second}});
+        root["ip_instances"] = ips;
+    }
     return root;
 }
 

@@ -2,6 +2,8 @@
 // public accessors and shares no code with the mutators.
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 #include "cdb_netlist_check.h"
 
 namespace HOST {
@@ -11,6 +13,27 @@ namespace {
 struct CHECK {
     std::ostringstream out;
     bool ok = true;
+    // Each input term found on an output's fanout chain, with that output:
+    // one walk per chain, so an input term is checked against its source in
+    // constant time however large the net.
+    std::unordered_map<const CDB_ATOM_ITERM*, const CDB_ATOM_OTERM*> chained;
+
+    // A chain is walked at most one step past its count, so a cycle ends too.
+    void index_chains(const CDB_ATOM_NETLIST& n)
+    {
+        chained.clear();
+        for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
+            if (!a) continue;
+            for (uint32_t slot = 0; slot < a->get_number_of_oterm_slots(); ++slot) {
+                const CDB_ATOM_OTERM* o = a->get_oterm_slot(slot);
+                if (!o) continue;
+                uint32_t steps = 0;
+                for (const CDB_ATOM_ITERM* f = o->get_first_fanout(); f && steps <= o->get_number_of_local_fanouts();
+                     f = f->get_next_fanout(), ++steps)
+                    chained.emplace(f, o);
+            }
+        }
+    }
 
     std::ostringstream& problem()
     {
@@ -46,11 +69,8 @@ struct CHECK {
         }
         if (s->get_my_node()->get_parent_netlist() != &n)
             problem() << who(a) << ": input slot " << slot << " is driven from another netlist\n";
-        uint32_t steps = 0;
-        bool found = false;
-        for (const CDB_ATOM_ITERM* f = s->get_first_fanout(); f && steps <= s->get_number_of_local_fanouts(); f = f->get_next_fanout(), ++steps)
-            if (f == t) found = true;
-        if (!found) problem() << who(a) << ": input slot " << slot << " is missing from its source's fanout chain\n";
+        auto it = chained.find(t);
+        if (it == chained.end() || it->second != s) problem() << who(a) << ": input slot " << slot << " is missing from its source's fanout chain\n";
     }
 
     void check_oterm(const CDB_ATOM_NETLIST& n, const CDB_ATOM_NODE* a, const CDB_ATOM_OTERM* t, uint32_t slot)
@@ -65,7 +85,7 @@ struct CHECK {
         }
         uint32_t count = 0;
         const CDB_ATOM_ITERM* prev = nullptr;
-        std::set<const CDB_ATOM_ITERM*> seen;
+        std::unordered_set<const CDB_ATOM_ITERM*> seen;
         for (const CDB_ATOM_ITERM* f = t->get_first_fanout(); f; f = f->get_next_fanout()) {
             if (!seen.insert(f).second) {
                 problem() << who(a) << ": output slot " << slot << " has a fanout chain with a cycle\n";
@@ -109,13 +129,17 @@ struct CHECK {
         for (const CDB_ATOM_NODE* a : child->get_atom_list())
             if (a && a->is_hier_port() && static_cast<const CDB_ATOM_HIER_PORT*>(a)->get_box() != box)
                 problem() << who(a) << ": boundary atom of another box\n";
-        if (recurse) check(*child, recurse);
+        if (!recurse) return;
+        auto outer = std::move(chained);   // the child's chains replace this netlist's while it is checked
+        check(*child, recurse);
+        chained = std::move(outer);
     }
 
     void check(const CDB_ATOM_NETLIST& n, bool recurse)
     {
-        std::set<uint32_t> ids;
-        std::set<const CDB_ATOM_NODE*> atoms(n.get_atom_list().begin(), n.get_atom_list().end());
+        std::unordered_set<uint32_t> ids;
+        std::unordered_set<const CDB_ATOM_NODE*> atoms(n.get_atom_list().begin(), n.get_atom_list().end());
+        index_chains(n);
         for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
             if (!a) {
                 problem() << "netlist holds a null atom\n";

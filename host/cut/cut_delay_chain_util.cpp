@@ -117,3 +117,7 @@ int CUT_ATOM_IO::get_max_pad_to_core_delay_chains(DEV_FAMILY_ENUM family)
     default: return 0;
     }
 }
+
+const CDB_ATOM_NODE* CUT_ATOM_IO::get_partner_atom(const CDB_ATOM_NODE* /*atom*/) const { return nullptr; }
+
+bool CUT_ATOM_IO::is_pll_compensated(const CDB_ATOM_NODE* /*atom*/) const { return false; }

@@ -116,3 +116,5 @@ bool CUT_ATOM_UTIL::is_iterm_clock(const CDB_ATOM_ITERM* iterm)
 {
     return iterm != nullptr && iterm->get_port_type() == DB_IPORT_CLK;
 }
+
+bool CUT_ATOM_UTIL::must_be_in_periphery(const CDB_ATOM_NODE* atom) { return atom != nullptr && atom->is_peripheral(); }

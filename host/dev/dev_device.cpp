@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cut/cut_delay_chain_table.h"
 #include "dev/dev_parts.h"
 #include "dev/dev_test_device.h"
 #include "dygr/dygr_impl.h"
@@ -159,4 +160,35 @@ std::string DMGR_UTILITY::get_speed_grade_timing_model_string(int model_set, int
     s += model_set == 1 ? "_fast" : "_slow";
     s += corner == 0 ? "_85c" : "_0c";
     return s;
+}
+
+// ---- device timing model ------------------------------------------------------------------
+// The IO chains add one step's delay per setting on either pad side (the
+// delay the timing analysis adds at the slow corner); PLL chains and
+// settings beyond a chain's range have no delay in the model.
+namespace {
+int32_t dtm_chain_delay(uint32_t chain, uint32_t setting, int kind, int parameter)
+{
+    if (kind != 8 || (parameter != 46 && parameter != 47)) return DEV_DTM_NO_DATA;
+    const HOST::DELAY_CHAIN_DEF* d = HOST::delay_chain_def(chain);
+    if (!d || d->path == HOST::DELAY_CHAIN_PATH::PLL || setting > d->max_setting) return DEV_DTM_NO_DATA;
+    return static_cast<int32_t>(setting) * HOST::DELAY_CHAIN_IO_STEP_PS;
+}
+} // namespace
+
+int32_t DEV_DTM_NODE::get_delay_chain_delay(uint32_t chain, uint32_t setting, int kind, int parameter) const
+{
+    return dtm_chain_delay(chain, setting, kind, parameter);
+}
+
+int32_t DEV_DTM_NODE::get_delay_chain_delay_by_value(uint32_t chain, uint32_t value, int kind, int parameter) const
+{
+    return dtm_chain_delay(chain, value, kind, parameter);
+}
+
+const DEV_DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node(bool flag)
+{
+    HOST::journal("DMGR_UTILITY::retrieve_dtm_root_node", flag);
+    static const DEV_DTM_NODE s_root;
+    return store().current ? &s_root : nullptr;
 }

@@ -122,8 +122,8 @@ std::string upper(const char* s)
     return r;
 }
 
-// A trait a test device's spec sets: true with its answer, false when the spec leaves it.
-bool spec_answer(const std::map<int, bool>& set, int trait, bool& answer)
+// A trait a test device's description sets: true with its answer, false when the description leaves it.
+bool described_answer(const std::map<int, bool>& set, int trait, bool& answer)
 {
     auto it = set.find(trait);
     if (it == set.end()) return false;
@@ -138,7 +138,7 @@ bool family_trait(DEV_FAMILY_ENUM family, int trait)
     // A current test device of this family stands for a variant of it.
     const DEV_PART_DEF* current = dev_find_test_part(dev_current_part());
     bool answer = false;
-    if (current && current->family == family && spec_answer(current->test->family_traits, trait, answer)) return answer;
+    if (current && current->family == family && described_answer(current->test->family_traits, trait, answer)) return answer;
     switch (trait) {
     case DEV_FAMILY_TRAIT_PRE_FITTER_SUPPORT: return true;
     case DEV_FAMILY_TRAIT_LUTRAM_NETLIST_CHECKS: return family == DEV_FAMILY_VINTREL_II || family == DEV_FAMILY_SELVANECREST;
@@ -151,7 +151,7 @@ bool family_trait(DEV_FAMILY_ENUM family, int trait)
 bool part_trait(const DEV_PART_DEF& p, int trait)
 {
     bool answer = false;
-    if (p.test && spec_answer(p.test->part_traits, trait, answer)) return answer;
+    if (p.test && described_answer(p.test->part_traits, trait, answer)) return answer;
     switch (trait) {
     case DEV_PART_TRAIT_VID: return p.family == DEV_FAMILY_GORSEL;
     case DEV_PART_TRAIT_PULSE_WIDTH_LEVEL_0: return p.family == DEV_FAMILY_GORSEL && p.size != DEV_SIZE_SMALL;
@@ -225,7 +225,7 @@ bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait)
     // One device per part: the device enum is the part enum.
     const DEV_PART_DEF* p = dev_find_part(static_cast<DEV_PART_ENUM>(device));
     bool answer = false;
-    if (p && p->test) spec_answer(p->test->device_traits, trait, answer);
+    if (p && p->test) described_answer(p->test->device_traits, trait, answer);
     return injected_answer("test_device_trait_of", trait, answer);
 }
 

@@ -23,7 +23,7 @@ enum DEV_IO_SIDES : unsigned {
     DEV_IO_ALL_SIDES = 15,
 };
 
-struct DEV_TEST_DEVICE_SPEC;
+struct DEV_TEST_DEVICE_DESC;
 
 struct DEV_PART_DEF {
     DEV_PART_ENUM part;
@@ -40,7 +40,7 @@ struct DEV_PART_DEF {
     unsigned io_sides = DEV_IO_ALL_SIDES;   // edge tiles of the other sides are empty
     bool corner_plls = true;                // a PLL in each corner, or empty corners
     int ram_sites = 1;                      // RAM sites per RAM block, all at the block's grid point
-    const DEV_TEST_DEVICE_SPEC* test = nullptr;   // the spec of a test device; null for a listed part
+    const DEV_TEST_DEVICE_DESC* test = nullptr;   // the description of a test device; null for a listed part
 };
 
 struct DEV_FAMILY_DEF {
@@ -66,7 +66,7 @@ DEV_PART_ENUM dev_current_part();
 // The column kind of column x of a part (IO ring at both ends).
 DEV_COLUMN_KIND dev_column_kind(const DEV_PART_DEF& part, int x);
 // Whether tile (x, y) lies in an area a test device leaves without blocks
-// (DEV_TEST_DEVICE_SPEC::empty_areas); never for a listed part.
+// (DEV_TEST_DEVICE_DESC::empty_areas); never for a listed part.
 bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y);
 
 // Heights of the multi-row blocks.

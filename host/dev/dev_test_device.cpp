@@ -21,7 +21,7 @@ constexpr int k_min_grid = 4, k_max_grid = 256;
 constexpr std::size_t k_max_name = 32;
 
 struct ENTRY {
-    DEV_TEST_DEVICE_SPEC spec;
+    DEV_TEST_DEVICE_DESC desc;
     DEV_PART_DEF def;
 };
 
@@ -44,11 +44,11 @@ std::string upper(const std::string& s)
     return r;
 }
 
-// The spec as it is kept: name and column letters in upper case. Empty
-// `error` when the spec is sound.
-DEV_TEST_DEVICE_SPEC normalised(const DEV_TEST_DEVICE_SPEC& in, std::string& error)
+// The description as it is kept: name and column letters in upper case. Empty
+// `error` when the description is sound.
+DEV_TEST_DEVICE_DESC normalised(const DEV_TEST_DEVICE_DESC& in, std::string& error)
 {
-    DEV_TEST_DEVICE_SPEC s = in;
+    DEV_TEST_DEVICE_DESC s = in;
     s.name = upper(s.name);
     s.columns = upper(s.columns);
     const std::string prefix = DEV_TEST_DEVICE_PREFIX;
@@ -85,7 +85,7 @@ DEV_TEST_DEVICE_SPEC normalised(const DEV_TEST_DEVICE_SPEC& in, std::string& err
                 return s;
             }
     }
-    for (const DEV_TEST_DEVICE_SPEC::AREA& a : s.empty_areas) {
+    for (const DEV_TEST_DEVICE_DESC::AREA& a : s.empty_areas) {
         const std::string area = "empty area (" + std::to_string(a.x0) + ", " + std::to_string(a.y0) + ") to (" +
                                  std::to_string(a.x1) + ", " + std::to_string(a.y1) + ")";
         if (a.x0 > a.x1 || a.y0 > a.y1 || a.x0 < 1 || a.y0 < 1 || a.x1 > s.nx - 2 || a.y1 > s.ny - 2) {
@@ -132,7 +132,7 @@ void remove_entry(DEV_PART_ENUM part)
 
 } // namespace
 
-bool DEV_TEST_DEVICE_SPEC::operator==(const DEV_TEST_DEVICE_SPEC& o) const
+bool DEV_TEST_DEVICE_DESC::operator==(const DEV_TEST_DEVICE_DESC& o) const
 {
     return name == o.name && family == o.family && nx == o.nx && ny == o.ny && columns == o.columns && io_sides == o.io_sides &&
            corner_plls == o.corner_plls && ram_sites == o.ram_sites && speed_grade == o.speed_grade && size == o.size &&
@@ -141,40 +141,40 @@ bool DEV_TEST_DEVICE_SPEC::operator==(const DEV_TEST_DEVICE_SPEC& o) const
            empty_areas == o.empty_areas;
 }
 
-bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& in, DEV_PART_ENUM& part, std::string& error)
+bool dev_register_test_device(const DEV_TEST_DEVICE_DESC& in, DEV_PART_ENUM& part, std::string& error)
 {
     error.clear();
     part = DEV_PART_GENERIC;
-    const DEV_TEST_DEVICE_SPEC spec = normalised(in, error);
+    const DEV_TEST_DEVICE_DESC desc = normalised(in, error);
     if (!error.empty()) return false;
-    const std::string who = "test device " + spec.name;
+    const std::string who = "test device " + desc.name;
     {
         REGISTRY& r = registry();
         std::lock_guard<std::mutex> hold(r.lock);
         for (const auto& e : r.entries)
-            if (e->spec.name == spec.name) {
-                if (e->spec != spec) {
-                    error = who + " is registered already, with another spec";
+            if (e->desc.name == desc.name) {
+                if (e->desc != desc) {
+                    error = who + " is registered already, with another description";
                     return false;
                 }
                 part = e->def.part;
                 return true;
             }
         auto e = std::make_unique<ENTRY>();
-        e->spec = spec;
+        e->desc = desc;
         DEV_PART_DEF& d = e->def;
         d.part = static_cast<DEV_PART_ENUM>(r.next_part++);
-        d.name = e->spec.name.c_str();
-        d.family = spec.family;
-        d.size = spec.size;
-        d.nx = spec.nx;
-        d.ny = spec.ny;
-        d.speed_grade = spec.speed_grade;
-        d.columns = e->spec.columns.empty() ? nullptr : e->spec.columns.c_str();
-        d.io_sides = spec.io_sides;
-        d.corner_plls = spec.corner_plls;
-        d.ram_sites = spec.ram_sites;
-        d.test = &e->spec;
+        d.name = e->desc.name.c_str();
+        d.family = desc.family;
+        d.size = desc.size;
+        d.nx = desc.nx;
+        d.ny = desc.ny;
+        d.speed_grade = desc.speed_grade;
+        d.columns = e->desc.columns.empty() ? nullptr : e->desc.columns.c_str();
+        d.io_sides = desc.io_sides;
+        d.corner_plls = desc.corner_plls;
+        d.ram_sites = desc.ram_sites;
+        d.test = &e->desc;
         part = d.part;
         r.entries.push_back(std::move(e));
     }
@@ -187,7 +187,7 @@ bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& in, DEV_PART_ENUM& par
     };
     const DEV_DEVICE* device = DMGR_UTILITY::get_device(part);
     if (!device) return refuse("the device cannot be built");
-    for (const DEV_TEST_DEVICE_SPEC::ELEMENT_DATUM& datum : spec.element_data)
+    for (const DEV_TEST_DEVICE_DESC::ELEMENT_DATUM& datum : desc.element_data)
         if (!device->get_basic_info()->get_element_by_enum(datum.element))
             return refuse("element kind " + std::to_string(static_cast<int>(datum.element)) +
                           " of its element data does not exist on the device");
@@ -200,11 +200,11 @@ bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& in, DEV_PART_ENUM& par
     return true;
 }
 
-DEV_PART_ENUM dev_test_device(const DEV_TEST_DEVICE_SPEC& spec)
+DEV_PART_ENUM dev_test_device(const DEV_TEST_DEVICE_DESC& desc)
 {
     DEV_PART_ENUM part = DEV_PART_GENERIC;
     std::string error;
-    if (!dev_register_test_device(spec, part, error)) INTERNAL_FAIL(error.c_str(), "HOST");
+    if (!dev_register_test_device(desc, part, error)) INTERNAL_FAIL(error.c_str(), "HOST");
     return part;
 }
 
@@ -229,23 +229,23 @@ DEV_PART_ENUM dev_find_test_part_by_name(const std::string& upper_name)
     REGISTRY& r = registry();
     std::lock_guard<std::mutex> hold(r.lock);
     for (const auto& e : r.entries)
-        if (e->spec.name == upper_name) return e->def.part;
+        if (e->desc.name == upper_name) return e->def.part;
     return DEV_PART_GENERIC;
 }
 
 bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y)
 {
     if (!part.test) return false;
-    for (const DEV_TEST_DEVICE_SPEC::AREA& a : part.test->empty_areas)
+    for (const DEV_TEST_DEVICE_DESC::AREA& a : part.test->empty_areas)
         if (a.contains(x, y)) return true;
     return false;
 }
 
-void dev_apply_test_device_data(const DEV_TEST_DEVICE_SPEC& spec, DEV_BASIC_INFO& basic)
+void dev_apply_test_device_data(const DEV_TEST_DEVICE_DESC& desc, DEV_BASIC_INFO& basic)
 {
-    for (const auto& b : spec.device_bools) basic.set_bool_data(b.first, b.second);
-    for (const auto& i : spec.device_ints) basic.set_int_data(i.first, i.second);
-    for (const DEV_TEST_DEVICE_SPEC::ELEMENT_DATUM& d : spec.element_data)
+    for (const auto& b : desc.device_bools) basic.set_bool_data(b.first, b.second);
+    for (const auto& i : desc.device_ints) basic.set_int_data(i.first, i.second);
+    for (const DEV_TEST_DEVICE_DESC::ELEMENT_DATUM& d : desc.element_data)
         if (basic.get_element_by_enum(d.element)) basic.add_element(d.element).set_int_data(d.index, d.value);
 }
 

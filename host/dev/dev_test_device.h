@@ -8,7 +8,7 @@
 //
 // How a test uses one:
 //
-//   HOST::DEV_TEST_DEVICE_SPEC s;
+//   HOST::DEV_TEST_DEVICE_DESC s;
 //   s.name = "TEST_TINY";            // the reserved prefix TEST_ is required
 //   s.family = DEV_FAMILY_GORSEL;
 //   s.nx = s.ny = 8;                 // the grid, IO ring included
@@ -21,7 +21,7 @@
 //   DMGR_UTILITY::create_device(part);            // make it the current device
 //
 // Registration builds the device at once and runs the device self-check
-// (dygr_check_device) on it; a spec that is not sound, or a device that
+// (dygr_check_device) on it; a description that is not sound, or a device that
 // fails its self-check, is refused with the reason and leaves nothing
 // registered. From then on, for the rest of the process, the part is a
 // part like the listed ones: its name resolves wherever a part is named
@@ -31,11 +31,11 @@
 // get_parts_of), and it exists only in the process that registered it:
 // orvane_fit run by a test refuses the name.
 //
-// Traits: a part trait or device trait set in the spec is the part's
-// answer; a family trait set in the spec is the answer while this device
+// Traits: a part trait or device trait set in the description is the part's
+// answer; a family trait set in the description is the answer while this device
 // is the current device and the query names its family (the device
 // stands for a variant of its family). Device data (booleans, integers)
-// and element-description data set in the spec replace what the family
+// and element-description data set in the description replace what the family
 // gives the device. Fault injection by name still flips every answer.
 #include <map>
 #include <string>
@@ -46,7 +46,7 @@ namespace HOST {
 
 inline constexpr const char* DEV_TEST_DEVICE_PREFIX = "TEST_";
 
-struct DEV_TEST_DEVICE_SPEC {
+struct DEV_TEST_DEVICE_DESC {
     // Upper-case letters, digits and '_' after the prefix; looked up
     // ignoring case, like every part name.
     std::string name;
@@ -85,27 +85,27 @@ struct DEV_TEST_DEVICE_SPEC {
     };
     std::vector<AREA> empty_areas;
 
-    bool operator==(const DEV_TEST_DEVICE_SPEC& o) const;
-    bool operator!=(const DEV_TEST_DEVICE_SPEC& o) const { return !(*this == o); }
+    bool operator==(const DEV_TEST_DEVICE_DESC& o) const;
+    bool operator!=(const DEV_TEST_DEVICE_DESC& o) const { return !(*this == o); }
 };
 
-// Registers the test device of `spec`, builds it and self-checks it.
-// Registering a name again with the same spec gives the same part;
-// with another spec it is refused. On refusal: false, `error` says why,
+// Registers the test device `desc` describes, builds it and self-checks it.
+// Registering a name again with the same description gives the same part;
+// with another description it is refused. On refusal: false, `error` says why,
 // and nothing is registered.
-bool dev_register_test_device(const DEV_TEST_DEVICE_SPEC& spec, DEV_PART_ENUM& part, std::string& error);
+bool dev_register_test_device(const DEV_TEST_DEVICE_DESC& desc, DEV_PART_ENUM& part, std::string& error);
 
 // The same for a test's one-liner: a refusal is an internal error with
 // the reason as its text.
-DEV_PART_ENUM dev_test_device(const DEV_TEST_DEVICE_SPEC& spec);
+DEV_PART_ENUM dev_test_device(const DEV_TEST_DEVICE_DESC& desc);
 
 // Whether a name carries the test-device prefix (ignoring case), whether
 // or not such a device is registered in this process.
 bool dev_is_test_device_name(const char* name);
 
-// Host-internal: the spec's device data put onto a device as it is built
+// Host-internal: the description's device data put onto a device as it is built
 // (dev_device.cpp), and the removal of a refused device.
-void dev_apply_test_device_data(const DEV_TEST_DEVICE_SPEC& spec, DEV_BASIC_INFO& basic);
+void dev_apply_test_device_data(const DEV_TEST_DEVICE_DESC& desc, DEV_BASIC_INFO& basic);
 void dev_forget_device(DEV_PART_ENUM part);
 
 // The registered test device of a part, or null.

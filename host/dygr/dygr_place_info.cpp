@@ -127,6 +127,14 @@ uint32_t DYGR_PLACE_INFO::get_gid(int die, int x, int y, int subloc) const
     if (die != 0) return DEV_ILLEGAL_GLOBAL_ID;
     uint32_t block = DEV_ILLEGAL_GLOBAL_ID;
     const auto r = tile_range(*m_die->impl(), x, y);
+    if (subloc == -1) {
+        const uint32_t covering = get_covering_block_gid(x, y);
+        const DYGR_PLACE_BLOCK* b = get_place_block(covering);
+        if (b && b->get_x() == x && b->get_y() == y) return covering;
+        for (uint32_t g = r.first; g < r.second; ++g)
+            if (m_die->impl()->place[g].is_top_level()) return g;
+        return DEV_ILLEGAL_GLOBAL_ID;
+    }
     for (uint32_t g = r.first; g < r.second; ++g) {
         const DYGR_PLACE_BLOCK& b = m_die->impl()->place[g];
         if (b.m_subloc != subloc) continue;
@@ -165,6 +173,8 @@ uint32_t DYGR_PLACE_INFO::get_top_level_block_gid(uint32_t gid) const
     for (int guard = 0; b && !b->is_top_level() && guard < 8; ++guard) b = get_place_block(b->get_parent_gid());
     return b ? b->get_gid() : DEV_ILLEGAL_GLOBAL_ID;
 }
+
+uint32_t DYGR_CBE_MAP::get_cbe_gid(uint32_t gid) const { return m_place->get_top_level_block_gid(gid); }
 
 std::vector<uint32_t> DYGR_PLACE_INFO::get_children(uint32_t gid) const
 {

@@ -82,7 +82,9 @@ bool FITCC_DEVICE::place_atom_at_sub_location(int x, int y, int sub_location, ui
     FITCC_DESIGN* design = env ? env->get_design() : nullptr;
     CDB_ATOM_NODE* atom = design ? design->get_cdb_atom_node(atom_id) : nullptr;
     const DYGR_DIE_INFO* die = get_die_info();
-    const uint32_t gid = die ? die->get_place_info()->get_gid(0, x, y, sub_location) : DEV_ILLEGAL_GLOBAL_ID;
+    // A site is named by its sub-location; -1 (the block as a whole) is no site.
+    const uint32_t gid =
+        die && sub_location >= 0 ? die->get_place_info()->get_gid(0, x, y, sub_location) : DEV_ILLEGAL_GLOBAL_ID;
     bool ok = atom != nullptr && gid != DEV_ILLEGAL_GLOBAL_ID && atom->is_modifiable();
     ok = HOST::verdict("FITCC_DEVICE::place_atom_at_sub_location", ok);
     if (ok) {

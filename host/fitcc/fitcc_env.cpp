@@ -18,6 +18,7 @@
 #include "gen/host_journal.h"
 #include "tdb/pti_design_dump.h"
 #include "msg_internal_error.h"
+#include "sta_analysis.h"
 #include "yhd_design_sys.h"
 
 #include <sstream>
@@ -53,12 +54,33 @@ DEV_PART_ENUM FITCC_DEVICE::get_part() const { return m_device->get_basic_info()
 int FITCC_DEVICE::get_nx() const { return m_device->get_die_info()->get_place_info()->get_nx(); }
 int FITCC_DEVICE::get_ny() const { return m_device->get_die_info()->get_place_info()->get_ny(); }
 
+std::vector<DEV_ELEMENT_ENUM> FITCC_DEVICE::get_compatible_element_enums(CDB_WYSIWYG_TYPE type) const
+{
+    switch (type) {
+    case CDB_WYSIWYG_LCELL_COMB: return {DEV_ELEMENT_LCELL_COMB, DEV_ELEMENT_LUTRAM};
+    case CDB_WYSIWYG_FF: return {DEV_ELEMENT_FF};
+    case CDB_WYSIWYG_LUTRAM: return {DEV_ELEMENT_LUTRAM};
+    case CDB_WYSIWYG_RAM: return {DEV_ELEMENT_RAM};
+    case CDB_WYSIWYG_MAC: return {DEV_ELEMENT_DSP};
+    case CDB_WYSIWYG_IO_PAD: return {DEV_ELEMENT_IO_PAD};
+    case CDB_WYSIWYG_IO_IBUF: return {DEV_ELEMENT_IO_IBUF};
+    case CDB_WYSIWYG_IO_OBUF: return {DEV_ELEMENT_IO_OBUF};
+    case CDB_WYSIWYG_PLL: return {DEV_ELEMENT_PLL};
+    case CDB_WYSIWYG_CLKBUF:
+    case CDB_WYSIWYG_CLK_GATE: return {DEV_ELEMENT_CLKCTRL};
+    case CDB_WYSIWYG_SECTOR_CLK_GATE: return {DEV_ELEMENT_SECTOR_CLKCTRL};
+    default: return {};
+    }
+}
+
 std::string FITCC_ENV::get_project_name() const { return m_cmp ? m_cmp->get_design_name() : std::string(); }
 
 const DEV_PAD* FITCC_DEVICE::get_pad_from_location(int x, int y, int sub_location) const
 {
     const DYGR_PLACE_INFO* pi = m_device->get_die_info()->get_place_info();
-    if (x < 0 || y < 0 || x >= pi->get_nx() || y >= pi->get_ny()) return nullptr;
+    // A pad is named by its own sub-location; -1 (a block without one)
+    // names no pad.
+    if (x < 0 || y < 0 || x >= pi->get_nx() || y >= pi->get_ny() || sub_location < 0) return nullptr;
     const uint32_t gid = pi->get_gid(0, x, y, sub_location);
     return gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : m_device->get_pad_info()->get_pad_by_global_id(gid);
 }
@@ -342,4 +364,16 @@ AMM_ATOM_MOD_UTILITY* FITCC_ENV::get_algorithm_independent_amu()
     if (!m_independent_amu || m_independent_amu->get_netlist() != netlist)
         m_independent_amu = std::make_shared<AMM_ATOM_MOD_UTILITY>(netlist, ALGORITHM_INDEPENDENT);
     return m_independent_amu.get();
+}
+
+bool FITCC_TDC_UTILITY::perform_quick_timing_analysis(bool flag)
+{
+    HOST::journal("FITCC_TDC_UTILITY::perform_quick_timing_analysis", flag);
+    return sta_perform_quick_timing_analysis(false);
+}
+
+bool FITCC_TDC_UTILITY::perform_quick_min_timing_analysis()
+{
+    HOST::journal("FITCC_TDC_UTILITY::perform_quick_min_timing_analysis");
+    return sta_perform_quick_timing_analysis(true);
 }

@@ -1,6 +1,9 @@
 // The pre-fit host steps: recorded no-ops where the stand-in keeps no
 // model, and the pre-fit U2B2 run of the fitter environment.
 #include "fitcc_prefit_host.h"
+#include <unordered_set>
+#include "a2c_interface.h"
+#include "cdb_atom_netlist_sys.h"
 #include "cdb_chip_db_entry.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
@@ -9,6 +12,56 @@
 void U2B2_CONFIG_CREATOR_MODULE::set_atom_locations(CDB_CHIP_DB_ENTRY* entry)
 {
     HOST::journal("U2B2_CONFIG_CREATOR_MODULE::set_atom_locations", entry ? "CDB_CHIP_DB_ENTRY" : "null");
+}
+
+namespace {
+
+// LUT sites per LAB (two per logic module of six sub-locations) and the
+// sub-location of the j-th of them.
+constexpr int LAB_LUT_SITES = 20;
+int lut_sub_location(int j) { return (j / 2) * 6 + (j % 2) * 3; }
+
+bool is_chain_cell(const CDB_ATOM_NODE* a) { return a && a->get_basic_type() == CDB_BASIC_LCELL_COMB; }
+
+// The next link: the first cell whose carry in this cell's carry out feeds.
+CDB_ATOM_NODE* next_link(const CDB_ATOM_NODE* a)
+{
+    const CDB_ATOM_OTERM* cout = a->get_output_term_by_type(DB_OPORT_COUT);
+    if (!cout) return nullptr;
+    for (CDB_ATOM_ITERM* f = cout->get_first_fanout(); f; f = f->get_next_fanout())
+        if (f->get_port_type() == DB_IPORT_CIN && is_chain_cell(f->get_my_node())) return f->get_my_node();
+    return nullptr;
+}
+
+bool fed_by_link(const CDB_ATOM_NODE* a)
+{
+    const CDB_ATOM_ITERM* cin = a->get_input_term_by_type(DB_IPORT_CIN);
+    const CDB_ATOM_OTERM* s = cin ? cin->get_source() : nullptr;
+    return s && s->get_port_type() == DB_OPORT_COUT && is_chain_cell(s->get_my_node());
+}
+
+} // namespace
+
+void U2B2_CONFIG_CREATOR_MODULE::process_carry_chains(CDB_CHIP_DB_ENTRY* entry)
+{
+    std::vector<A2C_INTERFACE::CLUSTER> clusters;
+    CDB_ATOM_NETLIST* netlist = entry ? entry->get_atom_netlist() : nullptr;
+    std::size_t chains = 0;
+    if (netlist) {
+        std::unordered_set<const CDB_ATOM_NODE*> seen;
+        for (CDB_ATOM_NODE* head : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (!is_chain_cell(head) || fed_by_link(head) || !next_link(head)) continue;
+            ++chains;
+            int k = 0;
+            for (CDB_ATOM_NODE* a = head; a && seen.insert(a).second; a = next_link(a), ++k) {
+                if (k % LAB_LUT_SITES == 0) clusters.emplace_back();
+                clusters.back().emplace_back(a, lut_sub_location(k % LAB_LUT_SITES));
+            }
+        }
+    }
+    HOST::journal("U2B2_CONFIG_CREATOR_MODULE::process_carry_chains", entry ? "CDB_CHIP_DB_ENTRY" : "null", chains,
+                  clusters.size());
+    A2C_INTERFACE::get_or_create_instance()->set_clusters(std::move(clusters));
 }
 
 void lale_initialize_threads() { HOST::journal("lale_initialize_threads"); }

@@ -58,15 +58,10 @@ public:
     // `blackboxed` names preserved partitions that arrive black-boxed.
     explicit FITCC_TEST_ENV(DEV_PART_ENUM part, const BUILD& build = small_design,
                             std::vector<DESIGN_ASSIGNMENT> assignments = {}, bool make_env = true,
-                            const std::string& name = "fitcc_test", std::vector<std::string> blackboxed = {})
+                            const std::string& name = "fitcc_test", std::vector<std::string> blackboxed = {},
+                            std::vector<DESIGN_REGION> regions = {})
     {
-        static std::atomic<int> s_count{0};
-        m_folder = (std::filesystem::temp_directory_path() /
-                    ("orvane_fitcc_" + std::to_string(::getpid()) + "_" + std::to_string(s_count++)))
-                       .string();
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-
+        make_folder();
         NETLIST_BUILDER b;
         build(b);
         DESIGN_DATA d;
@@ -75,13 +70,23 @@ public:
         d.netlist = b.release();
         d.assignments = std::move(assignments);
         d.blackboxed_partitions = std::move(blackboxed);
+        d.regions = std::move(regions);
         const std::string path = m_folder + "/" + name + ".json";
         std::string error;
         if (!write_design_file(path, d, error) || !load_design(path, error)) fail(error.c_str());
-        gen_set_project_output_directory(m_folder + "/out");
-        if (!DMGR_UTILITY::create_device(part)) fail("DMGR_UTILITY::create_device(part)");
-        m_cmp.reset(new CMP_FACADE(part));
-        if (make_env) m_env = new FITCC_ENV(m_cmp.get(), 0, fsac_device_factory_fn);
+        finish(part, make_env);
+    }
+
+    // A design file as it is (the shared designs, say).
+    struct FROM_FILE {
+        std::string path;
+    };
+    FITCC_TEST_ENV(DEV_PART_ENUM part, const FROM_FILE& file, bool make_env = true)
+    {
+        make_folder();
+        std::string error;
+        if (!load_design(file.path, error)) fail(error.c_str());
+        finish(part, make_env);
     }
 
     ~FITCC_TEST_ENV()
@@ -116,6 +121,22 @@ public:
     }
 
 private:
+    void make_folder()
+    {
+        static std::atomic<int> s_count{0};
+        m_folder = (std::filesystem::temp_directory_path() /
+                    ("orvane_fitcc_" + std::to_string(::getpid()) + "_" + std::to_string(s_count++)))
+                       .string();
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    void finish(DEV_PART_ENUM part, bool make_env)
+    {
+        gen_set_project_output_directory(m_folder + "/out");
+        if (!DMGR_UTILITY::create_device(part)) fail("DMGR_UTILITY::create_device(part)");
+        m_cmp.reset(new CMP_FACADE(part));
+        if (make_env) m_env = new FITCC_ENV(m_cmp.get(), 0, fsac_device_factory_fn);
+    }
     [[noreturn]] static void fail(const char* text)
     {
         INTERNAL_FAIL(text, "HOST");

@@ -202,3 +202,22 @@ void fsac_bin_set_env(FITCC_ENV* env)
 }
 
 FITCC_ENV* fsac_bin_get_env() { return s_bin_env; }
+
+CDB_ATOM_NODE* FSAC_DELAY_CHAIN_UTIL_BODY::get_atom_with_delay_chain_property(const CDB_ATOM_NODE* atom,
+                                                                             CGA_UINT_DATA_ENUM chain) const
+{
+    if (!atom || is_fake_pll_enum(chain)) return nullptr;
+    if (atom->is_io_pad()) return const_cast<CDB_ATOM_NODE*>(atom);
+    if (atom->is_io_ibuf()) {
+        const CDB_ATOM_ITERM* in = atom->get_input_term_by_type(DB_IPORT_I, 0);
+        const CDB_ATOM_OTERM* src = in ? in->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        CDB_ATOM_NODE* pad = src ? src->get_my_node() : nullptr;
+        return pad && pad->is_io_pad() ? pad : nullptr;
+    }
+    if (atom->is_io_obuf()) {
+        for (const CDB_ATOM_OTERM* out : atom->coterms())
+            for (const CDB_ATOM_ITERM* sink : out->cfanout())
+                if (sink->get_my_node()->is_io_pad()) return sink->get_my_node();
+    }
+    return nullptr;
+}

@@ -14,6 +14,7 @@
 // All draws come from one seeded generator, so a run repeats exactly.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gen/gen_progress.h"
 #include "place/place_initial.h"
@@ -30,8 +31,10 @@ public:
         for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
             if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
         net_cost.resize(m.net_atoms.size());
-        for (size_t k = 0; k < net_cost.size(); ++k) net_cost[k] = m.net_cost(static_cast<int>(k));
+        net_bb.resize(m.net_atoms.size());
+        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
         rlim = std::max(m.nx, m.ny);
+        if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
     }
 
     ANNEAL_STATS work()
@@ -55,7 +58,7 @@ public:
             st.accepted += ok;
             ++st.temperatures;
             const double rate = legal ? static_cast<double>(ok) / static_cast<double>(legal) : 0.0;
-            t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.9 : rate > 0.15 ? 0.95 : 0.8;
+            t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.85 : rate > 0.15 ? 0.9 : 0.8;
             rlim = std::clamp(rlim * (1.0 - 0.44 + rate), 1.0, static_cast<double>(std::max(m.nx, m.ny)));
             if (cost() < best_cost) {
                 best_cost = cost();
@@ -125,7 +128,10 @@ private:
         long long delta = 0;
         if (!propose(delta)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-static_cast<double>(delta) / t))) {
-            for (size_t k = 0; k < touched.size(); ++k) net_cost[touched[k]] = new_cost[k];
+            for (size_t k = 0; k < touched.size(); ++k) {
+                net_cost[touched[k]] = new_cost[k];
+                net_bb[touched[k]] = new_bb[k];
+            }
             return 1;
         }
         undo();
@@ -137,7 +143,7 @@ private:
     {
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
-        for (size_t k = 0; k < net_cost.size(); ++k) net_cost[k] = m.net_cost(static_cast<int>(k));
+        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
     }
 
     // A random legal move, made; `delta` is its change of cost. False when
@@ -171,7 +177,7 @@ private:
             if (!LBLK_LAB::accepts(m.cls[b], *place.get_place_block(m.site_gid[from]))) return false;
         }
         // Pad units trade blocks whole, buffers and registers with them.
-        std::vector<int> fs;
+        std::vector<int>& fs = scratch;
         if (!m.follower_sites(a, to, b, fs)) return false;
         if (b >= 0 && !m.follower_sites(b, from, a, fs)) return false;
         // The LAB rule on both sides.
@@ -201,7 +207,7 @@ private:
     {
         m.put(u, site);
         if (m.followers[u].empty()) return;
-        std::vector<int> fs;
+        std::vector<int>& fs = scratch;
         m.follower_sites(u, site, -1, fs);
         for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[u][k], fs[k]);
     }
@@ -212,20 +218,110 @@ private:
         for (const auto& p : saved) m.put(p.first, p.second);
     }
 
+    // A net's box with the number of its pins on each edge, so that a pin
+    // moving off an edge that others share costs no walk over the net.
+    struct BB {
+        int16_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        int32_t nx0 = 0, nx1 = 0, ny0 = 0, ny1 = 0;
+        bool stale = false; // an edge lost its last pin: rebuild from the pins
+        long long cost() const { return x1 < 0 ? 0 : static_cast<long long>(x1 - x0) + (y1 - y0); }
+    };
+
+    BB box_of(int net) const
+    {
+        BB b;
+        b.x0 = b.y0 = INT16_MAX;
+        for (int a : m.net_atoms[net]) {
+            const PLACE_MODEL::XY p = m.atom_xy[a];
+            if (p.x < 0) continue;
+            edge_min(b.x0, b.nx0, p.x);
+            edge_max(b.x1, b.nx1, p.x);
+            edge_min(b.y0, b.ny0, p.y);
+            edge_max(b.y1, b.ny1, p.y);
+        }
+        if (b.x1 < 0) b = BB();
+        return b;
+    }
+    static void edge_min(int16_t& e, int32_t& n, int16_t v)
+    {
+        if (v < e) {
+            e = v;
+            n = 1;
+        } else if (v == e) {
+            ++n;
+        }
+    }
+    static void edge_max(int16_t& e, int32_t& n, int16_t v)
+    {
+        if (v > e) {
+            e = v;
+            n = 1;
+        } else if (v == e) {
+            ++n;
+        }
+    }
+    // One coordinate of a pin moving from `o` to `v` on edges lo/hi.
+    static bool shift(int16_t& lo, int32_t& nlo, int16_t& hi, int32_t& nhi, int16_t o, int16_t v)
+    {
+        if (v == o) return true;
+        if (o == lo) {
+            if (nlo == 1 && v > o) return false;
+            if (v > o) --nlo;
+        }
+        if (o == hi) {
+            if (nhi == 1 && v < o) return false;
+            if (v < o) --nhi;
+        }
+        if (v < lo) {
+            lo = v;
+            nlo = 1;
+        } else if (v == lo && v != o) {
+            ++nlo;
+        }
+        if (v > hi) {
+            hi = v;
+            nhi = 1;
+        } else if (v == hi && v != o) {
+            ++nhi;
+        }
+        return true;
+    }
+
+    void refresh(int net)
+    {
+        net_bb[net] = box_of(net);
+        net_cost[net] = net_bb[net].cost();
+    }
+
     long long evaluate()
     {
         ++epoch;
         touched.clear();
         new_cost.clear();
-        long long delta = 0;
-        for (const auto& p : saved)
-            for (int net : m.atom_nets[p.first]) {
-                if (stamp[net] == epoch) continue;
-                stamp[net] = epoch;
-                touched.push_back(net);
-                new_cost.push_back(m.net_cost(net));
-                delta += new_cost.back() - net_cost[net];
+        new_bb.clear();
+        for (const auto& p : saved) {
+            const int atom = p.first;
+            const PLACE_MODEL::XY now = m.atom_xy[atom];
+            const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
+            for (int net : m.atom_nets[atom]) {
+                if (stamp[net] != epoch) {
+                    stamp[net] = epoch;
+                    slot[net] = static_cast<int>(touched.size());
+                    touched.push_back(net);
+                    new_bb.push_back(net_bb[net]);
+                }
+                BB& b = new_bb[static_cast<size_t>(slot[net])];
+                if (b.stale || (was.x == now.x && was.y == now.y)) continue;
+                if (!shift(b.x0, b.nx0, b.x1, b.nx1, was.x, now.x) || !shift(b.y0, b.ny0, b.y1, b.ny1, was.y, now.y))
+                    b.stale = true;
             }
+        }
+        long long delta = 0;
+        for (size_t k = 0; k < touched.size(); ++k) {
+            if (new_bb[k].stale) new_bb[k] = box_of(touched[k]);
+            new_cost.push_back(new_bb[k].cost());
+            delta += new_cost.back() - net_cost[touched[k]];
+        }
         return delta;
     }
 
@@ -234,7 +330,8 @@ private:
     YTL_RANDOM rng;
     std::vector<int> movable;
     std::vector<long long> net_cost, new_cost;
-    std::vector<int> touched;
+    std::vector<BB> net_bb, new_bb;
+    std::vector<int> touched, slot = std::vector<int>(m.net_atoms.size(), 0), scratch;
     std::vector<uint64_t> stamp;
     uint64_t epoch = 0;
     std::vector<std::pair<int, int>> saved;

@@ -3,6 +3,9 @@
 // mutator.
 #include <algorithm>
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "dev_device.h"
@@ -56,16 +59,58 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 {
     const std::string part = part_name(die);
     journal("HOST::place_design", part, options.seed);
+    // "host_threads": worker threads of the placer (0: every core, 1: serial).
+    const int threads = std::clamp(cfg_get_int_value("host_threads", 0), 0, 4096);
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(tbb::info::default_concurrency()));
     PLACER_RESULT r;
     PLACE_MODEL m;
-    if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error) || !place_initial(m, part, r.error))
-        return r;
+    if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error)) return r;
+    // LABs filled to every input pin leave the router no choice of input
+    // mux; the setting is the share of the pins the placer fills, in percent.
+    const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", 80), 10, 100);
+    m.lab_input_target = std::max(1, LBLK_LAB::max_inputs * inputs / 100);
+    // A compact region first, with room to spare for the LAB rule and the
+    // routing; wider ones when the rule leaves too little room, the whole
+    // die last. The setting gives the first region's LAB sites in percent
+    // of the design's need (0: the whole die from the start).
+    // A design that takes most of the part's pads reaches every edge of
+    // the die anyway: its logic goes near its pads, over the whole die.
+    const int percent = std::clamp(cfg_get_int_value("host_place_region", 400), 0, 100000);
+    const size_t pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)].size();
+    size_t pad_units = 0;
+    for (LBLK_SITE_CLASS c : m.cls) pad_units += c == LBLK_SITE_CLASS::IO_PAD;
+    const double first = 4 * pad_units > pads ? 0.0 : percent / 100.0;
+    bool placed = false;
+    double region = 0;
+    for (double f : {first, first * 1.3, first * 2, first * 3, 0.0}) {
+        if (f > 0 && f < 1) continue;
+        m.clear_assignment();
+        r.error.clear();
+        region = f;
+        if ((placed = place_initial(m, part, r.error, region)) || f == 0) break;
+    }
+    if (!placed) return r;
+    // The global placement moves each unit towards its connections; the
+    // legal placement near those targets is the annealer's start.
+    const bool global = cfg_get_int_value("host_place_global", 1) != 0;
+    if (global) {
+        const std::vector<PLACE_TARGET> targets = place_global(m);
+        m.clear_assignment();
+        std::string e;
+        if (!place_initial(m, part, e, region, &targets)) {
+            m.clear_assignment();
+            place_initial(m, part, r.error, region);
+        }
+    }
     r.initial_wirelength = m.total_cost();
 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
-    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 15);
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 10);
     s.effort = std::clamp(s.effort, 0, 1000);
+    // From a global placement, moves stay short from the start.
+    if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
     const ANNEAL_STATS st = place_anneal(m, s);
     place_clock_inputs(m);
     place_sector_gates(m);

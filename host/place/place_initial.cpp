@@ -15,6 +15,8 @@
 // A unit that finds no site ends the placement with a message naming
 // what does not fit.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "place/place_initial.h"
@@ -22,6 +24,10 @@
 namespace HOST {
 
 namespace {
+
+// Rings of tiles searched around a unit's target before it takes the
+// first free site anywhere.
+constexpr int NEAR_RINGS = 12;
 
 // Places a unit's leader at `site` and its followers in the block;
 // false (nothing changed) when they do not fit.
@@ -241,9 +247,73 @@ void place_sector_gates(PLACE_MODEL& m)
         m.lift(g);
         m.put(g, to);
     }
+    gather_sector_sinks(m);
 }
 
-bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
+void gather_sector_sinks(PLACE_MODEL& m)
+{
+    const int n = static_cast<int>(m.atoms.size());
+    for (int g = 0; g < n; ++g) {
+        if (m.cls[g] != LBLK_SITE_CLASS::SECTOR_GATE || m.atom_site[g] < 0) continue;
+        const int sector = m.site_sector[m.atom_site[g]];
+        if (sector < 0) continue;
+        for (int a : m.clock_sinks[g]) {
+            const int from = m.atom_site[a];
+            if (from < 0 || m.site_sector[from] == sector || m.leader[a] != a || m.locked[a] || !m.followers[a].empty())
+                continue;
+            // The free site of the sector nearest the sink that keeps the LAB rule.
+            int best = -1, best_d = 0;
+            for (int s : m.all_class_sites[static_cast<int>(m.cls[a])]) {
+                if (m.site_sector[s] != sector || m.site_atom[s] >= 0) continue;
+                if (m.has_constraint[a] && !m.constraint[a].allows(*m.place, m.site_gid[s])) continue;
+                const int d = std::abs(m.site_x[s] - m.site_x[from]) + std::abs(m.site_y[s] - m.site_y[from]);
+                if (best >= 0 && d >= best_d) continue;
+                if (!m.lab_ok_for(a, s)) continue;
+                best = s;
+                best_d = d;
+            }
+            if (best < 0) continue;
+            m.lift(a);
+            m.put(a, best);
+        }
+    }
+}
+
+namespace {
+
+// The free site nearest (x, y) where unit `u` fits, searched ring by ring
+// of tiles; -1 when none within `reach` rings.
+int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach)
+{
+    const auto& tiles = m.class_tile_sites[static_cast<int>(m.cls[u])];
+    const int tx = std::clamp(static_cast<int>(std::lround(t.x)), 0, m.nx - 1);
+    const int ty = std::clamp(static_cast<int>(std::lround(t.y)), 0, m.ny - 1);
+    auto try_tile = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= m.nx || y >= m.ny) return -1;
+        for (int s : tiles[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
+            if (try_unit(m, u, s)) return s;
+        return -1;
+    };
+    for (int r = 0; r <= reach; ++r) {
+        if (r == 0) {
+            const int s = try_tile(tx, ty);
+            if (s >= 0) return s;
+            continue;
+        }
+        for (int d = -r; d <= r; ++d) {
+            int s;
+            if ((s = try_tile(tx + d, ty - r)) >= 0 || (s = try_tile(tx + d, ty + r)) >= 0) return s;
+            if (d == -r || d == r) continue;
+            if ((s = try_tile(tx - r, ty + d)) >= 0 || (s = try_tile(tx + r, ty + d)) >= 0) return s;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
+                   const std::vector<PLACE_TARGET>* targets)
 {
     const int n = static_cast<int>(m.atoms.size());
     // Units held to one site go first, so a unit held only to a block
@@ -266,6 +336,25 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
                                             LBLK_SITE_CLASS::FF_IO,   LBLK_SITE_CLASS::FF_TEPI, LBLK_SITE_CLASS::LUTRAM,
                                             LBLK_SITE_CLASS::FF,      LBLK_SITE_CLASS::LUT};
     for (LBLK_SITE_CLASS c : order) {
+        // The LAB region is chosen once the other blocks are placed: around
+        // them (the pads, memories and multipliers the logic talks to).
+        if (c == LBLK_SITE_CLASS::LUTRAM) {
+            double sx = 0, sy = 0;
+            int count = 0;
+            for (int i = 0; i < n; ++i) {
+                const int s = m.atom_site[i];
+                if (s < 0 || m.site_lab[s] >= 0 || m.site_clock[s] >= 0 || m.cls[i] == LBLK_SITE_CLASS::CLOCK_CONTROL ||
+                    m.cls[i] == LBLK_SITE_CLASS::SECTOR_GATE)
+                    continue;
+                sx += m.site_x[s];
+                sy += m.site_y[s];
+                ++count;
+            }
+            if (count > 0)
+                m.restrict_region(region, sx / count, sy / count);
+            else
+                m.restrict_region(region);
+        }
         std::vector<int> units;
         for (int i = 0; i < n; ++i)
             if (m.cls[i] == c && m.leader[i] == i && m.atom_site[i] < 0) units.push_back(i);
@@ -273,6 +362,14 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error)
         const auto& sites = m.class_sites[static_cast<int>(c)];
         // One cursor per control set (sites before it are no use to that set).
         std::vector<size_t> cursor(static_cast<size_t>(std::max(1, m.num_csets)), 0);
+        if (targets) {
+            // Nearest the target first; the first-fit scan below takes what
+            // finds nothing near (every site is tried there).
+            std::vector<int> rest;
+            for (int u : units)
+                if ((*targets)[u].x < 0 || nearest_site(m, u, (*targets)[u], NEAR_RINGS) < 0) rest.push_back(u);
+            units.swap(rest);
+        }
         for (int u : units) {
             size_t& k = cursor[m.cset[u] < 0 ? 0 : static_cast<size_t>(m.cset[u])];
             while (k < sites.size() && !try_unit(m, u, sites[k])) ++k;

@@ -2,13 +2,27 @@
 // The two placement algorithms on the placer's tables.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "place/place_model.h"
 
 namespace HOST {
 
+struct PLACE_TARGET {
+    double x = -1, y = -1;   // negative: none
+};
+
 // A legal placement of every unit; false with a message naming what does
-// not fit. Assumes an empty assignment.
-bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error);
+// not fit. Assumes an empty assignment. Units that no constraint holds
+// take LAB sites only in the region restrict_region(region) keeps. With
+// `targets` (by atom, of leaders), each unit takes the free site nearest
+// its target that keeps the rules; otherwise the first free one.
+bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
+                   const std::vector<PLACE_TARGET>* targets = nullptr);
+
+// Where each unit of the current legal placement would rather be: a
+// quadratic wire-length placement spread over the sites of each class
+// (place_global.cpp). By atom; locked units keep their sites.
+std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& model);
 
 // Moves each clock input (a pad unit whose buffer drives a clock port)
 // that no constraint holds to a pad that drives a global clock, so that its
@@ -18,13 +32,20 @@ bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& err
 void place_clock_inputs(PLACE_MODEL& model);
 
 // Moves each sector gate that no constraint holds to a free gate site of
-// the sector holding most of the sinks it clocks.
+// the sector holding most of the sinks it clocks, then the sinks outside
+// that sector into it (gather_sector_sinks).
 void place_sector_gates(PLACE_MODEL& model);
+
+// Moves each register a sector gate clocks from outside the gate's sector
+// to the free site of the sector nearest it, so the sector clock reaches
+// it; a sink held by a constraint, or with no room in the sector, stays.
+void gather_sector_sinks(PLACE_MODEL& model);
 
 struct ANNEAL_SETTINGS {
     uint64_t seed = 1;
     int effort = 15;            // moves per movable unit at each temperature
     int max_temperatures = 200; // a bound on the schedule
+    int start_range = 0;        // the first range limit in tiles (0: the whole die)
 };
 struct ANNEAL_STATS {
     std::size_t moves = 0, accepted = 0;

@@ -1,5 +1,7 @@
 // Builds the placer's tables from the netlist and the die.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -117,8 +119,10 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         }
     }
     num_labs = static_cast<int>(lab_index.size());
+    all_class_sites = class_sites;
+    all_class_tile_sites = class_tile_sites;
     lab_sets.assign(num_labs, {});
-    lab_in.assign(num_labs, {});
+    lab_distinct.assign(num_labs, 0);
     lab_out.assign(num_labs, 0);
     site_atom.assign(site_gid.size(), -1);
 
@@ -148,6 +152,9 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         std::sort(in_signals[i].begin(), in_signals[i].end());
         out_used[i] = LBLK_LAB::used_outputs(atoms[i]);
     }
+    std::size_t reads = 0;
+    for (int i = 0; i < n; ++i) reads += in_signals[i].size();
+    lab_readers_table.reset(reads);
     leader.resize(n);
     followers.assign(n, {});
     for (int i = 0; i < n; ++i) {
@@ -210,8 +217,57 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         has_constraint[i] = 1;
         locked[leader[i]] = 1;
     }
+    constraint_locked = locked;
 
     return true;
+}
+
+void PLACE_MODEL::LAB_READERS::reset(std::size_t entries)
+{
+    std::size_t cap = 16;
+    shift = 60;
+    while (cap < 2 * entries + 16) {
+        cap <<= 1;
+        --shift;
+    }
+    mask = cap - 1;
+    keys.assign(cap, EMPTY);
+    counts.assign(cap, 0);
+}
+
+int PLACE_MODEL::LAB_READERS::get(int lab, int s) const
+{
+    const uint64_t k = key(lab, s);
+    for (std::size_t i = slot(k);; i = (i + 1) & mask) {
+        if (keys[i] == k) return counts[i];
+        if (keys[i] == EMPTY) return 0;
+    }
+}
+
+int PLACE_MODEL::LAB_READERS::add(int lab, int s, int d)
+{
+    const uint64_t k = key(lab, s);
+    std::size_t i = slot(k);
+    while (keys[i] != k && keys[i] != EMPTY) i = (i + 1) & mask;
+    if (keys[i] == EMPTY) {
+        keys[i] = k;
+        counts[i] = 0;
+    }
+    const int c = counts[i] += d;
+    if (c > 0) return c;
+    // Backward-shift deletion keeps every probe chain unbroken.
+    for (std::size_t j = (i + 1) & mask; keys[j] != EMPTY; j = (j + 1) & mask) {
+        const std::size_t home = slot(keys[j]);
+        // Entry j may fill the hole at i when its home is not in (i, j].
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            keys[i] = keys[j];
+            counts[i] = counts[j];
+            i = j;
+        }
+    }
+    keys[i] = EMPTY;
+    counts[i] = 0;
+    return 0;
 }
 
 void PLACE_MODEL::put(int atom, int site)
@@ -221,14 +277,8 @@ void PLACE_MODEL::put(int atom, int site)
     atom_xy[atom] = XY{site_x[site], site_y[site]};
     const int lab = site_lab[site];
     if (lab < 0) return;
-    for (int s : in_signals[atom]) {
-        auto& v = lab_in[lab];
-        auto it = std::find_if(v.begin(), v.end(), [s](const std::pair<int, int>& p) { return p.first == s; });
-        if (it == v.end())
-            v.emplace_back(s, 1);
-        else
-            ++it->second;
-    }
+    for (int s : in_signals[atom])
+        if (lab_readers_table.add(lab, s, 1) == 1) ++lab_distinct[lab];
     lab_out[lab] += out_used[atom];
     if (cset[atom] < 0) return;
     auto& sets = lab_sets[lab];
@@ -249,14 +299,8 @@ void PLACE_MODEL::lift(int atom)
     atom_xy[atom] = XY();
     const int lab = site_lab[site];
     if (lab < 0) return;
-    for (int s : in_signals[atom]) {
-        auto& v = lab_in[lab];
-        auto it = std::find_if(v.begin(), v.end(), [s](const std::pair<int, int>& p) { return p.first == s; });
-        if (--it->second == 0) {
-            *it = v.back();
-            v.pop_back();
-        }
-    }
+    for (int s : in_signals[atom])
+        if (lab_readers_table.add(lab, s, -1) == 0) --lab_distinct[lab];
     lab_out[lab] -= out_used[atom];
     if (cset[atom] < 0) return;
     auto& sets = lab_sets[lab];
@@ -276,13 +320,13 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     auto reads = [this](int atom, int s) {
         return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
     };
-    int distinct = static_cast<int>(lab_in[lab].size());
+    int distinct = lab_distinct[lab];
     if (removed >= 0)
         for (int s : in_signals[removed])
             if (lab_readers(lab, s) == 1 && !reads(added, s)) --distinct;
     for (int s : in_signals[added])
         if (lab_readers(lab, s) == 0) ++distinct;
-    if (distinct > LBLK_LAB::max_inputs) return false;
+    if (distinct > lab_input_target) return false;
 
     // Control sets.
     const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
@@ -316,6 +360,65 @@ bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std:
         out.push_back(chosen);
     }
     return true;
+}
+
+void PLACE_MODEL::clear_assignment()
+{
+    for (int i = 0; i < static_cast<int>(atoms.size()); ++i) lift(i);
+    locked = constraint_locked;
+}
+
+void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_y)
+{
+    class_sites = all_class_sites;
+    class_tile_sites = all_class_tile_sites;
+    if (factor <= 0 || num_labs == 0) return;
+    const LBLK_SITE_CLASS lab_classes[] = {LBLK_SITE_CLASS::LUT, LBLK_SITE_CLASS::LUTRAM, LBLK_SITE_CLASS::FF};
+    std::vector<double> need(static_cast<size_t>(LBLK_SITE_CLASS::COUNT), 0.0);
+    for (LBLK_SITE_CLASS c : cls) need[static_cast<int>(c)] += 1;
+    need[static_cast<int>(LBLK_SITE_CLASS::LUT)] += need[static_cast<int>(LBLK_SITE_CLASS::LUTRAM)];
+    // Each LAB's place and the sites it offers per class.
+    std::vector<int> lab_x(num_labs, 0), lab_y(num_labs, 0);
+    std::vector<std::vector<int>> lab_class_sites(static_cast<size_t>(num_labs) * 3);
+    std::vector<char> keep(num_labs, 0);
+    for (int k = 0; k < 3; ++k)
+        for (int s : all_class_sites[static_cast<int>(lab_classes[k])]) {
+            const int lab = site_lab[s];
+            if (lab < 0) continue;
+            lab_x[lab] = site_x[s];
+            lab_y[lab] = site_y[s];
+            lab_class_sites[static_cast<size_t>(lab) * 3 + k].push_back(s);
+            if (site_atom[s] >= 0) keep[lab] = 1;
+        }
+    // Nearest the centre first (ties by LAB number, so the order repeats).
+    std::vector<int> order(num_labs);
+    for (int i = 0; i < num_labs; ++i) order[i] = i;
+    const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
+    auto dist = [&](int l) { return std::max(std::fabs(lab_x[l] - cx), std::fabs(lab_y[l] - cy)); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dist(a) < dist(b); });
+    std::vector<double> have(3, 0.0);
+    auto enough = [&] {
+        for (int k = 0; k < 3; ++k)
+            if (have[k] < factor * need[static_cast<int>(lab_classes[k])]) return false;
+        return true;
+    };
+    for (int l = 0; l < num_labs; ++l)
+        if (keep[l])
+            for (int k = 0; k < 3; ++k) have[k] += static_cast<double>(lab_class_sites[static_cast<size_t>(l) * 3 + k].size());
+    for (int l : order) {
+        if (enough()) break;
+        if (keep[l]) continue;
+        keep[l] = 1;
+        for (int k = 0; k < 3; ++k) have[k] += static_cast<double>(lab_class_sites[static_cast<size_t>(l) * 3 + k].size());
+    }
+    for (LBLK_SITE_CLASS c : lab_classes) {
+        auto& list = class_sites[static_cast<int>(c)];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](int s) { return site_lab[s] >= 0 && !keep[site_lab[s]]; }),
+                   list.end());
+        for (auto& tile : class_tile_sites[static_cast<int>(c)])
+            tile.erase(std::remove_if(tile.begin(), tile.end(), [&](int s) { return site_lab[s] >= 0 && !keep[site_lab[s]]; }),
+                       tile.end());
+    }
 }
 
 long long PLACE_MODEL::net_cost(int net) const

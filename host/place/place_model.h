@@ -28,6 +28,7 @@ struct PLACE_MODEL {
     std::vector<char> has_constraint;
     std::vector<LOCATION_CONSTRAINT> constraint;
     std::vector<char> locked;              // of a leader: its unit never moves
+    std::vector<char> constraint_locked;   // locked by a location constraint (the rest by the placer)
     std::vector<char> drives_clock;        // an output drives a clock port
     std::vector<std::vector<int>> clock_sinks; // of a sector gate: the atoms its clock reaches
 
@@ -44,7 +45,12 @@ struct PLACE_MODEL {
     std::vector<int> site_sector;          // the clock sector a site lies in
     std::vector<std::vector<int>> class_sites;                 // by class
     std::vector<std::vector<std::vector<int>>> class_tile_sites; // by class, then tile y * nx + x
+    std::vector<std::vector<int>> all_class_sites;             // before restrict_region
+    std::vector<std::vector<std::vector<int>>> all_class_tile_sites;
     int num_labs = 0;
+    // The distinct input signals the placer lets a LAB read: below its
+    // pins, so that a full LAB's input muxes stay routable.
+    int lab_input_target = LBLK_LAB::max_inputs;
 
     // Nets: distinct atoms, at least two.
     std::vector<std::vector<int>> net_atoms;
@@ -57,14 +63,28 @@ struct PLACE_MODEL {
     };
     std::vector<XY> atom_xy; // the site's position, kept beside atom_site for the cost
     std::vector<std::vector<std::pair<int, int>>> lab_sets; // (control set, registers) per LAB
-    std::vector<std::vector<std::pair<int, int>>> lab_in;    // (signal, atoms reading it) per LAB, unordered
+    // Atoms of each LAB reading each signal, in one open-addressing table
+    // keyed by (LAB, signal): a lookup costs the same however full the LAB.
+    class LAB_READERS {
+    public:
+        void reset(std::size_t entries);
+        int get(int lab, int s) const;
+        // Adds `d` (+1 or -1) and answers the new count; a count of 0 leaves.
+        int add(int lab, int s, int d);
+
+    private:
+        static uint64_t key(int lab, int s) { return (static_cast<uint64_t>(static_cast<uint32_t>(lab)) << 32) | static_cast<uint32_t>(s); }
+        std::size_t slot(uint64_t k) const { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> shift); }
+        std::vector<uint64_t> keys; // EMPTY for a free slot
+        std::vector<int> counts;
+        std::size_t mask = 0;
+        int shift = 64;
+        static constexpr uint64_t EMPTY = ~0ull;
+    };
+    LAB_READERS lab_readers_table;
+    std::vector<int> lab_distinct;                           // distinct signals per LAB
     // Atoms of LAB `lab` that read signal `s`.
-    int lab_readers(int lab, int s) const
-    {
-        for (const auto& p : lab_in[lab])
-            if (p.first == s) return p.second;
-        return 0;
-    }
+    int lab_readers(int lab, int s) const { return lab_readers_table.get(lab, s); }
     std::vector<int> lab_out;                                // used outputs per LAB
 
     int site_of_gid(uint32_t gid) const;
@@ -86,6 +106,16 @@ struct PLACE_MODEL {
     // Sites for a unit's followers inside block `block_site` (-1 each when
     // one does not fit); sites already held by `ignore_unit` count as free.
     bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const;
+
+    // Keeps the LUT, LUTRAM and register sites of the LABs nearest (cx, cy)
+    // (negative: the die's centre), as many as `factor` times the design's need of each
+    // class (factor <= 0: every LAB), plus the LABs that already hold an
+    // atom; the placement then stays in a compact region and fills its
+    // LABs. Restores every site first, so a larger factor can follow a
+    // smaller one that left too little room.
+    void restrict_region(double factor, double cx = -1, double cy = -1);
+    // Lifts every atom; only constraints lock units again.
+    void clear_assignment();
 
     long long net_cost(int net) const;
     long long total_cost() const;

@@ -56,6 +56,8 @@ struct ROUTER_RESULT {
     std::size_t wires = 0;        // of those, fabric wires
     long long wire_length = 0;    // sum of the wires' lengths in tiles
     std::size_t overused = 0;     // elements carrying more than one net when the run ended
+    float present_factor = 0;     // the present-congestion factor of the last pass
+    float max_history = 0;        // the largest history cost any element gathered
     std::size_t clock_sinks = 0;  // routed clock ports
     std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network or a clock source's pin
     // Why the run failed: unplaced or pinless atoms, connections with no

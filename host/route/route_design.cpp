@@ -20,6 +20,11 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+
 #include "cfg.h"
 #include "gen/gen_progress.h"
 #include "gen/host_journal.h"
@@ -73,12 +78,31 @@ struct NET_ROUTE {
 class ROUTER {
 public:
     ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s)
-        : m_g(g), m_nets(nets), m_s(s), m_occ(g.size, 0), m_history(g.size, 0.0f), m_best(g.size, 0.0f),
-          m_prev(g.size, -1), m_seen(g.size, 0), m_target(g.size, 0), m_in_tree(g.size, 0), m_tree_parent(g.size, -1),
-          m_tree_kids(g.size, 0), m_routes(nets.nets.size()),
-          m_margin(nets.nets.size(), s.bbox_margin), m_terminal(g.size, 0)
+        : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_info(g.size), m_routes(nets.nets.size()),
+          m_margin(nets.nets.size(), s.bbox_margin)
     {
-        for (uint32_t n : nets.terminals) m_terminal[n] = 1;
+        tbb::parallel_for(tbb::blocked_range<uint32_t>(0, g.size, 1 << 14), [&](const tbb::blocked_range<uint32_t>& r) {
+            for (uint32_t n = r.begin(); n != r.end(); ++n) {
+                NODE_INFO& i = m_info[n];
+                i.base_cost = g.base_cost[n];
+                i.x0 = g.x0[n];
+                i.y0 = g.y0[n];
+                i.x1 = g.x1[n];
+                i.y1 = g.y1[n];
+                i.node_class = g.node_class[n];
+                i.blocked = g.blocked[n];
+                i.fabric = g.fabric[n];
+            }
+        });
+        for (uint32_t n : nets.terminals) m_info[n].terminal = 1;
+        int width = 1, height = 1;
+        for (uint32_t n = 0; n < g.size; ++n) {
+            width = std::max<int>(width, g.x1[n] + 1);
+            height = std::max<int>(height, g.y1[n] + 1);
+        }
+        m_grid_w = (width + GRID - 1) / GRID;
+        m_grid_h = (height + GRID - 1) / GRID;
+        m_buckets.assign(static_cast<size_t>(m_grid_w) * static_cast<size_t>(m_grid_h), {});
     }
 
     // Steps 2 and 3.
@@ -93,6 +117,8 @@ public:
             report_progress(pass, over);
             if (over == 0) return true;
             grow_history();
+            // Geometric growth to a cap far above any base cost; history
+            // keeps growing past it, so long-shared elements still sort out.
             m_present = std::min(MAX_PRESENT, m_present * m_s.present_growth);
         }
         return false;
@@ -113,10 +139,17 @@ public:
     std::size_t count_overused() const
     {
         std::size_t n = 0;
-        for (uint32_t o : m_occ) n += o > 1;
+        for (const NODE& o : m_node) n += o.occ > 1;
         return n;
     }
-    bool overused(uint32_t n) const { return m_occ[n] > 1; }
+    bool overused(uint32_t n) const { return m_node[n].occ > 1; }
+    float present_factor() const { return m_present; }
+    float max_history() const
+    {
+        float h = 0;
+        for (const NODE& o : m_node) h = std::max(h, o.history);
+        return h;
+    }
 
 private:
     void route_pass(bool first, ROUTER_RESULT& r)
@@ -136,7 +169,7 @@ private:
     bool uses_overused(std::size_t i) const
     {
         for (const TREE_EDGE& e : m_routes[i].edges)
-            if (m_occ[e.node] > 1) return true;
+            if (m_node[e.node].occ > 1) return true;
         return false;
     }
 
@@ -151,26 +184,27 @@ private:
         const bool partial = net.routed_sinks > PARTIAL_RIP_UP_SINKS && !route.edges.empty();
         std::size_t kept = 0;
         for (const TREE_EDGE& e : route.edges) {
-            const bool keep = partial && m_occ[e.node] <= 1 && (e.parent < 0 || m_in_tree[e.parent] == m_tree_id);
-            --m_occ[e.node];
+            NODE& d = m_node[e.node];
+            const bool keep = partial && d.occ <= 1 && (e.parent < 0 || m_node[e.parent].in_tree == m_tree_id);
+            --d.occ;
             if (!keep) continue;
-            m_in_tree[e.node] = m_tree_id;
-            m_tree_parent[e.node] = e.parent;
+            d.in_tree = m_tree_id;
+            d.tree_parent = e.parent;
             route.edges[kept++] = e;
         }
         route.edges.resize(kept);
         count_kids(route);
         route.sink_pin.resize(net.sinks.size(), -1);
         for (int32_t& pin : route.sink_pin)
-            if (pin >= 0 && m_in_tree[pin] != m_tree_id) pin = -1;
+            if (pin >= 0 && m_node[pin].in_tree != m_tree_id) pin = -1;
     }
 
     // The core-fabric children of each element of the current tree.
     void count_kids(const NET_ROUTE& route)
     {
-        for (const TREE_EDGE& e : route.edges) m_tree_kids[e.node] = 0;
+        for (const TREE_EDGE& e : route.edges) m_node[e.node].tree_kids = 0;
         for (const TREE_EDGE& e : route.edges)
-            if (e.parent >= 0 && m_g.fabric_edge(static_cast<uint32_t>(e.parent), e.node)) ++m_tree_kids[e.parent];
+            if (e.parent >= 0 && fabric_edge(static_cast<uint32_t>(e.parent), e.node)) ++m_node[e.parent].tree_kids;
     }
 
     // Whether element n of the current tree may take no further core-fabric
@@ -178,10 +212,10 @@ private:
     // core-fabric edge leads to it).
     bool full(uint32_t n) const
     {
-        const int32_t p = m_tree_parent[n];
-        const bool source = p < 0 || !m_g.fabric_edge(static_cast<uint32_t>(p), n);
+        const int32_t p = m_node[n].tree_parent;
+        const bool source = p < 0 || !fabric_edge(static_cast<uint32_t>(p), n);
         const int limit = source ? m_g.limit_at_source[n] : m_g.limit_inside[n];
-        return limit >= 0 && m_tree_kids[n] >= limit;
+        return limit >= 0 && m_node[n].tree_kids >= limit;
     }
 
     // Routes every sink of net i that is not connected; answers the first
@@ -191,10 +225,10 @@ private:
         rip_up(i);
         const NET& net = m_nets.nets[i];
         NET_ROUTE& route = m_routes[i];
-        // A net rerouted for congestion searches a wider box each time, so
-        // a detour around a shared element comes into reach.
+        // The box grows only for a net that found no path inside it or
+        // shares an element on the path it found, so nets that route
+        // cleanly inside theirs keep cheap searches.
         const int margin = m_margin[i];
-        m_margin[i] = std::min(1 << 14, margin + std::max(1, m_s.bbox_margin));
         BOX limit = net.box;
         limit.x0 -= margin;
         limit.y0 -= margin;
@@ -205,47 +239,91 @@ private:
             if (net.sinks[k].internal || route.sink_pin[k] >= 0) continue;
             // A detour outside the net's box, or from far parts of a big
             // tree, only when the near search finds no path.
-            if (!search(net, route, k, &limit, true) && !search(net, route, k, nullptr, false)) {
+            if (search(net, route, k, &limit, true)) continue;
+            grow_box(i);
+            if (!search(net, route, k, nullptr, false)) {
                 failed = static_cast<int>(k);
                 break;
             }
         }
         if (failed < 0) prune(route);
-        for (const TREE_EDGE& e : route.edges) ++m_occ[e.node];
+        for (const TREE_EDGE& e : route.edges) ++m_node[e.node].occ;
+        clear_buckets();
+        // Still sharing an element after the search: a detour may lie
+        // outside the box, so the next search looks wider.
+        if (failed < 0 && margin == m_margin[i] && uses_overused(i)) grow_box(i);
         return failed;
     }
+
+    void grow_box(std::size_t i) { m_margin[i] = std::min(1 << 14, m_margin[i] + std::max(1, m_s.bbox_margin)); }
 
     // Drops kept branches that no longer lead to a sink.
     void prune(NET_ROUTE& route)
     {
         const uint32_t useful = ++m_tree_id;
         for (int32_t pin : route.sink_pin)
-            for (int32_t x = pin; x >= 0 && m_in_tree[x] != useful; x = m_tree_parent[x]) m_in_tree[x] = useful;
+            for (int32_t x = pin; x >= 0 && m_node[x].in_tree != useful; x = m_node[x].tree_parent) m_node[x].in_tree = useful;
         std::size_t kept = 0;
         for (const TREE_EDGE& e : route.edges)
-            if (m_in_tree[e.node] == useful) route.edges[kept++] = e;
+            if (m_node[e.node].in_tree == useful) route.edges[kept++] = e;
         route.edges.resize(kept);
         count_kids(route);
     }
 
+    bool fabric_edge(uint32_t a, uint32_t b) const { return m_info[a].fabric && m_info[b].fabric; }
+
     float cost(uint32_t n) const
     {
-        return (m_g.base_cost[n] + m_history[n]) * (1.0f + m_present * static_cast<float>(m_occ[n]));
+        const NODE& d = m_node[n];
+        return (m_info[n].base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
     }
 
+    // The lookahead: the cheapest a path can be from the element's span to
+    // the target's, by the route graph's cheapest cost per tile.
     float bound(uint32_t n, const BOX& target) const
     {
+        const NODE_INFO& i = m_info[n];
         // A clock network element reaches far in one step: no distance bound.
-        if (m_g.node_class[n] == NODE_CLOCK_NET) return 0.0f;
-        return m_s.astar * m_g.min_cost_per_tile *
-               static_cast<float>(target.distance(m_g.x0[n], m_g.y0[n], m_g.x1[n], m_g.y1[n]));
+        if (i.node_class == NODE_CLOCK_NET) return 0.0f;
+        return m_s.astar * m_g.min_cost_per_tile * static_cast<float>(target.distance(i.x0, i.y0, i.x1, i.y1));
+    }
+
+    // Tree elements of the net being routed, by grid cell of their span's
+    // low corner; elements spanning more than a cell sit in m_wide. A sink
+    // of a big tree looks only at the cells near it.
+    void bucket(uint32_t n)
+    {
+        const NODE_INFO& i = m_info[n];
+        if (i.x1 - i.x0 >= GRID || i.y1 - i.y0 >= GRID) {
+            m_wide.push_back(n);
+            return;
+        }
+        const size_t c = static_cast<size_t>(std::max<int>(0, i.y0) / GRID) * static_cast<size_t>(m_grid_w) +
+                         static_cast<size_t>(std::max<int>(0, i.x0) / GRID);
+        if (m_buckets[c].empty()) m_used_buckets.push_back(c);
+        m_buckets[c].push_back(n);
+    }
+    void fill_buckets(const NET_ROUTE& route)
+    {
+        clear_buckets();
+        for (const TREE_EDGE& e : route.edges) bucket(e.node);
+        m_bucketed = route.edges.size();
+    }
+    void clear_buckets()
+    {
+        for (size_t c : m_used_buckets) m_buckets[c].clear();
+        m_used_buckets.clear();
+        m_wide.clear();
+        m_bucketed = 0;
     }
 
     static constexpr std::size_t BIG_TREE = 64;
     static constexpr std::size_t PARTIAL_RIP_UP_SINKS = 8;
-    // Past this the present cost drowns the history that breaks ties between nets.
-    static constexpr float MAX_PRESENT = 1000.0f;
+    // A cap far above any base or history cost, so the factor keeps
+    // separating nets for many passes and the costs stay finite.
+    static constexpr float MAX_PRESENT = 1.0e5f;
     static constexpr int NEAR_TILES = 4;
+    static constexpr int GRID = 8;   // tiles per side of a bucket cell
 
     struct ITEM {
         float f, g;
@@ -256,9 +334,10 @@ private:
 
     void push(uint32_t n, float g, int32_t prev, const BOX& target)
     {
-        m_seen[n] = m_stamp;
-        m_best[n] = g;
-        m_prev[n] = prev;
+        NODE& d = m_node[n];
+        d.seen = m_stamp;
+        d.best = g;
+        d.prev = prev;
         m_heap.push_back(ITEM{g + bound(n, target), g, n});
         std::push_heap(m_heap.begin(), m_heap.end());
     }
@@ -272,42 +351,61 @@ private:
         const SINK& sink = net.sinks[k];
         ++m_stamp;
         m_heap.clear();
-        for (uint32_t t : m_nets.pin_sets[sink.pins]) m_target[t] = m_stamp;
+        for (uint32_t t : m_nets.pin_sets[sink.pins]) m_node[t].target = m_stamp;
         if (route.edges.empty()) {
             for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, cost(p), -1, sink.box);
+        } else if (near && route.edges.size() > BIG_TREE) {
+            // Only tree elements near the sink: the cells around it, and
+            // the wide elements.
+            if (m_bucketed == 0) fill_buckets(route);
+            for (size_t k = m_bucketed; k < route.edges.size(); ++k) bucket(route.edges[k].node);
+            m_bucketed = route.edges.size();
+            auto near_sink = [&](uint32_t n) {
+                const NODE_INFO& i = m_info[n];
+                return !i.terminal && sink.box.distance(i.x0, i.y0, i.x1, i.y1) <= NEAR_TILES;
+            };
+            for (uint32_t n : m_wide)
+                if (near_sink(n)) push(n, 0.0f, -1, sink.box);
+            const int cx0 = std::max(0, (sink.box.x0 - NEAR_TILES - GRID) / GRID), cx1 = std::min(m_grid_w - 1, (sink.box.x1 + NEAR_TILES) / GRID);
+            const int cy0 = std::max(0, (sink.box.y0 - NEAR_TILES - GRID) / GRID), cy1 = std::min(m_grid_h - 1, (sink.box.y1 + NEAR_TILES) / GRID);
+            for (int cy = cy0; cy <= cy1; ++cy)
+                for (int cx = cx0; cx <= cx1; ++cx)
+                    for (uint32_t n : m_buckets[static_cast<size_t>(cy) * static_cast<size_t>(m_grid_w) + static_cast<size_t>(cx)])
+                        if (near_sink(n)) push(n, 0.0f, -1, sink.box);
+            if (m_heap.empty()) return false;
         } else {
-            const bool big = near && route.edges.size() > BIG_TREE;
             for (const TREE_EDGE& e : route.edges)
-                if (m_terminal[e.node]) continue;   // a pipeline register's wire carries nothing on
-                else if (!big || sink.box.distance(m_g.x0[e.node], m_g.y0[e.node], m_g.x1[e.node], m_g.y1[e.node]) <= NEAR_TILES)
-                    push(e.node, 0.0f, -1, sink.box);
+                if (!m_info[e.node].terminal) push(e.node, 0.0f, -1, sink.box);   // a pipeline register's wire carries nothing on
             if (m_heap.empty()) return false;
         }
         while (!m_heap.empty()) {
             std::pop_heap(m_heap.begin(), m_heap.end());
             const ITEM it = m_heap.back();
             m_heap.pop_back();
-            if (it.g > m_best[it.node]) continue;
-            if (m_target[it.node] == m_stamp) {
+            const NODE& here = m_node[it.node];
+            if (it.g > here.best) continue;
+            if (here.target == m_stamp) {
                 route.sink_pin[k] = static_cast<int32_t>(it.node);
                 commit(route, it.node);
                 return true;
             }
             // A tree element at its fanout limit branches no further into
             // the fabric; an element on the new path takes one child.
-            const bool at_limit = m_in_tree[it.node] == m_tree_id
+            const bool at_limit = here.in_tree == m_tree_id
                                       ? full(it.node)
                                       : m_g.limit_at_source[it.node] == 0 || m_g.limit_inside[it.node] == 0;
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
-                if (m_in_tree[m] == m_tree_id || m_g.blocked[m]) continue;
-                if (m_terminal[m] && m_target[m] != m_stamp) continue;
-                if (at_limit && m_g.fabric_edge(it.node, m)) continue;
-                switch (m_g.node_class[m]) {
+                const NODE_INFO& mi = m_info[m];
+                const NODE& md = m_node[m];
+                if (md.in_tree == m_tree_id || mi.blocked) continue;
+                if (mi.terminal && md.target != m_stamp) continue;
+                if (at_limit && m_info[it.node].fabric && mi.fabric) continue;
+                switch (mi.node_class) {
                 case NODE_OUTPUT_PIN: continue;
                 case NODE_DATA_PIN:
                 case NODE_CLOCK_PIN:
-                    if (m_target[m] != m_stamp) continue;   // a pin leads nowhere but into its block
+                    if (md.target != m_stamp) continue;   // a pin leads nowhere but into its block
                     break;
                 case NODE_CLOCK_NET:
                     if (!net.clock) continue;
@@ -315,11 +413,10 @@ private:
                 default: break;
                 }
                 // Clock network elements sit at nominal places: never out of the box.
-                if (limit && m_g.node_class[m] != NODE_CLOCK_NET &&
-                    limit->distance(m_g.x0[m], m_g.y0[m], m_g.x1[m], m_g.y1[m]) != 0)
+                if (limit && mi.node_class != NODE_CLOCK_NET && limit->distance(mi.x0, mi.y0, mi.x1, mi.y1) != 0)
                     continue;
                 const float g = it.g + cost(m);
-                if (m_seen[m] != m_stamp || g < m_best[m]) push(m, g, static_cast<int32_t>(it.node), sink.box);
+                if (md.seen != m_stamp || g < md.best) push(m, g, static_cast<int32_t>(it.node), sink.box);
             }
         }
         return false;
@@ -330,26 +427,27 @@ private:
     {
         m_path.clear();
         int32_t x = static_cast<int32_t>(reached);
-        while (m_in_tree[x] != m_tree_id) {
+        while (m_node[x].in_tree != m_tree_id) {
             m_path.push_back(static_cast<uint32_t>(x));
-            x = m_prev[x];
+            x = m_node[x].prev;
             if (x < 0) break;
         }
         int32_t parent = x;   // a tree node, or -1 under the source
         for (auto p = m_path.rbegin(); p != m_path.rend(); ++p) {
             route.edges.push_back(TREE_EDGE{*p, parent});
-            m_in_tree[*p] = m_tree_id;
-            m_tree_parent[*p] = parent;
-            m_tree_kids[*p] = 0;
-            if (parent >= 0 && m_g.fabric_edge(static_cast<uint32_t>(parent), *p)) ++m_tree_kids[parent];
+            NODE& d = m_node[*p];
+            d.in_tree = m_tree_id;
+            d.tree_parent = parent;
+            d.tree_kids = 0;
+            if (parent >= 0 && fabric_edge(static_cast<uint32_t>(parent), *p)) ++m_node[parent].tree_kids;
             parent = static_cast<int32_t>(*p);
         }
     }
 
     void grow_history()
     {
-        for (uint32_t n = 0; n < m_g.size; ++n)
-            if (m_occ[n] > 1) m_history[n] += m_s.history * static_cast<float>(m_occ[n] - 1);
+        for (NODE& d : m_node)
+            if (d.occ > 1) d.history += m_s.history * static_cast<float>(d.occ - 1);
     }
 
     const GRAPH& m_g;
@@ -357,19 +455,35 @@ private:
     SETTINGS m_s;
     float m_present = 0;
     std::size_t m_first_overuse = 0; // progress reports only
-    std::vector<uint32_t> m_occ;
-    std::vector<float> m_history;
-    std::vector<float> m_best;
-    std::vector<int32_t> m_prev;
-    std::vector<uint32_t> m_seen, m_target, m_in_tree;
-    std::vector<int32_t> m_tree_parent;   // valid where m_in_tree holds the current tree id
-    std::vector<uint16_t> m_tree_kids;    // core-fabric children, valid there too
+    // What a search reads of an element, in one record: an edge relaxation
+    // touches one cache line of each table. Stamps stand for resets.
+    struct NODE {
+        float best = 0;          // cost of the best path found, valid when seen == the search's stamp
+        int32_t prev = -1;
+        uint32_t seen = 0, target = 0, in_tree = 0;
+        int32_t tree_parent = -1; // valid where in_tree holds the current tree id
+        uint32_t occ = 0;         // nets using the element
+        float history = 0;
+        uint16_t tree_kids = 0;   // core-fabric children, valid with tree_parent
+    };
+    struct NODE_INFO {
+        float base_cost = 1;
+        int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint8_t node_class = NODE_OTHER, blocked = 0, fabric = 0;
+        uint8_t terminal = 0;   // a wire where a pipeline register's data ends
+    };
+    std::vector<NODE> m_node;
+    std::vector<NODE_INFO> m_info;
+    int m_grid_w = 1, m_grid_h = 1;
+    std::vector<std::vector<uint32_t>> m_buckets;
+    std::vector<size_t> m_used_buckets;
+    std::vector<uint32_t> m_wide;
+    std::size_t m_bucketed = 0;   // tree edges of the current net in the buckets
     uint32_t m_stamp = 0, m_tree_id = 0;
     std::vector<ITEM> m_heap;
     std::vector<uint32_t> m_path;
     std::vector<NET_ROUTE> m_routes;
     std::vector<int> m_margin;   // per net: the box margin of its next search
-    std::vector<uint8_t> m_terminal;   // wires where a pipeline register's data ends
 };
 
 void report_congestion(const ROUTER& router, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
@@ -467,6 +581,10 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
                            const ROUTER_OPTIONS& options)
 {
     journal("HOST::route_design");
+    // "host_threads": worker threads of the router (0: every core, 1: serial).
+    const int threads = std::min(4096, std::max(0, cfg_get_int_value("host_threads", 0)));
+    tbb::global_control workers(tbb::global_control::max_allowed_parallelism,
+                                threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(tbb::info::default_concurrency()));
     if (routing.get_atom_netlist() && routing.get_atom_netlist() != &netlist)
         INTERNAL_FAIL("routing is attached to the netlist it routes", "HOST");
     ROUTER_RESULT r;
@@ -492,6 +610,8 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     ROUTER router(g, nets, s);
     const bool settled = router.negotiate(r);
     r.overused = router.count_overused();
+    r.present_factor = router.present_factor();
+    r.max_history = router.max_history();
     count_usage(g, nets, router, r);
     if (!settled) {
         if (r.problems.empty()) report_congestion(router, nets, die, r);

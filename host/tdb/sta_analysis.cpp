@@ -189,6 +189,14 @@ void analyse_corner(const TDB_NETLIST& nl, const std::vector<int32_t>& order, co
             r.clk_max[at(clocks[c].source_node, c)] = 0;
             r.clk_min[at(clocks[c].source_node, c)] = 0;
         }
+    // Input delays launch data at their pins' pad nodes from the ideal
+    // clock edge.
+    for (const TDB_IO_DELAY& io : nl.get_io_delays()) {
+        if (io.output || io.clock < 0 || static_cast<size_t>(io.clock) >= nc || !nl.get_node(io.node)) continue;
+        const size_t sv = at(io.node, static_cast<size_t>(io.clock));
+        r.arr_max[sv] = std::max(r.arr_max[sv], io.max_ps);
+        r.arr_min[sv] = std::min(r.arr_min[sv], io.min_ps);
+    }
     for (int32_t v : order) {
         const TDB_NODE* node = nl.get_node(v);
         for (const TDB_EDGE* e = nl.get_edge(node->get_first_incoming_edge()); e; e = nl.get_edge(e->get_next_incoming_edge())) {
@@ -232,8 +240,8 @@ void analyse_corner(const TDB_NETLIST& nl, const std::vector<int32_t>& order, co
                     if (r.arr_max[sv] == UNSET_LATE) continue;
                     int64_t srel, hrel;
                     clock_relation(clocks[cl].period_ps, clocks[cc].period_ps, srel, hrel);
-                    const int64_t req_s = srel + cap_late - setup;
-                    const int64_t req_h = hrel + cap_early + hold;
+                    const int64_t req_s = srel + cap_late - setup - clocks[cc].uncertainty_ps;
+                    const int64_t req_h = hrel + cap_early + hold + clocks[cc].uncertainty_ps;
                     r.req_max[sv] = std::min(r.req_max[sv], req_s);
                     r.req_min[sv] = std::max(r.req_min[sv], req_h);
                     const int32_t ss = clamp_slack(req_s - r.arr_max[sv]);
@@ -247,6 +255,34 @@ void analyse_corner(const TDB_NETLIST& nl, const std::vector<int32_t>& order, co
         }
         if (checked && endpoints) endpoints->push_back(v);
     }
+    // Checks at output pins with an output delay, against the ideal capture
+    // edge of its clock.
+    for (const TDB_IO_DELAY& io : nl.get_io_delays()) {
+        if (!io.output || io.clock < 0 || static_cast<size_t>(io.clock) >= nc || !nl.get_node(io.node)) continue;
+        const size_t cc = static_cast<size_t>(io.clock);
+        bool checked = false;
+        for (size_t cl = 0; cl < nc; ++cl) {
+            const size_t sv = at(io.node, cl);
+            if (r.arr_max[sv] == UNSET_LATE) continue;
+            checked = true;
+            int64_t srel, hrel;
+            clock_relation(clocks[cl].period_ps, clocks[cc].period_ps, srel, hrel);
+            const int64_t req_s = srel - io.max_ps - clocks[cc].uncertainty_ps;
+            const int64_t req_h = hrel - io.min_ps + clocks[cc].uncertainty_ps;
+            r.req_max[sv] = std::min(r.req_max[sv], req_s);
+            r.req_min[sv] = std::max(r.req_min[sv], req_h);
+            const int32_t ss = clamp_slack(req_s - r.arr_max[sv]);
+            const int32_t hs = clamp_slack(r.arr_min[sv] - req_h);
+            auto ws = r.wns_setup.emplace(static_cast<int>(cc), ss).first;
+            ws->second = std::min(ws->second, ss);
+            auto wh = r.wns_hold.emplace(static_cast<int>(cc), hs).first;
+            wh->second = std::min(wh->second, hs);
+        }
+        if (checked && endpoints &&
+            std::find(endpoints->begin(), endpoints->end(), io.node) == endpoints->end())
+            endpoints->push_back(io.node);
+    }
+    if (endpoints) std::sort(endpoints->begin(), endpoints->end());
 
     // Backward: required times through data edges.
     for (auto k = order.rbegin(); k != order.rend(); ++k) {
@@ -685,7 +721,13 @@ uint64_t sta_debug_compute_incoming_tdb_netlist_cookie(bool all)
         for (const auto& c : nl->get_corner_manager()->get_corners())
             for (int32_t d : e->get_slot_delays(c->get_slot())) h = mix(h, static_cast<uint32_t>(d));
     }
-    for (const TDB_CLOCK& c : nl->get_clocks()) h = mix(mix(h, static_cast<uint64_t>(c.period_ps)), static_cast<uint64_t>(c.source_node));
+    for (const TDB_CLOCK& c : nl->get_clocks())
+        h = mix(mix(mix(h, static_cast<uint64_t>(c.period_ps)), static_cast<uint64_t>(c.source_node)),
+                static_cast<uint64_t>(c.uncertainty_ps));
+    for (const TDB_IO_DELAY& io : nl->get_io_delays())
+        h = mix(mix(mix(mix(h, static_cast<uint64_t>(io.node)), static_cast<uint64_t>(io.clock)),
+                    static_cast<uint64_t>(io.max_ps)),
+                static_cast<uint64_t>(io.min_ps) ^ (io.output ? 1u : 0u));
     return h;
 }
 

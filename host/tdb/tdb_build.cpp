@@ -111,6 +111,43 @@ void add_interconnect(TDB_NETLIST& nl)
     }
 }
 
+// Input and output delays on the pins' pad nodes: an input pin's pad
+// output, an output pin's pad input.
+void add_io_delays(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input, const std::vector<const CDB_ATOM_NODE*>& order)
+{
+    if (input.io_delays.empty()) return;
+    std::unordered_map<std::string, const CDB_ATOM_NODE*> pins;
+    for (const CDB_ATOM_NODE* a : order)
+        if (a->is_io_pad()) pins.emplace(a->get_string_hpath(), a);
+    for (const TDB_IO_DELAY_DEFINITION& def : input.io_delays) {
+        int clock = -1;
+        for (size_t c = 0; c < nl.get_clocks().size(); ++c)
+            if (nl.get_clocks()[c].name == def.clock) clock = static_cast<int>(c);
+        const std::string what = std::string(def.output ? "output" : "input") + " delay of '" + def.port + "'";
+        if (clock < 0) {
+            nl.add_build_warning(what + ": no clock named '" + def.clock + "'; it is ignored");
+            continue;
+        }
+        auto it = pins.find(def.port);
+        const TDB_NODE* node = nullptr;
+        if (it != pins.end()) {
+            const CDB_ATOM_NODE* pad = it->second;
+            if (def.output && !pad->is_input()) {
+                for (const CDB_ATOM_ITERM* t : pad->citerms())
+                    if (t->get_port_type() == DB_IPORT_D && (node = nl.get_tdb_node_from_iterm(t)) != nullptr) break;
+            } else if (!def.output && !pad->is_output()) {
+                const CDB_ATOM_OTERM* t = pad->get_output_term_by_type(DB_OPORT_PADOUT, 0);
+                node = t ? nl.get_tdb_node_from_oterm(t) : nullptr;
+            }
+        }
+        if (!node) {
+            nl.add_build_warning(what + ": no " + (def.output ? "output" : "input") + " pin of that name; it is ignored");
+            continue;
+        }
+        nl.add_io_delay(TDB_IO_DELAY{node->get_id(), clock, def.output, def.max_ps, def.min_ps});
+    }
+}
+
 const CDB_ATOM_NODE* find_target(const std::unordered_map<std::string, const CDB_ATOM_NODE*>& by_name,
                                  const TDB_CLOCK_DEFINITION& def)
 {
@@ -144,7 +181,7 @@ void add_clocks(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input, const std::vector
                                      (def.target.empty() ? def.name : def.target) + "'; it is ignored");
                 continue;
             }
-            nl.add_clock(TDB_CLOCK{def.name, def.period_ps, src->get_id(), false});
+            nl.add_clock(TDB_CLOCK{def.name, def.period_ps, src->get_id(), false, def.uncertainty_ps});
             nl.get_node(src->get_id())->m_flags |= TDB_NODE_FLAG_CLOCK_SOURCE;
         }
         return;
@@ -279,6 +316,7 @@ void tdb_build_netlist(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input)
     add_cell_arcs(nl, order);
     add_interconnect(nl);
     add_clocks(nl, input, order);
+    add_io_delays(nl, input, order);
     mark_clock_network(nl);
     std::vector<TDB_TIMING_MODEL> models = input.models;
     if (models.empty()) {

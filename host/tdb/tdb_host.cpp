@@ -9,7 +9,10 @@ TDB_BUILD_INPUT tdb_build_input_for_design(const DESIGN_DATA& design, const CDB_
     in.netlist = design.netlist.get();
     in.routing = routing;
     in.device = device;
-    for (const DESIGN_CLOCK& c : design.clocks) in.clocks.push_back(TDB_CLOCK_DEFINITION{c.name, c.period_ps, c.target});
+    for (const DESIGN_CLOCK& c : design.clocks)
+        in.clocks.push_back(TDB_CLOCK_DEFINITION{c.name, c.period_ps, c.target, c.uncertainty_ps});
+    for (const DESIGN_IO_DELAY& d : design.io_delays)
+        in.io_delays.push_back(TDB_IO_DELAY_DEFINITION{d.port, d.clock, d.output, d.max_ps, d.min_ps});
     return in;
 }
 

@@ -187,6 +187,12 @@ bool TDB_MANAGER::write_tdb_netlist_to_disk()
     out << "edges " << nl.get_edge_count() << '\n';
     for (const TDB_CLOCK& c : nl.get_clocks())
         out << "clock " << c.period_ps << ' ' << (c.derived ? 1 : 0) << ' ' << c.source_node << ' ' << c.name << '\n';
+    for (size_t c = 0; c < nl.get_clocks().size(); ++c)
+        if (nl.get_clocks()[c].uncertainty_ps != 0)
+            out << "uncertainty " << c << ' ' << nl.get_clocks()[c].uncertainty_ps << '\n';
+    for (const TDB_IO_DELAY& io : nl.get_io_delays())
+        out << "iodelay " << io.node << ' ' << io.clock << ' ' << (io.output ? 1 : 0) << ' ' << io.max_ps << ' '
+            << io.min_ps << '\n';
     if (nl.is_retimer_mode()) out << "retimer 1\n";
     for (const auto& c : nl.get_corner_manager()->get_corners()) write_corner(out, nl, *c);
     out << "end\n";
@@ -272,6 +278,17 @@ bool TDB_MANAGER::read_tdb_netlist_from_disk(bool with_corners)
             std::getline(ls >> std::ws, c.name);
             c.derived = derived != 0;
             nl->add_clock(c);
+        } else if (tag == "uncertainty") {
+            size_t clock;
+            int64_t ps;
+            if (!(ls >> clock >> ps) || clock >= nl->get_clocks().size()) break;
+            nl->set_clock_uncertainty(static_cast<int>(clock), ps);
+        } else if (tag == "iodelay") {
+            TDB_IO_DELAY io;
+            int output;
+            if (!(ls >> io.node >> io.clock >> output >> io.max_ps >> io.min_ps)) break;
+            io.output = output != 0;
+            nl->add_io_delay(io);
         } else if (tag == "retimer") {
             nl->set_retimer_mode(true);
         } else if (tag == "corner" || tag == "end") {

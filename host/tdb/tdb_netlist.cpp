@@ -152,6 +152,7 @@ void TDB_NETLIST::clear()
     m_node_count = m_edge_count = m_live_nodes = m_live_edges = 0;
     m_terms.reset(new TERM_INDEX);
     m_clocks.clear();
+    m_io_delays.clear();
     m_warnings.clear();
     ++m_cookie;
 }

@@ -78,4 +78,50 @@ void TDC_ACCESSORIES::reset()
     m_annotations = 0;
     m_checkpoints.clear();
     m_reporting_revision.clear();
+    m_marked_edges.clear();
+}
+
+TDB_NETLIST* TDC_ACCESSORIES::get_current_netlist() const { return HOST::tdb_manager().get_tdb_netlist(); }
+
+bool TDC_ACCESSORIES::is_ready_for_edge_registration() const
+{
+    const bool ready = HOST::answer("TDC_ACCESSORIES::is_ready_for_edge_registration",
+                                    HOST::tdb_manager().is_tdb_netlist_in_memory());
+    HOST::journal("TDC_ACCESSORIES::is_ready_for_edge_registration", ready);
+    return ready;
+}
+
+void TDC_ACCESSORIES::prepare_edge_registration()
+{
+    HOST::journal("TDC_ACCESSORIES::prepare_edge_registration", static_cast<int>(m_marked_edges.size()));
+    m_marked_edges.clear();
+}
+
+void TDC_ACCESSORIES::register_edges_for_update(const std::vector<TDB_EDGE*>& edges)
+{
+    HOST::journal("TDC_ACCESSORIES::register_edges_for_update", static_cast<int>(edges.size()));
+    for (const TDB_EDGE* e : edges)
+        if (e) m_marked_edges.push_back(e->get_id());
+}
+
+bool TDC_CLOCK_UTIL::is_clock_node(const TDB_NODE* node) const
+{
+    const TDB_NETLIST* nl = HOST::tdb_manager().get_tdb_netlist();
+    if (!node || !nl) return false;
+    if (node->get_flags() & TDB_NODE_FLAG_CLOCK_SOURCE) return true;
+    for (const TDB_EDGE* e = nl->get_edge(node->get_first_incoming_edge()); e; e = nl->get_edge(e->get_next_incoming_edge()))
+        if (e->is_clock_network()) return true;
+    for (const TDB_EDGE* e = nl->get_edge(node->get_first_outgoing_edge()); e; e = nl->get_edge(e->get_next_outgoing_edge())) {
+        if (e->is_clock_network()) return true;
+        const TDB_NODE* dst = e->get_dst_node(nl);
+        if (e->is_cell_arc() && dst && (dst->get_flags() & TDB_NODE_FLAG_CLOCK_SOURCE)) return true;
+    }
+    return false;
+}
+
+const TDC_CLOCK_UTIL* tdc_get_clock_util()
+{
+    static const TDC_CLOCK_UTIL s_util;
+    HOST::journal("tdc_get_clock_util");
+    return &s_util;
 }

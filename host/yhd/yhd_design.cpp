@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include "yhd_design_sys.h"
+#include "hdb_ip.h"
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_routing_json.h"
 #include "cdb_atom_factory.h"
@@ -548,6 +549,11 @@ YHD_DESIGN* YHD_ROOT::get_design(const std::string& name)
         d.built_netlist = loaded->netlist.get();
         for (const auto& kv : loaded->preserved_routing) add_preserved_routing(*d.design, kv.first, kv.second);
         for (const std::string& name : loaded->blackboxed_partitions) blackbox_from_design_file(*d.design, name);
+        for (const std::string& name : loaded->clock_routing_partitions)
+            if (YHD_PARTITION* p = d.design->get_partition(name)) p->set_clock_routing(true);
+        HDB_IP::clear_ip_instances();
+        for (const auto& ip : loaded->ip_instances)
+            HDB_IP::register_ip_instance(loaded->names->find_path(ip.first), ip.second);
         // A fitted design brings its routing (checked when it was read).
         if (!loaded->routing.is_null()) {
             CDB_CHIP_DB_ENTRY* entry = d.design->get_state().get_chip_db_entry();

@@ -98,6 +98,7 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         view.clocks = loaded->clocks;
         view.assignments = loaded->assignments;
         view.source_format = loaded->source_format;
+        view.regions = loaded->regions;
     }
     YHD_PARTITION* top = d.get_top_partition();
     view.netlist.reset(top ? top->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist() : nullptr);

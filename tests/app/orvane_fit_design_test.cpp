@@ -126,6 +126,49 @@ INSTANTIATE_TEST_SUITE_P(Designs, FitDesign, ::testing::ValuesIn(fit_cases()),
                              return stem_of(i.param.design) + "_" + dstr_get_user_string(i.param.part);
                          });
 
+// The summary signs setup off at the slow corner and hold at the fast one,
+// each the figure of that corner's own line; a fit whose routing failed
+// prints no slack at all.
+TEST(FitSummary, SetupAtTheSlowCornerHoldAtTheFastAndNoSlackWithoutARouting)
+{
+    const std::string path = TEST::design_path("crc32.json");
+    if (path.empty()) GTEST_SKIP() << "crc32.json is absent";
+    const TEST::RUN r = TEST::run_fit(path + " --part VN1M --out " + out_dir("summary_corners"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("worst setup slack (-?[0-9]+) ps \\(slow corner\\), worst hold slack (-?[0-9]+) ps \\(fast corner\\)")))
+        << r.out;
+    const std::string setup = m[1], hold = m[2];
+    std::smatch slow, fast;
+    ASSERT_TRUE(std::regex_search(r.out, slow, std::regex("corner [0-9]+_slow_[^:]*: setup (-?[0-9]+) ps, hold (-?[0-9]+) ps"))) << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, fast, std::regex("corner MIN_fast_[^:]*: setup (-?[0-9]+) ps, hold (-?[0-9]+) ps"))) << r.out;
+    EXPECT_EQ(setup, slow[1].str());
+    EXPECT_EQ(hold, fast[2].str());
+
+    const TEST::RUN failed = TEST::run_fit(path + " --part VN1M --out " + out_dir("summary_unrouted") + " --set host_fail_ops=HOST::route_design");
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_NE(failed.out.find("Stage failed: routing"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("Timing: not available without a routing"), std::string::npos) << failed.out;
+    EXPECT_EQ(failed.out.find("slack"), std::string::npos) << failed.out;
+}
+
+// The placer and router give the same fit whatever their thread count.
+TEST(FitThreads, OneAndFourThreadsWriteTheSameFittedDesign)
+{
+    const std::string path = TEST::design_path("cic5.json");
+    if (path.empty()) GTEST_SKIP() << "cic5.json is absent";
+    std::string fitted[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = out_dir(std::string("threads_") + (k == 0 ? "1" : "4"));
+        const TEST::RUN r = TEST::run_fit(path + " --part VN1M --out " + out + " --set host_threads=" + (k == 0 ? "1" : "4"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::ifstream in(out + "/cic5.fit.json", std::ios::binary);
+        fitted[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_FALSE(fitted[0].empty());
+    EXPECT_TRUE(fitted[0] == fitted[1]) << "the fitted designs differ";
+}
+
 // crc32 with its clock split over a clock buffer, a clock gate behind it
 // and a sector gate fits on every family's default part, each clock net on
 // the clock network.

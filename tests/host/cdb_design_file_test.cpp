@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include "a2c_interface.h"
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_netlist_check.h"
@@ -12,6 +13,7 @@
 #include "cdb/cdb_routing_json.h"
 #include "cdb/cdb_test_builder.h"
 #include "cga_interface.h"
+#include "lregion_manager.h"
 #include "support/test_support.h"
 
 namespace {
@@ -313,6 +315,85 @@ TEST(CdbDesignFile, BlackBoxedPartitionsAreCheckedAndWrittenBack)
         std::string error;
         EXPECT_FALSE(HOST::read_design_text(j.dump(), "marked.json", d, error));
         EXPECT_NE(error.find("marked.json: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(d.netlist, nullptr);
+    }
+}
+
+TEST(CdbDesignFile, RegionsAreCheckedWrittenBackAndGiveAtomsTheirRegion)
+{
+    auto design = [] {
+        HOST::NETLIST_BUILDER b;
+        b.reg("r");
+        CDB_ATOM_BLACKBOX* box = b.box("sub", {}, {});
+        HOST::NETLIST_BUILDER in = b.child(box);
+        in.reg("x");
+        in.reg("y");
+        DESIGN_DATA d;
+        d.names = b.release_names();
+        d.netlist = b.release();
+        return HOST::design_to_json(d);
+    };
+    EXPECT_FALSE(design().contains("regions"));
+    nlohmann::json j = design();
+    j["regions"] = nlohmann::json::parse(R"([{"name": "A", "boxes": [[1, 2, 3, 4], [0, 0, 0, 0]], "members": ["sub"]},
+        {"name": "B", "boxes": [[5, 5, 6, 6]], "members": ["sub|y", "r"], "floating": true}])");
+    {
+        DESIGN_DATA d;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_text(j.dump(), "regions.json", d, error)) << error;
+        ASSERT_EQ(d.regions.size(), 2u);
+        EXPECT_EQ(d.regions[0].boxes, (std::vector<std::array<int, 4>>{{1, 2, 3, 4}, {0, 0, 0, 0}}));
+        EXPECT_TRUE(d.regions[1].floating);
+        EXPECT_EQ(HOST::design_to_json(d).dump(), j.dump());
+    }
+    // The manager answers for the current design: the nearest member wins.
+    {
+        const std::string path = ::testing::TempDir() + "regions_" + std::to_string(::getpid()) + ".json";
+        std::ofstream(path) << j.dump();
+        std::string error;
+        ASSERT_TRUE(HOST::load_design(path, error)) << error;
+        const LREGION::MANAGER* m = LREGION::MANAGER::get();
+        auto region_of = [&](const char* path) -> std::string {
+            for (CDB_ATOM_NODE* a : HOST::current_design()->netlist->nodes(CDB_TRAVERSE::FLATTEN))
+                if (a->get_string_hpath() == path) {
+                    auto it = m->get_region_iter(a);
+                    return it == m->end_regions() ? "-" : it->name;
+                }
+            return "?";
+        };
+        EXPECT_EQ(region_of("sub|x"), "A");
+        EXPECT_EQ(region_of("sub|y"), "B");
+        EXPECT_EQ(region_of("r"), "B");
+        ASSERT_EQ(m->regions().size(), 2u);
+        EXPECT_EQ(m->regions()[0].boxes.front(), (YTL::BBOX<2, int>(1, 2, 3, 4)));
+        HOST::clear_current_design();
+        EXPECT_TRUE(LREGION::MANAGER::get()->regions().empty());
+        std::remove(path.c_str());
+    }
+    struct CASE {
+        const char* regions;
+        std::string expected;
+    };
+    const CASE cases[] = {
+        {R"({"name": "A"})", "regions is not a list"},
+        {R"([{"boxes": []}])", "region: missing \"name\""},
+        {R"([{"name": "A"}])", "region 'A': missing \"boxes\""},
+        {R"([{"name": "A", "boxes": [[1, 2, 3]]}])", "is not [x0, y0, x1, y1]"},
+        {R"([{"name": "A", "boxes": [[3, 2, 1, 4]]}])", "has a corner below its other corner"},
+        {R"([{"name": "A", "boxes": [[0, 0, 40000, 4]]}])", "outside 0 to 32767"},
+        {R"([{"name": "A", "boxes": [], "members": ["nobody"]}])", "member 'nobody' names no instance"},
+        {R"([{"name": "A", "boxes": [], "members": ["r"]}, {"name": "B", "boxes": [], "members": ["r"]}])",
+         "member 'r' is a member of region 'A' too"},
+        {R"([{"name": "A", "boxes": []}, {"name": "A", "boxes": []}])", "region 'A' is listed twice"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.regions);
+        nlohmann::json bad = design();
+        bad["regions"] = nlohmann::json::parse(c.regions);
+        DESIGN_DATA d;
+        std::string error;
+        EXPECT_FALSE(HOST::read_design_text(bad.dump(), "regions.json", d, error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_EQ(d.netlist, nullptr);
     }

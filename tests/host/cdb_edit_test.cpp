@@ -107,6 +107,61 @@ TEST_F(CdbEdits, ReconnectMovesOneSinkAndKeepsTheRestInOrder)
     EXPECT_TRUE(consistent(b.netlist()));
 }
 
+TEST_F(CdbEdits, ADisconnectRecordReconnectsAnotherInputTheSameWay)
+{
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    CDB_ATOM_ITERM* d2 = r2->get_input_term_by_type(DB_IPORT_D);
+    d2->set_inverted(true);
+    AMM_CONNECTION_RECORD record;
+    record.atom = r1;   // a fresh record is filled whatever it held
+    ASSERT_TRUE(amm.disconnect_iterm(d2, &record));
+    EXPECT_FALSE(d2->is_connected());
+    EXPECT_EQ(record.oterm, b.out(and2));
+    EXPECT_EQ(record.atom, r2);
+    EXPECT_EQ(record.port_type, DB_IPORT_D);
+    EXPECT_TRUE(record.inverted);
+    // Pointed at r1's enable, the record connects it like r2's data was.
+    record.atom = r1;
+    record.port_type = DB_IPORT_ENA;
+    ASSERT_TRUE(amm.connect(record));
+    CDB_ATOM_ITERM* ena = r1->get_input_term_by_type(DB_IPORT_ENA);
+    EXPECT_EQ(ena->get_source(), b.out(and2));
+    EXPECT_TRUE(ena->is_inverted());
+    EXPECT_EQ(sink_atoms(b.out(and2)), (std::vector<CDB_ATOM_NODE*>{r1, r1}));
+    EXPECT_TRUE(consistent(b.netlist()));
+    // A tie is recorded as a tie; an open input records nothing to connect.
+    ASSERT_TRUE(amm.tie(d2, true));
+    ASSERT_TRUE(amm.disconnect_iterm(d2, &record));
+    EXPECT_EQ(record.oterm, nullptr);
+    EXPECT_EQ(record.tie, CDB_ATOM_ITERM::TIE_VCC);
+    ASSERT_TRUE(amm.connect(record));
+    EXPECT_TRUE(d2->is_tied_to_vcc());
+    ASSERT_TRUE(amm.disconnect_iterm(d2, &record));
+    ASSERT_TRUE(amm.disconnect_iterm(d2, &record));
+    EXPECT_FALSE(amm.connect(record));
+    // A record of no input does not connect.
+    record.atom = nullptr;
+    EXPECT_FALSE(amm.connect(record));
+    EXPECT_FALSE(amm.disconnect_iterm(nullptr, &record));
+}
+
+TEST_F(CdbEdits, CellsByPrimitiveTypeAndTheirMasks)
+{
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    CDB_ATOM_NODE* cell = amm.create_atom(CDB_WYSIWYG_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, "v");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->is_lcell_comb());
+    EXPECT_EQ(cell->get_wysiwyg_type(), CDB_WYSIWYG_LCELL_COMB);
+    EXPECT_TRUE(amm.set_lutmask(cell, CDB_LUTMASK::imask(0, 6)));
+    EXPECT_EQ(static_cast<CDB_ATOM_LCELL_COMB*>(cell)->get_lutmask(), CDB_LUTMASK::buffer());
+    EXPECT_EQ(CDB_LUTMASK::imask(1, 2).bits, CDB_LUTMASK::from_table(0xC, 2).bits);
+    EXPECT_EQ(CDB_LUTMASK::imask(6, 6).bits, 0u);
+    EXPECT_FALSE(amm.set_lutmask(r1, CDB_LUTMASK::buffer()));
+    EXPECT_EQ(amm.create_atom(CDB_WYSIWYG_FF, CDB_ATOM_TYPE_LCELL_COMB, "w"), nullptr);
+    EXPECT_EQ(r1->get_wysiwyg_type(), CDB_WYSIWYG_FF);
+    EXPECT_EQ(sub->get_wysiwyg_type(), CDB_WYSIWYG_NONE);
+}
+
 TEST_F(CdbEdits, DuplicateCopiesInputsAndDataButNoFanout)
 {
     cga_current_interface()->set_uint_data(and2, CGA_UINT_PAD_TO_CORE_DELAY, 3);

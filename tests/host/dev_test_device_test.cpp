@@ -27,13 +27,13 @@
 
 namespace {
 
-using HOST::DEV_TEST_DEVICE_SPEC;
+using HOST::DEV_TEST_DEVICE_DESC;
 using T_ENV = HOST::FITCC_TEST_ENV;
 
 // 8x8 on gorsel; interior columns x = 1..6: LAB, MLAB, LAB, DSP, LAB, RAM.
-DEV_TEST_DEVICE_SPEC tiny(const char* name = "TEST_TINY")
+DEV_TEST_DEVICE_DESC tiny(const char* name = "TEST_TINY")
 {
-    DEV_TEST_DEVICE_SPEC s;
+    DEV_TEST_DEVICE_DESC s;
     s.name = name;
     s.family = DEV_FAMILY_GORSEL;
     s.nx = s.ny = 8;
@@ -139,9 +139,9 @@ TEST(TestDevice, ChosenGridPlacesRoutesAndTimesLikeAListedPart)
     // Timing follows the generator's delay model: the same design, placed
     // and routed the same way on a slower twin, has less setup slack.
     const int32_t fast = fit_and_time(part);
-    DEV_TEST_DEVICE_SPEC slow_spec = tiny("TEST_TINY_SLOW");
-    slow_spec.speed_grade = 12;
-    const int32_t slow = fit_and_time(HOST::dev_test_device(slow_spec));
+    DEV_TEST_DEVICE_DESC slow_desc = tiny("TEST_TINY_SLOW");
+    slow_desc.speed_grade = 12;
+    const int32_t slow = fit_and_time(HOST::dev_test_device(slow_desc));
     ASSERT_NE(fast, TDB_SLACK_UNCONSTRAINED);
     ASSERT_NE(slow, TDB_SLACK_UNCONSTRAINED);
     EXPECT_LT(slow, fast);
@@ -159,14 +159,14 @@ TEST(TestDevice, NameResolvesInThisProcessButIsNeverListed)
     // The timing analyser takes its family and speed like a listed part's.
     for (const TDB_TIMING_MODEL& m : sta_get_relevant_timing_models(nullptr, part))
         EXPECT_EQ(m.get_field(TDB_TIMING_MODEL::FAMILY), DEV_FAMILY_GORSEL);
-    // Registering again: the same spec gives the same part, another spec is refused.
+    // Registering again: the same description gives the same part, another description is refused.
     EXPECT_EQ(HOST::dev_test_device(tiny()), part);
-    DEV_TEST_DEVICE_SPEC other = tiny();
+    DEV_TEST_DEVICE_DESC other = tiny();
     other.ny = 9;
     DEV_PART_ENUM again = DEV_PART_GENERIC;
     std::string error;
     EXPECT_FALSE(HOST::dev_register_test_device(other, again, error));
-    EXPECT_EQ(error, "test device TEST_TINY is registered already, with another spec");
+    EXPECT_EQ(error, "test device TEST_TINY is registered already, with another description");
 
     for (DEV_PART_ENUM p : DEV_PART_MANAGER::get_parts()) EXPECT_NE(p, part);
     for (DEV_PART_ENUM p : DEV_PART_MANAGER::get_parts_of(DEV_FAMILY_GORSEL)) EXPECT_NE(p, part);
@@ -183,9 +183,9 @@ TEST(TestDevice, NameResolvesInThisProcessButIsNeverListed)
         << r.out;
 }
 
-TEST(TestDevice, TraitsAndDataAreTheSpecsAnswers)
+TEST(TestDevice, TraitsAndDataAreTheDescriptionsAnswers)
 {
-    DEV_TEST_DEVICE_SPEC s = tiny("TEST_TRAITS");
+    DEV_TEST_DEVICE_DESC s = tiny("TEST_TRAITS");
     s.family = DEV_FAMILY_VINTREL;
     s.part_traits = {{DEV_PART_TRAIT_PGD, true}};
     s.device_traits = {{DEV_DEVICE_TRAIT_LUTRAM_PORT_A_REGISTER, true}};
@@ -222,7 +222,7 @@ TEST(TestDevice, TraitsAndDataAreTheSpecsAnswers)
 
 TEST(TestDevice, IoRingOfChosenSidesWithoutPlls)
 {
-    DEV_TEST_DEVICE_SPEC s;
+    DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_RING";
     s.nx = 10;
     s.ny = 6;
@@ -253,7 +253,7 @@ TEST(TestDevice, IoRingOfChosenSidesWithoutPlls)
 // still cross it, and the die passes its self-check.
 TEST(TestDevice, EmptyAreaHoldsNoBlockAndIsRoutedOver)
 {
-    DEV_TEST_DEVICE_SPEC s = tiny("TEST_HOLE");
+    DEV_TEST_DEVICE_DESC s = tiny("TEST_HOLE");
     s.empty_areas = {{2, 3, 3, 4}};   // the MLAB and the LAB column, rows 3 and 4
     const DEV_PART_ENUM part = HOST::dev_test_device(s);
     const DEV_DEVICE* dev = DMGR_UTILITY::get_device(part);
@@ -286,45 +286,45 @@ TEST(TestDevice, EmptyAreaHoldsNoBlockAndIsRoutedOver)
     EXPECT_TRUE(HOST::dygr_check_device(*dev, 5).empty());
 }
 
-TEST(TestDevice, UnsoundSpecsAreRefusedWithTheReasonAndNothingRegistered)
+TEST(TestDevice, UnsoundDescriptionsAreRefusedWithTheReasonAndNothingRegistered)
 {
     struct CASE {
         const char* what;
-        void (*edit)(DEV_TEST_DEVICE_SPEC&);
+        void (*edit)(DEV_TEST_DEVICE_DESC&);
         const char* error;
     };
     const CASE cases[] = {
-        {"a name without the prefix", [](DEV_TEST_DEVICE_SPEC& s) { s.name = "VN1X"; },
+        {"a name without the prefix", [](DEV_TEST_DEVICE_DESC& s) { s.name = "VN1X"; },
          "test device 'VN1X': the name must be TEST_ followed by at most 27 letters, digits or '_'"},
-        {"a name with a stray character", [](DEV_TEST_DEVICE_SPEC& s) { s.name = "TEST_A-B"; },
+        {"a name with a stray character", [](DEV_TEST_DEVICE_DESC& s) { s.name = "TEST_A-B"; },
          "test device 'TEST_A-B': the name holds '-'; only letters, digits and '_' are allowed"},
-        {"a grid below the smallest", [](DEV_TEST_DEVICE_SPEC& s) { s.nx = 3; },
+        {"a grid below the smallest", [](DEV_TEST_DEVICE_DESC& s) { s.nx = 3; },
          "test device 'TEST_BAD': a grid of 3x8 is outside 4x4 to 256x256"},
-        {"too few column letters", [](DEV_TEST_DEVICE_SPEC& s) { s.columns = "LML"; },
+        {"too few column letters", [](DEV_TEST_DEVICE_DESC& s) { s.columns = "LML"; },
          "test device 'TEST_BAD': 3 column letters for 6 interior columns"},
-        {"an unknown column letter", [](DEV_TEST_DEVICE_SPEC& s) { s.columns = "LMLXLR"; },
+        {"an unknown column letter", [](DEV_TEST_DEVICE_DESC& s) { s.columns = "LMLXLR"; },
          "test device 'TEST_BAD': column letter 'X' is none of L (LAB), M (MLAB), D (DSP), R (RAM)"},
-        {"an unknown family", [](DEV_TEST_DEVICE_SPEC& s) { s.family = static_cast<DEV_FAMILY_ENUM>(7); },
+        {"an unknown family", [](DEV_TEST_DEVICE_DESC& s) { s.family = static_cast<DEV_FAMILY_ENUM>(7); },
          "test device 'TEST_BAD': family 7 does not exist"},
-        {"no RAM site", [](DEV_TEST_DEVICE_SPEC& s) { s.ram_sites = 0; }, "test device 'TEST_BAD': 0 RAM sites per block (1 to 4)"},
-        {"an unknown speed grade", [](DEV_TEST_DEVICE_SPEC& s) { s.speed_grade = 7; },
+        {"no RAM site", [](DEV_TEST_DEVICE_DESC& s) { s.ram_sites = 0; }, "test device 'TEST_BAD': 0 RAM sites per block (1 to 4)"},
+        {"an unknown speed grade", [](DEV_TEST_DEVICE_DESC& s) { s.speed_grade = 7; },
          "test device 'TEST_BAD': speed grade 7 (6 or 12)"},
         {"data of an element kind the device lacks",
-         [](DEV_TEST_DEVICE_SPEC& s) {
+         [](DEV_TEST_DEVICE_DESC& s) {
              s.columns = "LLLLLL";
              s.element_data = {{DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 3}};
          },
          "test device TEST_BAD: element kind 1336 of its element data does not exist on the device"},
-        {"an empty area over the IO ring", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{0, 2, 1, 3}}; },
+        {"an empty area over the IO ring", [](DEV_TEST_DEVICE_DESC& s) { s.empty_areas = {{0, 2, 1, 3}}; },
          "test device 'TEST_BAD': empty area (0, 2) to (1, 3) is not a rectangle inside the IO ring"},
-        {"an empty area with its corners swapped", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{3, 3, 1, 1}}; },
+        {"an empty area with its corners swapped", [](DEV_TEST_DEVICE_DESC& s) { s.empty_areas = {{3, 3, 1, 1}}; },
          "test device 'TEST_BAD': empty area (3, 3) to (1, 1) is not a rectangle inside the IO ring"},
-        {"an empty area over a DSP column", [](DEV_TEST_DEVICE_SPEC& s) { s.empty_areas = {{3, 2, 4, 2}}; },
+        {"an empty area over a DSP column", [](DEV_TEST_DEVICE_DESC& s) { s.empty_areas = {{3, 2, 4, 2}}; },
          "test device 'TEST_BAD': empty area (3, 2) to (4, 2) covers column 4, which is no LAB or MLAB column"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
-        DEV_TEST_DEVICE_SPEC s = tiny("TEST_BAD");
+        DEV_TEST_DEVICE_DESC s = tiny("TEST_BAD");
         c.edit(s);
         DEV_PART_ENUM part = static_cast<DEV_PART_ENUM>(1);
         std::string error;
@@ -334,9 +334,9 @@ TEST(TestDevice, UnsoundSpecsAreRefusedWithTheReasonAndNothingRegistered)
         EXPECT_EQ(dstr_get_dev_part_enum_by_string(s.name.c_str()), DEV_PART_GENERIC);
     }
     // The one-liner reports the refusal as an internal error.
-    DEV_TEST_DEVICE_SPEC bad = tiny("TEST_BAD");
+    DEV_TEST_DEVICE_DESC bad = tiny("TEST_BAD");
     bad.speed_grade = 7;
     EXPECT_THROW(HOST::dev_test_device(bad), TEST::INTERNAL_ERROR);
-    // After the refusals the name is free for a sound spec.
+    // After the refusals the name is free for a sound description.
     EXPECT_NE(HOST::dev_test_device(tiny("TEST_BAD")), DEV_PART_GENERIC);
 }

@@ -458,3 +458,52 @@ TEST(FitccEnv, TheAlgorithmIndependentUtilityIsKeptAndFollowsTheNetlist)
     t.delete_env();
     EXPECT_EQ(HOST::journal_filtered({"AMM_ATOM_MOD_UTILITY::delete"}).size(), 1u);
 }
+
+namespace {
+
+// Every atom of a design that has a site kind on the part names kinds the
+// die has; the combinational cell may also take an MLAB's LUT site.
+TEST(FitccDevice, CompatibleElementKindsOfEachPrimitiveType)
+{
+    HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL));
+    const FITCC_DEVICE* device = t.env()->get_device();
+    ASSERT_NE(device, nullptr);
+    using KINDS = std::vector<DEV_ELEMENT_ENUM>;
+    EXPECT_EQ(device->get_compatible_element_enums(CDB_WYSIWYG_LCELL_COMB), (KINDS{DEV_ELEMENT_LCELL_COMB, DEV_ELEMENT_LUTRAM}));
+    EXPECT_EQ(device->get_compatible_element_enums(CDB_WYSIWYG_FF), KINDS{DEV_ELEMENT_FF});
+    EXPECT_EQ(device->get_compatible_element_enums(CDB_WYSIWYG_MAC), KINDS{DEV_ELEMENT_DSP});
+    EXPECT_EQ(device->get_compatible_element_enums(CDB_WYSIWYG_SECTOR_CLK_GATE), KINDS{DEV_ELEMENT_SECTOR_CLKCTRL});
+    EXPECT_TRUE(device->get_compatible_element_enums(CDB_WYSIWYG_NONE).empty());
+    EXPECT_TRUE(device->get_compatible_element_enums(CDB_WYSIWYG_CLK_PULSE).empty());
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_place_info();
+    for (CDB_WYSIWYG_TYPE type : {CDB_WYSIWYG_LCELL_COMB, CDB_WYSIWYG_FF, CDB_WYSIWYG_LUTRAM, CDB_WYSIWYG_RAM, CDB_WYSIWYG_MAC,
+                                  CDB_WYSIWYG_IO_PAD, CDB_WYSIWYG_IO_IBUF, CDB_WYSIWYG_IO_OBUF, CDB_WYSIWYG_PLL,
+                                  CDB_WYSIWYG_CLKBUF, CDB_WYSIWYG_CLK_GATE, CDB_WYSIWYG_SECTOR_CLK_GATE})
+        EXPECT_GT(place->get_num_locations(device->get_compatible_element_enums(type).front()), 0u) << type;
+}
+
+// Sub-location -1 names the block itself; other sub-locations their sites.
+TEST(FitccDevice, TheBlockOfAGridPointBySubLocationMinusOne)
+{
+    HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL));
+    const DYGR_PLACE_INFO* place = t.env()->get_device()->get_die_info()->get_place_info();
+    for (DEV_ELEMENT_ENUM kind : {DEV_ELEMENT_LAB, DEV_ELEMENT_DSP, DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_PLL}) {
+        const uint32_t block = place->get_gids_of_type(kind).front();
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(block);
+        EXPECT_EQ(place->get_gid(0, b->get_x(), b->get_y(), -1), block) << kind;
+        EXPECT_EQ(place->get_cbe_map()->get_cbe_gid(block), block) << kind;
+    }
+    const uint32_t lab = place->get_gids_of_type(DEV_ELEMENT_LAB).front();
+    const DYGR_PLACE_BLOCK* b = place->get_place_block(lab);
+    const uint32_t site = place->get_gid(0, b->get_x(), b->get_y(), 0);
+    EXPECT_NE(site, lab);
+    EXPECT_EQ(place->get_element_type(site), DEV_ELEMENT_LCELL_COMB);
+    EXPECT_EQ(place->get_cbe_map()->get_cbe_gid(site), lab);
+    const uint32_t pad = place->get_gids_of_type(DEV_ELEMENT_IO_PAD).front();
+    const DYGR_PLACE_BLOCK* p = place->get_place_block(pad);
+    EXPECT_EQ(place->get_gid(0, p->get_x(), p->get_y(), -1), pad) << "the first block of a tile of several";
+    EXPECT_EQ(place->get_gid(0, -5, 0, -1), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(place->get_cbe_map()->get_cbe_gid(DEV_ILLEGAL_GLOBAL_ID), DEV_ILLEGAL_GLOBAL_ID);
+}
+
+} // namespace

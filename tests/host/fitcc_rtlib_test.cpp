@@ -199,9 +199,11 @@ TEST_F(FitccRtlib, RetimerEngineMovesRegistersIntoAndOutOfSites)
         const DYGR_PLACE_BLOCK* b = place.get_place_block(site);
         return std::abs(b->get_x() - static_cast<int>(at & 0xFFFFFFFF)) + std::abs(b->get_y() - static_cast<int>(at >> 32));
     };
-    for (uint32_t s : place.get_gids_of_type(DEV_ELEMENT_FF))
-        if (info.get_tepi_route_gid(s) != DEV_ILLEGAL_GLOBAL_ID)
+    for (uint32_t s : place.get_gids_of_type(DEV_ELEMENT_FF)) {
+        if (info.get_tepi_route_gid(s) != DEV_ILLEGAL_GLOBAL_ID) {
             EXPECT_GE(distance(s), distance(r->get_location_index())) << place.get_place_block(s)->get_name();
+        }
+    }
 
     table.clear_rows();
     rtm->write_restriction_report(&table);

@@ -18,7 +18,7 @@ class Dem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HOST::DEV_TEST_DEVICE_SPEC s;
+        HOST::DEV_TEST_DEVICE_DESC s;
         s.name = "TEST_DEM";
         s.nx = 10;
         s.ny = 9;

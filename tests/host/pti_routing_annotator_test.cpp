@@ -21,7 +21,7 @@ class Annotator : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HOST::DEV_TEST_DEVICE_SPEC s;
+        HOST::DEV_TEST_DEVICE_DESC s;
         s.name = "TEST_ANNOTATOR";
         s.nx = 12;
         s.ny = 10;

@@ -4,6 +4,8 @@
 // reported without touching the routing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,13 +95,13 @@ struct NARROW_PASSAGE {
     PLACED_BUILDER pb{die};
     CDB_ATOM_NODE *sa, *ta, *sb, *tb;
     uint32_t near_wire, far_wire;
+    std::vector<uint32_t> cut;   // the blacklisted wires across the boundary
 
     NARROW_PASSAGE()
     {
         const DYGR_ROUTE_INFO& info = *die.get_route_info();
         near_wire = info.get_gid(DEV_ELEMENT_H1, 3, 5, 0, 0);
         far_wire = info.get_gid(DEV_ELEMENT_H1, 3, 11, 0, 0);
-        std::vector<uint32_t> cut;
         for (uint32_t g : info.gids()) {
             const DEV_ELEMENT_ENUM k = info.get_dev_element_from_gid(g);
             if (k != DEV_ELEMENT_H1 && k != DEV_ELEMENT_H4 && k != DEV_ELEMENT_H12) continue;
@@ -154,6 +156,35 @@ TEST(RouteNegotiation, CongestionLeftAfterTheLastPassFailsNamingTheSharedWire)
     EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
     EXPECT_TRUE(routing.empty()) << "nothing is written on failure";
     EXPECT_NE(r.summary().find("routing failed after 1 pass"), std::string::npos) << r.summary();
+}
+
+// With the far wire blacklisted too, one wire crosses the cut and two nets
+// need it: no legal routing exists. The run ends at the pass limit naming
+// the wire and both nets; the present factor stops at its cap and stays
+// finite while the history of the shared wire keeps growing.
+TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFiniteCosts)
+{
+    NARROW_PASSAGE p;
+    std::vector<uint32_t> cut = p.cut;
+    cut.push_back(p.far_wire);
+    p.guard.set(cut);
+    float history[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const int passes = k == 0 ? 40 : 80;
+        CDB_RE_ROUTING routing;
+        HOST::ROUTER_OPTIONS o;
+        o.max_iterations = passes;
+        const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing, o);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.iterations, passes);
+        EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb"))
+            << joined(r.problems);
+        EXPECT_TRUE(routing.empty());
+        EXPECT_TRUE(std::isfinite(r.present_factor) && std::isfinite(r.max_history));
+        EXPECT_GE(r.present_factor, 1000.0f) << "grown geometrically from 0.5 by 1.5 per pass";
+        history[k] = r.max_history;
+    }
+    EXPECT_GT(history[1], history[0]) << "history keeps growing once the present factor is capped";
 }
 
 // Each failure leaves an earlier routing exactly as it was.
@@ -267,7 +298,7 @@ TEST(RouteClock, AClockFromAPadThatReachesNoGlobalClockTakesTheFabric)
 // placed and routed by the host, put every clock sink on the network.
 TEST(RouteClock, ATestDeviceWithoutPllsPlacesAndRoutesItsClocksOnTheNetwork)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_CLOCK_RING";
     s.family = DEV_FAMILY_GORSEL;
     s.nx = 10;

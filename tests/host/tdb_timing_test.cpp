@@ -655,3 +655,102 @@ TEST(TdbTiming, IoBuffersAddTheirPadsDelayChainSettings)
     EXPECT_EQ(max_delay(out_buf, DB_IPORT_I, slow), 550 + 3 * 50);
     EXPECT_EQ(max_delay(out_buf, DB_IPORT_OE, slow), 550 + 50);
 }
+
+namespace {
+
+// Input pad "a" -> r1 and r3 -> output pad "q", timed against clock "clk"
+// (carried by clk~ibuf) with the given input and output delays.
+struct IO_FIXTURE : FIXTURE {
+    CDB_ATOM_NODE* q = b.output("q", B::out(r3));
+    TDB_NETLIST* build_with(std::vector<HOST::DESIGN_IO_DELAY> delays, long long uncertainty)
+    {
+        HOST::DESIGN_DATA design;
+        design.netlist = b.release();
+        design.clocks.push_back(HOST::DESIGN_CLOCK{"clk", 10000, "clk~ibuf", uncertainty});
+        design.io_delays = std::move(delays);
+        // The design's netlist lives on in `keep` while the analysis reads it.
+        TDB_NETLIST* nl = TDB_MANAGER::get().build_tdb_netlist(HOST::tdb_build_input_for_design(design, nullptr, nullptr));
+        keep = std::move(design.netlist);
+        EXPECT_TRUE(sta_full_update_timing(true));
+        return nl;
+    }
+    std::unique_ptr<CDB_ATOM_NETLIST> keep;
+};
+
+} // namespace
+
+// Input and output delays make the pins' paths checked against the clock's
+// ideal edge; the clock's uncertainty tightens setup and hold of every check
+// it captures, register to register included. Slow corner, hand-computed:
+// unplaced wires 250 (min 175), input buffer 450 (315), output buffer 550
+// (385), register 140/70/40.
+TEST(TdbTiming, InputAndOutputDelaysAndClockUncertaintyConstrainThePins)
+{
+    struct ROW {
+        long long in_max, in_min, out_max, out_min, uncertainty;
+    };
+    for (const ROW& r : {ROW{1000, 200, 2000, -300, 0}, ROW{3000, -600, 500, 100, 120}}) {
+        SCOPED_TRACE(r.in_max);
+        IO_FIXTURE f;
+        const TDB_NETLIST* nl = f.build_with({{"a", "clk", false, r.in_max, r.in_min}, {"q", "clk", true, r.out_max, r.out_min}},
+                                             r.uncertainty);
+        ASSERT_NE(nl, nullptr);
+        EXPECT_TRUE(nl->get_build_warnings().empty());
+        ASSERT_EQ(nl->get_io_delays().size(), 2u);
+        const TDB_CORNER* slow = FIXTURE::corner(nl, DAT_TIMING_MODEL_SLOW);
+        const TDB_NODE* d1 = FIXTURE::d_of(nl, f.r1);
+        // Setup: 10000 + clock 250 - setup 70 - (input + 250 + 450 + 250).
+        EXPECT_EQ(sta_get_node_setup_slack(d1, slow), 9230 - r.in_max - r.uncertainty);
+        // Hold: (input + 175 + 315 + 175) - (clock 175 + hold 40).
+        EXPECT_EQ(sta_get_node_hold_slack(d1, slow), r.in_min + 450 - r.uncertainty);
+        const TDB_NODE* qd = nl->get_tdb_node_from_iterm(B::in(f.q, DB_IPORT_D));
+        // Output: clock 250 + 140 + 250 + 550 + 250 late, 175 + 98 + 175 + 385 + 175 early.
+        EXPECT_EQ(sta_get_node_setup_slack(qd, slow), 10000 - r.out_max - r.uncertainty - 1440);
+        EXPECT_EQ(sta_get_node_hold_slack(qd, slow), 1008 + r.out_min - r.uncertainty);
+        // The register-to-register check pays the uncertainty too.
+        EXPECT_EQ(sta_get_node_setup_slack(FIXTURE::d_of(nl, f.r2), slow), long_path(100, 10000).setup - r.uncertainty);
+        const std::vector<int32_t> ends = sta_get_timing_endpoints();
+        EXPECT_NE(std::find(ends.begin(), ends.end(), qd->get_id()), ends.end());
+    }
+    // A pin or clock the netlist lacks is a build warning, not a constraint.
+    IO_FIXTURE f;
+    const TDB_NETLIST* nl = f.build_with({{"nope", "clk", false, 1, 0}, {"q", "clk", false, 1, 0}}, 0);
+    EXPECT_EQ(nl->get_io_delays().size(), 0u);
+    EXPECT_EQ(nl->get_build_warnings().size(), 2u);
+    EXPECT_EQ(sta_get_node_setup_slack(FIXTURE::d_of(nl, f.r1), FIXTURE::corner(nl, 0)), TDB_SLACK_UNCONSTRAINED);
+}
+
+// The design file carries the constraints: written and read back the same;
+// an unknown clock, a bad direction or min above max refuse the file.
+TEST(TdbTiming, DesignFileCarriesClockUncertaintyAndIoDelays)
+{
+    const std::string base = R"({"format": "orvane-design", "version": 1, "name": "t", "netlist": {"atoms": []},
+        "clocks": [{"name": "clk", "period_ps": 5000, "uncertainty_ps": 30}], "io_delays": [)";
+    HOST::DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(base + R"({"port": "a", "clock": "clk", "direction": "input", "max_ps": 900, "min_ps": -50},
+        {"port": "q", "clock": "clk", "direction": "output", "max_ps": 400}]})", "t.json", d, error)) << error;
+    ASSERT_EQ(d.io_delays.size(), 2u);
+    EXPECT_EQ(d.clocks[0].uncertainty_ps, 30);
+    EXPECT_EQ(d.io_delays[0].min_ps, -50);
+    EXPECT_TRUE(d.io_delays[1].output);
+    EXPECT_EQ(d.io_delays[1].min_ps, 400);
+    HOST::DESIGN_DATA back;
+    ASSERT_TRUE(HOST::read_design_text(HOST::design_to_json(d).dump(), "back.json", back, error)) << error;
+    ASSERT_EQ(back.io_delays.size(), 2u);
+    EXPECT_EQ(back.io_delays[0].port, "a");
+    EXPECT_EQ(back.io_delays[0].max_ps, 900);
+    EXPECT_EQ(back.io_delays[0].min_ps, -50);
+    EXPECT_EQ(back.clocks[0].uncertainty_ps, 30);
+    struct BAD {
+        const char* entry;
+        const char* says;
+    };
+    for (const BAD& b : {BAD{R"({"port": "a", "clock": "other", "direction": "input", "max_ps": 1})", "no clock named 'other'"},
+                         BAD{R"({"port": "a", "clock": "clk", "direction": "inout", "max_ps": 1})", "neither input nor output"},
+                         BAD{R"({"port": "a", "clock": "clk", "direction": "input", "max_ps": 1, "min_ps": 2})", "min_ps is larger"}}) {
+        HOST::DESIGN_DATA x;
+        EXPECT_FALSE(HOST::read_design_text(base + b.entry + "]}", "bad.json", x, error));
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
+}

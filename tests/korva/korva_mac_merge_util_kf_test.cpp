@@ -98,7 +98,7 @@ TEST_F(KorvaMacMergeUtilKf, PipelineStageClocksAreComparedForTheDevicesStages)
         if (c.stages < 0) {
             make(DEV_FAMILY_VINTREL, build);
         } else {
-            HOST::DEV_TEST_DEVICE_SPEC s;
+            HOST::DEV_TEST_DEVICE_DESC s;
             s.name = c.name;
             s.family = DEV_FAMILY_VINTREL;
             s.columns = "LDLLRL";

@@ -174,10 +174,10 @@ TEST_F(SisoWalk, EmptyFansOfSecondNeighboursOnlyMatterOnBaseFamily28)
     // end listed first.
     const GRAPH dead_end_second{{PW, PW, PW, FW}, {{1, 2}, {3}, {}, {}}};
     const GRAPH dead_end_first{{PW, PW, PW, FW}, {{2, 1}, {3}, {}, {}}};
-    EXPECT_EQ(run({"", dead_end_second}, DEV_FAMILY_SELVANECREST), (std::vector<int>{0, 1}));
-    EXPECT_EQ(run({"", dead_end_first}, DEV_FAMILY_SELVANECREST), (std::vector<int>{0, 1}));
-    EXPECT_EQ(run({"", dead_end_second}, DEV_FAMILY_VINTREL_II), std::vector<int>());
-    EXPECT_EQ(run({"", dead_end_first}, DEV_FAMILY_VINTREL_II), std::vector<int>());
+    EXPECT_EQ(run({"", dead_end_second, {}, false, {}}, DEV_FAMILY_SELVANECREST), (std::vector<int>{0, 1}));
+    EXPECT_EQ(run({"", dead_end_first, {}, false, {}}, DEV_FAMILY_SELVANECREST), (std::vector<int>{0, 1}));
+    EXPECT_EQ(run({"", dead_end_second, {}, false, {}}, DEV_FAMILY_VINTREL_II), std::vector<int>());
+    EXPECT_EQ(run({"", dead_end_first, {}, false, {}}, DEV_FAMILY_VINTREL_II), std::vector<int>());
 }
 
 TEST_F(SisoWalk, TestAtomElementsCountWhenTheSettingIsOff)

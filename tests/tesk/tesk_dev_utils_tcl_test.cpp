@@ -24,7 +24,7 @@
 #include "cdb/cdb_design_file.h"
 #include "fit2/fit2_test_project.h"
 #include "ktcl.h"
-#include "tesk/tesk_inspection_fixture.h"
+#include "tesk/tesk_dev_utils_fixture.h"
 #include "tesk/tesk_search_support.h"
 
 namespace {
@@ -38,9 +38,9 @@ const char* const NO_PROJECT = "ERROR: No project is currently open. Open an exi
 
 // 16x13: IO ring; interior columns x = 1..14 with an MLAB at 3, a DSP at
 // 6 and a RAM at 10; one sector.
-HOST::DEV_TEST_DEVICE_SPEC inspect_spec()
+HOST::DEV_TEST_DEVICE_DESC inspect_desc()
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_INSPECT";
     s.family = DEV_FAMILY_VINTREL;
     s.nx = 16;
@@ -56,7 +56,7 @@ std::string u(uint32_t v) { return std::to_string(v); }
 
 class Inspection : public TESK_TEST::INSPECTION_TEST {
 protected:
-    void open() { open_project(HOST::dev_test_device(inspect_spec())); }
+    void open() { open_project(HOST::dev_test_device(inspect_desc())); }
 };
 
 // ---- the frame ------------------------------------------------------------------
@@ -476,9 +476,9 @@ TEST_F(Inspection, BlockIcdPortsListOutputsBeforeInputsAndFilterByPort)
 
 // Interior columns: LAB, MLAB, DSP, LAB, LAB, RAM; four LABs in every
 // interior row that no empty area cuts.
-HOST::DEV_TEST_DEVICE_SPEC sector_spec(const char* name, int ny, std::vector<HOST::DEV_TEST_DEVICE_SPEC::AREA> empty)
+HOST::DEV_TEST_DEVICE_DESC sector_desc(const char* name, int ny, std::vector<HOST::DEV_TEST_DEVICE_DESC::AREA> empty)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = name;
     s.family = DEV_FAMILY_VINTREL;
     s.nx = 8;
@@ -499,7 +499,7 @@ V column_lines()
 
 TEST_F(Inspection, SectorsEndAtTheFirstRegionWhoseMiddleRowIsFullest)
 {
-    open_project(HOST::dev_test_device(sector_spec("TEST_SECTORS_ONE", 8, {})));
+    open_project(HOST::dev_test_device(sector_desc("TEST_SECTORS_ONE", 8, {})));
     const CALL r = run({"fit_rpt_sectors"});
     EXPECT_EQ(r.status, TCL_OK);
     EXPECT_EQ(r.result, "");
@@ -514,7 +514,7 @@ TEST_F(Inspection, SectorsEndAtTheFirstRegionWhoseMiddleRowIsFullest)
 TEST_F(Inspection, SectorsSkipARegionWhoseMiddleRowIsNotFullest)
 {
     // Two sector rows (0..12, 13..25); the first one's middle row 6 loses a LAB.
-    open_project(HOST::dev_test_device(sector_spec("TEST_SECTORS_TWO", 26, {{1, 6, 1, 6}})));
+    open_project(HOST::dev_test_device(sector_desc("TEST_SECTORS_TWO", 26, {{1, 6, 1, 6}})));
     const CALL r = run({"fit_rpt_sectors"});
     EXPECT_EQ(r.status, TCL_OK);
     V want = {"Region [0] : (0,0) -> (7,12)", "Region [1] : (0,13) -> (7,25)"};
@@ -528,7 +528,7 @@ TEST_F(Inspection, SectorsFallBackToTheMiddleOfTheFirstLongestRunOfFullestRows)
 {
     // Rows 1..7; row 4, the region's middle row, loses a LAB: the runs 1..3
     // and 5..7 are equally long and the first one wins.
-    open_project(HOST::dev_test_device(sector_spec("TEST_SECTORS_RUNS", 9, {{4, 4, 4, 4}})));
+    open_project(HOST::dev_test_device(sector_desc("TEST_SECTORS_RUNS", 9, {{4, 4, 4, 4}})));
     const CALL r = run({"fit_rpt_sectors"});
     EXPECT_EQ(r.status, TCL_OK);
     V want = {"Region [0] : (0,0) -> (7,8)"};
@@ -753,7 +753,7 @@ TEST_F(Inspection, TheSearchObjectFollowsTheCurrentDieToAnotherPart)
 {
     open();
     ASSERT_EQ(run({"fit_rpt_opt_dly", "-begid", u(lab_out(7, 6, 3)), "-wx", "2", "-wy", "2"}).status, TCL_OK);
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_INSPECT_SMALL";
     s.nx = 9;
     s.ny = 7;
@@ -793,7 +793,7 @@ TEST(InspectionStages, ASearchAfterAStageReloadOntoAnotherPartSearchesTheNewDie)
         ASSERT_EQ(r.status, TCL_OK) << r.result;
         EXPECT_EQ(r.lines.back(), found(begin));
     }
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_INSPECT_STAGE";
     s.nx = 9;
     s.ny = 7;
@@ -820,7 +820,7 @@ void dem_design(HOST::NETLIST_BUILDER& b)
 
 class Dem : public Inspection {
 protected:
-    void open_dem() { m_project.reset(new HOST::FITCC_TEST_ENV(HOST::dev_test_device(inspect_spec()), dem_design, {}, false)); }
+    void open_dem() { m_project.reset(new HOST::FITCC_TEST_ENV(HOST::dev_test_device(inspect_desc()), dem_design, {}, false)); }
     static CDB_ATOM_ITERM* reference_term(int k)
     {
         for (CDB_ATOM_NODE* a : HOST::current_design()->netlist->nodes(CDB_TRAVERSE::FLATTEN))

@@ -19,7 +19,7 @@
 #include "dygr_die_info.h"
 #include "h/tesk_dev_utils.h"
 #include "support/test_support.h"
-#include "tesk/tesk_inspection_fixture.h"
+#include "tesk/tesk_dev_utils_fixture.h"
 #include "tesk/tesk_search_support.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string u(uint32_t v) { return std::to_string(v); }
 // sites on its medium wires and LAB outputs.
 DEV_PART_ENUM part(DEV_FAMILY_ENUM family)
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = family == DEV_FAMILY_GORSEL ? "TEST_UTILS_TEPI" : "TEST_UTILS";
     s.family = family;
     s.nx = 16;
@@ -225,7 +225,7 @@ void dem_design(HOST::NETLIST_BUILDER& b)
 // has the same wires and pins, so a path moved up a row exists.
 DEV_PART_ENUM tall_part()
 {
-    HOST::DEV_TEST_DEVICE_SPEC s;
+    HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_SEARCH_TALL";
     s.family = DEV_FAMILY_VINTREL;
     s.nx = 12;

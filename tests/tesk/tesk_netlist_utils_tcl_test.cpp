@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cdb_atom_netlist_sys.h"
-#include "tesk/tesk_inspection_fixture.h"
+#include "tesk/tesk_dev_utils_fixture.h"
 
 namespace {
 

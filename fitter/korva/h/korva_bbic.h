@@ -22,8 +22,15 @@
 #include "yhd_design_sys.h"
 #include "ytl_hash_set_lite_sys.h"
 
+struct KORVA_BBIC_KEEP_SET_TRACKER;
+template <class TRACKER>
+class KORVA_BBIC_NODE_SET_TRACKING;
+
 class KORVA_BBIC {
 public:
+    // The register strategy of the keep-set seeds (korva_bbic_keep_set.h).
+    static void get_all_nodes_to_boundary_registers(CDB_ATOM_NETLIST* netlist,
+                                                    KORVA_BBIC_NODE_SET_TRACKING<KORVA_BBIC_KEEP_SET_TRACKER>& keep);
     // Whether preservation is active: set by korva_bbic_initialize once
     // every refusal is passed, cleared by the restore at the final
     // snapshot and by shutdown. A design that arrives with reduced contents
@@ -48,7 +55,15 @@ class KORVA_BBIC_NODE_SET_TRACKING {
 public:
     using SET = YTL_HASH_SET_LITE<CDB_ATOM_NODE*>;
     // Adds an atom; true when it was not in the set yet.
-    bool insert(CDB_ATOM_NODE* atom) { return m_set.insert(atom).second; }
+    bool insert(CDB_ATOM_NODE* atom)
+    {
+        const bool added = m_set.insert(atom).second;
+        if (added && m_additions != nullptr) m_additions->push_back(atom);
+        return added;
+    }
+    // From now on every atom added is also appended to `additions` (null:
+    // no longer); the set itself keeps no order.
+    void record_additions(std::vector<CDB_ATOM_NODE*>* additions) { m_additions = additions; }
     bool exists(CDB_ATOM_NODE* atom) const { return m_set.exists(atom); }
     uint32_t size() const { return m_set.size(); }
     bool empty() const { return m_set.size() == 0; }
@@ -57,6 +72,7 @@ public:
 
 private:
     SET m_set;
+    std::vector<CDB_ATOM_NODE*>* m_additions = nullptr;
 };
 
 using KORVA_BBIC_KEEP_SET = KORVA_BBIC_NODE_SET_TRACKING<KORVA_BBIC_KEEP_SET_TRACKER>;

@@ -23,8 +23,21 @@ class DEV_BASIC_INFO;
 class DEV_PAD;
 class FITCC_ENV;
 class FITCC_MSGR;
+class FITCC_TDC_UTILITY;
 class FSAC_DELAY_CHAIN_UTIL_BODY;
 class TDB_EDGE;
+class TDB_NETLIST;
+class TDB_NODE;
+class TDC_ACCESSORIES;
+
+// The kind of path an optimisation group works on, and so the chains the
+// classification returns for an edge.
+enum KORVA_OPT_ELEMENT_GROUP_TYPE : int {
+    KORVA_OPT_ELEMENT_PIN_TO_CORE_DELAY_CHAIN = 0,
+    KORVA_OPT_ELEMENT_CORE_TO_PIN_DELAY_CHAIN = 1,
+    KORVA_OPT_ELEMENT_PLL_DELAY_CHAIN = 2,
+    KORVA_OPT_ELEMENT_PLL_PHASE_SHIFT = 3,
+};
 
 // The worst slacks a chain of one pin sees, for the resolution by
 // estimated slack; -2147483647 marks a slack without a value.
@@ -60,11 +73,13 @@ public:
         DC_STEP_DUMP_ATOMS = 9,
     };
 
-    // One setting of a chain with its delays at the two model parameters.
+    // One setting of a chain with its delays at the two model parameters:
+    // 47 for pads that are not on the left or right edge, 46 for pads that
+    // are. Signed, so the model's "no data" value stays what it is.
     struct DELAY_CHAIN_VALUE {
         uint32_t setting = 0;
-        uint32_t delay_param_47 = 0;
-        uint32_t delay_param_46 = 0;
+        int32_t delay_param_47 = 0;
+        int32_t delay_param_46 = 0;
     };
     // The settings a resolution may give one chain.
     struct DELAY_CHAIN_INFO {
@@ -124,6 +139,75 @@ public:
     bool perform_package_skew_compensation();
     void dump_atoms();
 
+    // ---- timing edges of IO paths and the chains that change them
+    // Collects the pin-to-core and core-to-pin edges of the accessories'
+    // timing netlist in edge-id order (the newer form skips edges without
+    // slack) and, with `collect`, registers them for the next update.
+    void init_tdb_edges_for_processing_new(TDC_ACCESSORIES* accessories, bool collect);
+    void init_tdb_edges_for_processing(TDC_ACCESSORIES* accessories, bool collect);
+    // Prunes the PLL edge maps and, with `collect`, registers their edges
+    // after those of the last collection.
+    void init_pll_tdb_edges_for_processing(TDC_ACCESSORIES* accessories, bool collect);
+    void remove_invalid_relationships(bool phase_shift);
+    void remove_invalid_atom(CDB_ATOM_NODE* atom);
+    // The edge pointers found again from their ids after a rebuild.
+    void rebuild_tdb_edges_for_processing();
+    bool is_pin_to_core_new(const TDB_EDGE* edge) const;
+    bool is_pin_to_core(const TDB_EDGE* edge) const;
+    bool is_core_to_pin(const TDB_EDGE* edge) const;
+    // The atom that carries a chain's setting for an edge, or null.
+    CDB_ATOM_NODE* get_io_atom(const TDB_EDGE* edge, CGA_UINT_DATA_ENUM chain) const;
+    void get_delay_chain_type_vec_new(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains, int group,
+                                      bool* need_oe_offset, bool* is_oe_edge) const;
+    void get_delay_chain_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains, int group) const;
+    void get_pin_to_core_delay_chain_type_vec_new(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains) const;
+    void get_pin_to_core_delay_chain_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains) const;
+    void get_core_to_pin_delay_chain_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains,
+                                              bool* need_oe_offset, bool* is_oe_edge) const;
+    // One chain, or NO_CHAIN.
+    static constexpr CGA_UINT_DATA_ENUM NO_CHAIN = 0xFFFFFFFFu;
+    CGA_UINT_DATA_ENUM get_pin_to_core_delay_chain_type(const TDB_EDGE* edge) const;
+    CGA_UINT_DATA_ENUM get_core_to_pin_delay_chain_type(const TDB_EDGE* edge) const;
+    static void get_pll_delay_chain_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains);
+    static void get_pll_phase_shift_type_vec(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains);
+    bool is_clock_source(const TDB_NODE* node) const;
+    bool is_clock_edge(const TDB_EDGE* edge) const;
+    static bool is_desired_node(const TDB_NODE* node);
+
+    const std::vector<TDB_EDGE*>& get_pin_to_core_edges() const { return m_pin_to_core_edges; }
+    const std::vector<TDB_EDGE*>& get_core_to_pin_edges() const { return m_core_to_pin_edges; }
+    const std::vector<int32_t>& get_pin_to_core_edge_ids() const { return m_pin_to_core_edge_ids; }
+    const std::vector<int32_t>& get_core_to_pin_edge_ids() const { return m_core_to_pin_edge_ids; }
+    const std::vector<TDB_EDGE*>& get_tdb_edges_to_update() const { return m_tdb_edges_to_update; }
+    using PLL_EDGE_MAP = YTL_HASH_LITE<int, PLL_AFFECTED_TDB_EDGE>;
+    PLL_EDGE_MAP& get_pll_delay_chain_edges() { return m_pll_delay_chain_edges; }
+    PLL_EDGE_MAP& get_pll_phase_shift_edges() { return m_pll_phase_shift_edges; }
+
+    // ---- resolution by estimated slack
+    // Sets each pin's chains one at a time to balance the worst setup and
+    // hold slack of its IO edges after a quick analysis.
+    bool resolve_using_estimate_timing();
+    // The same with the delays re-annotated first and each phase timed.
+    bool resolve_using_timing_req();
+    void build_auto_delay_chain_vec();
+    DELAY_CHAIN_INFO* create_delay_chain_info_vec_element(CGA_UINT_DATA_ENUM chain);
+    std::vector<DELAY_CHAIN_VALUE*> create_delay_chain_value_vec_element(CGA_UINT_DATA_ENUM chain);
+    DELAY_CHAIN_VALUE* set_delay_value(CGA_UINT_DATA_ENUM chain, uint32_t setting);
+    const DELAY_CHAIN_INFO* get_delay_chain_info(CGA_UINT_DATA_ENUM chain) const;
+    int32_t get_dmf_value(CGA_UINT_DATA_ENUM chain, uint32_t setting, const CDB_ATOM_NODE* atom) const;
+    bool collect_tsu_slack(const std::vector<TDB_EDGE*>& edges, int group);
+    bool collect_th_slack(const std::vector<TDB_EDGE*>& edges, int group, bool lookup);
+    uint32_t get_best_delay_chain_setting(const KORVA_SLACK_INFO* info);
+    bool set_best_delay_chain_setting(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain, uint32_t setting);
+    bool process_delay_chain_setting();
+    void update_slack_info(const CDB_ATOM_NODE* atom, KORVA_SLACK_INFO* info, int32_t delta);
+    void update_slack_info_on_edge(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM related, const KORVA_SLACK_INFO* info,
+                                   int32_t delta, bool same_path);
+    void delete_slack_info_map();
+    SLACK_INFO_MAP& get_slack_info_map() { return m_slack_info_map; }
+    // The chain table (owned by the operation; a caller may add records).
+    std::vector<DELAY_CHAIN_INFO*>& get_delay_chain_info_vec() { return m_delay_chain_info_vec; }
+
     // What the automatic optimisation reads.
     FITCC_ENV* get_env() const { return m_env; }
     FITCC_MSGR* get_msgr() const { return m_msgr; }
@@ -153,6 +237,19 @@ private:
     enum class PAD_AXIS { HORIZONTAL, VERTICAL };
     bool is_pad_on_axis(const CDB_ATOM_NODE* atom, PAD_AXIS axis) const;
     void set_chain_bool(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM chain, bool value);
+    // The timing netlist the edges point into: the one of the last
+    // collection, else the current accessories'.
+    const TDB_NETLIST* tdb_netlist() const;
+    void collect_edges(TDC_ACCESSORIES* accessories, bool collect, bool newer);
+    void register_edges(TDC_ACCESSORIES* accessories);
+    // The strobe and data filter of both classification forms.
+    void filter_strobe_and_data_pins(const TDB_EDGE* edge, std::vector<CGA_UINT_DATA_ENUM>& chains, bool newer) const;
+    CGA_UINT_DATA_ENUM accept_chain(const TDB_EDGE* edge, CGA_UINT_DATA_ENUM chain) const;
+    bool is_pin_to_core_impl(const TDB_EDGE* edge, bool newer) const;
+    // The collection of one slack kind into m_slack_info_map.
+    bool collect_slack(const std::vector<TDB_EDGE*>& edges, int group, bool setup, bool lookup);
+    // Both analyses and the settings of one edge group.
+    bool resolve_group(FITCC_TDC_UTILITY* tdc, const std::vector<TDB_EDGE*>& edges, int group, bool& recorded);
 
     FITCC_ENV* m_env;
     FITCC_MSGR* m_msgr;
@@ -165,6 +262,7 @@ private:
     CUT_DELAY_CHAIN_UTIL* m_cut_delay_chain_util;
     CGA_INTERFACE* m_cga;
     SLACK_INFO_MAP m_slack_info_map;
+    TDB_NETLIST* m_tdb_netlist = nullptr;
     std::vector<DELAY_CHAIN_INFO*> m_delay_chain_info_vec;
     std::vector<CGA_UINT_DATA_ENUM> m_user_delay_types;
     std::vector<CGA_UINT_DATA_ENUM> m_auto_delay_types;

@@ -1,0 +1,236 @@
+// The main job at scale: N copies of picorv32 in one netlist (made by
+// scripts/gen-scale-design.py into the build folder) fitted by orvane_fit
+// on the largest part of each family, each fit a child process killed
+// after 15 minutes; wall time, the placement and routing stage times from
+// the fit summary and the peak resident memory (ru_maxrss from wait4).
+// Also a 6000-LUT chain with and without one input every LUT reads, for
+// the placer's cost of a high-fanout net. Runs only with
+// ORVANE_BENCH_SCALE=1: a fit of the 32-copy design takes minutes.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int KILL_AFTER_S = 15 * 60;
+
+struct RUN {
+    bool finished = false;  // exited on its own (not killed)
+    int status = -1;
+    double wall_s = 0;
+    double peak_mb = 0;
+    std::map<std::string, double> stages;  // "placement" -> seconds
+    std::string log;
+};
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs argv as a child with its output in `log_path`; kills it after the bound.
+RUN run_child(const std::vector<std::string>& argv, const std::string& log_path)
+{
+    RUN r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* f = std::freopen(log_path.c_str(), "w", stdout);
+        if (f) dup2(fileno(stdout), 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (pid < 0) return r;
+    int st = 0;
+    struct rusage ru {};
+    for (;;) {
+        const pid_t w = wait4(pid, &st, WNOHANG, &ru);
+        if (w == pid) break;
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (t > KILL_AFTER_S) {
+            kill(pid, SIGKILL);
+            wait4(pid, &st, 0, &ru);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.finished = WIFEXITED(st);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.peak_mb = ru.ru_maxrss / 1024.0;
+    r.log = read_all(log_path);
+    const std::regex line("\\n    ([a-z -]+): ([0-9.]+) s");
+    for (std::sregex_iterator it(r.log.begin(), r.log.end(), line), end; it != end; ++it)
+        r.stages[(*it)[1]] = std::stod((*it)[2]);
+    return r;
+}
+
+bool enabled(benchmark::State& state)
+{
+    const char* v = std::getenv("ORVANE_BENCH_SCALE");
+    if (!v || std::string(v) != "1") {
+        state.SkipWithError("set ORVANE_BENCH_SCALE=1 to run the scale benchmark (fits take minutes)");
+        return false;
+    }
+    if (!fs::exists(std::string(ORVANE_DESIGNS_DIR) + "/picorv32.json")) {
+        state.SkipWithError("../shared/designs is absent: no picorv32 to copy");
+        return false;
+    }
+    return true;
+}
+
+// Makes the generated design once per run of the benchmark program.
+std::string generated(const std::string& name, const std::string& args)
+{
+    const std::string dir = ORVANE_BENCH_DESIGNS_DIR;
+    fs::create_directories(dir);
+    const std::string path = dir + "/" + name + ".json";
+    if (fs::exists(path)) return path;
+    const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py " + args + " " + path + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    return path;
+}
+
+std::string copies(int n)
+{
+    return generated("picorv32_x" + std::to_string(n), "copies " + std::to_string(n) + " " + ORVANE_DESIGNS_DIR "/picorv32.json");
+}
+
+// The largest part of each family, from `orvane_fit --list-parts` (rows
+// "PART FAMILY (CODE) SIZE GRID LAB ..."): the part with most LABs.
+std::vector<std::pair<std::string, std::string>> largest_parts()
+{
+    const std::string log = (fs::temp_directory_path() / "orvane_bench_parts.txt").string();
+    const RUN r = run_child({std::string(ORVANE_BIN_DIR) + "/orvane_fit", "--list-parts"}, log);
+    std::map<std::string, std::pair<long, std::string>> best;
+    std::istringstream in(r.log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream row(line);
+        std::string part, family, code, size, grid, labs;
+        if (!(row >> part >> family >> code >> size >> grid >> labs) || code.front() != '(') continue;
+        const long n = std::strtol(labs.c_str(), nullptr, 10);
+        auto& b = best[family + " " + code];
+        if (n > b.first) b = {n, part};
+    }
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& b : best) out.emplace_back(b.first, b.second.second);
+    return out;
+}
+
+RUN fit(const std::string& design, const std::string& part, const std::string& tag, const std::vector<std::string>& extra = {})
+{
+    const std::string out = (fs::temp_directory_path() / ("orvane_bench_scale_" + tag)).string();
+    std::vector<std::string> argv{std::string(ORVANE_BIN_DIR) + "/orvane_fit", design, "--part", part, "--out", out,
+                                  "--set", "host_threads=1"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    fs::create_directories(out);
+    RUN r = run_child(argv, out + "/log.txt");
+    std::error_code ec;
+    if (r.status == 0) fs::remove_all(out, ec);
+    return r;
+}
+
+void report(benchmark::State& state, const RUN& r)
+{
+    state.counters["wall_s"] = r.wall_s;
+    state.counters["peak_rss_MB"] = r.peak_mb;
+    state.counters["placement_s"] = r.stages.count("placement") ? r.stages.at("placement") : -1;
+    state.counters["routing_s"] = r.stages.count("routing") ? r.stages.at("routing") : -1;
+    state.counters["status"] = r.status;
+    if (!r.finished) state.SkipWithError("killed after 15 minutes");
+}
+
+void BM_Scale32(benchmark::State& state)
+{
+    if (!enabled(state)) return;
+    const std::string design = copies(32);
+    if (design.empty()) {
+        state.SkipWithError("the generator failed");
+        return;
+    }
+    const auto parts = largest_parts();
+    if (static_cast<size_t>(state.range(0)) >= parts.size()) {
+        state.SkipWithError("no such family in the part list");
+        return;
+    }
+    const std::string part = parts.at(static_cast<size_t>(state.range(0))).second;
+    state.SetLabel("family " + parts[static_cast<size_t>(state.range(0))].first + ", part " + part);
+    RUN r;
+    for (auto _ : state) r = fit(design, part, "x32_" + part);
+    report(state, r);
+}
+
+// Placement plus routing of 14 copies over that of one copy, both on the
+// largest part of the first family.
+void BM_Growth(benchmark::State& state)
+{
+    if (!enabled(state)) return;
+    const auto parts = largest_parts();
+    if (parts.empty()) {
+        state.SkipWithError("no part list");
+        return;
+    }
+    const std::string part = parts.front().second;
+    const std::string one = copies(1), many = copies(14);
+    RUN a, b;
+    for (auto _ : state) {
+        a = fit(one, part, "x1");
+        b = fit(many, part, "x14");
+    }
+    auto pr = [](const RUN& r) {
+        return (r.stages.count("placement") ? r.stages.at("placement") : 0) + (r.stages.count("routing") ? r.stages.at("routing") : 0);
+    };
+    state.SetLabel("part " + part);
+    state.counters["x1_place_route_s"] = pr(a);
+    state.counters["x14_place_route_s"] = pr(b);
+    state.counters["growth"] = pr(a) > 0 ? pr(b) / pr(a) : -1;
+}
+
+// The 6000-LUT chain, alone and with one input every LUT reads.
+void BM_HighFanout(benchmark::State& state)
+{
+    if (!enabled(state)) return;
+    const std::string plain = generated("chain6000", "chain 6000"), shared = generated("chain6000_shared1", "chain 6000 --shared 1");
+    RUN a, b;
+    for (auto _ : state) {
+        a = fit(plain, "VN1M", "chain");
+        b = fit(shared, "VN1M", "chain_shared");
+    }
+    const double pa = a.stages.count("placement") ? a.stages.at("placement") : -1;
+    const double pb = b.stages.count("placement") ? b.stages.at("placement") : -1;
+    state.counters["plain_placement_s"] = pa;
+    state.counters["shared_placement_s"] = pb;
+    state.counters["ratio"] = pa > 0 ? pb / pa : -1;
+}
+
+BENCHMARK(BM_Scale32)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Growth)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_HighFanout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

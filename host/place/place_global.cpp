@@ -1,0 +1,240 @@
+// The global placement: where each unit wants to be before it is
+// legalised, from a quadratic wire-length minimisation with spreading.
+//
+//   1. start from the current legal placement (place_initial's);
+//   2. a few rounds of: solve the quadratic wire length of the units'
+//      nets (a clique model, nets of at most CLIQUE_PINS pins; larger nets
+//      pull too little per pin to matter and cost the most) by conjugate
+//      gradients in x and in y, each unit also pulled towards its spread
+//      position of the last round by a weight that grows with the round;
+//      then spread: per class, units sorted by x take the x of the class's
+//      sites at the same rank, and likewise in y; pads take the pad sites
+//      at the same rank of angle around the die's centre (a design with
+//      few pads: the pad site at its own angle; a few blocks of another
+//      scarce kind: their own place, for the legaliser's nearest site);
+//   3. the last spread positions are the targets.
+// Locked units stay where they are. Deterministic: no draws, fixed orders.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "place/place_initial.h"
+
+namespace HOST {
+
+namespace {
+
+constexpr int CLIQUE_PINS = 24;
+constexpr int ROUNDS = 5;
+constexpr int CG_STEPS = 60;
+
+// A sparse symmetric matrix in rows of (column, weight), plus its diagonal.
+struct SYSTEM {
+    std::vector<std::vector<std::pair<int, double>>> off;
+    std::vector<double> diag;
+
+    // Rows in parallel: each row's sum is made by one thread in a fixed
+    // order, so the result does not depend on the thread count.
+    void multiply(const std::vector<double>& x, std::vector<double>& y) const
+    {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, diag.size(), 2048), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i != r.end(); ++i) {
+                double s = diag[i] * x[i];
+                for (const auto& e : off[i]) s -= e.second * x[static_cast<size_t>(e.first)];
+                y[i] = s;
+            }
+        });
+    }
+};
+
+// Conjugate gradients from x (a warm start), a bounded number of steps.
+void solve(const SYSTEM& a, const std::vector<double>& b, std::vector<double>& x)
+{
+    const size_t n = b.size();
+    std::vector<double> r(n), p(n), q(n);
+    a.multiply(x, q);
+    for (size_t i = 0; i < n; ++i) r[i] = b[i] - q[i];
+    p = r;
+    double rr = std::inner_product(r.begin(), r.end(), r.begin(), 0.0);
+    const double stop = 1e-6 * std::max(1.0, std::inner_product(b.begin(), b.end(), b.begin(), 0.0));
+    for (int k = 0; k < CG_STEPS && rr > stop; ++k) {
+        a.multiply(p, q);
+        const double pq = std::inner_product(p.begin(), p.end(), q.begin(), 0.0);
+        if (pq <= 0) break;
+        const double alpha = rr / pq;
+        for (size_t i = 0; i < n; ++i) {
+            x[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+        }
+        const double rr2 = std::inner_product(r.begin(), r.end(), r.begin(), 0.0);
+        const double beta = rr2 / rr;
+        rr = rr2;
+        for (size_t i = 0; i < n; ++i) p[i] = r[i] + beta * p[i];
+    }
+}
+
+} // namespace
+
+std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
+{
+    const int n = static_cast<int>(m.atoms.size());
+    std::vector<PLACE_TARGET> target(static_cast<size_t>(n));
+    // Units: leaders with a site; variables for the movable ones.
+    std::vector<int> var(static_cast<size_t>(n), -1), units;
+    for (int i = 0; i < n; ++i) {
+        if (m.atom_site[i] < 0) continue;
+        target[i] = PLACE_TARGET{static_cast<double>(m.site_x[m.atom_site[i]]), static_cast<double>(m.site_y[m.atom_site[i]])};
+        if (m.leader[i] != i || m.locked[i]) continue;
+        var[i] = static_cast<int>(units.size());
+        units.push_back(i);
+    }
+    const size_t nv = units.size();
+    if (nv == 0) return target;
+
+    // The net weights between units, once: a clique of each net's distinct units.
+    SYSTEM base;
+    base.off.assign(nv, {});
+    base.diag.assign(nv, 0.0);
+    std::vector<double> fixed_x(nv, 0.0), fixed_y(nv, 0.0);
+    std::vector<int> members;
+    for (const auto& net : m.net_atoms) {
+        members.clear();
+        for (int a : net) members.push_back(m.leader[a]);
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        const size_t k = members.size();
+        if (k < 2 || k > CLIQUE_PINS) continue;
+        const double w = 1.0 / static_cast<double>(k - 1);
+        for (size_t p = 0; p < k; ++p)
+            for (size_t q = p + 1; q < k; ++q) {
+                const int u = members[p], v = members[q];
+                const int vu = var[u], vv = var[v];
+                if (vu < 0 && vv < 0) continue;
+                if (vu >= 0 && vv >= 0) {
+                    base.diag[vu] += w;
+                    base.diag[vv] += w;
+                    base.off[vu].emplace_back(vv, w);
+                    base.off[vv].emplace_back(vu, w);
+                } else {
+                    const int mv = vu >= 0 ? vu : vv, fx = vu >= 0 ? v : u;
+                    base.diag[mv] += w;
+                    fixed_x[mv] += w * target[fx].x;
+                    fixed_y[mv] += w * target[fx].y;
+                }
+            }
+    }
+    // Duplicate entries of a row are summed by the multiply; merge them to keep rows short.
+    for (auto& row : base.off) {
+        std::sort(row.begin(), row.end());
+        size_t w = 0;
+        for (size_t r = 0; r < row.size(); ++r) {
+            if (w > 0 && row[w - 1].first == row[r].first)
+                row[w - 1].second += row[r].second;
+            else
+                row[w++] = row[r];
+        }
+        row.resize(w);
+    }
+
+    // Sites by class, sorted by x and by y, for the spreading.
+    const int nclass = static_cast<int>(LBLK_SITE_CLASS::COUNT);
+    std::vector<std::vector<double>> site_xs(nclass), site_ys(nclass), pad_angles(nclass);
+    std::vector<std::vector<int>> pad_sites(nclass);
+    const double cx = (m.nx - 1) / 2.0, cy = (m.ny - 1) / 2.0;
+    auto angle = [&](double x, double y) { return std::atan2(y - cy, x - cx); };
+    for (int c = 1; c < nclass; ++c) {
+        for (int s : m.class_sites[c]) {
+            site_xs[c].push_back(m.site_x[s]);
+            site_ys[c].push_back(m.site_y[s]);
+        }
+        std::sort(site_xs[c].begin(), site_xs[c].end());
+        std::sort(site_ys[c].begin(), site_ys[c].end());
+        if (c == static_cast<int>(LBLK_SITE_CLASS::IO_PAD)) {
+            pad_sites[c] = m.class_sites[c];
+            std::stable_sort(pad_sites[c].begin(), pad_sites[c].end(), [&](int a, int b) {
+                return angle(m.site_x[a], m.site_y[a]) < angle(m.site_x[b], m.site_y[b]);
+            });
+        }
+    }
+    std::vector<std::vector<int>> by_class(nclass);
+    for (int u : units) by_class[static_cast<int>(m.cls[u])].push_back(u);
+
+    std::vector<double> x(nv), y(nv), ax(nv), ay(nv);
+    for (size_t k = 0; k < nv; ++k) {
+        x[k] = ax[k] = target[units[k]].x;
+        y[k] = ay[k] = target[units[k]].y;
+    }
+    std::vector<int> order;
+    for (int round = 0; round < ROUNDS; ++round) {
+        // The pull towards the spread positions grows each round.
+        const double anchor = 0.02 * std::pow(3.0, round);
+        SYSTEM a = base;
+        std::vector<double> bx(nv), by(nv);
+        for (size_t k = 0; k < nv; ++k) {
+            a.diag[k] += anchor;
+            bx[k] = fixed_x[k] + anchor * ax[k];
+            by[k] = fixed_y[k] + anchor * ay[k];
+        }
+        solve(a, bx, x);
+        solve(a, by, y);
+        // Spreading per class by rank.
+        for (int c = 1; c < nclass; ++c) {
+            const auto& us = by_class[c];
+            if (us.empty() || site_xs[c].empty()) continue;
+            const size_t ns = site_xs[c].size(), nu = us.size();
+            auto rank_to_site = [&](size_t r) { return std::min(ns - 1, (r * ns + ns / 2) / nu); };
+            if (!pad_sites[c].empty() && 4 * nu <= ns) {
+                // Few pads: each goes to the pad site in the direction its
+                // connections pull it, near the logic; the legaliser
+                // settles pads that want the same site.
+                const auto& ps = pad_sites[c];
+                for (int u : us) {
+                    const double a = angle(x[var[u]], y[var[u]]);
+                    const auto it = std::lower_bound(ps.begin(), ps.end(), a, [&](int site, double v) {
+                        return angle(m.site_x[site], m.site_y[site]) < v;
+                    });
+                    const int s = it == ps.end() ? ps.front() : *it;
+                    ax[var[u]] = m.site_x[s];
+                    ay[var[u]] = m.site_y[s];
+                }
+                continue;
+            }
+            const bool lab_class = c == static_cast<int>(LBLK_SITE_CLASS::LUT) || c == static_cast<int>(LBLK_SITE_CLASS::LUTRAM) ||
+                                   c == static_cast<int>(LBLK_SITE_CLASS::FF);
+            if (pad_sites[c].empty() && !lab_class && 4 * nu <= ns) {
+                // A few blocks of a scarce kind: spread by rank they would
+                // land far apart; each wants the site nearest its place.
+                for (int u : us) {
+                    ax[var[u]] = x[var[u]];
+                    ay[var[u]] = y[var[u]];
+                }
+                continue;
+            }
+            if (!pad_sites[c].empty()) {
+                order.assign(us.begin(), us.end());
+                std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
+                    return angle(x[var[p]], y[var[p]]) < angle(x[var[q]], y[var[q]]);
+                });
+                for (size_t r = 0; r < nu; ++r) {
+                    const int s = pad_sites[c][rank_to_site(r)];
+                    ax[var[order[r]]] = m.site_x[s];
+                    ay[var[order[r]]] = m.site_y[s];
+                }
+                continue;
+            }
+            order.assign(us.begin(), us.end());
+            std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return x[var[p]] < x[var[q]]; });
+            for (size_t r = 0; r < nu; ++r) ax[var[order[r]]] = site_xs[c][rank_to_site(r)];
+            order.assign(us.begin(), us.end());
+            std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return y[var[p]] < y[var[q]]; });
+            for (size_t r = 0; r < nu; ++r) ay[var[order[r]]] = site_ys[c][rank_to_site(r)];
+        }
+    }
+    for (size_t k = 0; k < nv; ++k) target[units[k]] = PLACE_TARGET{ax[k], ay[k]};
+    return target;
+}
+
+} // namespace HOST
