@@ -27,6 +27,10 @@ const HOST_SETTING k_host_settings[] = {
     {"host_debug_messages", CFG_KIND_ON_OFF, 0, 0},
     {"host_debug_level", CFG_KIND_INT, 0, 9},
     {"host_place_effort", CFG_KIND_INT, 0, 1000},
+    {"host_place_global", CFG_KIND_INT, 0, 1},
+    {"host_place_region", CFG_KIND_INT, 0, 100000},
+    {"host_place_lab_inputs", CFG_KIND_INT, 10, 100},
+    {"host_threads", CFG_KIND_INT, 0, 4096},
     // A period that is not positive is the timing analysis' to report.
     {"host_default_clock_period_ps", CFG_KIND_INT, INT_MIN, INT_MAX},
     {"host_fail_ops", CFG_KIND_TEXT, 0, 0},
