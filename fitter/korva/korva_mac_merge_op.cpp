@@ -106,7 +106,6 @@ KORVA_MAC_MERGE_OP::KORVA_MAC_MERGE_OP(FITCC_ENV* env, bool estimate_only)
     : m_env(env), m_estimate_only(estimate_only)
 {
     INTERNAL_CHECK(m_env != nullptr, "m_env != nullptr", FITTER_MODULE_TAG);
-    m_msgr = new FITCC_MSGR(env);
     skip_names_threshold = cfg_get_int_value("korva_max_dsps_to_list_in_errors", 10);
     m_design = m_env->get_design();
     INTERNAL_CHECK(m_design != nullptr, "m_design != nullptr", FITTER_MODULE_TAG);
@@ -157,6 +156,8 @@ KORVA_MAC_MERGE_OP::KORVA_MAC_MERGE_OP(FITCC_ENV* env, bool estimate_only)
         m_address_register_row = basic->get_int_data(DEV_INT_ADDRESS_REGISTER_ROW);
     m_debug = cfg_is_on("korva_mac_merge_debug", false);
     if (!m_estimate_only) m_dsp_floorplan = alloc_2d_array_of_dsp_floorplan();
+    // Last: a check above that fails throws before the destructor could free it.
+    m_msgr = new FITCC_MSGR(env);
 }
 
 KORVA_MAC_MERGE_OP::~KORVA_MAC_MERGE_OP()
