@@ -2,6 +2,8 @@
 // flow library's stages in the host's order, then the results into the
 // output folder.
 #include "app_fit.h"
+#include "app_design_checks.h"
+#include "app_outputs.h"
 #include "app_summary.h"
 
 #include "cdb/cdb_design_file.h"
@@ -12,7 +14,10 @@
 #include "dev_device.h"
 #include "fitcc/fitcc_incremental_host.h"
 #include "fitcc/fitcc_progress.h"
+#include "gen/gen_progress.h"
 #include "gen/gen_write_aside.h"
+#include "lblk_lab.h"
+#include "msg/msg_host_msgs.h"
 #include "lblk/lblk_host.h"
 #include "route/routing_check.h"
 #include "cdb_chip_db_entry.h"
@@ -30,6 +35,7 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -42,15 +48,6 @@
 namespace APP {
 namespace {
 
-const char* stage_name(int stage)
-{
-    switch (stage) {
-    case 0: return "fitter preparation";
-    case 1: return "placement and routing";
-    case 2: return "post-route operations";
-    default: return "fitter";
-    }
-}
 
 // A flow function of the loaded flow library, or null.
 template <class FN> FN flow_function(const char* name)
@@ -216,13 +213,49 @@ std::string& current_stage()
     return s_stage;
 }
 
-void print_progress(int percent, int stage)
+// The bar's last figure in this stage: it never moves back.
+int& stage_percent()
 {
+    static int s_percent = 0;
+    return s_percent;
+}
+
+void print_bar(int percent, const std::string& what)
+{
+    if (percent < stage_percent()) return;
+    stage_percent() = percent;
     const int width = 20;
     const int filled = percent < 0 ? 0 : percent > 100 ? width : percent * width / 100;
-    std::printf("Progress [%s%s] %3d%% %s: %s\n", std::string(filled, '#').c_str(),
-                std::string(width - filled, '-').c_str(), percent, stage_name(stage), current_stage().c_str());
+    std::printf("Progress [%s%s] %3d%% %s\n", std::string(filled, '#').c_str(), std::string(width - filled, '-').c_str(),
+                percent, what.c_str());
     std::fflush(stdout);
+}
+
+// The bar is the host stage's. In placement and routing the host's own
+// engine does most of the work: the flow library's figures before it take
+// the first tenth of the bar (placement), the engine's the next part, and
+// the flow library's closing figure what remains (routing).
+bool engine_stage() { return current_stage() == "placement" || current_stage() == "routing"; }
+
+void print_fitter_progress(int percent, int /*the flow library's stage kind*/)
+{
+    if (current_stage() == "placement") percent /= 10;
+    print_bar(percent, current_stage());
+}
+
+// The host placer's and router's reports as they go: the first and the
+// last of each engine, between them at most one a second, so a long stage
+// shows it is moving without flooding the terminal.
+void print_engine_progress(const char* task, int percent, const std::string& detail)
+{
+    static auto s_last = std::chrono::steady_clock::time_point();
+    static std::string s_task;
+    const auto now = std::chrono::steady_clock::now();
+    if (s_task == task && percent < 100 && now - s_last < std::chrono::seconds(1)) return;
+    s_last = now;
+    s_task = task;
+    const int shown = current_stage() == "placement" ? 10 + percent * 85 / 100 : percent * 90 / 100;
+    print_bar(shown, std::string(task) + ": " + detail);
 }
 
 // Runs the stages in order, timing each; the first failure stops the rest.
@@ -232,21 +265,27 @@ public:
     {
         if (!m_ok) return false;
         current_stage() = name;
+        stage_percent() = 0;
         std::printf("Stage: %s\n", name);
         std::fflush(stdout);
         const auto t0 = std::chrono::steady_clock::now();
         m_ok = fn();
-        m_times.push_back({name, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), m_ok});
-        if (!m_ok) std::printf("Stage failed: %s\n", name);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        m_times.push_back({name, seconds, m_ok});
+        if (m_ok) m_done.push_back(name);
+        if (m_ok && engine_stage()) print_bar(100, current_stage());
+        std::printf(m_ok ? "Stage done: %s (%.2f s)\n" : "Stage failed: %s (after %.2f s)\n", name, seconds);
         std::fflush(stdout);
         return m_ok;
     }
     bool ok() const { return m_ok; }
+    bool done(const char* name) const { return std::find(m_done.begin(), m_done.end(), name) != m_done.end(); }
     const std::vector<STAGE_TIME>& times() const { return m_times; }
 
 private:
     bool m_ok = true;
     std::vector<STAGE_TIME> m_times;
+    std::vector<std::string> m_done;
 };
 
 void print_problems(const char* what, const std::vector<std::string>& problems)
@@ -286,22 +325,76 @@ bool check_fit()
     return placement.empty() && routing.empty();
 }
 
-// The fit report: the fitter's report, the timing analyser's panels and
-// the summary, written aside and then put in place.
-bool write_report(const std::string& revision, const std::string& path, const std::string& summary)
+// The fit report: the fitter's report, the timing analyser's panels, the
+// summary, the worst paths of clocks that fail timing and the outcome.
+std::string report_text(const std::string& revision, const FIT_SUMMARY& summary, const std::string& outcome)
 {
     std::string text;
     if (RDB_REPORT* fitter = RDB_REPORT::get_report(revision, RDB_REPORT_TYPE())) text += HOST::rdb_render_report(*fitter);
     for (int snapshot : {0, static_cast<int>(RDB_SNAPSHOT_NONE)})
         if (RDB_REPORT* sta = RDB_REPORT::find_report(revision, RDB_REPORT_TYPE(RDB_REPORT_LABEL_TIMING_ANALYZER, snapshot)))
             text += "\n" + HOST::rdb_render_report(*sta);
-    text += "\n" + summary;
-    std::string error;
-    if (!HOST::write_file_aside(path, text, error)) {
-        std::fprintf(stderr, "orvane_fit: cannot write the fit report (%s)\n", error.c_str());
-        return false;
+    text += "\n" + summary.text;
+    if (!summary.paths.empty()) text += "\n" + summary.paths;
+    text += "\n" + outcome + "\n";
+    return text;
+}
+
+// Atoms the design placed where they cannot stand are placed anew by the
+// host placer; the user hears which.
+void check_design_locations(const DEV_DEVICE& device)
+{
+    const HOST::DESIGN_DATA* d = HOST::current_design();
+    const DYGR_DIE_INFO* die = device.get_die_info();
+    if (!d || !d->netlist || !die || !die->get_place_info()) return;
+    const DYGR_PLACE_INFO& place = *die->get_place_info();
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (const CDB_ATOM_NODE* a : d->netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!a->is_placed()) continue;
+        const LBLK_SITE_CLASS c = LBLK_LAB::site_class(a);
+        if (c == LBLK_SITE_CLASS::NONE) continue;
+        const uint32_t gid = a->get_location_index();
+        const DYGR_PLACE_BLOCK* site = dev_is_placement_gid(gid) ? place.get_place_block(gid) : nullptr;
+        std::string name = a->get_string_hpath();
+        if (name.empty()) name = "atom " + std::to_string(a->get_id());
+        if (!site)
+            refused.emplace_back(name, "location " + std::to_string(gid) + " is no site of the part");
+        else if (!LBLK_LAB::accepts(c, *site))
+            refused.emplace_back(name, std::string("site ") + site->get_name() + " holds no " + LBLK_LAB::class_name(c));
     }
-    return true;
+    const size_t listed = 10;
+    for (size_t k = 0; k < refused.size() && k < listed; ++k) {
+        const size_t more = k + 1 == listed ? refused.size() - listed : 0;
+        msg_post(MSG_HOST::W::PLACED_LOCATION_REFUSED(
+                     refused[k].first, refused[k].second,
+                     more ? "; " + std::to_string(more) + " more atoms placed where they cannot stand not listed" : ""),
+                 nullptr);
+    }
+}
+
+// Writes the results of a finished fit. The fitted design goes first, aside
+// and renamed over the old one; then the report, which says how the fit
+// ended. A fit that failed, or whose report cannot be written, leaves no
+// fitted design (neither a new one nor one of an earlier run).
+bool write_results(bool fitted, const FIT_OUTPUTS& out, const std::string& revision, const FIT_SUMMARY& summary)
+{
+    std::string error;
+    bool ok = fitted;
+    std::string outcome = fitted ? "Fit succeeded" : "Fit failed";
+    if (fitted && !HOST::yhd_save_fitted_design(out.fitted, error)) {
+        msg_post(MSG_HOST::E::OUTPUT_NOT_WRITTEN("fitted design", error), nullptr);
+        ok = false;
+        outcome = "Fit failed: the fitted design could not be written";
+    }
+    if (!HOST::write_file_aside(out.report, report_text(revision, summary, outcome), error)) {
+        msg_post(MSG_HOST::E::OUTPUT_NOT_WRITTEN("fit report", error), nullptr);
+        ok = false;
+    }
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(out.fitted, ec);
+    }
+    return ok;
 }
 
 } // namespace
@@ -327,42 +420,30 @@ int run_fit(const OPTIONS& o)
         std::fprintf(stderr, "orvane_fit: %s\n", error.c_str());
         return 2;
     }
+    auto refuse = [](const std::string& why) {
+        std::fprintf(stderr, "orvane_fit: %s\n", why.c_str());
+        HOST::clear_current_design();
+        return 2;
+    };
     // Post-fit tap assignments need the ECO tap flow, which this build
     // does not have: refuse them before anything is fitted.
-    for (const HOST::DESIGN_ASSIGNMENT& a : HOST::current_design()->assignments) {
-        if (strcasecmp(a.name.c_str(), "VSR_FILE") == 0 && !a.value.empty()) {
-            std::fprintf(stderr, "orvane_fit: %s: post-fit tap assignments (VSR_FILE) are not supported by this build\n",
-                         o.design.c_str());
-            HOST::clear_current_design();
-            return 2;
-        }
-    }
-    if (!assign_device_family(part, &error)) {
-        std::fprintf(stderr, "orvane_fit: %s\n", error.c_str());
-        HOST::clear_current_design();
-        return 2;
-    }
+    for (const HOST::DESIGN_ASSIGNMENT& a : HOST::current_design()->assignments)
+        if (strcasecmp(a.name.c_str(), "VSR_FILE") == 0 && !a.value.empty())
+            return refuse(o.design + ": post-fit tap assignments (VSR_FILE) are not supported by this build");
+    if (!assign_device_family(part, &error)) return refuse(error);
+    if (!check_design(o.design, &error)) return refuse(error);
+    // Every output must be possible before minutes go into the fit.
+    const FIT_OUTPUTS outputs = fit_outputs(o.design, o.out_dir, o.journal);
+    if (!prepare_outputs(outputs, &error)) return refuse(error);
     FLOW flow;
     std::string missing;
-    if (!flow.resolve(&missing)) {
-        std::fprintf(stderr, "orvane_fit: the flow library lacks %s\n", missing.c_str());
-        return 2;
-    }
-    if (!DMGR_UTILITY::create_device(part)) {
-        std::fprintf(stderr, "orvane_fit: cannot create the device of part %s\n", dstr_get_user_string(part));
-        return 2;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(o.out_dir, ec);
-    if (ec || !std::filesystem::is_directory(o.out_dir)) {
-        std::fprintf(stderr, "orvane_fit: cannot create the output folder %s: %s\n", o.out_dir.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
-        HOST::clear_current_design();
-        return 2;
-    }
+    if (!flow.resolve(&missing)) return refuse("the flow library lacks " + missing);
+    if (!DMGR_UTILITY::create_device(part)) return refuse(std::string("cannot create the device of part ") + dstr_get_user_string(part));
+    if (const DEV_DEVICE* device = DMGR_UTILITY::get_current_device()) check_design_locations(*device);
 
     std::printf("Fitting %s on %s\n", o.design.c_str(), dstr_get_user_string(part));
-    HOST::set_fitter_status_listener(print_progress);
+    HOST::set_fitter_status_listener(print_fitter_progress);
+    HOST::set_engine_progress_listener(print_engine_progress);
 
     CMP_FACADE cmp(part);
     STAGES stages;
@@ -391,25 +472,20 @@ int run_fit(const OPTIONS& o)
         return check_fit();
     });
     const bool ok = stages.ok();
-    const std::string summary = env ? fit_summary(part, stages.times()) : std::string();
-    std::fputs(summary.c_str(), stdout);
+    HOST::set_engine_progress_listener(nullptr);
+    FIT_REACHED reached;
+    reached.placed = stages.done("placement");
+    reached.routed = stages.done("routing");
+    reached.fitted = ok;
+    const FIT_SUMMARY summary = env ? fit_summary(part, stages.times(), reached) : FIT_SUMMARY();
+    std::fputs(summary.text.c_str(), stdout);
     if (env) HOST::install_netlist_reuse_utility(env, nullptr);
     current_stage() = "shutdown";
     snapshots.shutdown();
     flow.shutdown();
     HOST::set_fitter_status_listener(nullptr);
 
-    const std::string base = (std::filesystem::path(o.out_dir) /
-                              std::filesystem::path(o.design).stem()).string();
-    // Only a complete fit is written as a fitted design; a failed one leaves
-    // no fitted design behind, not even one of an earlier run.
-    std::filesystem::remove(base + ".fit.json", ec);
-    bool written = true;
-    if (ok && !HOST::yhd_save_fitted_design(base + ".fit.json", error)) {
-        std::fprintf(stderr, "orvane_fit: cannot write the fitted design: %s\n", error.c_str());
-        written = false;
-    }
-    written = write_report(cmp.get_revision_name(), base + ".fit.rpt", summary) && written;
+    const bool written = write_results(ok, outputs, cmp.get_revision_name(), summary);
     HOST::clear_current_design();
     // A fit whose results could not be written has not succeeded.
     std::printf("%s\n", ok && written ? "Fit succeeded" : "Fit failed");

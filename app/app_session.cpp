@@ -12,6 +12,7 @@
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "msg/msg_host.h"
+#include "msg/msg_host_msgs.h"
 #include "msg_internal_error.h"
 
 #include <dlfcn.h>
@@ -161,6 +162,8 @@ int run(int argc, char** argv, const OPTIONS& o)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    for (const HOST::CFG_UNKNOWN_SETTING& u : HOST::cfg_take_unknown_settings())
+        msg_post(MSG_HOST::W::UNKNOWN_SETTING(u.name, u.source, u.closest), nullptr);
     if (!o.project.empty() && !open_project(o, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;

@@ -1,4 +1,5 @@
 #include "app_summary.h"
+#include "app_timing.h"
 
 #include "cdb/cdb_design_file.h"
 #include "cdb_chip_db_entry.h"
@@ -28,7 +29,7 @@ std::string format(const char* fmt, double a, double b = 0, double c = 0)
     return buf;
 }
 
-void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, bool placed)
 {
     const DYGR_PLACE_INFO& place = *die.get_place_info();
     size_t luts = 0, regs = 0, dsps = 0, rams = 0, ios = 0, atoms = 0;
@@ -40,7 +41,7 @@ void utilisation(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const 
         dsps += a->is_mac();
         rams += a->is_ram() || a->is_lutram();
         ios += a->is_io_pad();
-        if (!a->is_placed()) continue;
+        if (!placed || !a->is_placed()) continue;
         const uint32_t block = place.get_top_level_block_gid(a->get_location_index());
         used[place.get_element_type(block)].insert(block);
     }
@@ -76,84 +77,11 @@ void wires(std::ostringstream& os, const CDB_RE_ROUTING& routing, const DYGR_DIE
        << wire_count << " wires, wire length " << length << "\n";
 }
 
-// The slow corner (the first loaded one that is not fast) and the fast
-// corner (the first fast one); either may be absent.
-void pick_corners(const TDB_NETLIST& tdb, const TDB_CORNER*& slow, const TDB_CORNER*& fast)
-{
-    slow = fast = nullptr;
-    for (const auto& c : tdb.get_corner_manager()->get_corners()) {
-        if (c->get_model().is_fast()) {
-            if (!fast) fast = c.get();
-        } else if (!slow && !c->get_model().is_hold_only_corner()) {
-            slow = c.get();
-        }
-    }
-}
-
-std::string slack_text(const std::map<int, int32_t>& m, int clock)
-{
-    auto it = m.find(clock);
-    return it != m.end() && STA_KX2::is_valid_slack_for_signoff(it->second) ? std::to_string(it->second) + " ps" : "n/a";
-}
-
-// Setup is signed off at the slow corner and hold at the fast one; each
-// corner's pair is listed below. Without a routing there is no result to
-// sign off: slacks from placement estimates would read like one.
-void timing(std::ostringstream& os, const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing,
-            const DEV_DEVICE& device, bool routed)
-{
-    if (!routed) {
-        os << "  Timing: not available without a routing\n";
-        return;
-    }
-    TDB_BUILD_INPUT input;
-    input.netlist = &netlist;
-    input.routing = &routing;
-    input.device = &device;
-    if (const HOST::DESIGN_DATA* d = HOST::current_design())
-        for (const HOST::DESIGN_CLOCK& c : d->clocks) input.clocks.push_back({c.name, c.period_ps, c.target});
-    TDB_NETLIST* tdb = HOST::tdb_manager().build_tdb_netlist(input);
-    if (!tdb || !sta_full_update_timing(true)) {
-        os << "  Timing: not analysed\n";
-        return;
-    }
-    TDB_CORNER_MANAGER& corners = *tdb->get_corner_manager();
-    const TDB_TIMING_MODEL current = corners.get_current_corner();
-    const TDB_CORNER* slow = nullptr;
-    const TDB_CORNER* fast = nullptr;
-    pick_corners(*tdb, slow, fast);
-    struct CORNER_SLACKS {
-        std::string name;
-        std::map<int, int32_t> setup, hold;
-    };
-    std::vector<CORNER_SLACKS> per_corner;
-    std::map<int, int32_t> setup, hold;
-    for (const auto& c : corners.get_corners()) {
-        corners.change_corner(c->get_model());
-        CORNER_SLACKS cs{c->get_model().get_debug_string(), sta_get_wns_map(), sta_get_worst_hold_slack_map()};
-        if (c.get() == (slow ? slow : fast)) setup = cs.setup;
-        if (c.get() == (fast ? fast : slow)) hold = cs.hold;
-        per_corner.push_back(std::move(cs));
-    }
-    corners.change_corner(current);
-    const std::vector<TDB_CLOCK>& clocks = tdb->get_clocks();
-    if (clocks.empty()) os << "  Timing: no clocks\n";
-    for (size_t i = 0; i < clocks.size(); ++i) {
-        const int id = static_cast<int>(i);
-        os << "  Clock " << clocks[i].name << " (period " << clocks[i].period_ps << " ps): worst setup slack "
-           << slack_text(setup, id) << (slow ? " (slow corner)" : "") << ", worst hold slack " << slack_text(hold, id)
-           << (fast ? " (fast corner)" : "") << "\n";
-        if (per_corner.size() < 2) continue;
-        for (const CORNER_SLACKS& cs : per_corner)
-            os << "    corner " << cs.name << ": setup " << slack_text(cs.setup, id) << ", hold " << slack_text(cs.hold, id)
-               << "\n";
-    }
-}
-
 } // namespace
 
-std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stages)
+FIT_SUMMARY fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stages, const FIT_REACHED& reached)
 {
+    FIT_SUMMARY out;
     std::ostringstream os;
     os << "Fit summary\n";
     os << "  Device: " << dstr_get_user_string(part) << " (family " << DEV_PART_MANAGER::get_family_of(part) << ")\n";
@@ -161,12 +89,18 @@ std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     CDB_CHIP_DB_ENTRY* entry = env ? env->get_chip_db_entry() : nullptr;
     if (entry && entry->get_atom_netlist() && device && device->get_die_info()) {
-        utilisation(os, *entry->get_atom_netlist(), *device->get_die_info());
-        wires(os, *entry->get_routing(), *device->get_die_info());
-        bool routed = false;
-        for (const STAGE_TIME& s : stages)
-            if (s.stage == "routing") routed = s.ok;
-        timing(os, *entry->get_atom_netlist(), *entry->get_routing(), *device, routed);
+        utilisation(os, *entry->get_atom_netlist(), *device->get_die_info(), reached.placed);
+        if (reached.routed) wires(os, *entry->get_routing(), *device->get_die_info());
+        if (reached.fitted) {
+            const TIMING_OUTCOME t = analyse_timing(*entry->get_atom_netlist(), *entry->get_routing(), *device);
+            os << t.summary;
+            out.paths = t.paths;
+        } else {
+            // Slacks from placement estimates or a fit that stopped would read
+            // like a sign-off result.
+            os << (reached.routed ? "  Timing: not analysed (the fit did not complete)\n"
+                                  : "  Timing: not available without a routing\n");
+        }
     }
     int errors = 0, warnings = 0, infos = 0;
     if (MSG_REPORT* r = msg_get_default_report()) {
@@ -182,7 +116,8 @@ std::string fit_summary(DEV_PART_ENUM part, const std::vector<STAGE_TIME>& stage
         total += s.seconds;
     }
     os << format("    total: %.2f s\n", total);
-    return os.str();
+    out.text = os.str();
+    return out;
 }
 
 } // namespace APP

@@ -20,6 +20,8 @@
 #                              in tests/CMakeLists.txt
 #   bench/<folder>/*.{cpp,h}   one benchmark program per folder
 #   app/*.{cpp,h}              orvane_fit
+#   fuzz/*.{cpp,h}             the fuzz harnesses (fuzz_<name>.cpp each one
+#                              program) and their support
 #
 # and no two headers anywhere may share a file name (a quoted include of the
 # name would find whichever comes first).
@@ -110,6 +112,9 @@ why()
       [ $n = 3 ] || echo "a benchmark lies flat in bench/<folder>/" ;;
     app)
       [ $n = 2 ] || echo "app/ holds no folders" ;;
+    fuzz)
+      [ $n = 2 ] || { echo "fuzz/ holds no folders"; return; }
+      case "$name" in fuzz_*.cpp|*.h) ;; *) echo "a fuzz harness is named fuzz_<name>.cpp";; esac ;;
     *)
       echo "not a place for sources" ;;
   esac

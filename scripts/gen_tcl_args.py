@@ -482,6 +482,14 @@ class LIBRARY:
           "// parser's status with its error in the interpreter.\n")
         for c in self.cmds:
             w(t("int xx_init_%s(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);\n") % c.definition)
+        w(t("\n// Every command's parse entry with its package and command word, for tools\n"
+            "// that drive the argument parser alone (the fuzz harness).\n"
+            "struct XX_AUTO_PARSE_ENTRY {\n"
+            "    const char* package;\n"
+            "    const char* command;\n"
+            "    int (*parse)(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);\n"
+            "};\n"
+            "extern const XX_AUTO_PARSE_ENTRY xx_auto_parse_entries[%d];\n") % len(self.cmds))
 
         w("\n// ---- packages ----------------------------------------------------------\n\n")
         w("// Handlers of the callback tables.\n")
@@ -709,6 +717,11 @@ class LIBRARY:
             w(t("int xx_init_%s(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[])\n{\n"
                 "    return parse(XX_AUTO_SLOT_%s, &xx_auto_%s_cmd_def, args, stop, objc, objv);\n}\n\n")
               % (c.definition, c.upper, c.definition))
+
+        w(t("const XX_AUTO_PARSE_ENTRY xx_auto_parse_entries[%d] = {\n") % len(self.cmds))
+        for c in self.cmds:
+            w(t("    {%s, %s, &xx_init_%s},\n") % (cstr(c.package), cstr(c.word), c.definition))
+        w("};\n\n")
 
         # packages
         w("// ---- packages --------------------------------------------------------------\n\n")

@@ -17,6 +17,16 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The fuzz harnesses need clang with its libFuzzer and sanitizer run-time
+# libraries: asked for only when clang++ cannot build a fuzz program.
+probe=$(mktemp -d)
+if ! { command -v clang++ >/dev/null 2>&1 &&
+       printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+         clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o "$probe/probe" >/dev/null 2>&1; }; then
+  missing+=(clang libclang-rt-dev)
+fi
+rm -rf "$probe"
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

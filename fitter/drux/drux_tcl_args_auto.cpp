@@ -835,6 +835,22 @@ int drux_init_mark_as_tepi(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const
     return parse(DRUX_AUTO_SLOT_MARK_AS_TEPI, &drux_auto_mark_as_tepi_cmd_def, args, stop, objc, objv);
 }
 
+const DRUX_AUTO_PARSE_ENTRY drux_auto_parse_entries[13] = {
+    {"drux", "drux_load_stage", &drux_init_load_stage},
+    {"drux", "drux_commit_stage", &drux_init_commit_stage},
+    {"drux", "drux_apply_atom_settings", &drux_init_apply_atom_settings},
+    {"drux", "drux_run_u2b", &drux_init_run_u2b},
+    {"drux", "drux_check_ip_available", &drux_init_check_ip_available},
+    {"drux", "drux_place_constrained", &drux_init_place_constrained},
+    {"drux", "drux_place_atom", &drux_init_place_atom},
+    {"drux", "drux_route_auto", &drux_init_route_auto},
+    {"drux", "drux_print_route", &drux_init_print_route},
+    {"drux", "drux_place_unplaced_auto", &drux_init_place_unplaced_auto},
+    {"drux", "drux_insert_virtual_ios", &drux_init_insert_virtual_ios},
+    {"drux", "drux_populate_a2c_carry_chains", &drux_init_populate_a2c_carry_chains},
+    {"drux", "drux_mark_as_tepi", &drux_init_mark_as_tepi},
+};
+
 // ---- packages --------------------------------------------------------------
 
 const KTCL_CALLBACK drux_drux_tcl_callbacks[14] = {

@@ -794,6 +794,22 @@ int korva_init_port_translation(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* 
     return parse(KORVA_AUTO_SLOT_PORT_TRANSLATION, &korva_auto_port_translation_cmd_def, args, stop, objc, objv);
 }
 
+const KORVA_AUTO_PARSE_ENTRY korva_auto_parse_entries[13] = {
+    {"korva", "korva_do_dsp_sign_ext", &korva_init_do_dsp_sign_ext},
+    {"korva", "korva_do_ram_op", &korva_init_do_prefit_ram_op},
+    {"eco_fitter", "test_resynthesis", &korva_init_test_resynthesis},
+    {"eco_fitter", "test_retiming", &korva_init_test_retiming},
+    {"eco_fitter", "test_reroute", &korva_init_test_reroute},
+    {"eco_fitter", "test_replace", &korva_init_test_replace},
+    {"eco_fitter", "test_bypass_removal", &korva_init_test_bypass_removal},
+    {"eco_fitter", "test_useful_skew", &korva_init_test_useful_skew},
+    {"eco_fitter", "test_remove_wireluts", &korva_init_test_remove_wireluts},
+    {"eco_fitter", "test_route_hold_fixup", &korva_init_test_route_hold_fixup},
+    {"eco_fitter", "test_tbff", &korva_init_test_tbff},
+    {"eco_fitter", "clear_tbff", &korva_init_clear_tbff},
+    {"eco_fitter", "port_translation", &korva_init_port_translation},
+};
+
 // ---- packages --------------------------------------------------------------
 
 const KTCL_CALLBACK korva_eco_fitter_tcl_callbacks[21] = {

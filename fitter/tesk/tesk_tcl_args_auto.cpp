@@ -2465,6 +2465,53 @@ int tesk_init_rpt_bcm_atoms(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* cons
     return parse(TESK_AUTO_SLOT_RPT_BCM_ATOMS, &tesk_auto_rpt_bcm_atoms_cmd_def, args, stop, objc, objv);
 }
 
+const TESK_AUTO_PARSE_ENTRY tesk_auto_parse_entries[44] = {
+    {"eco_advanced", "eco", &tesk_init_eco_command},
+    {"eco", "eco_load_design", &tesk_init_eco_load_design},
+    {"eco", "eco_commit_design", &tesk_init_eco_commit_design},
+    {"eco", "make_connection", &tesk_init_eco_connect},
+    {"eco", "remove_connection", &tesk_init_eco_disconnect},
+    {"eco", "modify_lutmask", &tesk_init_eco_modify_lutmask},
+    {"eco", "adjust_pll_refclk", &tesk_init_eco_adjust_pll},
+    {"eco", "modify_pll_mcnt", &tesk_init_eco_modify_pll_mcnt},
+    {"eco", "modify_io_slew_rate", &tesk_init_eco_modify_io_slew_rate},
+    {"eco", "modify_io_current_strength", &tesk_init_eco_modify_io_current_strength},
+    {"eco", "modify_io_delay_chain", &tesk_init_eco_modify_io_delay_chain},
+    {"eco", "create_new_node", &tesk_init_eco_create_node},
+    {"eco", "create_wirelut", &tesk_init_eco_create_wirelut},
+    {"eco", "place_node", &tesk_init_eco_place_node},
+    {"eco", "report_legal_locations", &tesk_init_eco_report_legal_locations},
+    {"eco", "update_mif_files", &tesk_init_eco_update_mif_files},
+    {"eco", "physical_synthesis", &tesk_init_eco_physical_synthesis},
+    {"eco", "print_tappable_registers", &tesk_init_print_tappable_registers},
+    {"eco", "print_tappable_iterms", &tesk_init_print_tappable_iterms},
+    {"eco", "report_ports", &tesk_init_eco_report_ports},
+    {"eco", "remove_node", &tesk_init_eco_remove_node},
+    {"eco", "unplace_node", &tesk_init_eco_unplace_node},
+    {"eco", "report_unplaced_nodes", &tesk_init_eco_report_unplaced_nodes},
+    {"fitter_utilities", "fit_get_netlist_cookie", &tesk_init_get_netlist_cookie},
+    {"fitter_utilities", "fit_dump_atom_netlist", &tesk_init_dump_atom_netlist},
+    {"fitter_utilities", "fit_rpt_summary", &tesk_init_rpt_summary},
+    {"fitter_utilities", "fit_debug", &tesk_init_fit_debug},
+    {"fitter_utilities", "fit_rpt_gid", &tesk_init_rpt_gid},
+    {"fitter_utilities", "fit_find_gid", &tesk_init_find_gid},
+    {"fitter_utilities", "fit_find_node_loc", &tesk_init_find_node_loc},
+    {"fitter_utilities", "fit_rpt_block", &tesk_init_rpt_block},
+    {"fitter_utilities", "fit_rpt_blocks", &tesk_init_rpt_blocks},
+    {"fitter_utilities", "fit_rpt_route_nodes", &tesk_init_rpt_route_nodes},
+    {"fitter_utilities", "fit_rpt_block_icd_ports", &tesk_init_rpt_block_icd_ports},
+    {"fitter_utilities", "fit_rpt_opt_dly", &tesk_init_rpt_opt_dly},
+    {"fitter_utilities", "fit_rpt_opt_dly_path", &tesk_init_rpt_opt_dly_path},
+    {"fitter_utilities", "fit_rpt_connectivity", &tesk_init_rpt_connectivity},
+    {"fitter_utilities", "fit_rpt_dem_dly", &tesk_init_rpt_dem_dly},
+    {"fitter_utilities", "fit_rpt_dem_cmp", &tesk_init_rpt_dem_cmp},
+    {"fitter_utilities", "fit_report_routing_delays", &tesk_init_report_routing_delays},
+    {"fitter_utilities", "fit_rpt_portmap", &tesk_init_rpt_portmap},
+    {"fitter_utilities", "fit_place_atom", &tesk_init_place_atom},
+    {"fitter_utilities", "fit_rpt_sectors", &tesk_init_rpt_sectors},
+    {"fitter_utilities", "fit_rpt_bcm_atoms", &tesk_init_rpt_bcm_atoms},
+};
+
 // ---- packages --------------------------------------------------------------
 
 const KTCL_CALLBACK tesk_eco_tcl_callbacks[23] = {

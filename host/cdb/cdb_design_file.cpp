@@ -4,6 +4,7 @@
 // cdb_design_read_yosys.cpp). Both build into a fresh DESIGN_DATA and throw
 // LOAD_ERROR with a message on the first problem; the caller keeps nothing
 // of a failed load. The writer is cdb_design_write.cpp.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include "cdb/cdb_design_file.h"
@@ -46,16 +47,23 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
     try {
         // A file is read as is, never recorded into an active undo log.
         CDB_UNDO_SCOPE no_undo(nullptr);
+        int line = 0;
+        if (JSON_CHECKED::nesting_depth(text, JSON_CHECKED::MAX_NESTING, &line) > JSON_CHECKED::MAX_NESTING)
+            fail(label + ": nesting deeper than " + std::to_string(JSON_CHECKED::MAX_NESTING) + " levels (line " +
+                 std::to_string(line) + ")");
         json root;
         try {
             root = json::parse(text);
-        } catch (const json::parse_error& e) {
-            fail(label + ": not valid JSON: " + e.what());
+        } catch (const json::exception& e) {
+            // A syntax error, or a number outside the range of a double.
+            fail(label + ": not valid JSON: " + JSON_CHECKED::library_reason(e));
         }
         if (!root.is_object()) fail(label + ": not a design (the top level is not an object)");
         try {
             if (root.contains("format")) {
-                if (root.at("format") != FORMAT_TAG) fail(label + ": unknown format " + root.at("format").dump());
+                if (root.at("format") != FORMAT_TAG)
+                    fail(label + ": unknown format " + JSON_CHECKED::excerpt(root.at("format")) + " (expected \"" +
+                         FORMAT_TAG + "\")");
                 d.source_format = "orvane";
                 DESIGN_FILE::resolve_preserved_partitions(root, label, d);
                 DESIGN_FILE::read_orvane_design(root, label, d);
@@ -66,7 +74,8 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
                 fail(label + ": not a design (neither \"format\" nor \"modules\")");
             }
         } catch (const json::exception& e) {
-            fail(label + ": malformed design: " + e.what());
+            // The readers check every value they use; this is the last guard.
+            fail(label + ": malformed design: " + JSON_CHECKED::library_reason(e));
         }
         std::string problems;
         if (!cdb_check_netlist(*d.netlist, &problems)) fail(label + ": inconsistent netlist: " + problems);
@@ -86,7 +95,9 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
             check.attach_atom_netlist(d.netlist.get());
             try {
                 ROUTING_READER{check, routing_atoms_by_id(*d.netlist), {}}.read(d.routing);
-            } catch (const std::exception& e) {
+            } catch (const json::exception& e) {
+                fail(label + ": routing: " + JSON_CHECKED::library_reason(e));
+            } catch (const std::runtime_error& e) {
                 fail(label + ": " + e.what());
             }
         }
@@ -102,9 +113,14 @@ bool read_design_text(const std::string& text, const std::string& label, DESIGN_
 
 bool read_design_file(const std::string& path, DESIGN_DATA& out, std::string& error)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a design file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be read";
+        error = path + (std::filesystem::exists(path, ec) ? ": cannot be read" : ": no such file");
         return false;
     }
     std::ostringstream text;

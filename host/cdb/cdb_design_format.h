@@ -8,6 +8,7 @@
 #include <string>
 #include <nlohmann/json.hpp>
 #include "cdb/cdb_design_file.h"
+#include "cdb/cdb_json_checked.h"
 
 namespace HOST {
 namespace DESIGN_FILE {
@@ -17,15 +18,19 @@ const int FORMAT_VERSION = 1;
 
 // The first problem of a file, with the file, the object and the problem
 // named; the caller keeps nothing of a failed load.
-struct LOAD_ERROR : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using LOAD_ERROR = JSON_VALUE_ERROR;
+
+// The longest clock period a design may give: one second.
+constexpr long long MAX_CLOCK_PERIOD_PS = 1000000000000LL;
+
+// Black boxes may nest this deep; the netlist's own walks recurse per level.
+constexpr int MAX_BOX_NESTING = 256;
 
 [[noreturn]] inline void fail(const std::string& text) { throw LOAD_ERROR(text); }
 
 // The readers build into `d` (a fresh design with its namespace and empty
-// netlist) and throw LOAD_ERROR, or a JSON exception for a malformed value,
-// on the first problem. `label` names the source in messages.
+// netlist) and throw LOAD_ERROR on the first problem, naming the object and
+// the field. `label` names the source in messages.
 void read_orvane_design(const nlohmann::json& root, const std::string& label, DESIGN_DATA& d);
 void read_yosys_design(const nlohmann::json& root, const std::string& label, DESIGN_DATA& d);
 // Puts the contents of every black box that names an earlier fitted design

@@ -2,7 +2,11 @@
 // terms, parameters and names, nested black-box netlists, clocks,
 // assignments and the routing of a fitted design, read into a fresh design.
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,66 +27,62 @@ using json = nlohmann::json;
 YSYM symbol_from_text(const std::string& full, const std::string& where)
 {
     size_t sep = full.find("::");
-    if (sep == std::string::npos) fail(where + ": symbol \"" + full + "\" has no namespace");
+    if (sep == std::string::npos) fail(where + ": symbol " + JSON_CHECKED::excerpt(json(full)) + " has no namespace (NS::text)");
     YSYM ns = YSYM::use_namespace(full.substr(0, sep).c_str());
-    if (ns.is_null()) fail(where + ": symbol \"" + full + "\" has an unknown namespace");
+    if (ns.is_null()) fail(where + ": symbol " + JSON_CHECKED::excerpt(json(full)) + " has an unknown namespace");
     return YSYM::use(ns, full.substr(sep + 2).c_str());
 }
 
+using namespace JSON_CHECKED;
+
+constexpr long long U16 = 0xFFFF;
+constexpr long long U32 = 0xFFFFFFFFLL;
+
 struct ORVANE_READER {
     DESIGN_DATA& d;
+    std::string label;
     uint32_t max_id = 0;
-
-    const json& need(const json& o, const char* key, const std::string& where)
-    {
-        if (!o.is_object() || !o.contains(key)) fail(where + ": missing \"" + key + "\"");
-        return o.at(key);
-    }
-    template <class T>
-    T get(const json& o, const char* key, const std::string& where)
-    {
-        const json& v = need(o, key, where);
-        try {
-            return v.get<T>();
-        } catch (const json::exception&) {
-            fail(where + ": \"" + key + "\" has the wrong type");
-        }
-    }
-    template <class T>
-    T get_or(const json& o, const char* key, T dflt, const std::string& where)
-    {
-        if (!o.contains(key)) return dflt;
-        return get<T>(o, key, where);
-    }
 
     struct PENDING {
         CDB_ATOM_OTERM* source;
-        json fanout;
+        const json* fanout;
         std::string where;
     };
 
-    void read_netlist(const json& jn, CDB_ATOM_NETLIST& n, const std::string& where, CDB_ATOM_BLACKBOX* owner)
+    // "atom 3 (id 7 'r')": its place in the list, then what it is.
+    static std::string atom_text(size_t k, uint32_t id, const std::string& name)
     {
-        const json& atoms = need(jn, "atoms", where);
-        if (!atoms.is_array()) fail(where + ": \"atoms\" is not a list");
+        std::string w = "atom " + std::to_string(k) + " (id " + std::to_string(id);
+        if (!name.empty()) w += " '" + clip(name) + "'";
+        return w + ")";
+    }
+
+    void read_netlist(const json& jn, CDB_ATOM_NETLIST& n, const std::string& where, CDB_ATOM_BLACKBOX* owner, int depth)
+    {
+        if (depth > MAX_BOX_NESTING)
+            fail(label + ": black boxes nested deeper than " + std::to_string(MAX_BOX_NESTING) + " levels");
+        const json& atoms = list(need(object(jn, where, "netlist"), "atoms", where), where, "atoms");
         std::unordered_map<uint32_t, CDB_ATOM_NODE*> by_id;
         std::vector<CDB_ATOM_NODE*> order;
         std::vector<PENDING> pending;
         for (size_t k = 0; k < atoms.size(); ++k) {
             const json& ja = atoms[k];
-            std::string aw = where + ": atom " + std::to_string(k);
-            uint32_t id = get<uint32_t>(ja, "id", aw);
-            std::string kind = get<std::string>(ja, "kind", aw);
-            std::string name = get_or<std::string>(ja, "name", "", aw);
-            if (!name.empty()) aw += " '" + name + "'";
+            const std::string at = where + ": atom " + std::to_string(k);
+            object(ja, at, "");
+            const uint32_t id = static_cast<uint32_t>(whole_at(ja, "id", at, 0, U32));
+            const std::string name = text_or(ja, "name", "", at);
+            const std::string atom_name = atom_text(k, id, name);
+            const std::string aw = where + ": " + atom_name;
+            const std::string kind = text_at(ja, "kind", aw);
             CDB_ATOM_NODE* atom = nullptr;
             if (kind == "hier_port") {
-                uint32_t port = get<uint32_t>(ja, "port", aw);
-                if (!owner || port >= owner->get_number_of_ports()) fail(aw + ": boundary port " + std::to_string(port) + " has no box port");
-                atom = owner->get_port(port).inner;
+                const long long port = whole_at(ja, "port", aw, 0, U32);
+                if (!owner || port >= owner->get_number_of_ports())
+                    fail(aw + ": \"port\" " + std::to_string(port) + " is not a port of the black box");
+                atom = owner->get_port(static_cast<uint32_t>(port)).inner;
             } else {
                 atom = CDB_ATOM_FACTORY::create_node(kind, false);
-                if (!atom) fail(aw + ": unknown atom kind \"" + kind + "\"");
+                if (!atom) fail(aw + ": unknown atom kind " + excerpt(json(kind)));
                 // The file's id first: the id a new atom is born with may be
                 // one the file gave an atom read before.
                 if (by_id.count(id) != 0) {
@@ -99,179 +99,234 @@ struct ORVANE_READER {
             if (name.empty() && atom->is_io_pad()) fail(aw + ": a pin needs a name");
             if (!name.empty()) {
                 HDB_INSTANCE_NAME* in = d.names->use_path(name);
-                if (!in) fail(aw + ": bad name");
+                if (!in) fail(aw + ": \"name\" " + excerpt(json(name)) + " is not a hierarchical name (a|b|c)");
                 CDB_ATOM_MUTATOR::set_name(atom, in);
             }
             read_data(ja, atom, aw);
-            if (kind == "blackbox") read_box(ja, static_cast<CDB_ATOM_BLACKBOX*>(atom), aw);
+            if (kind == "blackbox") read_box(ja, static_cast<CDB_ATOM_BLACKBOX*>(atom), aw, atom_name, depth);
             read_terms(ja, atom, aw, pending);
         }
         for (CDB_ATOM_NODE* a : order) CDB_ATOM_MUTATOR::move_to_end(a); // file order
-        for (PENDING& p : pending) {
-            if (!p.fanout.is_array()) fail(p.where + ": \"fanout\" is not a list");
-            for (const json& f : p.fanout) {
-                if (!f.is_array() || f.size() != 2 || !f[0].is_number_unsigned() || !f[1].is_number_unsigned())
-                    fail(p.where + ": a fanout is not [atom id, slot]");
-                auto it = by_id.find(f[0].get<uint32_t>());
-                if (it == by_id.end()) fail(p.where + ": fanout to unknown atom " + f[0].dump());
-                CDB_ATOM_ITERM* sink = it->second->get_iterm_slot(f[1].get<uint32_t>());
-                if (!sink) fail(p.where + ": fanout to a missing input slot " + f.dump());
-                if (sink->is_connected()) fail(p.where + ": input " + f.dump() + " has two drivers");
+        for (const PENDING& p : pending) {
+            for (const json& f : list(*p.fanout, p.where, "fanout")) {
+                if (!f.is_array() || f.size() != 2) bad(p.where, "fanout", f, "[atom id, input slot]");
+                const uint32_t to = static_cast<uint32_t>(whole(f[0], p.where, "fanout", 0, U32));
+                const uint32_t slot = static_cast<uint32_t>(whole(f[1], p.where, "fanout", 0, U32));
+                auto it = by_id.find(to);
+                if (it == by_id.end()) fail(p.where + ": fanout to unknown atom " + std::to_string(to));
+                CDB_ATOM_ITERM* sink = it->second->get_iterm_slot(slot);
+                if (!sink) fail(p.where + ": fanout to a missing input slot " + excerpt(f));
+                if (sink->is_connected()) fail(p.where + ": input " + excerpt(f) + " has two drivers");
+                if (sink->is_tied()) fail(p.where + ": input " + excerpt(f) + " is tied and driven");
                 CDB_ATOM_MUTATOR::connect(p.source, sink);
             }
         }
-        bool modifiable = get_or<bool>(jn, "modifiable", true, where);
-        if (!modifiable) n.set_modifiable(false);
+        if (!flag_or(jn, "modifiable", true, where)) n.set_modifiable(false);
     }
 
     void read_data(const json& ja, CDB_ATOM_NODE* atom, const std::string& aw)
     {
-        CDB_ATOM_MUTATOR::set_mode(atom, get_or<uint16_t>(ja, "mode", 0, aw));
-        uint64_t bits = get_or<uint64_t>(ja, "bits", 0, aw);
+        CDB_ATOM_MUTATOR::set_mode(atom, static_cast<DEV_PHYS_IMPL_ENUM>(whole_or(ja, "mode", 0, aw, 0, U16)));
+        const uint64_t bits = has(ja, "bits") ? whole_u64(ja.at("bits"), aw, "bits") : 0;
         for (uint32_t b = 0; b < 64; ++b) {
             if (!((bits >> b) & 1u)) continue;
             if (!atom->bit_is_legal(b))
-                fail(aw + ": bit " + std::to_string(b) + " is not legal for a " + CDB_ATOM_FACTORY::get_kind_name(atom));
+                fail(aw + ": \"bits\": bit " + std::to_string(b) + " is not legal for a " + CDB_ATOM_FACTORY::get_kind_name(atom));
             CDB_ATOM_MUTATOR::set_bit(atom, b, true);
         }
-        if (ja.contains("location")) {
-            std::vector<uint32_t> loc = get<std::vector<uint32_t>>(ja, "location", aw);
-            if (loc.size() != 2 || loc[0] > 0xFFFF) fail(aw + ": \"location\" is not [element, gid]");
-            CDB_ATOM_MUTATOR::set_location(atom, static_cast<uint16_t>(loc[0]), loc[1]);
+        if (has(ja, "location")) {
+            const json& loc = ja.at("location");
+            if (!loc.is_array() || loc.size() != 2) bad(aw, "location", loc, "[element, gid]");
+            const long long element = whole(loc[0], aw, "location", 0, U16);
+            const long long gid = whole(loc[1], aw, "location", 0, U32);
+            CDB_ATOM_MUTATOR::set_location(atom, static_cast<uint16_t>(element), static_cast<uint32_t>(gid));
         }
-        if (ja.contains("xy")) {
-            std::vector<float> xy = get<std::vector<float>>(ja, "xy", aw);
-            if (xy.size() != 2) fail(aw + ": \"xy\" is not [x, y]");
-            CDB_ATOM_MUTATOR::set_prior_xy(atom, xy[0], xy[1]);
+        if (has(ja, "xy")) {
+            const json& xy = ja.at("xy");
+            if (!xy.is_array() || xy.size() != 2) bad(aw, "xy", xy, "[x, y]");
+            const double x = real(xy[0], aw, "xy"), y = real(xy[1], aw, "xy");
+            const double big = std::numeric_limits<float>::max();
+            if (std::fabs(x) > big || std::fabs(y) > big) bad(aw, "xy", xy, "two coordinates of single precision");
+            CDB_ATOM_MUTATOR::set_prior_xy(atom, static_cast<float>(x), static_cast<float>(y));
         }
-        if (ja.contains("mask")) {
-            if (!atom->is_lcell_comb()) fail(aw + ": only combinational cells have a mask");
-            std::string hex = get<std::string>(ja, "mask", aw);
+        if (has(ja, "mask")) {
+            if (!atom->is_lcell_comb()) fail(aw + ": only combinational cells have a \"mask\"");
+            const std::string hex = text(ja.at("mask"), aw, "mask");
             char* end = nullptr;
-            unsigned long long m = std::strtoull(hex.c_str(), &end, 16);
-            if (hex.empty() || hex.size() > 16 || *end) fail(aw + ": \"mask\" is not a 64-bit hex number");
+            const unsigned long long m = std::strtoull(hex.c_str(), &end, 16);
+            if (hex.empty() || hex.size() > 16 || *end || !std::isxdigit(static_cast<unsigned char>(hex[0])))
+                bad(aw, "mask", ja.at("mask"), "a 64-bit hex number");
             CDB_ATOM_MUTATOR::set_lutmask(static_cast<CDB_ATOM_LCELL_COMB*>(atom), CDB_LUTMASK(m));
         }
-        if (ja.contains("contents")) {
-            if (!atom->is_ram() && !atom->is_lutram()) fail(aw + ": only memories have contents");
-            CDB_ATOM_MUTATOR::set_contents(static_cast<CDB_ATOM_RAM*>(atom), get<std::vector<uint64_t>>(ja, "contents", aw));
+        if (has(ja, "contents")) {
+            if (!atom->is_ram() && !atom->is_lutram()) fail(aw + ": only memories have \"contents\"");
+            std::vector<uint64_t> words;
+            for (const json& w : list(ja.at("contents"), aw, "contents")) words.push_back(whole_u64(w, aw, "contents"));
+            CDB_ATOM_MUTATOR::set_contents(static_cast<CDB_ATOM_RAM*>(atom), std::move(words));
         }
-        if (ja.contains("params")) {
-            const json& ps = ja.at("params");
-            if (!ps.is_array()) fail(aw + ": \"params\" is not a list");
-            for (const json& p : ps) {
+        if (has(ja, "params")) {
+            for (const json& p : list(ja.at("params"), aw, "params")) {
+                const std::string pw = aw + ": parameter";
+                object(p, aw, "params");
+                const std::string kind_name = text_at(p, "kind", pw);
                 CGA_PARAM_KIND kind;
-                if (!cga_param_kind_from_name(get<std::string>(p, "kind", aw), &kind)) fail(aw + ": unknown parameter kind " + p.dump());
+                if (!cga_param_kind_from_name(kind_name, &kind)) fail(pw + ": unknown parameter kind " + excerpt(json(kind_name)));
+                const uint32_t id = static_cast<uint32_t>(whole_at(p, "id", pw, 0, U32));
                 CDB_ATOM_PARAM_VALUE v;
-                v.number = get_or<int64_t>(p, "value", 0, aw);
-                v.text = get_or<std::string>(p, "text", "", aw);
-                CDB_ATOM_MUTATOR::set_parameter(atom, kind, get<uint32_t>(p, "id", aw), &v);
+                const std::string iw = pw + " " + kind_name + " " + std::to_string(id);
+                v.number = whole_or(p, "value", 0, iw, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+                v.text = text_or(p, "text", "", iw);
+                CDB_ATOM_MUTATOR::set_parameter(atom, kind, id, &v);
             }
         }
-        if (ja.contains("metadata")) {
-            for (const auto& kv : get<std::vector<std::pair<std::string, std::string>>>(ja, "metadata", aw))
-                CDB_ATOM_MUTATOR::set_metadata(atom, symbol_from_text(kv.first, aw), symbol_from_text(kv.second, aw));
+        if (has(ja, "metadata")) {
+            for (const json& kv : list(ja.at("metadata"), aw, "metadata")) {
+                if (!kv.is_array() || kv.size() != 2) bad(aw, "metadata", kv, "[key, value]");
+                CDB_ATOM_MUTATOR::set_metadata(atom, symbol_from_text(text(kv[0], aw, "metadata"), aw),
+                                               symbol_from_text(text(kv[1], aw, "metadata"), aw));
+            }
         }
-        if (ja.contains("mappings")) {
-            for (const auto& kv : get<std::vector<std::pair<uint32_t, std::string>>>(ja, "mappings", aw))
-                CDB_ATOM_MUTATOR::set_term_mapping(atom, kv.first, symbol_from_text(kv.second, aw));
+        if (has(ja, "mappings")) {
+            for (const json& kv : list(ja.at("mappings"), aw, "mappings")) {
+                if (!kv.is_array() || kv.size() != 2) bad(aw, "mappings", kv, "[term key, symbol]");
+                CDB_ATOM_MUTATOR::set_term_mapping(atom, static_cast<uint32_t>(whole(kv[0], aw, "mappings", 0, U32)),
+                                                   symbol_from_text(text(kv[1], aw, "mappings"), aw));
+            }
         }
     }
 
-    void read_box(const json& ja, CDB_ATOM_BLACKBOX* box, const std::string& aw)
+    void read_box(const json& ja, CDB_ATOM_BLACKBOX* box, const std::string& aw, const std::string& atom_name, int depth)
     {
-        if (ja.contains("ports"))
-            for (const json& p : ja.at("ports")) {
-                std::string name = get<std::string>(p, "name", aw);
-                std::string dir = get<std::string>(p, "dir", aw);
-                if (dir != "in" && dir != "out") fail(aw + ": port '" + name + "' has direction \"" + dir + "\"");
+        if (has(ja, "ports"))
+            for (const json& p : list(ja.at("ports"), aw, "ports")) {
+                object(p, aw, "ports");
+                const std::string name = text_at(p, "name", aw + ": port");
+                const std::string pw = aw + ": port " + excerpt(json(name));
+                const std::string dir = text_at(p, "dir", pw);
+                if (dir != "in" && dir != "out") bad(pw, "dir", p.at("dir"), "\"in\" or \"out\"");
                 if (CDB_ATOM_MUTATOR::add_box_port(box, YSYM::use(CDB_BLACKBOX_PORT_NAMESPACE, name), dir == "in") == CDB_NO_PORT)
-                    fail(aw + ": port '" + name + "' is given twice");
+                    fail(pw + ": is given twice");
             }
-        if (!ja.contains("child")) {
+        if (!has(ja, "child")) {
             if (box->get_number_of_ports() != 0) fail(aw + ": a box with ports needs a child netlist");
             box->set_child_netlist(nullptr);
             return;
         }
         box->get_child_netlist()->set_namespace(d.names.get());
-        read_netlist(ja.at("child"), *box->get_child_netlist(), aw, box);
+        // Inside a box, messages name the innermost box only: a deep
+        // hierarchy would otherwise repeat itself in every message.
+        read_netlist(ja.at("child"), *box->get_child_netlist(), label + ": inside black box " + atom_name, box, depth + 1);
+    }
+
+    static const json& term_list(const json& ja, const char* field, const std::string& aw)
+    {
+        static const json none = json::array();
+        return has(ja, field) ? list(ja.at(field), aw, field) : none;
     }
 
     void read_terms(const json& ja, CDB_ATOM_NODE* atom, const std::string& aw, std::vector<PENDING>& pending)
     {
         bool fixed = atom->is_hierarchical(); // terms made with the box port
-        for (const json& t : ja.value("inputs", json::array())) {
-            uint32_t slot = get<uint32_t>(t, "slot", aw);
-            auto type = static_cast<DB_INPUT_PORT_TYPE>(get<uint16_t>(t, "type", aw));
-            uint16_t index = get<uint16_t>(t, "index", aw);
-            std::string tw = aw + ": input slot " + std::to_string(slot);
+        for (const json& t : term_list(ja, "inputs", aw)) {
+            object(t, aw, "inputs");
+            const uint32_t slot = static_cast<uint32_t>(whole_at(t, "slot", aw + ": input", 0, U32));
+            const std::string tw = aw + ": input slot " + std::to_string(slot);
+            const auto type = static_cast<DB_INPUT_PORT_TYPE>(whole_at(t, "type", tw, 0, U16));
+            const auto index = static_cast<uint16_t>(whole_at(t, "index", tw, 0, U16));
             CDB_ATOM_ITERM* term = fixed ? atom->get_iterm_slot(slot) : CDB_ATOM_MUTATOR::create_iterm(atom, type, index);
-            if (!term || term->get_slot() != slot || term->get_port_type() != type) fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom));
-            std::string tie = get_or<std::string>(t, "tie", "", tw);
+            if (!term || term->get_slot() != slot || term->get_port_type() != type)
+                fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom) + " (type " + std::to_string(type) +
+                     ", index " + std::to_string(index) + ")");
+            const std::string tie = text_or(t, "tie", "", tw);
             if (tie == "vcc") CDB_ATOM_MUTATOR::set_tie(term, CDB_ATOM_ITERM::TIE_VCC);
             else if (tie == "gnd") CDB_ATOM_MUTATOR::set_tie(term, CDB_ATOM_ITERM::TIE_GND);
-            else if (!tie.empty()) fail(tw + ": tie \"" + tie + "\" is neither vcc nor gnd");
-            CDB_ATOM_MUTATOR::set_inverted(term, get_or<bool>(t, "inverted", false, tw));
-            CDB_ATOM_MUTATOR::set_connection_kind(term, get_or<uint8_t>(t, "kind", 0, tw));
-            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_INPUT_PORT_TYPE>(get_or<uint16_t>(t, "usage", type, tw)));
-            CDB_ATOM_MUTATOR::set_may_stay_unconnected(term, get_or<bool>(t, "may_open", false, tw));
+            else if (!tie.empty()) bad(tw, "tie", t.at("tie"), "\"vcc\" or \"gnd\"");
+            CDB_ATOM_MUTATOR::set_inverted(term, flag_or(t, "inverted", false, tw));
+            CDB_ATOM_MUTATOR::set_connection_kind(term, static_cast<uint8_t>(whole_or(t, "kind", 0, tw, 0, 31)));
+            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_INPUT_PORT_TYPE>(whole_or(t, "usage", type, tw, 0, U16)));
+            CDB_ATOM_MUTATOR::set_may_stay_unconnected(term, flag_or(t, "may_open", false, tw));
         }
-        for (const json& t : ja.value("outputs", json::array())) {
-            uint32_t slot = get<uint32_t>(t, "slot", aw);
-            auto type = static_cast<DB_OUTPUT_PORT_TYPE>(get<uint16_t>(t, "type", aw));
-            uint16_t index = get<uint16_t>(t, "index", aw);
-            std::string tw = aw + ": output slot " + std::to_string(slot);
+        for (const json& t : term_list(ja, "outputs", aw)) {
+            object(t, aw, "outputs");
+            const uint32_t slot = static_cast<uint32_t>(whole_at(t, "slot", aw + ": output", 0, U32));
+            const std::string tw = aw + ": output slot " + std::to_string(slot);
+            const auto type = static_cast<DB_OUTPUT_PORT_TYPE>(whole_at(t, "type", tw, 0, U16));
+            const auto index = static_cast<uint16_t>(whole_at(t, "index", tw, 0, U16));
             CDB_ATOM_OTERM* term = fixed ? atom->get_oterm_slot(slot) : CDB_ATOM_MUTATOR::create_oterm(atom, type, index);
-            if (!term || term->get_slot() != slot || term->get_port_type() != type) fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom));
-            if (t.contains("name")) {
-                HDB_INSTANCE_NAME* in = d.names->use_path(get<std::string>(t, "name", tw));
-                if (!in) fail(tw + ": bad name");
+            if (!term || term->get_slot() != slot || term->get_port_type() != type)
+                fail(tw + ": no such port on a " + CDB_ATOM_FACTORY::get_kind_name(atom) + " (type " + std::to_string(type) +
+                     ", index " + std::to_string(index) + ")");
+            if (has(t, "name")) {
+                const std::string name = text(t.at("name"), tw, "name");
+                HDB_INSTANCE_NAME* in = d.names->use_path(name);
+                if (!in) bad(tw, "name", t.at("name"), "a hierarchical name (a|b|c)");
                 CDB_ATOM_MUTATOR::set_oterm_name(term, in);
             }
-            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_OUTPUT_PORT_TYPE>(get_or<uint16_t>(t, "usage", type, tw)));
-            if (t.contains("fanout")) pending.push_back(PENDING{term, t.at("fanout"), tw});
+            CDB_ATOM_MUTATOR::set_usage(term, static_cast<DB_OUTPUT_PORT_TYPE>(whole_or(t, "usage", type, tw, 0, U16)));
+            if (has(t, "fanout")) pending.push_back(PENDING{term, &t.at("fanout"), tw});
         }
     }
 
-    void read(const json& root, const std::string& label)
+    void read(const json& root)
     {
-        if (get<int>(root, "version", label) != FORMAT_VERSION) fail(label + ": unsupported version " + root.at("version").dump());
-        d.name = get_or<std::string>(root, "name", "", label);
+        const long long version = whole_at(root, "version", label, std::numeric_limits<long long>::min(),
+                                           std::numeric_limits<long long>::max());
+        if (version != FORMAT_VERSION)
+            fail(label + ": unsupported version " + std::to_string(version) + " (this program reads version " +
+                 std::to_string(FORMAT_VERSION) + ")");
+        d.name = text_or(root, "name", "", label);
         d.netlist->set_namespace(d.names.get());
-        read_netlist(need(root, "netlist", label), *d.netlist, label, nullptr);
-        for (const json& c : root.value("clocks", json::array())) {
-            DESIGN_CLOCK k;
-            k.name = get<std::string>(c, "name", label + ": clock");
-            k.period_ps = get<long long>(c, "period_ps", label + ": clock '" + k.name + "'");
-            k.target = get_or<std::string>(c, "target", "", label + ": clock '" + k.name + "'");
-            if (k.period_ps <= 0) fail(label + ": clock '" + k.name + "' has a period that is not positive");
-            k.uncertainty_ps = get_or<long long>(c, "uncertainty_ps", 0, label + ": clock '" + k.name + "'");
-            if (k.uncertainty_ps < 0) fail(label + ": clock '" + k.name + "' has a negative uncertainty");
-            d.clocks.push_back(k);
-        }
-        for (const json& x : root.value("io_delays", json::array())) {
-            DESIGN_IO_DELAY io;
-            io.port = get<std::string>(x, "port", label + ": io delay");
-            const std::string what = label + ": io delay of '" + io.port + "'";
-            io.clock = get<std::string>(x, "clock", what);
-            const std::string dir = get<std::string>(x, "direction", what);
-            if (dir != "input" && dir != "output") fail(what + ": direction '" + dir + "' is neither input nor output");
-            io.output = dir == "output";
-            io.max_ps = get<long long>(x, "max_ps", what);
-            io.min_ps = get_or<long long>(x, "min_ps", io.max_ps, what);
-            if (io.min_ps > io.max_ps) fail(what + ": min_ps is larger than max_ps");
-            bool known = false;
-            for (const DESIGN_CLOCK& k : d.clocks) known = known || k.name == io.clock;
-            if (!known) fail(what + ": no clock named '" + io.clock + "'");
-            d.io_delays.push_back(io);
-        }
-        for (const json& a : root.value("assignments", json::array())) {
-            DESIGN_ASSIGNMENT x;
-            x.instance = get_or<std::string>(a, "instance", "", label + ": assignment");
-            x.name = get<std::string>(a, "name", label + ": assignment");
-            x.value = get<std::string>(a, "value", label + ": assignment '" + x.name + "'");
-            d.assignments.push_back(x);
-        }
+        read_netlist(need(root, "netlist", label), *d.netlist, label, nullptr, 0);
+        if (has(root, "clocks"))
+            for (const json& c : list(root.at("clocks"), label, "clocks")) {
+                object(c, label, "clocks");
+                DESIGN_CLOCK k;
+                k.name = text_at(c, "name", label + ": clock");
+                const std::string cw = label + ": clock '" + clip(k.name) + "'";
+                k.period_ps = whole_at(c, "period_ps", cw, std::numeric_limits<long long>::min(),
+                                       std::numeric_limits<long long>::max());
+                if (k.period_ps <= 0) fail(cw + ": \"period_ps\" " + std::to_string(k.period_ps) + " is not positive");
+                if (k.period_ps > MAX_CLOCK_PERIOD_PS)
+                    fail(cw + ": \"period_ps\" " + std::to_string(k.period_ps) + " is longer than " +
+                         std::to_string(MAX_CLOCK_PERIOD_PS) + " ps");
+                k.target = text_or(c, "target", "", cw);
+                // Bounded like the period, so the analysis's sums cannot overflow.
+                k.uncertainty_ps = whole_or(c, "uncertainty_ps", 0, cw, std::numeric_limits<long long>::min(),
+                                            std::numeric_limits<long long>::max());
+                if (k.uncertainty_ps < 0) fail(cw + " has a negative uncertainty");
+                if (k.uncertainty_ps > MAX_CLOCK_PERIOD_PS)
+                    fail(cw + ": \"uncertainty_ps\" " + std::to_string(k.uncertainty_ps) + " is longer than " +
+                         std::to_string(MAX_CLOCK_PERIOD_PS) + " ps");
+                d.clocks.push_back(k);
+            }
+        if (has(root, "io_delays"))
+            for (const json& x : list(root.at("io_delays"), label, "io_delays")) {
+                object(x, label, "io_delays");
+                DESIGN_IO_DELAY io;
+                io.port = text_at(x, "port", label + ": io delay");
+                const std::string what = label + ": io delay of '" + clip(io.port) + "'";
+                io.clock = text_at(x, "clock", what);
+                const std::string dir = text_at(x, "direction", what);
+                if (dir != "input" && dir != "output")
+                    fail(what + ": direction '" + clip(dir) + "' is neither input nor output");
+                io.output = dir == "output";
+                io.max_ps = whole_at(x, "max_ps", what, -MAX_CLOCK_PERIOD_PS, MAX_CLOCK_PERIOD_PS);
+                io.min_ps = whole_or(x, "min_ps", io.max_ps, what, -MAX_CLOCK_PERIOD_PS, MAX_CLOCK_PERIOD_PS);
+                if (io.min_ps > io.max_ps) fail(what + ": min_ps is larger than max_ps");
+                bool known = false;
+                for (const DESIGN_CLOCK& k : d.clocks) known = known || k.name == io.clock;
+                if (!known) fail(what + ": no clock named '" + clip(io.clock) + "'");
+                d.io_delays.push_back(io);
+            }
+        if (has(root, "assignments"))
+            for (const json& a : list(root.at("assignments"), label, "assignments")) {
+                object(a, label, "assignments");
+                DESIGN_ASSIGNMENT x;
+                x.instance = text_or(a, "instance", "", label + ": assignment");
+                x.name = text_at(a, "name", label + ": assignment");
+                x.value = text_at(a, "value", label + ": assignment '" + clip(x.name) + "'");
+                d.assignments.push_back(x);
+            }
         if (CDB_ATOM_NODE::s_next_id <= max_id) CDB_ATOM_NODE::s_next_id = max_id + 1;
     }
 };
@@ -299,14 +354,14 @@ void read_blackboxed_partitions(const json& root, const std::string& label, DESI
     std::unordered_map<std::string, CDB_ATOM_NETLIST*> partitions{{"|", d.netlist.get()}};
     collect_partitions(*d.netlist, partitions);
     for (const json& e : list) {
-        if (!e.is_string()) fail(where + ": " + e.dump() + " is not a partition name");
+        if (!e.is_string()) fail(where + ": " + excerpt(e) + " is not a partition name");
         const std::string name = e.get<std::string>();
         auto it = partitions.find(name);
-        if (it == partitions.end()) fail(where + ": '" + name + "' is no partition (a black box with a child netlist)");
+        if (it == partitions.end()) fail(where + ": '" + clip(name) + "' is no partition (a black box with a child netlist)");
         if (it->second->is_modifiable())
-            fail(where + ": '" + name + "' is not preserved (its netlist is not marked \"modifiable\": false)");
+            fail(where + ": '" + clip(name) + "' is not preserved (its netlist is not marked \"modifiable\": false)");
         if (std::find(d.blackboxed_partitions.begin(), d.blackboxed_partitions.end(), name) != d.blackboxed_partitions.end())
-            fail(where + ": '" + name + "' is listed twice");
+            fail(where + ": '" + clip(name) + "' is listed twice");
         d.blackboxed_partitions.push_back(name);
     }
 }
@@ -316,9 +371,8 @@ void read_blackboxed_partitions(const json& root, const std::string& label, DESI
 void read_regions(const json& root, const std::string& label, DESIGN_DATA& d)
 {
     if (!root.contains("regions")) return;
-    ORVANE_READER rd{d};
-    const json& list = root.at("regions");
-    if (!list.is_array()) fail(label + ": regions is not a list");
+    const json& regions = root.at("regions");
+    if (!regions.is_array()) fail(label + ": regions is not a list (it is " + excerpt(regions) + ")");
     std::unordered_map<std::string, std::string> region_of_member;
     std::unordered_set<std::string> names, paths;
     for (CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
@@ -331,35 +385,42 @@ void read_regions(const json& root, const std::string& label, DESIGN_DATA& d)
             p.resize(bar);
         }
     }
-    for (const json& r : list) {
-        if (!r.is_object()) fail(label + ": regions: " + r.dump() + " is not a region");
+    for (const json& r : regions) {
+        if (!r.is_object()) fail(label + ": regions: " + excerpt(r) + " is not a region");
         DESIGN_REGION x;
-        x.name = rd.get<std::string>(r, "name", label + ": region");
-        const std::string where = label + ": region '" + x.name + "'";
+        x.name = text_at(r, "name", label + ": region");
+        const std::string where = label + ": region '" + clip(x.name) + "'";
         if (x.name.empty()) fail(label + ": region without a name");
         if (!names.insert(x.name).second) fail(where + " is listed twice");
-        x.floating = rd.get_or<bool>(r, "floating", false, where);
-        const json& boxes = rd.need(r, "boxes", where);
-        if (!boxes.is_array()) fail(where + ": boxes is not a list");
+        x.floating = flag_or(r, "floating", false, where);
+        const json& boxes = need(r, "boxes", where);
+        if (!boxes.is_array()) fail(where + ": boxes is not a list (it is " + excerpt(boxes) + ")");
         for (const json& b : boxes) {
-            if (!b.is_array() || b.size() != 4) fail(where + ": box " + b.dump() + " is not [x0, y0, x1, y1]");
+            if (!b.is_array() || b.size() != 4) fail(where + ": box " + excerpt(b) + " is not [x0, y0, x1, y1]");
             std::array<int, 4> v{};
-            for (int k = 0; k < 4; ++k) {
-                if (!b[k].is_number_integer()) fail(where + ": box " + b.dump() + " is not [x0, y0, x1, y1]");
-                const long long c = b[k].get<long long>();
-                if (c < 0 || c > 32767) fail(where + ": box " + b.dump() + " has a coordinate outside 0 to 32767");
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (!b[k].is_number_integer()) fail(where + ": box " + excerpt(b) + " is not [x0, y0, x1, y1]");
+                // Unsigned values above the signed range read as negative here.
+                const bool big = b[k].is_number_unsigned() && b[k].get<unsigned long long>() > 32767;
+                const long long c = big ? 32768 : b[k].get<long long>();
+                if (c < 0 || c > 32767) fail(where + ": box " + excerpt(b) + " has a coordinate outside 0 to 32767");
                 v[k] = static_cast<int>(c);
             }
-            if (v[2] < v[0] || v[3] < v[1]) fail(where + ": box " + b.dump() + " has a corner below its other corner");
+            if (v[2] < v[0] || v[3] < v[1]) fail(where + ": box " + excerpt(b) + " has a corner below its other corner");
             x.boxes.push_back(v);
         }
-        for (const json& m : r.value("members", json::array())) {
-            if (!m.is_string()) fail(where + ": member " + m.dump() + " is not an instance path");
-            const std::string path = m.get<std::string>();
-            if (!paths.count(path)) fail(where + ": member '" + path + "' names no instance");
-            auto ins = region_of_member.emplace(path, x.name);
-            if (!ins.second) fail(where + ": member '" + path + "' is a member of region '" + ins.first->second + "' too");
-            x.members.push_back(path);
+        if (has(r, "members")) {
+            const json& members = r.at("members");
+            if (!members.is_array()) fail(where + ": members is not a list (it is " + excerpt(members) + ")");
+            for (const json& m : members) {
+                if (!m.is_string()) fail(where + ": member " + excerpt(m) + " is not an instance path");
+                const std::string path = m.get<std::string>();
+                if (!paths.count(path)) fail(where + ": member '" + clip(path) + "' names no instance");
+                auto ins = region_of_member.emplace(path, x.name);
+                if (!ins.second)
+                    fail(where + ": member '" + clip(path) + "' is a member of region '" + clip(ins.first->second) + "' too");
+                x.members.push_back(path);
+            }
         }
         d.regions.push_back(std::move(x));
     }
@@ -370,17 +431,17 @@ void read_clock_routing_partitions(const json& root, const std::string& label, D
 {
     if (!root.contains("clock_routing_partitions")) return;
     const std::string where = label + ": clock_routing_partitions";
-    const json& list = root.at("clock_routing_partitions");
-    if (!list.is_array()) fail(where + " is not a list");
+    const json& names = root.at("clock_routing_partitions");
+    if (!names.is_array()) fail(where + " is not a list (it is " + excerpt(names) + ")");
     std::unordered_map<std::string, CDB_ATOM_NETLIST*> partitions{{"|", d.netlist.get()}};
     collect_partitions(*d.netlist, partitions);
-    for (const json& e : list) {
-        if (!e.is_string()) fail(where + ": " + e.dump() + " is not a partition name");
+    for (const json& e : names) {
+        if (!e.is_string()) fail(where + ": " + excerpt(e) + " is not a partition name");
         const std::string name = e.get<std::string>();
-        if (partitions.count(name) == 0) fail(where + ": '" + name + "' is no partition (a black box with a child netlist)");
+        if (partitions.count(name) == 0) fail(where + ": '" + clip(name) + "' is no partition (a black box with a child netlist)");
         if (std::find(d.clock_routing_partitions.begin(), d.clock_routing_partitions.end(), name) !=
             d.clock_routing_partitions.end())
-            fail(where + ": '" + name + "' is listed twice");
+            fail(where + ": '" + clip(name) + "' is listed twice");
         d.clock_routing_partitions.push_back(name);
     }
 }
@@ -391,15 +452,15 @@ void read_ip_instances(const json& root, const std::string& label, DESIGN_DATA& 
 {
     if (!root.contains("ip_instances")) return;
     const std::string where = label + ": ip_instances";
-    const json& list = root.at("ip_instances");
-    if (!list.is_array()) fail(where + " is not a list");
-    for (const json& e : list) {
-        if (!e.is_object()) fail(where + ": " + e.dump() + " is not an object with text \"instance\" and \"ip\"");
-        if (!e.contains("instance") || !e.at("instance").is_string() || !e.contains("ip") || !e.at("ip").is_string())
-            fail(where + ": " + e.dump() + " is not an object with text \"instance\" and \"ip\"");
-        const std::string path = e.at("instance").get<std::string>();
-        const std::string ip = e.at("ip").get<std::string>();
-        if (d.names->find_path(path) == nullptr) fail(where + ": '" + path + "' names no instance of the design");
+    const json& entries = root.at("ip_instances");
+    if (!entries.is_array()) fail(where + " is not a list (it is " + excerpt(entries) + ")");
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const json& e = entries[k];
+        const std::string at = where + ": entry " + std::to_string(k);
+        if (!e.is_object()) fail(at + ": " + excerpt(e) + " is not an object with text \"instance\" and \"ip\"");
+        const std::string path = text_at(e, "instance", at);
+        const std::string ip = text_at(e, "ip", at);
+        if (d.names->find_path(path) == nullptr) fail(where + ": '" + clip(path) + "' names no instance of the design");
         d.ip_instances.emplace_back(path, ip);
     }
 }
@@ -408,7 +469,7 @@ void read_ip_instances(const json& root, const std::string& label, DESIGN_DATA& 
 
 void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA& d)
 {
-    ORVANE_READER{d}.read(root, label);
+    ORVANE_READER{d, label}.read(root);
     read_blackboxed_partitions(root, label, d);
     read_regions(root, label, d);
     read_clock_routing_partitions(root, label, d);
@@ -416,7 +477,7 @@ void read_orvane_design(const json& root, const std::string& label, DESIGN_DATA&
     if (root.contains("routing")) {
         const json& r = root.at("routing");
         if (!r.is_object() || !r.contains("trees") || !r.contains("tepi"))
-            fail(label + ": routing is not an object with \"trees\" and \"tepi\"");
+            fail(label + ": \"routing\" is not an object with \"trees\" and \"tepi\"");
         d.routing = r;
     }
 }

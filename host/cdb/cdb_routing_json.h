@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "cdb/cdb_json_checked.h"
 #include "cdb_re_routing_sys.h"
 
 namespace HOST {
@@ -18,16 +19,18 @@ namespace HOST {
 nlohmann::json routing_to_json(const CDB_RE_ROUTING& r,
                                const std::function<bool(const CDB_ATOM_NODE*)>& keep = nullptr);
 
-// Reads trees into a routing; throws std::runtime_error naming the first
-// problem (an unknown atom or port, a malformed node).
+// Reads trees into a routing; throws JSON_VALUE_ERROR (a std::runtime_error)
+// naming the first problem (an unknown atom or port, a malformed node, a
+// bad pipeline-register pair). Iterative: a deep tree is no deeper a call.
 struct ROUTING_READER {
     CDB_RE_ROUTING& r;
     std::unordered_map<uint32_t, CDB_ATOM_NODE*> atoms;
     std::vector<int> ids; // preorder number -> node id
 
-    [[noreturn]] static void bad(const std::string& what) { throw std::runtime_error("routing: " + what); }
+    [[noreturn]] static void bad(const std::string& what) { throw JSON_VALUE_ERROR("routing: " + what); }
     CDB_ATOM_NODE* atom(const nlohmann::json& jp);
-    void node(const nlohmann::json& jn, int parent);
+    // Makes one node (not its children) below `parent` (-1: a root).
+    int node(const nlohmann::json& jn, int parent);
     void read(const nlohmann::json& jr);
 };
 

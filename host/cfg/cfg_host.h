@@ -27,8 +27,29 @@ void cfg_reset();
 // or an unreadable file: false, `error` names the file (and the line), and
 // nothing of the file is kept.
 bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER layer = CFG_LAYER::INI_FILE);
+// The same from text; `label` names the source in messages.
+bool cfg_load_ini_text(const std::string& text, const std::string& label, std::string* error,
+                       CFG_LAYER layer = CFG_LAYER::INI_FILE);
 // One "--set NAME=VALUE" text into the command-line layer.
 bool cfg_set_from_text(const std::string& name_eq_value, std::string* error);
+
+// Both check each value against the setting's kind and range (a bad one
+// refuses the whole file or the --set, naming it); an unknown name is kept
+// and noted for cfg_take_unknown_settings.
+struct CFG_UNKNOWN_SETTING {
+    std::string name;
+    std::string source;  // "FILE:LINE" or "--set"
+    std::string closest; // the known setting nearest in spelling
+};
+// The notes since the last call, in order; taking them clears them.
+std::vector<CFG_UNKNOWN_SETTING> cfg_take_unknown_settings();
+// A value a user gives: true when `name` takes it (or is unknown, which is
+// noted with `source`); false with the reason in `error` ("'abc' is not a
+// whole number", "'2000' is out of range (0 to 1000)").
+bool cfg_check_user_value(const std::string& name, const std::string& value, const std::string& source,
+                          std::string* error);
+bool cfg_is_known_setting(const std::string& name);
+std::string cfg_closest_known_setting(const std::string& name);
 // The layer a setting's value comes from; false when it has none.
 bool cfg_layer_of(const std::string& name, CFG_LAYER* layer);
 // While on, the name of every setting read (cfg_is_on, cfg_get_*) is kept

@@ -226,6 +226,7 @@ bool cfg_parse_time_ps(const std::string& text, long long* picoseconds)
 
 void cfg_reset()
 {
+    cfg_take_unknown_settings();
     STORE& s = store();
     std::unique_lock<std::shared_mutex> g(s.mutex);
     s.entries.clear();
@@ -238,23 +239,36 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
         if (error) *error = "cannot read ini file '" + path + "'";
         return false;
     }
-    // Everything is parsed before anything is kept.
-    std::vector<std::pair<std::string, std::string>> parsed;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        std::string text = trim(strip_comment(line));
-        if (text.empty()) continue;
-        std::string name, value, why;
-        if (!split_assignment(text, &name, &value, &why)) {
-            if (error) *error = path + ":" + std::to_string(number) + ": " + why;
-            return false;
-        }
-        parsed.emplace_back(std::move(name), std::move(value));
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
     if (in.bad()) {
         if (error) *error = "cannot read ini file '" + path + "'";
         return false;
+    }
+    return cfg_load_ini_text(text.str(), path, error, layer);
+}
+
+bool cfg_load_ini_text(const std::string& text, const std::string& label, std::string* error, CFG_LAYER layer)
+{
+    // Everything is parsed before anything is kept.
+    std::vector<std::pair<std::string, std::string>> parsed;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        std::string body = trim(strip_comment(line));
+        if (body.empty()) continue;
+        std::string name, value, why;
+        const std::string where = label + ":" + std::to_string(number);
+        if (!split_assignment(body, &name, &value, &why)) {
+            if (error) *error = where + ": " + why;
+            return false;
+        }
+        if (!HOST::cfg_check_user_value(name, value, where, &why)) {
+            if (error) *error = where + ": setting " + name + ": " + why;
+            return false;
+        }
+        parsed.emplace_back(std::move(name), std::move(value));
     }
     for (const auto& nv : parsed) write(nv.first, layer, nv.second);
     return true;
@@ -263,7 +277,7 @@ bool cfg_load_ini_file(const std::string& path, std::string* error, CFG_LAYER la
 bool cfg_set_from_text(const std::string& name_eq_value, std::string* error)
 {
     std::string name, value, why;
-    if (!split_assignment(name_eq_value, &name, &value, &why)) {
+    if (!split_assignment(name_eq_value, &name, &value, &why) || !cfg_check_user_value(name, value, "--set", &why)) {
         if (error) *error = "--set " + name_eq_value + ": " + why;
         return false;
     }

@@ -2,30 +2,33 @@
 // placer (host/place) and router (host/route), which sit below it.
 #include "trz_facade.h"
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include "cdb_chip_db_entry.h"
 #include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "msg/msg_host_msgs.h"
 #include "place/place.h"
 #include "place_db.h"
 #include "route/route.h"
 
 namespace {
 
-void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); std::fflush(stdout); }
+// A failed placement or routing is the user's to know: an error message,
+// counted with the others.
+void placement_failed(const std::string& why) { msg_post(MSG_HOST::E::PLACEMENT_FAILED(why), nullptr); }
+void routing_failed(const std::string& why) { msg_post(MSG_HOST::E::ROUTING_FAILED(why), nullptr); }
 
 // The current environment's netlist and die, or the reason they are missing.
-bool env_parts(const char* op, CDB_ATOM_NETLIST*& netlist, const DYGR_DIE_INFO*& die)
+bool env_parts(void (*failed)(const std::string&), CDB_ATOM_NETLIST*& netlist, const DYGR_DIE_INFO*& die)
 {
     FITCC_ENV* env = FITCC_ENV::s_env;
     netlist = env ? env->get_atom_netlist() : nullptr;
     FITCC_DEVICE* device = env ? env->get_device() : nullptr;
     die = device ? device->get_die_info() : nullptr;
-    if (!env) print_line(std::string(op) + ": no fitter environment");
-    else if (!netlist) print_line(std::string(op) + ": no atom netlist");
-    else if (!die) print_line(std::string(op) + ": no device");
+    if (!env) failed("no fitter environment");
+    else if (!netlist) failed("no atom netlist");
+    else if (!die) failed("no device");
     return netlist && die;
 }
 
@@ -42,9 +45,9 @@ bool TRZ_FACADE::run_placer()
 {
     CDB_ATOM_NETLIST* netlist = nullptr;
     const DYGR_DIE_INFO* die = nullptr;
-    if (!env_parts("TRZ_FACADE::place", netlist, die)) return false;
+    if (!env_parts(placement_failed, netlist, die)) return false;
     const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die);
-    if (!r.ok) print_line("TRZ_FACADE::place: " + r.error);
+    if (!r.ok) placement_failed(r.error);
     // The placement database follows a successful placement.
     if (r.ok) HOST::place_db_build();
     return r.ok;
@@ -54,14 +57,19 @@ bool TRZ_FACADE::run_router()
 {
     CDB_ATOM_NETLIST* netlist = nullptr;
     const DYGR_DIE_INFO* die = nullptr;
-    if (!env_parts("TRZ_FACADE::route", netlist, die)) return false;
+    if (!env_parts(routing_failed, netlist, die)) return false;
     CDB_CHIP_DB_ENTRY* entry = FITCC_ENV::s_env->get_chip_db_entry();
     if (!entry) {
-        print_line("TRZ_FACADE::route: no chip database entry");
+        routing_failed("no chip database entry");
         return false;
     }
     const HOST::ROUTER_RESULT r = HOST::route_design(*netlist, *die, *entry->get_routing());
-    if (!r.ok) print_line("TRZ_FACADE::route: " + r.summary());
+    if (!r.ok) {
+        const std::string prefix = "routing failed ";
+        std::string why = r.summary();
+        if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
+        routing_failed(why);
+    }
     return r.ok;
 }
 

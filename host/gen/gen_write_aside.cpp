@@ -4,12 +4,15 @@
 #include "gen/gen_write_aside.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "gen/host_journal.h"
 #include "gen_sys.h"
@@ -53,6 +56,9 @@ int create_temporary(const std::string& path, std::string& tmp)
 
 bool write_file_aside(const std::string& path, const std::string& text, std::string& error)
 {
+    // A fault by its step alone, or by its step and this file's name.
+    const std::string leaf = std::filesystem::path(path).filename().string();
+    auto injected = [&leaf](const std::string& step) { return HOST::injected(step) || HOST::injected(step + ":" + leaf); };
     auto failed = [&](const char* what, const char* why) {
         error = path + ": " + what + ": " + why;
         return false;
@@ -70,6 +76,10 @@ bool write_file_aside(const std::string& path, const std::string& text, std::str
     const std::size_t half = text.size() / 2;
     bool ok = write_all(fd, text.data(), half);
     const char* why = ok ? nullptr : std::strerror(errno);
+    if (ok && HOST::injected("write_file_aside:kill:" + leaf)) {
+        ::fsync(fd);
+        ::kill(::getpid(), SIGKILL);
+    }
     if (ok && injected("write_file_aside:write")) {
         ok = false;
         why = INJECTED;
@@ -91,6 +101,31 @@ bool write_file_aside(const std::string& path, const std::string& text, std::str
     if (injected("write_file_aside:rename")) return give_up("cannot be replaced", INJECTED);
     if (std::rename(tmp.c_str(), path.c_str()) != 0) return give_up("cannot be replaced", std::strerror(errno));
     return true;
+}
+
+int remove_stale_temporaries(const std::string& folder, const std::string& prefix)
+{
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // NAME.tmp-PID-N
+        const size_t tag = name.rfind(".tmp-");
+        if (tag == std::string::npos) continue;
+        const std::string rest = name.substr(tag + 5);
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || dash + 1 >= rest.size() ||
+            rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue; // its writer may still be at work
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
 }
 
 } // namespace HOST

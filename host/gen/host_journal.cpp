@@ -1,4 +1,5 @@
 #include "gen/host_journal.h"
+#include "gen/gen_write_aside.h"
 
 #include <algorithm>
 #include <fstream>
@@ -48,11 +49,13 @@ std::vector<std::string> journal_filtered(const std::vector<std::string>& names)
 
 bool journal_write(const std::string& path)
 {
-    std::ofstream os(path);
-    if (!os) return false;
-    std::lock_guard<std::mutex> g(s_mutex);
-    for (const std::string& l : lines()) os << l << '\n';
-    return bool(os);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(s_mutex);
+        for (const std::string& l : lines()) text += l + '\n';
+    }
+    std::string error;
+    return write_file_aside(path, text, error);
 }
 
 void fault_inject(const std::string& name)

@@ -476,7 +476,16 @@ int KTCL_ARGS::process_tcl_command_arguments(const KTCL_CMD* cmd, bool* stop, in
             m_impl->clear();
             m_impl->message = cmd->get_usage(help == KTCL_HELP_LONG_HELP, command.c_str());
             if (stop) *stop = true;
-            if (interp) HOST::KTCL_DETAIL::set_result(interp, m_impl->message);
+            if (interp) {
+                HOST::KTCL_DETAIL::set_result(interp, m_impl->message);
+                // A script shows no results: the help is printed for it.
+                if (!HOST::KTCL_DETAIL::shell_running())
+                    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) {
+                        const std::string line = m_impl->message + "\n";
+                        Tcl_WriteChars(out, line.c_str(), static_cast<int>(line.size()));
+                        Tcl_Flush(out);
+                    }
+            }
             return TCL_OK;
         }
         parser.check();

@@ -25,6 +25,12 @@ int call_guarded(const std::string& command, Tcl_ObjCmdProc* proc, ClientData da
 void on_interpreter_created(Tcl_Interp* interp);
 void on_interpreter_deleted();
 
+// Whether the host's shell is running, which prints every command's
+// result: help is then shown as the result; in a script, where results are
+// not shown, the parser also prints it.
+void set_shell_running(bool running);
+bool shell_running();
+
 // The tail of a namespace-qualified name ("::a::b" gives "b").
 std::string name_tail(const std::string& name);
 

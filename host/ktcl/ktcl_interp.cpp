@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,13 @@ void set_error(Tcl_Interp* interp, const std::string& text, const char* category
     set_result(interp, text);
     Tcl_SetErrorCode(interp, "KTCL", category, static_cast<char*>(nullptr));
 }
+
+namespace {
+std::atomic<bool> s_shell_running{false};
+} // namespace
+
+void set_shell_running(bool running) { s_shell_running = running; }
+bool shell_running() { return s_shell_running; }
 
 std::string name_tail(const std::string& name)
 {
@@ -119,6 +127,10 @@ int ktcl_run_shell() { return ktcl_run_shell(stdin, stdout, stderr); }
 int ktcl_run_shell(std::FILE* in, std::FILE* out, std::FILE* err)
 {
     Tcl_Interp* interp = ktcl_create_interpreter();
+    KTCL_DETAIL::set_shell_running(true);
+    struct SHELL_DONE {
+        ~SHELL_DONE() { KTCL_DETAIL::set_shell_running(false); }
+    } shell_done;
     const bool tty = isatty(fileno(in)) && isatty(fileno(out));
     Tcl_SetVar2(interp, "tcl_interactive", nullptr, tty ? "1" : "0", TCL_GLOBAL_ONLY);
     std::string command;

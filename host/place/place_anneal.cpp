@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gen/gen_progress.h"
 #include "place/place_initial.h"
 #include "ytl_random.h"
 
@@ -41,6 +42,7 @@ public:
         ANNEAL_STATS st;
         if (movable.empty() || s.effort <= 0) return st;
         double t = starting_temperature();
+        const double t0 = t;
         const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
         std::vector<int> best = m.atom_site;
@@ -62,7 +64,9 @@ public:
                 best_cost = cost();
                 best = m.atom_site;
             }
-            if (t < 0.005 * static_cast<double>(cost()) / nets) break;
+            const double t_end = 0.005 * static_cast<double>(cost()) / nets;
+            report_progress(k, t0, t, t_end);
+            if (t < t_end) break;
         }
         for (size_t i = 0; i < per_t; ++i) {
             const int r = try_move(0.0);
@@ -74,6 +78,17 @@ public:
     }
 
 private:
+    // Progress: how far the temperature has fallen towards where the
+    // schedule ends, on a log scale.
+    void report_progress(int k, double t0, double t, double t_end) const
+    {
+        if (!engine_progress_wanted()) return;
+        int percent = 99;
+        if (t0 > t_end && t > t_end && t_end > 0) percent = static_cast<int>(100.0 * std::log(t0 / t) / std::log(t0 / t_end));
+        report_engine_progress("placement", std::min(percent, 99),
+                               "annealing temperature " + std::to_string(k + 1) + ", wire length " + std::to_string(cost()));
+    }
+
     long long cost() const
     {
         long long c = 0;

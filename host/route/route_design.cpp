@@ -26,6 +26,7 @@
 #include <tbb/parallel_for.h>
 
 #include "cfg.h"
+#include "gen/gen_progress.h"
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 #include "route/route_nets.h"
@@ -112,7 +113,9 @@ public:
             r.iterations = pass;
             route_pass(pass == 1, r);
             if (!r.problems.empty()) return false;
-            if (count_overused() == 0) return true;
+            const std::size_t over = count_overused();
+            report_progress(pass, over);
+            if (over == 0) return true;
             grow_history();
             // Geometric growth to a cap far above any base cost; history
             // keeps growing past it, so long-shared elements still sort out.
@@ -122,6 +125,16 @@ public:
     }
 
     const std::vector<NET_ROUTE>& routes() const { return m_routes; }
+
+    // Progress: the share of the first pass's overuse resolved so far.
+    void report_progress(int pass, std::size_t over)
+    {
+        if (!engine_progress_wanted()) return;
+        if (pass == 1) m_first_overuse = over;
+        const int percent = m_first_overuse == 0 ? 100 : static_cast<int>(100 - 100 * over / m_first_overuse);
+        report_engine_progress("routing", percent,
+                               "pass " + std::to_string(pass) + ": " + std::to_string(over) + " routing elements overused");
+    }
 
     std::size_t count_overused() const
     {
@@ -441,6 +454,7 @@ private:
     const NETS& m_nets;
     SETTINGS m_s;
     float m_present = 0;
+    std::size_t m_first_overuse = 0; // progress reports only
     // What a search reads of an element, in one record: an edge relaxation
     // touches one cache line of each table. Stamps stand for resets.
     struct NODE {

@@ -67,7 +67,7 @@ TEST::CLOCK_SINKS check_fitted(const std::string& file, DEV_PART_ENUM part)
 TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
 {
     const std::string path = TEST::design_path(GetParam().design);
-    if (path.empty()) GTEST_SKIP() << GetParam().design << " is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason(GetParam().design);
     const DEV_PART_ENUM part = GetParam().part;
     const std::string part_name = dstr_get_user_string(part);
     const std::string out = out_dir(stem_of(GetParam().design) + "_" + part_name);
@@ -81,19 +81,21 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Routing check: ([0-9]+) nets routed, no routing element used twice")))
         << r.out;
     EXPECT_GT(std::stoi(m[1]), 0);
-    // Progress in the order the stages report it, each with the stage that
-    // reports it.
-    const char* progress[] = {"  0% fitter preparation: design processing without a device",
-                              "  5% fitter preparation: constraints", " 60% fitter preparation: placement",
-                              "100% fitter preparation: placement", "  0% post-route operations: routing",
-                              " 95% post-route operations: routing"};
+    // Progress in stage order, each line naming the stage it belongs to;
+    // the placer and the router report while they run, and a stage's bar
+    // reaches 100% only when the stage is done.
+    const char* progress[] = {"  0% design processing without a device", "  5% constraints",
+                              "% placement: annealing temperature 1, wire length ", "100% placement\n",
+                              "Stage done: placement (", "% routing: pass 1: ", "100% routing\n", "Stage done: routing ("};
     size_t at = 0;
     for (const char* p : progress) {
         const size_t found = r.out.find(p, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\n" << r.out;
         at = found;
     }
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("Progress \\[#{12}-{8}\\]  60% fitter preparation"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("Progress \\[#+-+\\] +[0-9]{1,2}% placement: annealing"))) << r.out;
+    EXPECT_EQ(r.out.find("100% placement", r.out.find("Stage: placement")), r.out.find("100% placement\nStage done"))
+        << "the placement bar is full only at its end\n" << r.out;
     for (const char* line : {"Fit summary", "  Device: ", "  Routing: ", "  Messages: ", "  Time per stage:"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Clock [^ ]+ \\(period [0-9]+ ps\\): worst setup slack"))) << r.out;
@@ -292,15 +294,20 @@ INSTANTIATE_TEST_SUITE_P(Mul2, FitDspCap, ::testing::ValuesIn(dsp_cap_cases()),
 TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
 {
     const std::string path = TEST::design_path("picorv32.json");
-    if (path.empty()) GTEST_SKIP() << "picorv32.json is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason("picorv32.json");
     const std::string out = out_dir("too_large");
     std::filesystem::create_directories(out);
     std::ofstream(out + "/picorv32.fit.json") << "{}";
     const TEST::RUN r = TEST::run_fit(path + " --part VN1S --out " + out);
     EXPECT_EQ(r.status, 1) << r.out;
+    // The reason is an error message; the summary shows no placement,
+    // routing or timing figures of a fit that did not happen.
     EXPECT_NE(r.out.find("Error: The design has 409 IO pins, more than the part's 208 IO pad sites"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Stage failed: post-plan operations"), std::string::npos) << r.out;
+    for (const char* figure : {"blocks used", "  Routing: ", "  Clock ", "slack"})
+        EXPECT_EQ(r.out.find(figure, r.out.find("Fit summary")), std::string::npos) << figure << "
+" << r.out;
     EXPECT_NE(r.out.find("Fit failed"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(out + "/picorv32.fit.json"));
 }

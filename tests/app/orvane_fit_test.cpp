@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -92,6 +93,53 @@ TEST(OrvaneFit, TclExitStillWritesTheJournal)
     RUN r = run_fit("--journal " + journal + " --tcl " + script);
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(std::ifstream(journal).good()) << "journal not written";
+}
+
+TEST(OrvaneFit, PackageHelpPrintsOnceInAScriptAndInTheShell)
+{
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string usage = "usage: remove_node -name <text>";
+    const std::string script = temp_file("help.tcl", "load_package eco\n::orvane::eco::remove_node -help\nputs done\n");
+    RUN r = run_fit("--tcl " + script);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, usage), 1u) << r.out;
+    EXPECT_LT(r.out.find(usage), r.out.find("done")) << r.out;
+    const std::string input = temp_file("help.in", "load_package eco\n::orvane::eco::remove_node -help\n");
+    r = run_fit("--shell < " + input);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(count(r.out, usage), 1u) << r.out;
+}
+
+TEST(OrvaneFit, TheCommandLinePageListsExactlyThePackagesThatLoad)
+{
+    // The page's list, as written.
+    std::ifstream page(std::string(ORVANE_SOURCE_DIR) + "/docs/command-line.md");
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string key = "Packages that load in this build: ";
+    const std::string doc = text.str();
+    const size_t at = doc.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::string list = doc.substr(at + key.size(), doc.find('.', at) - at - key.size());
+    std::set<std::string> listed;
+    for (size_t b = list.find('`'); b != std::string::npos; b = list.find('`', list.find('`', b + 1) + 1))
+        listed.insert(list.substr(b + 1, list.find('`', b + 1) - b - 1));
+    // What the libraries registered, each loaded by its short name.
+    const std::string script = temp_file("packages.tcl",
+                                         "foreach entry [info loaded] { set p [string tolower [lindex $entry 1]]\n"
+                                         "  load_package $p\n  puts \"loads: $p\" }\n");
+    const RUN r = run_fit("--tcl " + script);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::set<std::string> loads;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("loads: ", 0) == 0) loads.insert(line.substr(7));
+    EXPECT_FALSE(loads.empty());
+    EXPECT_EQ(listed, loads) << "docs/command-line.md lists: " << list;
 }
 
 // The retiming stage runs on a device with pipeline-register sites in its

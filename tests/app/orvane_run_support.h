@@ -15,9 +15,11 @@ struct RUN {
     std::string out; // standard output and standard error together
 };
 
-inline RUN run_fit(const std::string& args)
+// Runs orvane_fit with `args` in the folder `dir` (empty: the current one).
+inline RUN run_fit_in(const std::string& dir, const std::string& args)
 {
-    std::string cmd = std::string(ORVANE_BIN_DIR) + "/orvane_fit " + args + " 2>&1";
+    std::string cmd = (dir.empty() ? std::string() : "cd '" + dir + "' && ") + std::string(ORVANE_BIN_DIR) +
+                      "/orvane_fit " + args + " 2>&1";
     RUN r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -28,6 +30,8 @@ inline RUN run_fit(const std::string& args)
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+inline RUN run_fit(const std::string& args) { return run_fit_in("", args); }
 
 inline std::string temp_file(const std::string& name, const std::string& text)
 {

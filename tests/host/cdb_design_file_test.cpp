@@ -10,6 +10,7 @@
 #include "cdb/cdb_design_file.h"
 #include "cdb/cdb_netlist_check.h"
 #include "cdb/cdb_netlist_dump.h"
+#include "cdb/cdb_routing_json.h"
 #include "cdb/cdb_test_builder.h"
 #include "cga_interface.h"
 #include "lregion_manager.h"
@@ -418,6 +419,93 @@ TEST(CdbDesignFile, RealDesignSurvivesARoundTrip)
     EXPECT_EQ(HOST::cdb_dump_netlist(*back.netlist), HOST::cdb_dump_netlist(*d.netlist));
 }
 
+TEST(CdbYosysImport, NamesItMakesNeverCollide)
+{
+    // A user-named register drives the net of a top output port (yosys
+    // writes this for a primitive instance read with -icells), and a hidden
+    // cell's net shares its name with an input port. The pads keep the
+    // ports' names; an output whose net name another atom holds keeps its
+    // own atom's name.
+    const char* text = R"({"modules": {"top": {
+      "ports": {"clk": {"direction": "input", "bits": [2]}, "d": {"direction": "input", "bits": [3]},
+                "q": {"direction": "output", "bits": [4]}, "e": {"direction": "output", "bits": [5]}},
+      "cells": {"q_reg": {"hide_name": 0, "type": "$_DFF_P_", "connections": {"C": [2], "D": [3], "Q": [4]}},
+                "$x": {"hide_name": 1, "type": "$_DFF_P_", "connections": {"C": [2], "D": [4], "Q": [5]}}},
+      "netnames": {"q": {"hide_name": 0, "bits": [4]}, "d": {"hide_name": 0, "bits": [5]}}}}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "t.json", d, error)) << error;
+    CDB_ATOM_NETLIST& n = *d.netlist;
+    for (const char* pad : {"q", "e", "d", "clk"}) {
+        const CDB_ATOM_NODE* a = HOST::cdb_find_atom_by_name(n, pad);
+        ASSERT_NE(a, nullptr) << pad;
+        EXPECT_TRUE(a->is_io_pad()) << pad;
+    }
+    const CDB_ATOM_NODE* q_reg = HOST::cdb_find_atom_by_name(n, "q_reg");
+    ASSERT_NE(q_reg, nullptr);
+    EXPECT_EQ(q_reg->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), "q_reg");
+    // The hidden register is named after its output net "d", which the input pad holds.
+    const CDB_ATOM_NODE* hidden = HOST::cdb_find_atom_by_name(n, "d~1");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->is_ff());
+    EXPECT_EQ(hidden->get_output_term_by_type(DB_OPORT_Q)->get_string_hpath(), "d~1");
+    std::map<std::string, const CDB_ATOM_NODE*> owner;
+    for (const CDB_ATOM_NODE* a : n.nodes()) {
+        for (const CDB_ATOM_OTERM* o : a->coterms()) {
+            auto it = owner.emplace(o->get_string_hpath(), a).first;
+            EXPECT_EQ(it->second, a) << "two atoms give their outputs the name " << it->first;
+        }
+    }
+}
+
+TEST(CdbDesignFile, DeepRoutingTreesReadIterativelyUpToTheNestingBound)
+{
+    // A source, 2000 routing elements in a chain, a sink: 4000 levels of
+    // JSON, inside the bound, read and written again without recursion.
+    const std::string atoms = R"({"atoms": [
+        {"id": 1, "kind": "io_pad_in", "name": "a", "inputs": [{"slot": 0, "type": 20, "index": 0}],
+         "outputs": [{"slot": 0, "type": 3, "index": 0, "fanout": [[2, 0]]}]},
+        {"id": 2, "kind": "io_ibuf", "name": "a~ibuf", "inputs": [{"slot": 0, "type": 0, "index": 0}],
+         "outputs": [{"slot": 0, "type": 252, "index": 0, "fanout": [[3, 0]]}]},
+        {"id": 3, "kind": "io_obuf", "name": "y~obuf", "inputs": [{"slot": 0, "type": 0, "index": 0}]}]})";
+    auto design = [&](int hops, const std::string& tepi) {
+        std::string tree = R"([["i", 3, 0, 0], []])";
+        for (int k = hops; k > 0; --k) tree = R"([["w", )" + std::to_string(k) + "], [" + tree + "]]";
+        tree = R"([["o", 2, 252, 0], [)" + tree + "]]";
+        return R"({"format": "orvane-design", "version": 1, "netlist": )" + atoms + R"(, "routing": {"trees": [)" + tree +
+               R"(], "tepi": )" + tepi + "}}";
+    };
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(design(2000, "[]"), "deep.json", d, error)) << error;
+    CDB_RE_ROUTING r;
+    r.attach_atom_netlist(d.netlist.get());
+    HOST::ROUTING_READER{r, HOST::routing_atoms_by_id(*d.netlist), {}}.read(d.routing);
+    EXPECT_EQ(HOST::routing_to_json(r), d.routing) << "written back unchanged";
+
+    // Beyond the bound, and pipeline-register pairs that name no port leaf
+    // and root, are refused with the reason.
+    struct CASE {
+        std::string text;
+        const char* words;
+    };
+    const CASE cases[] = {
+        {design(2100, "[]"), "nesting deeper than 4096 levels"},
+        {design(3, "[[1, 0]]"), "node 1 is not an input-port leaf"},
+        {design(3, "[[4, 1]]"), "node 1 is not an output-port root"},
+        {design(3, "[[4, 0], [4, 0]]"), "a node is paired twice"},
+        {design(3, "[[4, 99]]"), "tepi pair out of range [4, 99]"},
+        {design(1, "[]").replace(design(1, "[]").find(R"(["w", 1])"), 8, R"(["w", 2147483647])"), "\"element\" is 2147483647"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.words);
+        DESIGN_DATA bad;
+        EXPECT_FALSE(HOST::read_design_text(c.text, "deep.json", bad, error));
+        EXPECT_NE(error.find(c.words), std::string::npos) << error;
+        EXPECT_EQ(error.find("Internal"), std::string::npos) << error;
+    }
+}
+
 TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
 {
     HOST::clear_current_design();
@@ -434,7 +522,7 @@ TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
     EXPECT_NE(error.find("cdb_bad.json"), std::string::npos) << error;
     EXPECT_NE(error.find("NO_SUCH_VARIABLE"), std::string::npos) << error;
     EXPECT_FALSE(HOST::load_design(temp_path("cdb_missing.json"), error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    EXPECT_NE(error.find("cdb_missing.json: no such file"), std::string::npos) << error;
     EXPECT_EQ(HOST::current_design()->name, "g");
     std::string saved = temp_path("cdb_saved.json");
     ASSERT_TRUE(HOST::save_design(saved, error)) << error;

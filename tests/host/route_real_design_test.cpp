@@ -29,7 +29,7 @@ TEST_P(RouteReal, EveryNetRoutedWithNoSharedElement)
 {
     SKIP_WITHOUT_DESIGNS();
     const std::string path = TEST::design_path(GetParam());
-    if (path.empty()) GTEST_SKIP() << GetParam() << " is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason(GetParam());
     HOST::DESIGN_DATA design;
     std::string error;
     ASSERT_TRUE(HOST::read_design_file(path, design, error)) << error;

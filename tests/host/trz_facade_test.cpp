@@ -11,6 +11,8 @@
 #include "fmain_env.h"
 #include "gen/host_journal.h"
 #include "route/routing_check.h"
+#include "msg/msg_host.h"
+#include "support/msg_test_support.h"
 #include "support/test_support.h"
 #include "trz_facade.h"
 
@@ -18,14 +20,19 @@ namespace {
 
 using T_ENV = HOST::FITCC_TEST_ENV;
 
-class TrzFacade : public ::testing::Test {
+class TrzFacade : public TEST::MESSAGE_TEST {
 protected:
     void SetUp() override
     {
+        TEST::MESSAGE_TEST::SetUp();
         HOST::journal_clear();
         HOST::fault_clear();
     }
-    void TearDown() override { HOST::fault_clear(); }
+    void TearDown() override
+    {
+        HOST::fault_clear();
+        TEST::MESSAGE_TEST::TearDown();
+    }
 };
 
 } // namespace
@@ -143,25 +150,31 @@ TEST_F(TrzFacade, RunAllPlacesAndRoutes)
               std::vector<std::string>{"TRZ_FACADE::run_all()"});
 }
 
-TEST_F(TrzFacade, FailuresPrintOneLineAndReturnFalse)
+TEST_F(TrzFacade, FailuresPostOneErrorMessageAndReturnFalse)
 {
     TRZ_FACADE f;
+    auto errors = [] {
+        std::vector<std::string> out;
+        for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
+            if (m.type == MSG_POST_TYPE_ERROR) out.push_back(m.text);
+        return out;
+    };
     {
         // No environment at all.
-        testing::internal::CaptureStdout();
         EXPECT_FALSE(f.place());
         EXPECT_FALSE(f.route());
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, "TRZ_FACADE::place: no fitter environment\nTRZ_FACADE::route: no fitter environment\n");
+        EXPECT_EQ(errors(), (std::vector<std::string>{"Placement failed: no fitter environment",
+                                                      "Routing failed: no fitter environment"}));
     }
+    HOST::msg_reset();
     {
-        // Routing an unplaced design: the router's reason, on one line.
+        // Routing an unplaced design: the router's reason, in one message.
         T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
-        testing::internal::CaptureStdout();
         EXPECT_FALSE(f.route());
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind("TRZ_FACADE::route: ", 0), 0u) << out;
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        const std::vector<std::string> e = errors();
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(e[0].rfind("Routing failed: after ", 0), 0u) << e[0];
+        EXPECT_NE(e[0].find("not placed"), std::string::npos) << e[0];
         EXPECT_FALSE(t.env()->get_chip_db_entry()->has_routing_information());
     }
 }

@@ -40,7 +40,9 @@ TEST_F(TsetUtil, TheSimulationToolIsTheOnlyCategory)
 
 TEST_F(TsetUtil, OutputFolderDefaultsToSimulation)
 {
-    const TSET_TOOL& tool = *TSET_UTIL(&m_ns).get_tool(ETI_EDA_CATEGORY_SIMULATION);
+    // The tool lives in its utility: the utility must outlive it.
+    const TSET_UTIL util(&m_ns);
+    const TSET_TOOL& tool = *util.get_tool(ETI_EDA_CATEGORY_SIMULATION);
     EXPECT_EQ(tool.output_dir(), "simulation");
     set("EDA_OUTPUT_DIRECTORY", "");
     EXPECT_EQ(tool.output_dir(), "simulation");
@@ -52,7 +54,8 @@ TEST_F(TsetUtil, OutputFolderDefaultsToSimulation)
 
 TEST_F(TsetUtil, NetlistTypeByWord)
 {
-    const TSET_TOOL& tool = *TSET_UTIL(&m_ns).get_tool(ETI_EDA_CATEGORY_SIMULATION);
+    const TSET_UTIL util(&m_ns);
+    const TSET_TOOL& tool = *util.get_tool(ETI_EDA_CATEGORY_SIMULATION);
     EXPECT_EQ(tool.get_eda_netlist_type(), TSET_NETLIST_TYPE_NONE);
     const struct {
         const char* text;

@@ -6,6 +6,7 @@
 // then mark p and r as pipeline registers and move them between tepi sites.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -87,9 +88,14 @@ protected:
         CDB_ATOM_MUTATOR::set_mode(reg, DEV_PHYS_IMPL_TEPI);
         CDB_ATOM_MUTATOR::set_location(reg, DEV_ELEMENT_FF, site);
     }
+    // The check is called through std::invoke on a copy of the expert
+    // pointer: GCC 12 instruments `m_expert->*check` inside a lambda of a
+    // member function with a temporary it never sets (-Wmaybe-uninitialized
+    // there), and its sanitizer then checks a garbage `this`.
     std::string run(bool (KORVA_EXPERT::*check)())
     {
-        return KORVA_TEST::internal_error_of([&] { EXPECT_TRUE((m_expert->*check)()); });
+        KORVA_EXPERT* expert = m_expert;
+        return KORVA_TEST::internal_error_of([check, expert] { EXPECT_TRUE(std::invoke(check, expert)); });
     }
     // Hop distance upstream (against the fan-in) from `start` to every tepi
     // site reached; tepi wires are not walked through.

@@ -43,7 +43,7 @@ TEST(KorvaTrzRealDesign, Picorv32IsPlacedLegallyAndRoutedWithNoSharedElement)
 {
     SKIP_WITHOUT_DESIGNS();
     const std::string path = TEST::design_path("picorv32.json");
-    if (path.empty()) GTEST_SKIP() << "picorv32.json is absent";
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason("picorv32.json");
 
     // The default placement effort: a lighter anneal leaves this design too
     // congested for the router to converge.

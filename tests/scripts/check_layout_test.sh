@@ -16,7 +16,7 @@ make_tree()
   (
     cd "$t" || exit 1
     mkdir -p h fitter/h fitter/korva/h fitter/tesk host/cdb host/rtlib tests/korva tests/support tests/host \
-             bench/fit app build/sub fresh-build/CMakeFiles/CompilerIdCXX .git
+             bench/fit app fuzz build/sub fresh-build/CMakeFiles/CompilerIdCXX .git
     cp "$here/fitter/CMakeLists.txt" fitter/
     cp "$here/tests/CMakeLists.txt" tests/
     cp "$here/host/rtlib/CMakeLists.txt" host/rtlib/
@@ -25,7 +25,8 @@ make_tree()
           host/cdb/cdb_atom_netlist.cpp host/cdb/cdb_design_file.h host/rtlib/brelm_fitter_api.cpp \
           host/rtlib/mesk_rtm_utility.cpp tests/korva/korva_main_test.cpp tests/korva/korva_test_support.h \
           tests/host/route_fixture.h tests/host/cdb_re_routing_checker.h tests/support/test_main.cpp \
-          tests/support/test_support.h bench/fit/fit_bench.cpp app/main.cpp app/app_fit.h
+          tests/support/test_support.h bench/fit/fit_bench.cpp app/main.cpp app/app_fit.h \
+          fuzz/fuzz_loader.cpp fuzz/fuzz_support.h
     # Build folders (configured, or in their first configure) and .git
     # are not sources.
     touch build/CMakeCache.txt build/sub/generated.cpp fresh-build/CMakeFiles/CompilerIdCXX/CMakeCXXCompilerId.cpp \
@@ -60,6 +61,8 @@ strays=(
   tests/support/extra.cpp         # a support source the build does not name
   bench/x.cpp                     # a benchmark outside its folder
   app/sub/x.cpp                   # a folder inside app/
+  fuzz/sub/fuzz_x.cpp             # a folder inside fuzz/
+  fuzz/loader.cpp                 # a harness not named fuzz_<name>.cpp
   examples/x.cpp                  # no place for sources at all
 )
 for s in "${strays[@]}"; do

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "msg/msg_host.h"
+#include "msg/msg_host_msgs.h"
 #include "msg_base.h"
 #include "msg_sys.h"
 #include "support/msg_test_support.h"
@@ -117,8 +118,8 @@ struct MSG_REGISTERED {
 
 // The registrar's arrays hold the expected ids and types in order, with the
 // counts per severity; every row's id occurs once, with its severity; and
-// the host registered exactly these at load (the test program holds no
-// other table).
+// the host registered exactly these at load, beside the host's own table
+// (the test program holds no other).
 inline void expect_registrar_matches(const uint32_t* ids, const MSG_POST_TYPE* types, int count,
                                      const std::vector<MSG_REGISTERED>& expected,
                                      const std::vector<MSG_TABLE_ROW>& table, int errors, int infos, int warnings)
@@ -148,6 +149,7 @@ inline void expect_registrar_matches(const uint32_t* ids, const MSG_POST_TYPE* t
 
     std::vector<std::pair<uint32_t, MSG_POST_TYPE>> want;
     for (const MSG_REGISTERED& e : expected) want.emplace_back(e.id, type_of(e.severity));
+    for (const auto& h : MSG_HOST::registered_ids()) want.push_back(h);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(HOST::msg_registered_ids(), want);
 }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 namespace TEST {
 namespace {
 [[noreturn]] void throwing_handler(const char* text, const char* tag, const char* file, int line)
@@ -18,7 +20,18 @@ bool exists(const std::string& p)
 
 void install_throwing_internal_error_handler() { HOST::set_internal_error_handler(&throwing_handler); }
 
-std::string designs_dir() { return exists(ORVANE_DESIGNS_DIR) ? std::string(ORVANE_DESIGNS_DIR) : std::string(); }
+std::string designs_dir()
+{
+    const char* env = std::getenv("ORVANE_DESIGNS_DIR");
+    const std::string dir = env && *env ? env : ORVANE_DESIGNS_DIR;
+    return exists(dir) ? dir : std::string();
+}
+
+std::string designs_skip_reason(const std::string& file)
+{
+    if (designs_dir().empty()) return "the real designs are absent (no ../shared/designs beside this clone)";
+    return file + " is not among the real designs in " + designs_dir();
+}
 
 std::string design_path(const std::string& file)
 {

@@ -17,15 +17,19 @@ struct INTERNAL_ERROR : std::runtime_error {
 // Installs the throwing handler (the test main does this for every test).
 void install_throwing_internal_error_handler();
 
-// The folder of real synthesized designs, or "" when it is absent.
+// The folder of real synthesized designs (../shared/designs beside the
+// clone, or the environment's ORVANE_DESIGNS_DIR), or "" when it is absent.
 std::string designs_dir();
 // The path of a design in that folder, or "" when absent.
 std::string design_path(const std::string& file);
+// Why a test that needs `file` of that folder skips; one text for every
+// test when the folder is absent, so a run can count them together.
+std::string designs_skip_reason(const std::string& file = "");
 
 } // namespace TEST
 
 // Skips the current test when the shared designs folder is absent.
 #define SKIP_WITHOUT_DESIGNS()                                                                   \
     do {                                                                                         \
-        if (TEST::designs_dir().empty()) GTEST_SKIP() << "shared designs folder is absent";      \
+        if (TEST::designs_dir().empty()) GTEST_SKIP() << TEST::designs_skip_reason();            \
     } while (0)

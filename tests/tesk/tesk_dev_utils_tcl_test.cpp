@@ -114,7 +114,8 @@ TEST_F(Inspection, HelpIsTheParsersAnswerAndNothingElseHappens)
         const CALL r = run({c->word, "-help"});
         EXPECT_EQ(r.status, TCL_OK);
         EXPECT_EQ(r.result.find(std::string("usage: ") + c->word), 0u) << r.result;
-        EXPECT_TRUE(r.lines.empty());
+        // Outside the shell nobody sees a result: the usage is printed once.
+        EXPECT_EQ(r.lines, TESK_TEST::lines_of(r.result));
         const std::vector<std::string> journal = HOST::journal_lines();
         EXPECT_TRUE(std::none_of(journal.begin(), journal.end(), [](const std::string& l) {
             return l.rfind("YHD_ROOT::", 0) == 0 || l.rfind("YCU_FRAMEWORK::", 0) == 0 || l.rfind("DMGR_UTILITY::", 0) == 0;

@@ -364,6 +364,15 @@ int drux_init_insert_virtual_ios(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj*
 int drux_init_populate_a2c_carry_chains(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 int drux_init_mark_as_tepi(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 
+// Every command's parse entry with its package and command word, for tools
+// that drive the argument parser alone (the fuzz harness).
+struct DRUX_AUTO_PARSE_ENTRY {
+    const char* package;
+    const char* command;
+    int (*parse)(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
+};
+extern const DRUX_AUTO_PARSE_ENTRY drux_auto_parse_entries[13];
+
 // ---- packages ----------------------------------------------------------
 
 // Handlers of the callback tables.

@@ -323,6 +323,15 @@ int korva_init_test_tbff(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const o
 int korva_init_clear_tbff(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 int korva_init_port_translation(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 
+// Every command's parse entry with its package and command word, for tools
+// that drive the argument parser alone (the fuzz harness).
+struct KORVA_AUTO_PARSE_ENTRY {
+    const char* package;
+    const char* command;
+    int (*parse)(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
+};
+extern const KORVA_AUTO_PARSE_ENTRY korva_auto_parse_entries[13];
+
 // ---- packages ----------------------------------------------------------
 
 // Handlers of the callback tables.

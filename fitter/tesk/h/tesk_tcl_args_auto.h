@@ -895,6 +895,15 @@ int tesk_init_place_atom(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const o
 int tesk_init_rpt_sectors(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 int tesk_init_rpt_bcm_atoms(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
 
+// Every command's parse entry with its package and command word, for tools
+// that drive the argument parser alone (the fuzz harness).
+struct TESK_AUTO_PARSE_ENTRY {
+    const char* package;
+    const char* command;
+    int (*parse)(KTCL_ARGS* args, bool* stop, int objc, Tcl_Obj* const objv[]);
+};
+extern const TESK_AUTO_PARSE_ENTRY tesk_auto_parse_entries[44];
+
 // ---- packages ----------------------------------------------------------
 
 // Handlers of the callback tables.
