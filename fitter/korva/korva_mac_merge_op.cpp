@@ -137,9 +137,8 @@ KORVA_MAC_MERGE_OP::KORVA_MAC_MERGE_OP(FITCC_ENV* env, bool estimate_only)
         !cfg_is_on("trz_bn_allow_ydsps_to_cross_address_register_row", false))
         m_address_register_row = basic->get_int_data(DEV_INT_ADDRESS_REGISTER_ROW);
     m_debug = cfg_is_on("korva_mac_merge_debug", false);
-    if (!m_estimate_only) m_dsp_floorplan = alloc_2d_array_of_dsp_floorplan();
     // Last: a check above that fails throws before the destructor could free it.
-    m_msgr = new FITCC_MSGR(env);
+    if (!m_estimate_only) m_dsp_floorplan = alloc_2d_array_of_dsp_floorplan();
 }
 
 KORVA_MAC_MERGE_OP::~KORVA_MAC_MERGE_OP()
