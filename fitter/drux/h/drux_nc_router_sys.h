@@ -56,13 +56,12 @@ struct DRUX_ROUTE_GRAPH_TRAITS<DYGR_ROUTE_GRAPH> {
         const uint32_t u = static_cast<uint32_t>(id);
         for (auto it = g.begin_fanout(u), end = g.end_fanout(u); it != end; ++it) f(static_cast<int>((*it).dst));
     }
-    // Coordinates come from the current device's route information, so the
-    // router sees the elements where the rest of the host does.
-    static std::pair<int, int> get_xy(const DYGR_ROUTE_GRAPH&, int id)
+    // Coordinates come from the route information the graph belongs to
+    // (the current die's): asking the host for its current device on every
+    // queued element would cost a host call each.
+    static std::pair<int, int> get_xy(const DYGR_ROUTE_GRAPH& g, int id)
     {
-        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-        const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
-        const DYGR_ROUTE_INFO* info = die ? die->get_route_info() : nullptr;
+        const DYGR_ROUTE_INFO* info = g.get_route_info();
         INTERNAL_CHECK(info != nullptr, "route_info", FITTER_MODULE_TAG);
         const DYGR_ROUTE_ELEMENT* e = info->get_dygr_route_element(dev_routing_gid(static_cast<uint32_t>(id)));
         INTERNAL_CHECK(e != nullptr, "element", FITTER_MODULE_TAG);
