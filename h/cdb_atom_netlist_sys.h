@@ -558,6 +558,17 @@ public:
     }
 };
 
+// One logic module of a LAB (six sub-locations: two LUT sites and four
+// register sites), standing beside the LUTs and registers placed in it. It
+// carries the carry chain through the module; placed, its location is the
+// module's first site (sub-location 6k of module k).
+class HOST_API CDB_ATOM_LOGIC_MODULE : public CDB_ATOM_NODE {
+public:
+    explicit CDB_ATOM_LOGIC_MODULE(const CDB_ATOM_DEFINITION* def);
+    ~CDB_ATOM_LOGIC_MODULE() override;
+    bool is_logic_module() const override { return true; }
+};
+
 class HOST_API CDB_ATOM_MAC : public CDB_ATOM_NODE {
 public:
     explicit CDB_ATOM_MAC(const CDB_ATOM_DEFINITION* def);

@@ -160,7 +160,7 @@ enum DB_OUTPUT_PORT_TYPE : uint16_t {
     DB_OPORT_SHAREOUT = 1,  // (dedicated)
     DB_OPORT_PADOUT = 3,    // what a pad drives into the design
     DB_OPORT_PADIO = 116,   // a pad's pin: holds the pin's name and assignments, drives nothing
-    DB_OPORT_SUMOUT = 4,
+    DB_OPORT_SUMOUT = 8,    // sum output of an arithmetic cell
     DB_OPORT_COMBOUT = 9,
     DB_OPORT_Q = 10,        // register output
     DB_OPORT_CASCOUT = 114, // (dedicated)
@@ -248,7 +248,8 @@ enum : uint32_t {
     CGA_ENUM_CLOCK_TYPE = 66,               // enum: a clock buffer's clock network, a connection-kind code
     CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
     CGA_ENUM_PULSE_WIDTH = 72,              // enum: time-borrowing pulse width 0..2
-    CGA_UINT_C2P_PULSE_WIDTH = 72,          // uint
+    CGA_UINT_TIME_BORROW = 72,              // uint: a time-borrowing register's time borrow
+    CGA_ENUM_TDC_PULSE_WIDTH = 119,         // enum (TDC_PULSE_WIDTH_ENUM): a register's pulse-width setting
     CGA_ENUM_OPERAND_SOURCE_MAX = 175,      // enum
     CGA_INT_SLEW_RATE = 284,                // int
     // IO delay chains: the chain's setting is a uint parameter of the pin's

@@ -7,6 +7,7 @@
 // Every query journals one line "CUT_DEV_TEPI_UTIL::<query>(...)" and its
 // answer can be flipped by fault injection under that name.
 #include <cstdint>
+#include <vector>
 #include "host_api.h"
 
 class CMP_FACADE;
@@ -73,4 +74,12 @@ public:
     // data input connected, whose mask passes that input through
     // unchanged (and no carry or shared-arithmetic input in use).
     static bool atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom);
+    // Carry chains: the links are combinational cells and logic modules, a
+    // link's carry out feeding the next link's carry in. An atom is part
+    // of a chain when its carry in is fed by a carry out or its carry out
+    // feeds a carry in.
+    static bool is_atom_part_of_chain(const CDB_ATOM_NODE* atom);
+    // Every link of the atom's chain, from the chain's start to its end (the
+    // atom alone when it is not part of one).
+    static std::vector<CDB_ATOM_NODE*> get_atoms_in_chain(const CDB_ATOM_NODE* atom);
 };

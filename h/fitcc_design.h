@@ -2,7 +2,8 @@
 // The design side of the fitter environment: the netlist cookie, atoms by
 // id, and the atoms' location constraints, read from the design's
 // NODE_LOCATION assignments (a device location name such as
-// "FF_X3_Y4_N2", which locks the atom to that exact site).
+// "FF_X3_Y4_N2", which locks the atom to that exact site), and the
+// placement regions of the design file with the region of each atom.
 //
 // Calls are journaled under "FITCC_DESIGN::<operation>"; operations with a
 // verdict fail by name.
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 #include "host_api.h"
+#include "ytl_bbox_sys.h"
 
 class CDB_ATOM_NODE;
 class CDB_ATOM_ITERM;
@@ -67,22 +69,71 @@ class HOST_API FMAIN_LOCATION_CONSTRAINT {
 public:
     // The constraint's source: the user's assignments.
     static constexpr int SOURCE_USER = 128;
+    // Query sources: any locked constraint, and the one placement honours.
+    // Every locked constraint of the stand-in is the user's, which answers
+    // all three.
+    static constexpr int SOURCE_ANY_LOCKED = 0x100;
+    static constexpr int SOURCE_PLACEMENT = 0x4000;
+    static bool is_known_source(int source)
+    {
+        return source == SOURCE_USER || source == SOURCE_ANY_LOCKED || source == SOURCE_PLACEMENT;
+    }
     bool has_locked_constraint() const { return m_locked; }
+    bool has_locked_constraint(int source) const { return m_locked && is_known_source(source); }
     // The locked constraint from `source` (null when none).
     const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(int source = SOURCE_USER) const
     {
-        return m_locked && source == SOURCE_USER ? &m_constraint : nullptr;
+        return has_locked_constraint(source) ? &m_constraint : nullptr;
     }
+    // The id of the region the atom is confined to (its index in the
+    // design's region list: the region of the atom's nearest member path),
+    // -1 for none.
+    int get_region_id() const { return m_region_id; }
+    void set_region_id(int id) { m_region_id = id; }
     void set_locked(const FMAIN_LOCKED_CONSTRAINT& c)
     {
         m_constraint = c;
         m_locked = true;
     }
-    void clear() { m_locked = false; }
+    void clear()
+    {
+        m_locked = false;
+        m_region_id = -1;
+    }
 
 private:
     bool m_locked = false;
+    int m_region_id = -1;
     FMAIN_LOCKED_CONSTRAINT m_constraint;
+};
+
+// A user region of the design, as the design file lists it (the region
+// manager's, h/lregion_manager.h): its name, the two flags that let it
+// float (its rectangles then only size it) and its rectangles, corners
+// inclusive. The design format has one floating flag; it is the first
+// here, and the second (a floating origin) is never set by it.
+struct FMAIN_XACTO_REGION {
+    using RECT = YTL::BBOX<2, int, YTL::DEFAULT_COORDINATE_SPACE>;
+    std::string name;
+    bool floating = false;
+    bool floating_origin = false;
+    std::vector<RECT> rects;
+};
+
+// The design's regions; a region's id is its index here, the index of the
+// region in the design file.
+class HOST_API FMAIN_XACTO_REGION_LIST {
+public:
+    int get_num_xacto_regions() const { return static_cast<int>(m_regions.size()); }
+    // The region of an id, or null outside the list.
+    const FMAIN_XACTO_REGION* get_xr(int id) const
+    {
+        return id >= 0 && id < get_num_xacto_regions() ? &m_regions[static_cast<std::size_t>(id)] : nullptr;
+    }
+
+private:
+    friend class FITCC_DESIGN;
+    std::vector<FMAIN_XACTO_REGION> m_regions;
 };
 
 class HOST_API FITCC_DESIGN {
@@ -106,12 +157,17 @@ public:
     // atom's NODE_LOCATION does not name a site of the device.
     bool clear_existing_location_constraints();
     bool load_atom_information_which_requires_basic_information_load();
-    // The atom's constraint (false, and `out` cleared, when it has none).
+    // The atom's constraint: its locked site or box and its region (false,
+    // and `out` cleared, when it has neither).
     bool get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out);
     // Host side: constrains an atom (replacing what it had). The design
     // format writes only exact sites; regions come from the host's own
     // tools. Every user of an exact site must check is_specified_exactly.
     void set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c);
+    // The design's regions (read from the region manager on each call, so
+    // a design loaded later is seen); null when the design has none. The
+    // list stays where it is while the regions do not change.
+    const FMAIN_XACTO_REGION_LIST* get_xacto_region_list() const;
     // Gives `to` the constraint of `from` (true when `from` had one).
     // The two flags are the host's and change nothing here.
     bool copy_atom_location_constraints(const CDB_ATOM_NODE* from, CDB_ATOM_NODE* to, bool b1, bool b2);
@@ -180,6 +236,7 @@ private:
     mutable uint32_t m_max_id = 0;
     bool m_constraints_read = false;
     std::map<uint32_t, FMAIN_LOCKED_CONSTRAINT> m_constraints;
+    mutable FMAIN_XACTO_REGION_LIST m_regions;
     std::vector<std::string> m_errors;
     std::vector<CDB_ATOM_NODE*> m_early_retime_atoms;
 };

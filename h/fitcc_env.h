@@ -34,6 +34,7 @@ class DYGR_DIE_INFO;
 class AMM_ATOM_MOD_UTILITY;
 class FITCC_ENV;
 class FITCC_DESIGN;
+class FMAIN_XACTO_REGION_LIST;
 class FITCC_ATOM_DUP_UTILITY;
 class FSAC_LUT_RAM_CONVERSION_UTIL;
 class FITCC_REGISTER_PACKING_HINTS_FOR_TRZ;
@@ -142,6 +143,9 @@ public:
     std::string get_project_name() const;
     // Null when no design was loaded when the environment was made.
     FITCC_DESIGN* get_design() const { return m_design.get(); }
+    // The design's user regions (FITCC_DESIGN::get_xacto_region_list), or
+    // null when it has none.
+    const FMAIN_XACTO_REGION_LIST* get_xacto_region_list() const;
     // The design database's current design (null without one).
     YHD_DESIGN* get_yhd_design() const;
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;

@@ -25,8 +25,8 @@
 #include "fitcc_yhd_pr_utility.h"
 #include "fitter_notice.h"
 #include "fitter_profile_bins.h"
+#include "h/korva_bbic_compute_keep_sets.h"
 #include "h/korva_bbic_keep_set.h"
-#include "h/korva_bbic_required_nodes.h"
 #include "h/korva_main.h"
 #include "h/korva_msgs.h"
 #include "h/korva_util.h"
@@ -93,26 +93,6 @@ bool is_active()
 // ---- the operations below the driver ----------------------------------------------------------
 // Each keeps the call shape its caller relies on; those not built yet do
 // nothing, which leaves every partition with its full contents.
-
-// One keep set per selected partition, at the partition's id: seeded from
-// the partition's boundary, then completed with the atoms required across
-// partitions. The walks from the boxes of recompiled children and the
-// expansion rounds are still to come.
-void compute_keep_sets(const YHD_DESIGN& design, const KORVA_BBIC_PARTITION_SET& selected,
-                       KORVA_BBIC_KEEP_SETS& keep_sets)
-{
-    for (YHD_PARTITION* p : selected) {
-        const std::size_t id = static_cast<std::size_t>(p->get_id());
-        if (keep_sets.size() <= id) keep_sets.resize(id + 1);
-        if (!keep_sets[id]) keep_sets[id].reset(new KORVA_BBIC_KEEP_SET());
-    }
-    for (const YHD_PARTITION& p : design.partitions()) {
-        YHD_PARTITION* partition = const_cast<YHD_PARTITION*>(&p);
-        if (!selected.exists(partition)) continue;
-        determine_keep_set(partition, active_netlist(p), *keep_sets[static_cast<std::size_t>(p.get_id())]);
-    }
-    add_required_nodes_to_keep_set(selected, keep_sets);
-}
 
 // The design routing from the partitions' routing models.
 void merge_re_networks() {}
@@ -541,7 +521,7 @@ bool korva_bbic_initialize(YHD_SNAPSHOT_ENUM /*snapshot*/, bool split_fit, bool 
     if (cfg_is_on("yhd_detect_placement_dead_zones", false)) detect_placement_dead_zones();
 
     KORVA_BBIC_KEEP_SETS keep_sets;
-    compute_keep_sets(*design, selected, keep_sets);
+    compute_keep_sets(selected, keep_sets);
     YTL_HASH_SET_LITE<uint32_t> routing_to_keep;
     determine_routing_to_keep(selected, keep_sets, routing_to_keep);
     korva_store_preserved_slacks_on_hidden_routing(design->get_state().get_chip_db_entry(), routing_to_keep);

@@ -141,6 +141,9 @@ const D s_mac("mac", CDB_BASIC_MAC, CDB_ATOM_TYPE_MAC,
                {DB_OPORT_MAC_OBS_BY, 19, "obs_by"},
                {DB_OPORT_MAC_OBS_BZ, 18, "obs_bz"},
                {DB_OPORT_MAC_OBS_COEFSELB, 3, "obs_coefselb"}});
+// A logic module: the carry chain passes through it from module to module.
+const D s_logic_module("logic_module", CDB_BASIC_LOGIC_MODULE, CDB_ATOM_TYPE_LOGIC_MODULE, {{DB_IPORT_CIN, 1, "cin"}},
+                       {{DB_OPORT_COUT, 1, "cout"}});
 const D s_ram("ram", CDB_BASIC_RAM, CDB_ATOM_TYPE_RAM,
               {{DB_IPORT_CLK, 2, "clk"}, {DB_IPORT_ENA, 2, "ena"}, {DB_IPORT_ACLR, 1, "aclr"},
                {DB_IPORT_PORTAWE, 1, "portawe"}, {DB_IPORT_PORTBRE, 1, "portbre"},
@@ -348,6 +351,8 @@ void CDB_ATOM_LCELL_COMB::set_lutmask(CDB_LUTMASK mask) { CDB_ATOM_MUTATOR::set_
 CDB_ATOM_FF::CDB_ATOM_FF(const CDB_ATOM_DEFINITION* def) : CDB_ATOM_NODE(def) {}
 CDB_ATOM_FF::~CDB_ATOM_FF() = default;
 CDB_ATOM_MAC::CDB_ATOM_MAC(const CDB_ATOM_DEFINITION* def) : CDB_ATOM_NODE(def) {}
+CDB_ATOM_LOGIC_MODULE::CDB_ATOM_LOGIC_MODULE(const CDB_ATOM_DEFINITION* def) : CDB_ATOM_NODE(def) {}
+CDB_ATOM_LOGIC_MODULE::~CDB_ATOM_LOGIC_MODULE() = default;
 CDB_ATOM_MAC::~CDB_ATOM_MAC() = default;
 bool CDB_ATOM_MAC::is_fp_mac() const { return HOST::cdb_mac_stored_mode(this) == CDB_MAC_MODE_FLOATING_POINT; }
 CDB_ATOM_RAM::CDB_ATOM_RAM(const CDB_ATOM_DEFINITION* def, bool lutram) : CDB_ATOM_NODE(def), m_lutram(lutram) {}
@@ -385,6 +390,7 @@ const KIND s_kinds[] = {
     {"lcell_comb_arith", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LCELL_COMB(&s_lcell_arith)); }},
     {"ff", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_FF(&s_ff)); }},
     {"mac", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_MAC(&s_mac)); }},
+    {"logic_module", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_LOGIC_MODULE(&s_logic_module)); }},
     {"ram", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_RAM(&s_ram, false)); }},
     {"lutram", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_RAM(&s_lutram, true)); }},
     {"io_pad_in", [] { return static_cast<CDB_ATOM_NODE*>(new CDB_ATOM_IO_PAD(&s_pad, CDB_PORT_DIRECTION::INPUT)); }},
@@ -422,6 +428,7 @@ CDB_ATOM_NODE* CDB_ATOM_FACTORY::create_node(CDB_ATOM_BASIC_TYPE basic, bool all
     case CDB_BASIC_LCELL_COMB: return create_node("lcell_comb", all_terms);
     case CDB_BASIC_FF: return create_node("ff", all_terms);
     case CDB_BASIC_MAC: return create_node("mac", all_terms);
+    case CDB_BASIC_LOGIC_MODULE: return create_node("logic_module", all_terms);
     case CDB_BASIC_RAM: return create_node("ram", all_terms);
     case CDB_BASIC_LUTRAM: return create_node("lutram", all_terms);
     case CDB_BASIC_IO_PAD: return create_node("io_pad_in", all_terms);

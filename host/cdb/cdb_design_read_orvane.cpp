@@ -83,6 +83,13 @@ struct ORVANE_READER {
             } else {
                 atom = CDB_ATOM_FACTORY::create_node(kind, false);
                 if (!atom) fail(aw + ": unknown atom kind \"" + kind + "\"");
+                // The file's id first: the id a new atom is born with may be
+                // one the file gave an atom read before.
+                if (by_id.count(id) != 0) {
+                    delete atom;
+                    fail(aw + ": id " + std::to_string(id) + " is used twice");
+                }
+                CDB_ATOM_MUTATOR::set_id(atom, id);
                 CDB_ATOM_MUTATOR::add_atom(&n, atom);
             }
             if (!by_id.emplace(id, atom).second || !CDB_ATOM_MUTATOR::set_id(atom, id)) fail(aw + ": id " + std::to_string(id) + " is used twice");

@@ -2,6 +2,7 @@
 #include "cut_tepi_util.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cga_interface.h"
+#include <set>
 
 bool CUT_TEPI_UTIL::is_ff_atom_a_simple_ff(const CDB_ATOM_NODE* atom)
 {
@@ -38,4 +39,49 @@ bool CUT_LCELL_UTIL::atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom
     for (unsigned i = 0; i < 64; ++i)
         if (mask.eval(i) != (((i >> used) & 1u) != 0)) return false;
     return true;
+}
+
+namespace {
+
+bool is_chain_link(const CDB_ATOM_NODE* atom) { return atom->is_lcell_comb() || atom->is_logic_module(); }
+
+// The link before this one: the chain atom whose carry out feeds its carry in.
+CDB_ATOM_NODE* previous_link(const CDB_ATOM_NODE* atom)
+{
+    const CDB_ATOM_ITERM* cin = atom->get_input_term_by_type(DB_IPORT_CIN, 0);
+    const CDB_ATOM_OTERM* source = cin ? cin->get_source(CDB_TRAVERSE::LOCAL) : nullptr;
+    if (source == nullptr || source->get_port_type() != DB_OPORT_COUT || !is_chain_link(source->get_my_node()))
+        return nullptr;
+    return source->get_my_node();
+}
+
+// The link after this one: the first load of its carry out at a carry in.
+CDB_ATOM_NODE* next_link(const CDB_ATOM_NODE* atom)
+{
+    const CDB_ATOM_OTERM* cout = atom->get_output_term_by_type(DB_OPORT_COUT, 0);
+    if (cout == nullptr) return nullptr;
+    for (CDB_ATOM_ITERM* load = cout->get_first_fanout(); load != nullptr; load = load->get_next_fanout())
+        if (load->get_port_type() == DB_IPORT_CIN && is_chain_link(load->get_my_node())) return load->get_my_node();
+    return nullptr;
+}
+
+} // namespace
+
+bool CUT_LCELL_UTIL::is_atom_part_of_chain(const CDB_ATOM_NODE* atom)
+{
+    if (atom == nullptr || !is_chain_link(atom)) return false;
+    return previous_link(atom) != nullptr || next_link(atom) != nullptr;
+}
+
+std::vector<CDB_ATOM_NODE*> CUT_LCELL_UTIL::get_atoms_in_chain(const CDB_ATOM_NODE* atom)
+{
+    std::vector<CDB_ATOM_NODE*> chain;
+    if (atom == nullptr) return chain;
+    // A carry loop has no start: the walk back stops where it came round.
+    std::set<const CDB_ATOM_NODE*> seen{atom};
+    CDB_ATOM_NODE* start = const_cast<CDB_ATOM_NODE*>(atom);
+    for (CDB_ATOM_NODE* p = previous_link(start); p != nullptr && seen.insert(p).second; p = previous_link(p)) start = p;
+    seen.clear();
+    for (CDB_ATOM_NODE* l = start; l != nullptr && seen.insert(l).second; l = next_link(l)) chain.push_back(l);
+    return chain;
 }

@@ -1,6 +1,7 @@
 // The design side of the fitter environment: atoms by id (indexed again
-// whenever the netlist's cookie moves) and location constraints from the
-// NODE_LOCATION assignments.
+// whenever the netlist's cookie moves), location constraints from the
+// NODE_LOCATION assignments, and the design file's regions as the region
+// manager holds them.
 #include "fitcc_design.h"
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
@@ -9,6 +10,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "hdb_option.h"
+#include "lregion_manager.h"
 
 FITCC_DESIGN::FITCC_DESIGN(FITCC_ENV* env) : m_env(env) {}
 FITCC_DESIGN::~FITCC_DESIGN() = default;
@@ -110,15 +112,43 @@ bool FITCC_DESIGN::load_atom_information_which_requires_basic_information_load()
     return read_constraints();
 }
 
+// The region id of an atom: the index of its region in the design's list.
+namespace {
+int region_id_of(const CDB_ATOM_NODE* atom)
+{
+    if (!atom) return -1;
+    const LREGION::MANAGER* m = LREGION::MANAGER::get();
+    const LREGION::MANAGER::REGION_ITER it = m->get_region_iter(atom);
+    return it == m->end_regions() ? -1 : static_cast<int>(it - m->regions().begin());
+}
+} // namespace
+
 bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out)
 {
     HOST::journal("FITCC_DESIGN::get_atom_location_constraint", id);
     if (!m_constraints_read) read_constraints();
     out.clear();
+    out.set_region_id(region_id_of(find_atom(id)));
     auto it = m_constraints.find(id);
-    if (it == m_constraints.end()) return false;
+    if (it == m_constraints.end()) return out.get_region_id() != -1;
     out.set_locked(it->second);
     return true;
+}
+
+const FMAIN_XACTO_REGION_LIST* FITCC_DESIGN::get_xacto_region_list() const
+{
+    HOST::journal("FITCC_DESIGN::get_xacto_region_list");
+    const std::vector<LREGION::REGION>& now = LREGION::MANAGER::get()->regions();
+    auto same = [](const FMAIN_XACTO_REGION& a, const LREGION::REGION& b) {
+        return a.name == b.name && a.floating == b.floating && !a.floating_origin && a.rects == b.boxes;
+    };
+    bool changed = m_regions.m_regions.size() != now.size();
+    for (std::size_t i = 0; !changed && i < now.size(); ++i) changed = !same(m_regions.m_regions[i], now[i]);
+    if (changed) {
+        m_regions.m_regions.clear();
+        for (const LREGION::REGION& r : now) m_regions.m_regions.push_back(FMAIN_XACTO_REGION{r.name, r.floating, false, r.boxes});
+    }
+    return now.empty() ? nullptr : &m_regions;
 }
 
 void FITCC_DESIGN::set_atom_location_constraint(uint32_t id, const FMAIN_LOCKED_CONSTRAINT& c)

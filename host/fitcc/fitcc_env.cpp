@@ -380,3 +380,8 @@ bool FITCC_TDC_UTILITY::perform_quick_min_timing_analysis()
     HOST::journal("FITCC_TDC_UTILITY::perform_quick_min_timing_analysis");
     return sta_perform_quick_timing_analysis(true);
 }
+
+const FMAIN_XACTO_REGION_LIST* FITCC_ENV::get_xacto_region_list() const
+{
+    return m_design ? m_design->get_xacto_region_list() : nullptr;
+}

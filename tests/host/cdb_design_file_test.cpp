@@ -237,6 +237,11 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     auto* ram = static_cast<CDB_ATOM_RAM*>(b.atom("lutram", "mem"));
     ram->set_contents({1, 2, 0xFFFFFFFFFFFFFFFFull});
     b.out(l)->set_instance_name(b.names().use(nullptr, "l_out"));
+    // Two placed logic modules with the carry chain between them.
+    CDB_ATOM_NODE* m0 = b.atom("logic_module", "alm0");
+    CDB_ATOM_NODE* m1 = b.atom("logic_module", "alm1");
+    b.connect(m0->get_output_term_by_type(DB_OPORT_COUT), HOST::NETLIST_BUILDER::in(m1, DB_IPORT_CIN));
+    m0->set_location(557, 0x00000040u);
 
     DESIGN_DATA d;
     d.name = "top";
@@ -253,6 +258,10 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     EXPECT_EQ(back.source_format, "orvane");
     EXPECT_EQ(HOST::cdb_dump_netlist(*back.netlist), HOST::cdb_dump_netlist(*d.netlist));
     EXPECT_EQ(back.name, "top");
+    int modules = 0;
+    for (const CDB_ATOM_NODE* atom : back.netlist->nodes(CDB_TRAVERSE::LOCAL))
+        if (atom->is_logic_module()) ++modules;
+    EXPECT_EQ(modules, 2);
     ASSERT_EQ(back.clocks.size(), 1u);
     EXPECT_EQ(back.clocks[0].period_ps, 4000);
     ASSERT_EQ(back.assignments.size(), 2u);
@@ -437,3 +446,19 @@ TEST(CdbDesignFile, FailedLoadKeepsTheCurrentDesign)
 }
 
 } // namespace
+
+// The ids of a file are its own: atoms listed with ids that a newly made
+// atom would be born with load as written, in any order.
+TEST(CdbDesignFile, IdsThatNewAtomsWouldTakeLoadAsWritten)
+{
+    const uint32_t next = CDB_ATOM_NODE::s_next_id;
+    const std::string text = R"({"format": "orvane-design", "version": 1, "name": "ids", "netlist": {"atoms": [)"
+                             R"({"id": )" + std::to_string(next + 1) + R"(, "kind": "lcell_comb", "name": "l1"},)"
+                             R"({"id": )" + std::to_string(next) + R"(, "kind": "lcell_comb", "name": "l0"}]}})";
+    DESIGN_DATA d;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_text(text, "ids.json", d, error)) << error;
+    std::vector<uint32_t> ids;
+    for (const CDB_ATOM_NODE* a : d.netlist->nodes(CDB_TRAVERSE::LOCAL)) ids.push_back(a->get_id());
+    EXPECT_EQ(ids, (std::vector<uint32_t>{next + 1, next}));
+}

@@ -8,6 +8,7 @@
 #include "cfg.h"
 #include "cfg/cfg_host.h"
 #include "cut_tepi_util.h"
+#include "cdb/cdb_test_builder.h"
 #include "fitcc/fitcc_test_env.h"
 
 namespace {
@@ -61,3 +62,29 @@ TEST(CutTepiUtil, SwitchesAnswerFromFamilySettingsAndAssignments)
 }
 
 } // namespace
+
+TEST(CutLcellUtil, ChainsRunThroughArithmeticCellsAndLogicModulesFromStartToEnd)
+{
+    HOST::NETLIST_BUILDER b;
+    std::vector<CDB_ATOM_NODE*> chain;
+    for (const char* kind : {"lcell_comb_arith", "logic_module", "lcell_comb_arith", "logic_module"}) {
+        CDB_ATOM_NODE* link = b.atom(kind, "c" + std::to_string(chain.size()));
+        if (!chain.empty())
+            b.connect(chain.back()->get_output_term_by_type(DB_OPORT_COUT), HOST::NETLIST_BUILDER::in(link, DB_IPORT_CIN));
+        chain.push_back(link);
+    }
+    CDB_ATOM_LCELL_COMB* alone = b.lut("alone", CDB_LUTMASK::buffer());
+    // A LUT output on a carry input does not make a chain.
+    CDB_ATOM_NODE* fed = b.atom("lcell_comb_arith", "fed");
+    b.connect(b.out(alone), HOST::NETLIST_BUILDER::in(fed, DB_IPORT_CIN));
+    for (CDB_ATOM_NODE* link : chain) {
+        EXPECT_TRUE(CUT_LCELL_UTIL::is_atom_part_of_chain(link));
+        EXPECT_EQ(CUT_LCELL_UTIL::get_atoms_in_chain(link), chain);
+    }
+    EXPECT_FALSE(CUT_LCELL_UTIL::is_atom_part_of_chain(alone));
+    EXPECT_FALSE(CUT_LCELL_UTIL::is_atom_part_of_chain(fed));
+    EXPECT_EQ(CUT_LCELL_UTIL::get_atoms_in_chain(alone), std::vector<CDB_ATOM_NODE*>{alone});
+    // A carry loop ends where it comes round.
+    b.connect(chain.back()->get_output_term_by_type(DB_OPORT_COUT), HOST::NETLIST_BUILDER::in(chain.front(), DB_IPORT_CIN));
+    EXPECT_EQ(CUT_LCELL_UTIL::get_atoms_in_chain(chain[2]).size(), 4u);
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "a2c_interface.h"
 #include "cdb_atom_netlist_sys.h"
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc_env.h"
@@ -132,8 +133,16 @@ std::vector<uint32_t> posted_with_subs()
 
 class KorvaBbic : public TEST::DEBUG_MESSAGE_TEST {
 protected:
+    // The flow makes the atom-to-cluster interface at start-up; the keep-set
+    // expansion relies on it.
+    void SetUp() override
+    {
+        TEST::DEBUG_MESSAGE_TEST::SetUp();
+        A2C_INTERFACE::get_or_create_instance();
+    }
     void TearDown() override
     {
+        A2C_INTERFACE::destroy_instance();
         m_env.reset();
         TEST::DEBUG_MESSAGE_TEST::TearDown();
     }

@@ -164,13 +164,15 @@ protected:
         KORVA_TEST::OPERATION_TEST::make(family, build);
         m_util = family_util(family, env());
     }
-    // The same on a part of the caller's.
-    void make_on(DEV_PART_ENUM part, DEV_FAMILY_ENUM family, const T_ENV::BUILD& build)
+    // The same on a part of the caller's, with the design file's regions.
+    void make_on(DEV_PART_ENUM part, DEV_FAMILY_ENUM family, const T_ENV::BUILD& build,
+                 std::vector<HOST::DESIGN_REGION> regions = {})
     {
         m_util.reset();
         m_env.reset();
         m_family = family;
-        m_env = std::make_unique<T_ENV>(part, build);
+        m_env = std::make_unique<T_ENV>(part, build, std::vector<HOST::DESIGN_ASSIGNMENT>{}, true, "fitcc_test",
+                                        std::vector<std::string>{}, std::move(regions));
         KORVA_TEST::clear_records();
         m_util = family_util(family, env());
     }

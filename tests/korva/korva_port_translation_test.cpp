@@ -184,9 +184,9 @@ TEST_F(SisoWalk, TestAtomElementsCountWhenTheSettingIsOff)
 {
     set({"port_translation_ignore_te_test_atoms=off"});
     const GRAPH g{{PW, PW, TE, FW}, {{1, 2}, {3}, {}, {}}};
-    EXPECT_EQ(run({"", g}), std::vector<int>());
+    EXPECT_EQ(run({"", g, {}, false, {}}), std::vector<int>());
     const GRAPH tap{{PW, TAP, PW, FW}, {{1, 2}, {}, {3}, {}}};
-    EXPECT_EQ(run({"", tap}), (std::vector<int>{0, 2}));
+    EXPECT_EQ(run({"", tap, {}, false, {}}), (std::vector<int>{0, 2}));
 }
 
 TEST_F(SisoWalk, WalksGiveTheFarEndFirstAndNothingWhenTheyAbort)

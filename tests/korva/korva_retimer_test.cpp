@@ -466,10 +466,11 @@ TEST_P(CeAclrExperiment, CutsEnablesAndClears)
         CDB_ATOM_NODE* r = T_ENV::atom(name);
         for (DB_INPUT_PORT_TYPE t : {DB_IPORT_ENA, DB_IPORT_ACLR}) {
             const CDB_ATOM_ITERM* port = r->get_input_term_by_type(t, 0);
-            if (c.ports_deleted)
+            if (c.ports_deleted) {
                 EXPECT_EQ(port, nullptr) << name;
-            else if (port)
+            } else if (port) {
                 EXPECT_EQ(port->get_source(CDB_TRAVERSE::FLATTEN), nullptr) << name;
+            }
         }
     }
     for (const char* lut : {"f", "e", "c", "e2", "c2"}) {

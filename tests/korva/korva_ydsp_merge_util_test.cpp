@@ -141,6 +141,50 @@ TEST_F(KorvaYdspMergeUtil, PlainPairBecomesTheFirstMacWithOneReportRow)
     }
 }
 
+// The absorbed MAC's observed input registers (x, y, z of its multiplier)
+// move to the kept MAC's second multiplier, for every register stage of
+// the device's DSP block: the default's two, and a block with none but
+// its input registers (datum 24 of 0).
+TEST_F(KorvaYdspMergeUtil, ObservedInputRegistersFollowTheAbsorbedMultiplier)
+{
+    const auto build = [](NETLIST_BUILDER& b) {
+        plain_mac(b, "m0");
+        CDB_ATOM_NODE* m1 = plain_mac(b, "m1");
+        observe(b, m1, DB_OPORT_MAC_OBS_AX, "m1_ox", 18);
+        observe(b, m1, DB_OPORT_MAC_OBS_AY, "m1_oy", 19);
+        observe(b, m1, DB_OPORT_MAC_OBS_AZ, "m1_oz", 18);
+    };
+    for (int stages : {-1, 0}) {
+        SCOPED_TRACE(stages);
+        if (stages < 0) {
+            make(DEV_FAMILY_GORSEL, build);
+        } else {
+            HOST::DEV_TEST_DEVICE_DESC d;
+            d.name = "TEST_YDSP_DSP_STAGES_0";
+            d.family = DEV_FAMILY_GORSEL;
+            d.columns = "LDLLRL";
+            d.element_data = {{DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 0}};
+            make_on(HOST::dev_test_device(d), DEV_FAMILY_GORSEL, build);
+        }
+        const std::vector<std::vector<std::string>> ox = sinks(atom("m1"), DB_OPORT_MAC_OBS_AX, 18),
+                                                     oy = sinks(atom("m1"), DB_OPORT_MAC_OBS_AY, 19),
+                                                     oz = sinks(atom("m1"), DB_OPORT_MAC_OBS_AZ, 18);
+        ASSERT_EQ(oy[18], std::vector<std::string>{"m1_oy[18]~obuf"});
+        const std::unique_ptr<CDB_ATOM_NETLIST> before = netlist().clone();
+        std::vector<CDB_ATOM_NODE*> p = {atom("m0"), atom("m1")};
+        ASSERT_TRUE(compatible("m0", "m1"));
+        ASSERT_TRUE(util()->merge_mac_atoms(&p, CDB_MAC_MODE_M18X18_FULL));
+        CDB_ATOM_NODE* m0 = p[0];
+        EXPECT_EQ(sinks(m0, DB_OPORT_MAC_OBS_BX, 18), ox);
+        EXPECT_EQ(sinks(m0, DB_OPORT_MAC_OBS_BY, 19), oy);
+        EXPECT_EQ(sinks(m0, DB_OPORT_MAC_OBS_BZ, 18), oz);
+        EXPECT_TRUE(sinks(m0, DB_OPORT_MAC_OBS_AX, 18)[0].empty()) << "the kept MAC's own are not observed";
+        EXPECT_TRUE(same_function(*before, netlist()));
+        m_util.reset();
+        HOST::rdb_reset();
+    }
+}
+
 TEST_F(KorvaYdspMergeUtil, ModesGivenByTheCallerDecideBeforeAnyOtherTest)
 {
     for (DEV_FAMILY_ENUM family : one_family_each()) {

@@ -308,7 +308,9 @@ TEST_F(Search, EndPointsAndTheirDelaysAreThoseOfAnIndependentSearchInDelayOrder)
             double sum = 0;
             for (std::size_t i = 0; i < path.size(); ++i) {
                 sum += route()->get_element_delay(path[i].second).max_rise * 1e-12;
-                if (i > 0 && i + 1 < path.size()) EXPECT_FALSE(route()->is_search_end_point(path[i].second));
+                if (i > 0 && i + 1 < path.size()) {
+                    EXPECT_FALSE(route()->is_search_end_point(path[i].second));
+                }
             }
             EXPECT_NEAR(f.dly.first, sum, 1e-6 * sum);
         }

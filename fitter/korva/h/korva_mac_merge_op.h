@@ -1,9 +1,43 @@
 #pragma once
 // The merge of multiply blocks into shared DSP sites. Built on the stack
 // with the fitter environment, run once and destroyed; the periphery
-// flow's DSP usage estimator keeps one in estimate mode.
+// flow's DSP usage estimator keeps one in estimate mode (no floorplan).
+//
+// Construction reads the device's DSP data and builds the floorplan: one
+// cell per DSP site, in a table of columns (a column without DSP sites is
+// null, as is every row of a column that is no DSP site). gather_mac_info
+// then makes one record per multiply atom, finds DSP chains and groups of
+// atoms that may share a site, and sorts the records into placement order.
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "cdb_atom_netlist_sys.h"
+#include "ytl_bbox_sys.h"
+
+class DYGR_DIE_INFO;
+class DYGR_PLACE_INFO;
+class FITCC_DESIGN;
 class FITCC_ENV;
 class FITCC_MSGR;
+class KORVA_YDSP_MERGE_UTIL_INTERFACE;
+
+using KORVA_MAC_BOX = YTL::BBOX<2, int>;
+
+struct KORVA_MAC_MERGE_MAC_INFO {
+    bool has_been_placed = false;
+    int mode = -1;             // mergeable mode, -1 = not mergeable
+    int logical_group = -1;    // compatibility group
+    int chain_id = -1;         // DSP chain, -1 = none
+    int pmr_id = -1;           // region of the location constraint, -1 = none
+    KORVA_MAC_BOX location_constraint{1, 1, 0, 0};   // empty: no locked box
+    CDB_ATOM_NODE* atom = nullptr;
+};
+
+// One DSP site: slot 0 the first occupant, slots 1 and 2 sharers.
+struct KORVA_MAC_TRIO {
+    KORVA_MAC_MERGE_MAC_INFO* macs[3] = {nullptr, nullptr, nullptr};
+};
 
 class KORVA_MAC_MERGE_OP {
 public:
@@ -21,10 +55,68 @@ public:
     int get_num_dsp_blocks_used() const { return m_used; }
     int get_num_dsp_blocks_available() const { return m_available; }
 
+    // Makes the records (once), the region boxes, chains and groups, and
+    // sorts the records into placement order. Always true.
+    bool gather_mac_info();
+    // Placement order: smaller constraint area, then mergeable after
+    // non-mergeable, then group, then atom id.
+    static bool mac_info_sort(const KORVA_MAC_MERGE_MAC_INFO* a, const KORVA_MAC_MERGE_MAC_INFO* b);
+    // The maximal vertical runs of DSP sites in column x whose sites start
+    // at `rows` (increasing), each site `site_height` rows high.
+    static std::vector<KORVA_MAC_BOX> column_runs(int x, const std::vector<int>& rows, int site_height);
+    // Fills the region boxes of the given region ids.
+    void get_pmr_dsp_boxes(const std::set<int>& pmr_ids);
+
+    // With "korva_mac_merge_debug" on: the info and placement files in the
+    // output folder.
+    void dump_debug_info_to_file();
+    void print_constraints_on_atom_for_debug(CDB_ATOM_NODE* atom);
+
+    // Read access for the checks and the placement.
+    const std::vector<KORVA_MAC_MERGE_MAC_INFO*>& get_mac_infos() const { return m_mac_infos; }
+    const std::vector<KORVA_MAC_BOX>& get_dsp_column_bboxes() const { return m_dsp_column_bboxes; }
+    const std::vector<std::vector<KORVA_MAC_BOX>>& get_pmr_dsp_bboxes() const { return m_pmr_dsp_bboxes; }
+    KORVA_MAC_TRIO*** get_dsp_floorplan() const { return m_dsp_floorplan; }
+    int get_num_dsp_locations() const { return m_num_dsp_locations; }
+    int get_num_virtual_dsps() const { return m_num_virtual_dsps; }
+    int get_num_rows() const { return m_num_rows; }
+    int get_num_cols() const { return m_num_cols; }
+    int get_dsp_site_height() const { return m_dsp_site_height; }
+    int get_num_chains() const { return m_num_chains; }
+    int get_address_register_row() const { return m_address_register_row; }
+    bool is_debug() const { return m_debug; }
+    KORVA_YDSP_MERGE_UTIL_INTERFACE* get_merge_util() const { return m_merge_util; }
+
 private:
-    FITCC_ENV* m_env;
-    bool m_estimate_only;
-    FITCC_MSGR* m_msgr;
+    KORVA_MAC_TRIO*** alloc_2d_array_of_dsp_floorplan();
+    void destroy_2d_array_of_dsp_floorplan(KORVA_MAC_TRIO*** floorplan);
+    // Marks with `chain` every MAC reached from `start` through the chain
+    // ports; true when a connection was followed.
+    bool walk_chain(CDB_ATOM_NODE* start, bool backward, int chain);
+
+    FITCC_ENV* m_env = nullptr;
+    FITCC_DESIGN* m_design = nullptr;
+    const DYGR_DIE_INFO* m_die_info = nullptr;
+    const DYGR_PLACE_INFO* m_place_info = nullptr;
+    KORVA_YDSP_MERGE_UTIL_INTERFACE* m_merge_util = nullptr;
+    KORVA_MAC_TRIO*** m_dsp_floorplan = nullptr;
+    std::vector<KORVA_MAC_BOX> m_dsp_column_bboxes;
+    std::vector<std::vector<KORVA_MAC_BOX>> m_pmr_dsp_bboxes;
+    std::vector<KORVA_MAC_MERGE_MAC_INFO*> m_mac_infos;
+    std::unordered_map<uint32_t, KORVA_MAC_MERGE_MAC_INFO*> m_mac_by_id;
+    uint16_t m_dsp_element_type = 0;
+    int m_num_dsp_locations = 0;
+    int m_num_virtual_dsps = 0;
+    int m_num_rows = 0;
+    int m_num_cols = 0;
+    int m_dsp_site_height = 1;
+    int m_num_chains = 0;
+    int m_address_register_row = -1;
+    bool m_estimate_only = false;
+    bool m_debug = false;
+    bool m_gathered = false;
+
+    FITCC_MSGR* m_msgr = nullptr;
     int m_used = 0;
     int m_available = 0;
 };
