@@ -287,10 +287,7 @@ TEST_P(DruxRouterReal, EveryNetRoutedWithNoSharedElementAndTimed)
     ASSERT_EQ(DEV_PART_MANAGER::get_size_of(medium), DEV_SIZE_MEDIUM);
     FITCC_TEST_ENV t(medium, FITCC_TEST_ENV::FROM_FILE{path});
     CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
-    // A light annealing effort: the placement only has to be legal.
-    HOST::PLACER_OPTIONS options;
-    options.effort = 2;
-    const HOST::PLACER_RESULT placed = HOST::place_design(netlist, die(), options);
+    const HOST::PLACER_RESULT placed = HOST::place_design(netlist, die());
     ASSERT_TRUE(placed.ok) << placed.error;
     DRUX_ROUTER().route();
     // The independent checker: every net reaches every sink through legal
