@@ -50,6 +50,14 @@ struct LBLK_CONTROL_SET {
     }
 };
 
+// What the atoms of one LAB use: distinct input signals, driving outputs
+// and control sets.
+struct LBLK_LAB_USE {
+    int inputs = 0;
+    int outputs = 0;
+    int control_sets = 0;
+};
+
 struct HOST_API LBLK_LAB {
     // Whether the rule is modelled for the current device (a query: false
     // without a current device; "LBLK_LAB::is_supported" flips it).
@@ -83,6 +91,17 @@ struct HOST_API LBLK_LAB {
     static bool is_site_of(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site) { return accepts(c, site); }
 
     static LBLK_CONTROL_SET control_set(const CDB_ATOM_NODE* ff);
+
+    // The LAB rule: whether a LAB's use fits its pins and clock pins. The
+    // one statement of the rule: the placer (which keeps the counts as it
+    // moves atoms), the change engine and the clock manager ask it; the
+    // independent placement checker keeps its own. `input_limit` lets a
+    // caller fill fewer input pins than the LAB has (never more).
+    static bool lab_fits(const LBLK_LAB_USE& use, int input_limit);
+    static bool lab_fits(const LBLK_LAB_USE& use) { return lab_fits(use, max_inputs); }
+    // The use of the atoms that share a LAB (registers bring their control
+    // sets, every atom its input signals and driving outputs).
+    static LBLK_LAB_USE lab_use(const std::vector<const CDB_ATOM_NODE*>& atoms);
     // The LAB a site belongs to (a LAB register or LUT site), or
     // DEV_ILLEGAL_GLOBAL_ID.
     static uint32_t lab_of(const DYGR_PLACE_INFO& place, uint32_t site_gid);

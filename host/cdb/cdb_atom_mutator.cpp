@@ -39,8 +39,37 @@ void CDB_UNDO_LOG::release(CDB_ATOM_NODE* reattached)
     if (it != m_kept.end()) m_kept.erase(it);
 }
 
+void CDB_UNDO_LOG::note_touched(CDB_ATOM_NODE* atom) { m_touched.emplace_back(m_undo.size(), atom); }
+
+std::vector<CDB_ATOM_NODE*> CDB_UNDO_LOG::touched_since(size_t mark) const
+{
+    std::vector<CDB_ATOM_NODE*> out;
+    for (auto it = std::lower_bound(m_touched.begin(), m_touched.end(), std::make_pair(mark, static_cast<CDB_ATOM_NODE*>(nullptr)));
+         it != m_touched.end(); ++it)
+        if (std::find(out.begin(), out.end(), it->second) == out.end()) out.push_back(it->second);
+    return out;
+}
+
+size_t CDB_UNDO_LOG::mark()
+{
+    if (m_marks.empty() || m_marks.back() != m_undo.size()) m_marks.push_back(m_undo.size());
+    m_snapshots.clear();
+    return m_undo.size();
+}
+
+bool CDB_UNDO_LOG::first_change_since_mark(const void* object)
+{
+    if (m_marks.empty()) return true;
+    for (const auto& s : m_snapshots)
+        if (s.first == object) return false;
+    m_snapshots.emplace_back(object, m_undo.size());
+    return true;
+}
+
 void CDB_UNDO_LOG::undo_to(size_t mark)
 {
+    if (!m_marks.empty() && !std::binary_search(m_marks.begin(), m_marks.end(), mark))
+        INTERNAL_FAIL("undo to a point that is not a mark of the log", "HOST");
     struct GUARD {
         bool& flag;
         ~GUARD() { flag = false; }
@@ -51,11 +80,18 @@ void CDB_UNDO_LOG::undo_to(size_t mark)
         m_undo.pop_back();
         inverse();
     }
+    while (!m_touched.empty() && m_touched.back().first >= mark) m_touched.pop_back();
+    while (!m_marks.empty() && m_marks.back() > mark) m_marks.pop_back();
+    // Back at a mark: the next change of each object snapshots it again.
+    m_snapshots.clear();
 }
 
 void CDB_UNDO_LOG::commit()
 {
     m_undo.clear();
+    m_touched.clear();
+    m_marks.clear();
+    m_snapshots.clear();
     for (CDB_ATOM_NODE* a : m_kept) delete a;
     m_kept.clear();
 }
@@ -296,6 +332,7 @@ void CDB_ATOM_MUTATOR::add_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, 
     }
     if (CDB_UNDO_LOG::recording()) {
         CDB_UNDO_LOG* log = CDB_UNDO_LOG::active();
+        log->note_touched(atom);
         record([atom, log] {
             CDB_ATOM_NETLIST* n = atom->m_netlist;
             detach_atom(atom);
@@ -328,6 +365,7 @@ void CDB_ATOM_MUTATOR::remove_atom(CDB_ATOM_NODE* atom)
     detach_atom(atom);
     if (CDB_UNDO_LOG::recording()) {
         CDB_UNDO_LOG* log = CDB_UNDO_LOG::active();
+        log->note_touched(atom);
         log->keep(atom);
         record([netlist, atom, before, log] {
             insert_atom(netlist, atom, before);
@@ -403,6 +441,7 @@ void CDB_ATOM_MUTATOR::set_mode(CDB_ATOM_NODE* atom, DEV_PHYS_IMPL_ENUM mode)
 }
 void CDB_ATOM_MUTATOR::set_location(CDB_ATOM_NODE* atom, uint16_t element, uint32_t gid)
 {
+    if (CDB_UNDO_LOG::recording()) CDB_UNDO_LOG::active()->note_touched(atom);
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_location_element, element);
     set_field(atom, atom->m_netlist, atom, &CDB_ATOM_NODE::m_location_gid, gid);
 }

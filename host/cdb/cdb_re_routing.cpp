@@ -38,6 +38,9 @@ std::vector<int> subtree_ids(const CDB_RE_ROUTING::FOREST& f, int id)
 void CDB_RE_ROUTING_EDIT::record_undo(CDB_RE_ROUTING& r)
 {
     if (!CDB_UNDO_LOG::recording()) return;
+    // One snapshot between two marks of the log brings the routing back to
+    // either mark.
+    if (!CDB_UNDO_LOG::active()->first_change_since_mark(&r)) return;
     auto before = std::make_shared<CDB_RE_ROUTING>(r);
     CDB_RE_ROUTING* target = &r;
     CDB_UNDO_LOG::active()->record([target, before] { *target = *before; });

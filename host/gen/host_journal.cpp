@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -60,16 +61,49 @@ void fault_inject(const std::string& name)
     faults().insert(name);
 }
 
+namespace {
+struct COUNTED_FAULT {
+    int calls = 0;
+    int status = 0;
+};
+std::map<std::string, COUNTED_FAULT>& counted_faults()
+{
+    static std::map<std::string, COUNTED_FAULT> m;
+    return m;
+}
+} // namespace
+
 void fault_remove(const std::string& name)
 {
     std::lock_guard<std::mutex> g(s_mutex);
     faults().erase(name);
+    counted_faults().erase(name);
 }
 
 void fault_clear()
 {
     std::lock_guard<std::mutex> g(s_mutex);
     faults().clear();
+    counted_faults().clear();
+}
+
+void fault_inject_counted(const std::string& name, int calls, int status)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    if (calls <= 0)
+        counted_faults().erase(name);
+    else
+        counted_faults()[name] = COUNTED_FAULT{calls, status};
+}
+
+bool consume_fault(const std::string& name, int& status)
+{
+    std::lock_guard<std::mutex> g(s_mutex);
+    auto it = counted_faults().find(name);
+    if (it == counted_faults().end()) return false;
+    status = it->second.status;
+    if (--it->second.calls == 0) counted_faults().erase(it);
+    return true;
 }
 
 bool injected(const std::string& name)

@@ -43,6 +43,12 @@ void fault_inject(const std::string& name);
 void fault_remove(const std::string& name);
 void fault_clear();
 bool injected(const std::string& name);
+// The counted form: the next `calls` calls of `name` fail, each with
+// `status` (the operation's own failure code). `consume_fault` is the
+// operation's question: true, with the status, while calls remain (and one
+// is used up). Cleared by fault_clear and fault_remove too.
+void fault_inject_counted(const std::string& name, int calls, int status);
+bool consume_fault(const std::string& name, int& status);
 // Adds every name of a comma-separated list.
 void fault_inject_list(const std::string& csv);
 

@@ -113,6 +113,30 @@ LBLK_CONTROL_SET LBLK_LAB::control_set(const CDB_ATOM_NODE* ff)
     return set;
 }
 
+bool LBLK_LAB::lab_fits(const LBLK_LAB_USE& use, int input_limit)
+{
+    return use.inputs <= std::min(input_limit, max_inputs) && use.outputs <= max_outputs &&
+           use.control_sets <= max_control_sets;
+}
+
+LBLK_LAB_USE LBLK_LAB::lab_use(const std::vector<const CDB_ATOM_NODE*>& atoms)
+{
+    std::vector<const CDB_ATOM_OTERM*> signals;
+    std::vector<LBLK_CONTROL_SET> sets;
+    LBLK_LAB_USE use;
+    for (const CDB_ATOM_NODE* a : atoms) {
+        for (const CDB_ATOM_OTERM* s : input_signals(a))
+            if (std::find(signals.begin(), signals.end(), s) == signals.end()) signals.push_back(s);
+        use.outputs += used_outputs(a);
+        if (site_class(a) != LBLK_SITE_CLASS::FF) continue;
+        const LBLK_CONTROL_SET c = control_set(a);
+        if (std::find(sets.begin(), sets.end(), c) == sets.end()) sets.push_back(c);
+    }
+    use.inputs = static_cast<int>(signals.size());
+    use.control_sets = static_cast<int>(sets.size());
+    return use;
+}
+
 uint32_t LBLK_LAB::lab_of(const DYGR_PLACE_INFO& place, uint32_t site_gid)
 {
     const DYGR_PLACE_BLOCK* b = place.get_place_block(site_gid);

@@ -314,32 +314,35 @@ void PLACE_MODEL::lift(int atom)
 bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
 {
     if (added < 0) return true; // leaving never breaks the rule
-    if (lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added] > LBLK_LAB::max_outputs) return false;
+    // The LAB's use after the swap, from the counts the model keeps; the
+    // rule itself is LBLK_LAB's.
+    LBLK_LAB_USE use;
+    use.outputs = lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added];
 
     // Input pins: signals only `removed` reads go, new ones of `added` come.
     auto reads = [this](int atom, int s) {
         return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
     };
-    int distinct = lab_distinct[lab];
+    use.inputs = lab_distinct[lab];
     if (removed >= 0)
         for (int s : in_signals[removed])
-            if (lab_readers(lab, s) == 1 && !reads(added, s)) --distinct;
+            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
     for (int s : in_signals[added])
-        if (lab_readers(lab, s) == 0) ++distinct;
-    if (distinct > lab_input_target) return false;
+        if (lab_readers(lab, s) == 0) ++use.inputs;
 
-    // Control sets.
+    // Control sets: only a register bringing a set the LAB lacks adds one.
     const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
-    if (ac < 0 || ac == rc) return true;
-    int sets = 0;
-    bool has_added = false;
-    for (const auto& p : lab_sets[lab]) {
-        const int count = p.second - (p.first == rc ? 1 : 0);
-        if (count <= 0) continue;
-        ++sets;
-        if (p.first == ac) has_added = true;
+    if (ac >= 0 && ac != rc) {
+        bool has_added = false;
+        for (const auto& p : lab_sets[lab]) {
+            const int count = p.second - (p.first == rc ? 1 : 0);
+            if (count <= 0) continue;
+            ++use.control_sets;
+            if (p.first == ac) has_added = true;
+        }
+        if (!has_added) ++use.control_sets;
     }
-    return has_added || sets < LBLK_LAB::max_control_sets;
+    return LBLK_LAB::lab_fits(use, lab_input_target);
 }
 
 bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const
