@@ -75,6 +75,13 @@ public:
     // the utility's netlist.
     virtual CDB_ATOM_LCELL_COMB* create_comb_cell(const std::string& name, CDB_LUTMASK mask,
                                                   const CDB_ATOM_NODE* near = nullptr);
+    // The same by primitive and atom type for an atom that stands in for a
+    // connection of `near`: the cell is named after `near` with `suffix`
+    // appended (made unique) and computes constant 0 until its mask is set.
+    // Only CDB_WYSIWYG_LCELL_COMB with CDB_ATOM_TYPE_LCELL_COMB makes one;
+    // any other pair, or no `near`, answers null.
+    virtual CDB_ATOM_LCELL_COMB* create_comb_cell(CDB_WYSIWYG_TYPE wysiwyg, CDB_ATOM_TYPE type,
+                                                  const CDB_ATOM_NODE* near, const std::string& suffix);
     // A new atom of a kind name (see CDB_ATOM_FACTORY) with all its terms.
     virtual CDB_ATOM_NODE* create_atom(const std::string& kind, const std::string& name,
                                        CDB_ATOM_NETLIST* netlist = nullptr);

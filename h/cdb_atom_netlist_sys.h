@@ -831,6 +831,11 @@ private:
 // hierarchy) or the same tie, and the same inversion.
 HOST_API bool iterms_are_identical(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2, const CDB_ATOM_ITERM* t1,
                                    const CDB_ATOM_ITERM* t2);
+// Whether two input terms read the same output of two different registers
+// that compute the same value (copies of one register, as duplication makes
+// them: same kind, parameters and inputs), with the same inversion.
+HOST_API bool iterms_are_from_different_but_equivalent_registers(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2,
+                                                                 const CDB_ATOM_ITERM* t1, const CDB_ATOM_ITERM* t2);
 // Whether an output term drives anything in the walk of the mode.
 HOST_API bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, CDB_TRAVERSE mode);
 

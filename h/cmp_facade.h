@@ -15,6 +15,8 @@
 class HDB_NAMESPACE;
 class HDB_OPTION_INTERFACE;
 
+class RDB_REPORT;
+
 class HOST_API CMP_FACADE {
 public:
     // A facade for `part`; an unknown part is an internal error.
@@ -36,6 +38,9 @@ public:
     // The revision compiled: the stand-in has one revision per design,
     // named after it.
     virtual std::string get_revision_name() const;
+    // The fitter report of the compiled revision (made when absent).
+    // Journal: "CMP_FACADE::get_report".
+    virtual RDB_REPORT* get_report() const;
 
     // The fitter tells the compile that the fit failed.
     virtual void set_fit_failed(bool failed);

@@ -90,3 +90,10 @@ public:
     // (stage 0) of the two multipliers' data inputs.
     DB_OUTPUT_PORT_TYPE get_observable_port_type(DB_INPUT_PORT_TYPE port, unsigned short stage) const;
 };
+
+// Makes sure a multiply block has the observable output terms of its data
+// inputs: for each input that has an observable output, terms 0..width-1
+// of that output exist (the ones missing are made, without fanout). Answers
+// how many were made; 0 for an atom that is not a multiply block or may not
+// change. Journaled as "cut_add_observable_oterms(atom id, made)".
+HOST_API int cut_add_observable_oterms(CDB_ATOM_NODE* mac);

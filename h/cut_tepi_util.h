@@ -8,6 +8,7 @@
 // answer can be flipped by fault injection under that name.
 #include <cstdint>
 #include <vector>
+#include "cdb_atom_types.h"
 #include "host_api.h"
 
 class CMP_FACADE;
@@ -38,6 +39,10 @@ public:
     // instance when an atom's instance has PLEXA_REGISTER_DEPOPULATION 421.
     static bool is_tepi_depopulation_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
     static bool is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
+    // Register-file pipeline-register retiming: the stand-in's devices have
+    // no such mode, so false unless "host_rfpar" (default off) is on on a
+    // tepi device with a netlist. Journaled; flipped by fault injection.
+    static bool is_rfpar_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist);
 };
 
 class HOST_API CUT_ATOM_UTIL {
@@ -74,6 +79,14 @@ public:
     // data input connected, whose mask passes that input through
     // unchanged (and no carry or shared-arithmetic input in use).
     static bool atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom);
+    // Sets the function of a combinational cell's sum (its COMBOUT) to
+    // `mask`. With `arithmetic` the cell is in arithmetic use: the lower
+    // half of `mask` becomes the propagate half of the cell's mask and the
+    // generate half stays; otherwise the whole 6-input mask is replaced.
+    // False, and nothing changes, for any other atom or an atom that may
+    // not change. Journal: "CUT_LCELL_UTIL::set_sum_lutmask(id, bits,
+    // arithmetic)"; fault injection under that name refuses the edit.
+    static bool set_sum_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask, bool arithmetic);
     // Carry chains: the links are combinational cells and logic modules, a
     // link's carry out feeding the next link's carry in. An atom is part
     // of a chain when its carry in is fed by a carry out or its carry out

@@ -30,6 +30,10 @@ struct DBCM_CHIP_TABLE_ENTRY {
 
 class HOST_API DBCM_BUNDLE {
 public:
+    DBCM_BUNDLE() = default;
+    // A bundle made around a chip model that a chip-model manager built
+    // (h/dbcm_db_manager.h); the chip stays the manager's.
+    explicit DBCM_BUNDLE(const DBCM_CHIP* chip) : m_made_chip(chip) {}
     // The chip model of the device's die (h/dbcm_chip.h): its hard blocks
     // as intent instances with physical ports. Null without a device.
     const DBCM_CHIP* get_chip() const;
@@ -52,10 +56,19 @@ public:
     // sees the partitions as they are now. Journal:
     // "DBCM_BUNDLE::set_atom_netlist(netlist|null)".
     void set_atom_netlist(CDB_ATOM_NETLIST* netlist);
+
+private:
+    const DBCM_CHIP* m_made_chip = nullptr;
 };
 
 class HOST_API DBCM_BUNDLE_SINGLETON {
 public:
-    // The bundle of the current device; null when no device is loaded.
+    // The bundle of the current device; null when no device is loaded, and
+    // null while "DBCM_BUNDLE_SINGLETON::get_bundle" is injected unless a
+    // bundle was installed.
     static DBCM_BUNDLE* get_bundle();
+    // Installs a bundle (the singleton takes it) for the rest of the
+    // process; it answers get_bundle while a device is current. Journal:
+    // "DBCM_BUNDLE_SINGLETON::create_instance".
+    static void create_instance(DBCM_BUNDLE* bundle);
 };

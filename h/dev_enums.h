@@ -104,6 +104,7 @@ enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int {
     DEV_ELEMENT_INT_STAGE_COUNT = 24,     // DSP pipeline stages
     DEV_ELEMENT_INT_LENGTH = 30,          // wire length in grid steps
     DEV_ELEMENT_INT_HEIGHT = 31,          // block height in rows
+    DEV_ELEMENT_INT_CLOCK_SIGNALS = 40,   // distinct clocks the register sites of an IO bank or a DSP/RAM column segment carry
 };
 
 // Routing categories carried by DEV_ELEMENT_INT_ROUTE_KIND. Wires are

@@ -64,22 +64,32 @@ private:
     int m_xmin = -1, m_xmax = -1, m_ymin = -1, m_ymax = -1;
 };
 
-// What constrains one atom's location.
+// What constrains one atom's location: at most one locked constraint,
+// which answers for the sources in its mask, the region the atom is
+// confined to, and the user's lock field.
 class HOST_API FMAIN_LOCATION_CONSTRAINT {
 public:
-    // The constraint's source: the user's assignments.
+    // Sources. A NODE_LOCATION assignment is the user's (128), a location
+    // assignment (512), a locked constraint (0x100) and the one placement
+    // honours (0x4000): it answers all four. Where the fit put an atom
+    // answers only SOURCE_FIT_RESULT.
+    static constexpr int SOURCE_FIT_RESULT = 1;
     static constexpr int SOURCE_USER = 128;
-    // Query sources: any locked constraint, and the one placement honours.
-    // Every locked constraint of the stand-in is the user's, which answers
-    // all three.
     static constexpr int SOURCE_ANY_LOCKED = 0x100;
+    static constexpr int SOURCE_LOCATION_ASSIGNMENT = 0x200;
     static constexpr int SOURCE_PLACEMENT = 0x4000;
+    static constexpr int SOURCES_OF_ASSIGNMENT =
+        SOURCE_USER | SOURCE_ANY_LOCKED | SOURCE_LOCATION_ASSIGNMENT | SOURCE_PLACEMENT;
     static bool is_known_source(int source)
     {
-        return source == SOURCE_USER || source == SOURCE_ANY_LOCKED || source == SOURCE_PLACEMENT;
+        return source == SOURCE_USER || source == SOURCE_ANY_LOCKED || source == SOURCE_PLACEMENT ||
+               source == SOURCE_LOCATION_ASSIGNMENT || source == SOURCE_FIT_RESULT;
     }
+    // The user lock field's value when nothing sets it.
+    static constexpr uint32_t USER_LOCK_UNSET = 0xFFFFFFFFu;
+
     bool has_locked_constraint() const { return m_locked; }
-    bool has_locked_constraint(int source) const { return m_locked && is_known_source(source); }
+    bool has_locked_constraint(int source) const { return m_locked && (m_sources & source) != 0; }
     // The locked constraint from `source` (null when none).
     const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(int source = SOURCE_USER) const
     {
@@ -90,19 +100,28 @@ public:
     // -1 for none.
     int get_region_id() const { return m_region_id; }
     void set_region_id(int id) { m_region_id = id; }
-    void set_locked(const FMAIN_LOCKED_CONSTRAINT& c)
+    void set_locked(const FMAIN_LOCKED_CONSTRAINT& c, int sources = SOURCES_OF_ASSIGNMENT)
     {
         m_constraint = c;
         m_locked = true;
+        m_sources = sources;
     }
+    // The 32-bit field after the locked records: a lock the user put on
+    // the atom without naming a site (a lock to whatever location the
+    // fitter gives it); USER_LOCK_UNSET when there is none.
+    uint32_t user_lock_field = USER_LOCK_UNSET;
+    bool has_user_lock() const { return user_lock_field != USER_LOCK_UNSET; }
     void clear()
     {
         m_locked = false;
+        m_sources = 0;
         m_region_id = -1;
+        user_lock_field = USER_LOCK_UNSET;
     }
 
 private:
     bool m_locked = false;
+    int m_sources = 0;
     int m_region_id = -1;
     FMAIN_LOCKED_CONSTRAINT m_constraint;
 };
@@ -160,6 +179,13 @@ public:
     // The atom's constraint: its locked site or box and its region (false,
     // and `out` cleared, when it has neither).
     bool get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out);
+    // The constraint before the fit or where the fit put the atom: its own;
+    // else, for an IO buffer or IO register, its pad's, at the site of the
+    // atom's kind in the pad's block; else, for a placed atom, its location
+    // (from SOURCE_FIT_RESULT only). False, and `out` cleared, when none.
+    bool get_pre_or_post_fit_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out);
+    // Host side: sets the atom's user lock field (USER_LOCK_UNSET clears it).
+    void set_atom_user_lock_field(uint32_t id, uint32_t value);
     // Host side: constrains an atom (replacing what it had). The design
     // format writes only exact sites; regions come from the host's own
     // tools. Every user of an exact site must check is_specified_exactly.
@@ -215,6 +241,12 @@ public:
     // After a depopulation that duplicated high-fanout signals: the
     // design's atom records are read again on next use.
     void update_atom_info_for_high_fanout_depop();
+    // An atom the retimer engine created or placed joins the design's
+    // records (its index is rebuilt on next use). The flags are the host's
+    // (`with_constraints`: read its location constraints now; `placed`:
+    // the atom has its location) and are journaled only.
+    // Journal: "FITCC_DESIGN::insert_atom(id, A, B)".
+    void insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool placed);
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }
@@ -236,6 +268,7 @@ private:
     mutable uint32_t m_max_id = 0;
     bool m_constraints_read = false;
     std::map<uint32_t, FMAIN_LOCKED_CONSTRAINT> m_constraints;
+    std::map<uint32_t, uint32_t> m_user_locks;
     mutable FMAIN_XACTO_REGION_LIST m_regions;
     std::vector<std::string> m_errors;
     std::vector<CDB_ATOM_NODE*> m_early_retime_atoms;

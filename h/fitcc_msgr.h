@@ -2,12 +2,16 @@
 // The fitter messenger: an operation queues the user messages of one step
 // and posts them together when the step is over, in the order queued.
 //
+// A message may name the atoms it is about: they are attached as its
+// location list when it is queued, so the posted message points at them.
+//
 // Journal: each post journals "FITCC_MSGR::post(<count>)". The messenger
 // owns what it holds: messages still queued when it goes are deleted
 // unposted.
 #include <vector>
 #include "host_api.h"
 
+class CDB_ATOM_NODE;
 class FITCC_ENV;
 class MSG_POST;
 
@@ -21,6 +25,8 @@ public:
     FITCC_ENV* get_env() const { return m_env; }
     // Takes the message (null is ignored).
     void add_msg(MSG_POST* message);
+    // The same with the atoms it names (either may be null).
+    void add_msg(MSG_POST* message, const CDB_ATOM_NODE* location, const CDB_ATOM_NODE* second_location);
     int get_num_queued() const { return static_cast<int>(m_queued.size()); }
     // Posts every queued message to the default report and deletes it;
     // answers how many went out.

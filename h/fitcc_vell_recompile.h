@@ -50,6 +50,11 @@ public:
     // Empties that list (when partition contents change, the ids name atoms
     // of netlists that go). Journaled with the count dropped.
     static void clear_spar_modified_atom_ids();
+    // Whether the element at `location` (a placement GID of a
+    // pipeline-register site, or a routing-element GID) carries
+    // pipeline-register sites, from the current device's route graph.
+    // False without a device or for any other location.
+    static bool is_routing_resource_containing_tepis(uint32_t location);
 };
 
 class HOST_API YTK_VR_STATE_MANAGER {

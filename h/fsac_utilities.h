@@ -14,6 +14,7 @@
 #include "dev_enums.h"
 #include "fitcc_rdb_table.h"
 #include "fmain_env.h"
+#include "fsac_register_packer.h"
 #include "host_api.h"
 
 class CDB_ATOM_NODE;
@@ -188,44 +189,6 @@ private:
 class HOST_API FITCC_REGISTER_PACKING_HINTS_FOR_TRZ : public FMAIN_INTERFACE_OBJECT {
 public:
     FITCC_REGISTER_PACKING_HINTS_FOR_TRZ();
-};
-
-// The register packer's operation interface, implemented by a library and
-// set on the host's register-packing operation.
-class HOST_API FSAC_FF_REGISTER_PACKER_OP_INTERFACE : public FMAIN_INTERFACE_OBJECT {
-protected:
-    explicit FSAC_FF_REGISTER_PACKER_OP_INTERFACE(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
-};
-
-// The host's register packer: one object per packing run, built on the
-// caller's stack. The stand-in moves no registers into IO, RAM or DSP
-// blocks; each step checks what it can know (the live environment has an
-// atom netlist) and answers that. Each step journals one line
-// "FSAC_FF_REGISTER_PACKER_OP::<step>" and fails by that name.
-class HOST_API FSAC_FF_REGISTER_PACKER_OP {
-public:
-    // Null clears it. The host does not own the interface.
-    static void set_op_interface(FSAC_FF_REGISTER_PACKER_OP_INTERFACE* iface);
-    static FSAC_FF_REGISTER_PACKER_OP_INTERFACE* get_op_interface();
-
-    // `aggressive_ram`: the run packs RAM registers aggressively.
-    explicit FSAC_FF_REGISTER_PACKER_OP(bool aggressive_ram = false);
-    ~FSAC_FF_REGISTER_PACKER_OP();
-    FSAC_FF_REGISTER_PACKER_OP(const FSAC_FF_REGISTER_PACKER_OP&) = delete;
-    FSAC_FF_REGISTER_PACKER_OP& operator=(const FSAC_FF_REGISTER_PACKER_OP&) = delete;
-    bool is_aggressive_ram() const { return m_aggressive_ram; }
-
-    // The timing the packer's choices are weighed by.
-    bool perform_timing_analysis();
-    // The registers that location assignments put into blocks.
-    bool pack_registers_due_to_location_assignments();
-    // Every other register the packer finds worth packing.
-    bool pack_registers_opportunistically();
-    // Releases what the packer keeps between runs.
-    static void free_permanent_data();
-
-private:
-    bool m_aggressive_ram;
 };
 
 // The periphery placement flow's utility, implemented by a library. It

@@ -20,6 +20,17 @@ HOST_API std::string gen_get_project_dir_path();
 // otherwise the path unchanged.
 HOST_API std::string gen_get_relative_path_if_starts_with_project_dir(const std::string& path);
 
+// The suite's version with its minor part ("1.0") and its build number
+// ("0"), from the project's version.
+HOST_API std::string ver_get_version_with_minor();
+HOST_API std::string ver_get_build_number_string();
+
+// Writes a whole file without losing the one it replaces: by way of a
+// temporary file beside it, renamed over it only once written. False with
+// `error` saying why when the file cannot be written; the folder must
+// exist.
+HOST_API bool gen_write_file_aside(const std::string& path, const std::string& text, std::string& error);
+
 // True when the host runs its Qt-based interface; the stand-in has none.
 HOST_API bool gen_get_is_qt();
 // True in a customer build; the stand-in is a developer build.

@@ -110,4 +110,8 @@ struct HOST_API LBLK_LAB {
     // input buffer, the pad an output buffer drives, the pad of the buffer a
     // register is joined to), or null.
     static const CDB_ATOM_NODE* pad_of(const CDB_ATOM_NODE* atom);
+    // The RAM or DSP block atom a register packed into a block (mode 397
+    // or 398) sits with: the block of that kind driving its D input, else
+    // the first one its output feeds; null for any other atom.
+    static const CDB_ATOM_NODE* block_atom_of(const CDB_ATOM_NODE* atom);
 };

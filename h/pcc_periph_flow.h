@@ -2,7 +2,11 @@
 // The host's periphery placement flow: the steps the fitter flow runs
 // around register packing. The stand-in places no periphery blocks of its
 // own; each step checks what it can know (a live fitter environment with
-// an atom netlist to work on) and answers that.
+// an atom netlist to work on) and answers that. The pre-placement steps
+// (pre_regpack, post_plan_rerun_fpp) also check that every IO pin can
+// have a legal pad site: an assignment names a pad site no other pin
+// takes, and the unassigned pins fit in the sites left; a problem is
+// posted as an error.
 //
 // Journal and fault injection: each step journals "PCC_PERIPH_FLOW::<step>()"
 // and fails by that name.

@@ -60,7 +60,10 @@ public:
     virtual bool collect_candidates(TDC_ATOM_NETLIST_TAINT_MANAGER* taints, ATOMS* candidates) = 0;
     // One row per pipeline register with its state.
     virtual void write_restriction_report(RDB_TABLE_OBJECT* table) = 0;
-    // Moves the listed registers into pipeline-register sites.
+    // Moves the listed registers into pipeline-register sites; a register
+    // the routing cannot carry on a site (not a plain register without
+    // enable, or with more than one sink) stays as it is. False, moving nothing, when the list
+    // holds anything but registers.
     virtual bool depopulate_registers(const ATOMS& registers, TDC_ATOM_NETLIST_TAINT_MANAGER* taints) = 0;
     // Puts depopulated registers back on sites; `created` gets the atoms
     // the caller inserts into the design. False: no location was found.

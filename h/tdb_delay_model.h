@@ -46,6 +46,10 @@ HOST_API bool tdb_is_async_input(const CDB_ATOM_ITERM* iterm);
 HOST_API bool tdb_get_cell_arc_delay(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, const CDB_ATOM_OTERM* to,
                                      TDB_ARC_TYPE type, const TDB_TIMING_MODEL& model, int32_t out[4]);
 
+// The arc from a LUT data input (0 dataa .. 5 dataf) to its combinational
+// output; false for an input that is none of them.
+HOST_API bool tdb_get_lut_input_delay(int input, const TDB_TIMING_MODEL& model, int32_t out[4]);
+
 // Estimated interconnect for a Manhattan distance (negative: unplaced).
 HOST_API void tdb_estimate_interconnect_delay(int distance, const TDB_TIMING_MODEL& model, int32_t out[4]);
 // The Manhattan distance between two placed atoms, or -1 when either is

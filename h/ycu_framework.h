@@ -20,3 +20,13 @@ public:
 private:
     YCU_FRAMEWORK() = default;
 };
+
+// A stand-alone fitter environment on a part when no compile runs (for
+// tools that work on a device alone): the part's device becomes current,
+// a compiler facade on it becomes the running compile's, and a fitter
+// environment with no design is published when none is. Both stay with the
+// host for the rest of the process; asking again for the same part gives
+// the same facade, another part replaces them. Null for an unknown part,
+// or by fault injection under "ycu_create_fake_fitter_environment".
+// Journal: "ycu_create_fake_fitter_environment(part)".
+HOST_API CMP_FACADE* ycu_create_fake_fitter_environment(const char* part_name);

@@ -8,7 +8,9 @@
 //     ignored, the lower bound of what the negotiation can reach;
 //   - HostRoute: the host router on the same placement.
 // The pins, not only the wires, count as elements in all three. The
-// setting of ORVANE_BENCH_DESIGN names another design of the shared folder.
+// setting of ORVANE_BENCH_DESIGN names another design of the shared folder;
+// ORVANE_BENCH_DESIGN=cic5.json is the real-design routing the unit tests
+// leave out for its time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

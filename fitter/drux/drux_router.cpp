@@ -44,8 +44,9 @@ DRUX_ROUTER::DRUX_ROUTER()
     const DEV_BASIC_INFO* basic = device ? device->get_basic_info() : nullptr;
     if (env) {
         m_netlist = env->get_atom_netlist();
-        DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_or_create_instance();
-        m_chip = basic ? manager->read_or_create_chip(basic->get_part_enum()) : nullptr;
+        DBCM_DB_MANAGER* manager = DBCM_DB_MANAGER::get_or_create_instance("drux_router");
+        const DEV_PART_ENUM part = basic ? basic->get_part_enum() : DEV_PART_GENERIC;
+        m_chip = basic && manager->read_or_create_chip(part) ? manager->get_chip_record(part) : nullptr;
         m_chip_db_entry = env->get_chip_db_entry();
     }
     DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();

@@ -7,6 +7,7 @@
 // records every multiply atom with its constraint box, region, DSP chain
 // and compatibility group, in placement order.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,11 +15,11 @@
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "cfg.h"
+#include "cut_atom_dumper.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
-#include "fitcc_msgr.h"
 #include "fitter_files.h"
 #include "h/korva_mac_merge_op.h"
 #include "h/korva_mac_merge_util_kd.h"
@@ -29,6 +30,7 @@
 #include "mem_manager.h"
 #include "msg_base.h"
 #include "msg_internal_error.h"
+#include "msg_location.h"
 
 namespace {
 const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
@@ -43,6 +45,8 @@ int skip_names_threshold = 10;
 
 const char* const INFO_FILE = "korva_mac_merge_info.echo";
 const char* const PLACEMENT_FILE = "korva_mac_placement_dump.echo";
+const char* const PRE_MERGE_FILE = "korva_mac_pre_merge.echo";
+const char* const POST_MERGE_FILE = "korva_mac_post_merge.echo";
 
 // Chain ports, in the order a walk tries them.
 const DB_INPUT_PORT_TYPE CHAIN_INPUTS[] = {DB_IPORT_SCANIN, DB_IPORT_MAC_CHAININ, DB_IPORT_CIN};
@@ -78,35 +82,12 @@ std::string atom_name(const CDB_ATOM_NODE* atom)
     return out;
 }
 
-// The signals a DSP site shares between its two multipliers: the sources
-// (or ties) of every clock, enable and clear input, in slot order.
-std::vector<const void*> control_signature(CDB_ATOM_NODE* mac)
-{
-    std::vector<const void*> sig;
-    for (CDB_ATOM_ITERM* in : mac->iterms()) {
-        const DB_INPUT_PORT_TYPE t = in->get_port_type();
-        if (t != DB_IPORT_CLK && t != DB_IPORT_ENA && t != DB_IPORT_ACLR) continue;
-        sig.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(in->get_slot())));
-        sig.push_back(in->get_source(CDB_TRAVERSE::FLATTEN));
-        sig.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(in->get_tie() + (in->is_inverted() ? 4 : 0))));
-    }
-    return sig;
-}
-
-int dsp_sites_of_device(FITCC_ENV* env)
-{
-    FITCC_DEVICE* device = env->get_device();
-    const DEV_BASIC_INFO* info = device ? device->get_basic_info() : nullptr;
-    const DEV_ELEMENT_DESC* dsp = info ? info->get_element_by_enum(DEV_ELEMENT_DSP) : nullptr;
-    return dsp && dsp->is_valid_int_enum(DEV_ELEMENT_INT_SITE_COUNT) ? dsp->get_int_data(DEV_ELEMENT_INT_SITE_COUNT) : 0;
-}
 } // namespace
 
 KORVA_MAC_MERGE_OP::KORVA_MAC_MERGE_OP(FITCC_ENV* env, bool estimate_only)
     : m_env(env), m_estimate_only(estimate_only)
 {
     INTERNAL_CHECK(m_env != nullptr, "m_env != nullptr", FITTER_MODULE_TAG);
-    m_msgr = new FITCC_MSGR(env);
     skip_names_threshold = cfg_get_int_value("korva_max_dsps_to_list_in_errors", 10);
     m_design = m_env->get_design();
     INTERNAL_CHECK(m_design != nullptr, "m_design != nullptr", FITTER_MODULE_TAG);
@@ -164,7 +145,6 @@ KORVA_MAC_MERGE_OP::~KORVA_MAC_MERGE_OP()
     if (m_dsp_floorplan) destroy_2d_array_of_dsp_floorplan(m_dsp_floorplan);
     for (KORVA_MAC_MERGE_MAC_INFO* r : m_mac_infos) delete r;
     delete m_merge_util;
-    delete m_msgr;
 }
 
 std::vector<KORVA_MAC_BOX> KORVA_MAC_MERGE_OP::column_runs(int x, const std::vector<int>& rows, int site_height)
@@ -491,37 +471,357 @@ void KORVA_MAC_MERGE_OP::print_constraints_on_atom_for_debug(CDB_ATOM_NODE* atom
                         c->get_ymin(), c->get_xmax(), c->get_ymax());
 }
 
-bool KORVA_MAC_MERGE_OP::work()
+// ---------------------------------------------------------------------
+// Floorplan checks and no-fit messages
+// ---------------------------------------------------------------------
+
+int KORVA_MAC_MERGE_OP::max_chain_length(int rows, int address_row, int site_height)
 {
-    m_used = 0;
-    m_available = 0;
-    CDB_ATOM_NETLIST* netlist = m_env ? m_env->get_atom_netlist() : nullptr;
-    if (netlist == nullptr) return true;
-    if (m_debug && m_dsp_floorplan) {
-        gather_mac_info();
-        dump_debug_info_to_file();
+    // A chain may not cross the address row, nor use the row on either
+    // side of it.
+    const int usable = address_row != -1 ? std::max(address_row - 1, rows - address_row - 2) : rows;
+    return usable / std::max(site_height, 1);
+}
+
+void KORVA_MAC_MERGE_OP::pmr_dsp_capacity_of(const std::vector<KORVA_MAC_BOX>& boxes, int site_height,
+                                              int address_row, int& capacity, int& longest)
+{
+    capacity = 0;
+    longest = 0;
+    const int h_site = site_height;
+    for (const KORVA_MAC_BOX& box : boxes) {
+        INTERNAL_CHECK(box.get_width(0) == 1, "bbox.get_width(0) == 1", FITTER_MODULE_TAG);
+        for (unsigned idim = 0; idim < 2; ++idim)
+            INTERNAL_CHECK(box.get_max_point().at(idim) >= box.get_min_point().at(idim),
+                           "m_max_point.at(idim) >= m_min_point.at(idim)", FITTER_MODULE_TAG);
+        const int b = box.get_min_point()[1];
+        const int t = box.get_max_point()[1];
+        const int h = t - b + 1;
+        const int o = h_site > 1 ? b % h_site : 0;
+        const int n = h_site <= 1 ? h : (h - o + h_site - 1) / h_site;
+        int run = n;
+        if (address_row != -1 && b <= address_row && address_row <= t) {
+            int below, above;
+            if (h_site <= 1) {
+                below = address_row - b;
+                above = t - address_row - 1;   // rows A + 1 to t, less one
+            } else {
+                below = std::max(0, (address_row - b - o + h_site - 1) / h_site);
+                above = (t - address_row - 1 - o + h_site - 1) / h_site;
+            }
+            run = above > 0 && above > below ? above : below;
+        }
+        capacity += n;
+        longest = std::max(longest, run);
+    }
+}
+
+void KORVA_MAC_MERGE_OP::get_pmr_dsp_capacity(int pmr_id, int& capacity, int& longest)
+{
+    INTERNAL_CHECK(pmr_id >= 0 && pmr_id < static_cast<int>(m_pmr_dsp_bboxes.size()),
+                   "pmr_id >= 0 && pmr_id < m_pmr_dsp_bboxes.size()", FITTER_MODULE_TAG);
+    pmr_dsp_capacity_of(m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)], m_dsp_site_height,
+                        m_address_register_row, capacity, longest);
+}
+
+bool KORVA_MAC_MERGE_OP::is_dsp_location_in_pmr(int x, int y, int pmr_id) const
+{
+    INTERNAL_CHECK(pmr_id >= 0 && pmr_id < static_cast<int>(m_pmr_dsp_bboxes.size()),
+                   "pmr_id >= 0 && pmr_id < m_pmr_dsp_bboxes.size()", FITTER_MODULE_TAG);
+    for (const KORVA_MAC_BOX& b : m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)])
+        if (b.get_min_point()[0] <= x && x <= b.get_max_point()[0] && b.get_min_point()[1] <= y &&
+            y <= b.get_max_point()[1])
+            return true;
+    return false;
+}
+
+std::string KORVA_MAC_MERGE_OP::region_name(int pmr_id) const
+{
+    const FMAIN_XACTO_REGION_LIST* regions = m_env->get_xacto_region_list();
+    const FMAIN_XACTO_REGION* region = regions ? regions->get_xr(pmr_id) : nullptr;
+    return region ? region->name : std::string();
+}
+
+template <class MATCH>
+void KORVA_MAC_MERGE_OP::add_node_list(MSG_POST* msg, MATCH match) const
+{
+    int count = 0;
+    for (const KORVA_MAC_MERGE_MAC_INFO* r : m_mac_infos) {
+        if (!match(r)) continue;
+        ++count;
+        if (count <= skip_names_threshold) msg->add_sub_message(MSG_KORVA::I::FSV_ATOM_NAME(atom_name(r->atom)));
+    }
+    if (count > skip_names_threshold)
+        msg->add_sub_message(MSG_KORVA::I::FSV_ATOM_NAMES_OMITTED(count - skip_names_threshold));
+}
+
+void KORVA_MAC_MERGE_OP::add_region_location_list(MSG_POST* msg, int pmr_id, const char* title) const
+{
+    const std::string name = region_name(pmr_id);
+    const std::string heading = std::string(title).replace(std::string(title).find("%s"), 2, name);
+    auto* list = new MSG_GEN_LOC_NODE_LIST(heading.c_str());
+    for (const KORVA_MAC_BOX& b : m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)])
+        list->add_gen_loc_obj(new MSG_GEN_LOC_CHIP_AREA(b.get_min_point()[0], b.get_min_point()[1],
+                                                        b.get_max_point()[0], b.get_max_point()[1]));
+    msg_add_gen_loc_obj_to_msg(msg, list);
+    msg->add_sub_message(MSG_KORVA::I::FSV_LOCATE_DSP_BLOCKS_IN_PMR(name));
+}
+
+bool KORVA_MAC_MERGE_OP::check_floorplan(int* num_dsp_locations_used)
+{
+    INTERNAL_CHECK(num_dsp_locations_used != nullptr, "num_dsp_locations_used != nullptr", FITTER_MODULE_TAG);
+    const FMAIN_XACTO_REGION_LIST* regions = m_env->get_xacto_region_list();
+    const int num_regions = regions ? regions->get_num_xacto_regions() : 0;
+    std::vector<int> pmr_used(static_cast<std::size_t>(num_regions), 0);
+    std::vector<int> pmr_capacity(static_cast<std::size_t>(num_regions), -1);
+    std::vector<int> pmr_longest(static_cast<std::size_t>(num_regions), -1);
+    std::vector<int> chain_length(static_cast<std::size_t>(m_num_chains), 0);
+    std::vector<int> chain_region(static_cast<std::size_t>(m_num_chains), -1);
+
+    *num_dsp_locations_used = 0;
+    double usage = 0.0;
+    for (int x = 0; m_dsp_floorplan && x < m_num_cols; ++x) {
+        if (!m_dsp_floorplan[x]) continue;
+        for (int y = 0; y < m_num_rows; ++y) {
+            const KORVA_MAC_TRIO* cell = m_dsp_floorplan[x][y];
+            if (!cell) continue;
+            if (const KORVA_MAC_MERGE_MAC_INFO* m = cell->macs[0]) {
+                ++*num_dsp_locations_used;
+                usage += m_merge_util->get_usage_estimation(m->atom);
+                if (m->chain_id != -1) ++chain_length[static_cast<std::size_t>(m->chain_id)];
+                const int r = m->pmr_id;
+                if (r >= 0 && r < num_regions) {
+                    const std::size_t ri = static_cast<std::size_t>(r);
+                    ++pmr_used[ri];
+                    if (pmr_capacity[ri] == -1) get_pmr_dsp_capacity(r, pmr_capacity[ri], pmr_longest[ri]);
+                    if (m->chain_id != -1) {
+                        int& cr = chain_region[static_cast<std::size_t>(m->chain_id)];
+                        if (cr == -1) cr = r;
+                        else if (cr != r) cr = -2;
+                    }
+                }
+            }
+            if (const KORVA_MAC_MERGE_MAC_INFO* s = cell->macs[1]) usage += m_merge_util->get_usage_estimation(s->atom);
+        }
     }
 
-    // Multiply blocks grouped by what their site would share; each group
-    // fills sites two at a time.
-    std::map<std::vector<const void*>, int> groups;
-    int macs = 0;
-    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
-        if (atom->is_mac()) {
-            ++groups[control_signature(atom)];
-            ++macs;
+    const int max_chain = max_chain_length(m_num_rows, m_address_register_row, m_dsp_site_height);
+    bool chains_ok = true;
+    for (int c = 0; c < m_num_chains && chains_ok; ++c) {
+        const int length = chain_length[static_cast<std::size_t>(c)];
+        const int region = chain_region[static_cast<std::size_t>(c)];
+        auto in_chain = [c](const KORVA_MAC_MERGE_MAC_INFO* r) { return r->chain_id == c; };
+        if (length > max_chain) {
+            MSG_POST* msg = MSG_KORVA::E::FSV_MAC_CHAIN_LENGTH_TOO_LONG(length, max_chain);
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+            chains_ok = false;
+        } else if (region == -2) {
+            MSG_POST* msg = MSG_KORVA::W::FSV_MAC_CHAIN_SPANS_MULTIPLE_PMR(length);
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+        } else if (region >= 0 && pmr_longest[static_cast<std::size_t>(region)] < length) {
+            MSG_POST* msg = MSG_KORVA::E::FSV_MAC_CHAIN_TOO_LONG_FOR_PMR(length, region_name(region),
+                                                                         pmr_longest[static_cast<std::size_t>(region)]);
+            add_region_location_list(msg, region, "DSP locations in Perimark region \"%s\"");
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+            chains_ok = false;
         }
-    if (macs == 0) return true;
-    for (const auto& g : groups) m_used += (g.second + 1) / 2;
-    m_available = dsp_sites_of_device(m_env);
-    msg_vdebug_impl(MSG_D_LEVEL_2, "MAC merge: %d DSP cells need %d of %d DSP blocks", macs, m_used, m_available);
-    if (m_used <= m_available) return true;
+    }
 
-    msg_vdebug_impl(MSG_D_LEVEL_2, "Error: design uses too many MAC blocks (even after merging): %d of %d", m_used,
-                    m_available);
-    if (!m_estimate_only) {
-        m_msgr->add_msg(MSG_KORVA::E::FSV_MAC_TOO_MANY_MAC_BLOCKS(m_used, m_available));
-        m_msgr->post();
+    // The error names the pair of the test that failed: the sites against
+    // the location count (which the cap may lower), else the usage against
+    // the virtual count.
+    const bool too_many_sites = *num_dsp_locations_used > m_num_dsp_locations;
+    if (too_many_sites || usage > static_cast<double>(m_num_virtual_dsps)) {
+        const int used = too_many_sites ? *num_dsp_locations_used : static_cast<int>(std::ceil(usage));
+        const int available = too_many_sites ? m_num_dsp_locations : m_num_virtual_dsps;
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Error: design uses too many MAC blocks (even after merging): %d of %d", used,
+                        available);
+        msg_post(MSG_KORVA::E::FSV_MAC_TOO_MANY_MAC_BLOCKS(used, available), nullptr);
+        return false;
+    }
+    if (num_regions == 0 || !chains_ok) return chains_ok;
+
+    for (int r = 0; r < num_regions; ++r) {
+        const std::size_t ri = static_cast<std::size_t>(r);
+        if (pmr_used[ri] < 1) continue;
+        INTERNAL_CHECK(pmr_capacity[ri] >= 0, "pmr_dsp_capacity[i] >= 0", FITTER_MODULE_TAG);
+        if (pmr_used[ri] <= pmr_capacity[ri]) continue;
+        MSG_POST* msg = MSG_KORVA::E::FSV_MAC_TOO_MANY_DSPS_IN_PMR(pmr_used[ri], region_name(r), pmr_capacity[ri]);
+        add_region_location_list(msg, r, "DSP locations in PMR \"%s\"");
+        add_node_list(msg, [r](const KORVA_MAC_MERGE_MAC_INFO* m) { return m->pmr_id == r; });
+        msg_post(msg, nullptr);
+        return false;
+    }
+    return true;
+}
+
+void KORVA_MAC_MERGE_OP::print_user_nofit_message()
+{
+    int unplaced = 0;
+    for (const KORVA_MAC_MERGE_MAC_INFO* r : m_mac_infos) unplaced += r->has_been_placed ? 0 : 1;
+    INTERNAL_CHECK(unplaced > 0, "num_unplaced_macs > 0", FITTER_MODULE_TAG);
+    MSG_POST* msg = MSG_KORVA::E::FSV_MAC_COULD_NOT_PLACE_MACS(unplaced);
+    add_node_list(msg, [](const KORVA_MAC_MERGE_MAC_INFO* r) { return !r->has_been_placed; });
+    msg_post(msg, nullptr);
+}
+
+// ---------------------------------------------------------------------
+// Placement, spreading and merging
+// ---------------------------------------------------------------------
+
+bool KORVA_MAC_MERGE_OP::place_mac_at_xy_location_if_legal(KORVA_MAC_MERGE_MAC_INFO* mac_info, int x, int y)
+{
+    INTERNAL_CHECK(mac_info != nullptr, "mac_info != nullptr", FITTER_MODULE_TAG);
+    KORVA_MAC_TRIO* cell = m_dsp_floorplan && x >= 0 && x < m_num_cols && y >= 0 && y < m_num_rows &&
+                                   m_dsp_floorplan[x]
+                               ? m_dsp_floorplan[x][y]
+                               : nullptr;
+    INTERNAL_CHECK(cell != nullptr, "m_dsp_floorplan[ix][iy] != nullptr", FITTER_MODULE_TAG);
+    const KORVA_MAC_BOX& box = mac_info->location_constraint;
+    if (box.is_valid() && (x < box.get_min_point()[0] || x > box.get_max_point()[0] || y < box.get_min_point()[1] ||
+                           y > box.get_max_point()[1]))
+        return false;
+    if (mac_info->pmr_id >= 0 && !is_dsp_location_in_pmr(x, y, mac_info->pmr_id)) return false;
+    if (!cell->macs[0]) {
+        cell->macs[0] = mac_info;
+        return true;
+    }
+    const int k = mode_rank(mac_info->mode);
+    if (k == -1) return false;
+    const KORVA_MAC_MERGE_MAC_INFO* first = cell->macs[0];
+    if (mac_info->logical_group != first->logical_group) return false;
+    std::vector<CDB_ATOM_NODE*> atoms = {first->atom, mac_info->atom};
+    const std::vector<CDB_MAC_MODE_ENUM> modes = {static_cast<CDB_MAC_MODE_ENUM>(first->mode),
+                                                  static_cast<CDB_MAC_MODE_ENUM>(mac_info->mode)};
+    if (!m_merge_util->mac_atoms_are_compatible(&atoms, &modes)) return false;
+    for (int slot = 1; slot < std::min(max_macs_per_dsp_loc[k], 3); ++slot) {
+        if (cell->macs[slot]) continue;
+        cell->macs[slot] = mac_info;
+        return true;
     }
     return false;
+}
+
+bool KORVA_MAC_MERGE_OP::find_placement_for_given_mac(KORVA_MAC_MERGE_MAC_INFO* mac_info, bool first_placement)
+{
+    INTERNAL_CHECK(mac_info != nullptr, "mac_info != nullptr", FITTER_MODULE_TAG);
+    if (mac_info->has_been_placed) return true;
+    for (int x = 0; x < m_num_cols && !mac_info->has_been_placed; ++x) {
+        if (!m_dsp_floorplan[x]) continue;
+        for (int y = 0; y < m_num_rows && !mac_info->has_been_placed; ++y) {
+            const KORVA_MAC_TRIO* cell = m_dsp_floorplan[x][y];
+            if (!cell || (!first_placement && cell->macs[0])) continue;
+            mac_info->has_been_placed = place_mac_at_xy_location_if_legal(mac_info, x, y);
+        }
+    }
+    if (!mac_info->has_been_placed && first_placement) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Warning: Could not place block %s", atom_name(mac_info->atom).c_str());
+        print_constraints_on_atom_for_debug(mac_info->atom);
+    }
+    return mac_info->has_been_placed;
+}
+
+bool KORVA_MAC_MERGE_OP::spread_macs(int num_dsp_locations_used)
+{
+    int used = num_dsp_locations_used;
+    for (int x = 0; x < m_num_cols; ++x) {
+        if (!m_dsp_floorplan[x]) continue;
+        for (int y = 0; y < m_num_rows; ++y) {
+            KORVA_MAC_TRIO* cell = m_dsp_floorplan[x][y];
+            // Sites whose first MAC is chained keep their sharers.
+            if (!cell || !cell->macs[1] || cell->macs[0]->chain_id != -1) continue;
+            for (int slot = 2; slot >= 1; --slot) {
+                if (used >= m_num_dsp_locations) return true;
+                KORVA_MAC_MERGE_MAC_INFO* m = cell->macs[slot];
+                if (!m) continue;
+                m->has_been_placed = false;
+                if (find_placement_for_given_mac(m, false)) {
+                    cell->macs[slot] = nullptr;
+                    ++used;
+                } else {
+                    m->has_been_placed = true;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool KORVA_MAC_MERGE_OP::perform_merges()
+{
+    INTERNAL_CHECK(m_dsp_floorplan != nullptr, "m_dsp_floorplan != nullptr", FITTER_MODULE_TAG);
+    bool result = true;
+    for (int x = 0; x < m_num_cols; ++x) {
+        if (!m_dsp_floorplan[x]) continue;
+        for (int y = 0; y < m_num_rows; ++y) {
+            const KORVA_MAC_TRIO* cell = m_dsp_floorplan[x][y];
+            if (!cell || !cell->macs[1]) continue;
+            const int k = mode_rank(cell->macs[0]->mode);
+            INTERNAL_CHECK(k != -1, "merge_mode != -1", FITTER_MODULE_TAG);
+            std::vector<CDB_ATOM_NODE*> atoms;
+            for (const KORVA_MAC_MERGE_MAC_INFO* m : cell->macs)
+                if (m) atoms.push_back(m->atom);
+            if (result)
+                result = m_merge_util->merge_mac_atoms(&atoms, static_cast<CDB_MAC_MODE_ENUM>(cell->macs[0]->mode));
+        }
+    }
+    return result;
+}
+
+bool KORVA_MAC_MERGE_OP::work()
+{
+    if (cfg_is_on("use_physical_mac_merge", false)) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_MAC_MERGE: Physical MAC merging is ON. Normal merge won't run.");
+        return true;
+    }
+    msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_MAC_MERGE: Performing MAC Merging.");
+    CUT_ATOM_DUMPER dumper(m_env->get_chip_db_entry());
+    int used = 0;
+    m_used = 0;
+    INTERNAL_CHECK(!m_estimate_only, "!m_estimate_only", FITTER_MODULE_TAG);
+    if (m_debug) dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(PRE_MERGE_FILE)), true);
+    if (m_num_dsp_locations == 0) return true;
+
+    gather_mac_info();
+    bool fits = false;
+    if (m_mac_infos.empty()) {
+        fits = check_floorplan(&used);
+    } else {
+        bool all_placed = true;
+        for (KORVA_MAC_MERGE_MAC_INFO* r : m_mac_infos) {
+            INTERNAL_CHECK(!r->has_been_placed, "!mac_info->has_been_placed", FITTER_MODULE_TAG);
+            if (m_debug) msg_vdebug_impl(MSG_D_LEVEL_2, "\tKORVA_MAC_DEBUG: Placing MAC %d", static_cast<int>(r->atom->get_id()));
+            if (!find_placement_for_given_mac(r, true)) all_placed = false;
+        }
+        if (all_placed) {
+            fits = check_floorplan(&used);
+        } else {
+            print_user_nofit_message();
+            fits = false;
+        }
+    }
+    if (m_debug) msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_MAC_DEBUG: Initial floorplan check uses %d MACs", used);
+
+    bool result = false;
+    if (cfg_is_on("korva_mac_merge_for_density", false)) {
+        if (m_debug) dump_debug_info_to_file();
+        result = fits ? perform_merges() : false;
+    } else if (fits) {
+        spread_macs(used);
+        const bool refit = check_floorplan(&used);
+        INTERNAL_CHECK(refit, "check_floorplan(&num_dsp_locations_used)", FITTER_MODULE_TAG);
+        if (m_debug) dump_debug_info_to_file();
+        result = perform_merges();
+    } else {
+        if (m_debug) dump_debug_info_to_file();
+        result = false;
+    }
+    m_used = used;
+    msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_MAC_MERGE: MAC Merging finished with %d MAC atoms (down from %d)", used,
+                    static_cast<int>(m_mac_infos.size()));
+    if (m_debug) dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(POST_MERGE_FILE)), true);
+    return result;
 }

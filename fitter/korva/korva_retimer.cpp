@@ -1,20 +1,25 @@
 // The retiming entry points of the flow around the pipeline-register
 // (tepi) sites: early retiming, depopulation before placement,
-// repopulation and merging after routing, and the dedicated depopulation
-// of periphery-transfer registers.
+// repopulation and merging after routing, the dedicated depopulation of
+// periphery-transfer registers and the restriction report.
 //
 // Each needs the retimer set up for this fit (the environment's retimer
 // environment); without it there is nothing to depopulate, repopulate or
 // merge, and the operation succeeds at once.
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
+#include "a2c_interface.h"
 #include "acf.h"
 #include "amm_atom_mod_utility.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cfg.h"
 #include "cmp_facade.h"
+#include "cut_atom_dumper.h"
 #include "cut_tepi_util.h"
+#include "dev_device.h"
+#include "dev_enums.h"
 #include "fitcc_atom_mod_drc.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
@@ -30,6 +35,7 @@
 #include "h/korva_util.h"
 #include "hdb_option.h"
 #include "rtm_utility.h"
+#include "rdb_report_sys.h"
 #include "tdb_netlist_sys.h"
 #include "tdc_accessories.h"
 #include "tdc_taint_manager.h"
@@ -37,6 +43,7 @@
 #include "vlgo_netlist_writer.h"
 #include "watm_env.h"
 #include "yhd_design_sys.h"
+#include "ysym_sys.h"
 
 namespace {
 
@@ -188,23 +195,298 @@ void korva_retimer_disconnect_ce_and_aclr_signals(FITCC_ENV* env)
     msg_vdebug_impl(MSG_D_LEVEL_2, "Info: Removed %d CE iterms and %d ACLR iterms", ce_count, aclr_count);
 }
 
+// ---- pipeline-register merging ---------------------------------------------------------------
+
+bool is_waiting_tepi(const CDB_ATOM_NODE* atom)
+{
+    return CUT_ATOM_UTIL::is_tepi_marked_reg(atom) && atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID;
+}
+
+// The output that feeds a pipeline register's data input, across hierarchy.
+CDB_ATOM_OTERM* tepi_driver(const CDB_ATOM_NODE* reg)
+{
+    const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D, 0);
+    return d ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+}
+
+YSYM metadata_symbol(const char* text) { return YSYM::use(A2C_METADATA_NAMESPACE, text); }
+
+void dump_atom_netlist(FITCC_ENV* env, const char* name)
+{
+    CUT_ATOM_DUMPER dumper(env->get_chip_db_entry());
+    dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(name)), true);
+}
+
+// One step of the unlocked-register search: true when a fanout pipeline
+// register of `port` can still move (in no site, or on a location that
+// carries no pipeline-register sites); otherwise the outputs of the
+// placed ones, to look below.
+bool fanout_has_movable_tepi(CDB_ATOM_OTERM* port, std::vector<CDB_ATOM_OTERM*>& below)
+{
+    for (CDB_ATOM_ITERM* in : port->fanout(CDB_TRAVERSE::FLATTEN)) {
+        CDB_ATOM_NODE* atom = in->get_my_node();
+        if (!CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) continue;
+        const uint32_t location = atom->get_location_index();
+        if (location == DEV_ILLEGAL_GLOBAL_ID) return true;
+        if (!VELL_RECOMPILE_OP::is_routing_resource_containing_tepis(location)) return true;
+        if (CDB_ATOM_OTERM* q = atom->get_single_oterm()) below.push_back(q);
+    }
+    return false;
+}
+
+// Whether a movable pipeline register sits anywhere below `port`, through
+// chains of seated ones. Iterative with a visited set, so a loop of
+// pipeline registers ends and a long chain does not exhaust the stack.
+bool korva_retimer_contains_unlocked_tepis(CDB_ATOM_OTERM* port)
+{
+    std::unordered_set<const CDB_ATOM_OTERM*> visited;
+    std::vector<CDB_ATOM_OTERM*> work{port};
+    while (!work.empty()) {
+        CDB_ATOM_OTERM* current = work.back();
+        work.pop_back();
+        if (!visited.insert(current).second) continue;
+        std::vector<CDB_ATOM_OTERM*> below;
+        if (fanout_has_movable_tepi(current, below)) return true;
+        work.insert(work.end(), below.rbegin(), below.rend());
+    }
+    return false;
+}
+
+// Merges equivalent waiting pipeline registers fed by `port`, then goes on
+// from each survivor's output and each locked register's, in that order.
+// A depth-first work list stands in for the recursion; each output port
+// is visited once, so loops end.
+void korva_retimer_merge_tepis(CDB_ATOM_OTERM* port, AMM_ATOM_MOD_UTILITY* amu, int& checks, int& merges)
+{
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
+    static const bool manage_p2c = cfg_is_on("route_tepi_manage_p2c_tepi", true);
+    const YSYM no_touch = metadata_symbol("RETIMER_NO_TOUCH");
+    const YSYM locked_value = metadata_symbol("LOCKED");
+    const YSYM p2c_key = metadata_symbol("P2C_TEPI");
+    const YSYM p2c_value = metadata_symbol("P2C");
+
+    std::unordered_set<const CDB_ATOM_OTERM*> visited;
+    std::vector<CDB_ATOM_OTERM*> work{port};
+    while (!work.empty()) {
+        CDB_ATOM_OTERM* current = work.back();
+        work.pop_back();
+        if (!visited.insert(current).second) continue;
+        // Merging edits the fanout chain, so the walk works on a copy.
+        std::vector<CDB_ATOM_NODE*> considered;
+        for (CDB_ATOM_ITERM* in : current->fanout(CDB_TRAVERSE::FLATTEN)) {
+            CDB_ATOM_NODE* atom = in->get_my_node();
+            if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom) && atom->is_modifiable() &&
+                atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID)
+                considered.push_back(atom);
+        }
+        std::vector<CDB_ATOM_NODE*> kept, locked;
+        for (CDB_ATOM_NODE* reg : considered) {
+            const bool is_locked = a2c->get_atom_metadata(reg, no_touch) == locked_value;
+            if (is_locked && !(manage_p2c && a2c->get_atom_metadata(reg, p2c_key) == p2c_value)) {
+                locked.push_back(reg);
+                continue;
+            }
+            bool merged = false;
+            for (CDB_ATOM_NODE*& survivor : kept) {
+                ++checks;
+                // The candidate survives and takes the kept register's fanout.
+                if (amu->merge(reg, survivor)) {
+                    survivor = reg;
+                    ++merges;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged) kept.push_back(reg);
+        }
+        std::vector<CDB_ATOM_OTERM*> next;
+        for (CDB_ATOM_NODE* reg : kept)
+            if (CDB_ATOM_OTERM* q = reg->get_single_oterm()) next.push_back(q);
+        for (CDB_ATOM_NODE* reg : locked)
+            if (CDB_ATOM_OTERM* q = reg->get_single_oterm()) next.push_back(q);
+        work.insert(work.end(), next.rbegin(), next.rend());
+    }
+}
+
+
+// ---- forced depopulation ---------------------------------------------------------------------
+
+// The registers handed to the engine, each once, and what they were
+// listed for.
+struct FORCED_DEPOPULATION {
+    std::vector<CDB_ATOM_NODE*> registers;
+    std::unordered_set<const CDB_ATOM_NODE*> listed;
+    int lutram_count = 0;
+    int user_count = 0;
+    bool error = false;
+
+    // False when the register is listed already (two LUTRAMs on one
+    // data-in register, or one also assigned by the user).
+    bool add(CDB_ATOM_NODE* reg)
+    {
+        if (!listed.insert(reg).second) return false;
+        registers.push_back(reg);
+        return true;
+    }
+};
+
+// Whether LUTRAM port-A data-in registers are depopulated when the setting
+// does not say: the family or the device of the part asks for it.
+bool lutram_port_a_register_by_default(const FITCC_ENV* env)
+{
+    if (DEV_FAMILY_MANAGER::test_trait_of(env->get_base_family_code(), DEV_FAMILY_TRAIT_DEPOP_LUTRAM_PORT_A))
+        return true;
+    const CMP_FACADE* cmp = env->get_cmp();
+    return cmp != nullptr && DEV_PART_MANAGER::test_device_trait_of(DEV_PART_MANAGER::get_device_of(cmp->get_part()),
+                                                                    DEV_DEVICE_TRAIT_LUTRAM_PORT_A_REGISTER);
+}
+
+// A pipeline-register site takes no constant: a register whose data input
+// is tied gets a new combinational cell computing that constant instead.
+void insert_constant_cell(FITCC_ENV* env, CDB_ATOM_NODE* reg, CDB_ATOM_ITERM* d)
+{
+    std::unique_ptr<AMM_ATOM_MOD_UTILITY> amu(env->create_atom_mod_utility_for_algorithm(9, nullptr));
+    INTERNAL_CHECK(amu != nullptr, "atom_mod_util", "KORVA");
+    CDB_ATOM_LCELL_COMB* cell = amu->create_comb_cell(CDB_WYSIWYG_LCELL_COMB, CDB_ATOM_TYPE_LCELL_COMB, reg,
+                                                      "~FITTER_INSERTED");
+    INTERNAL_CHECK(cell != nullptr, "comb_cell", "KORVA");
+    FITCC_DESIGN* design = env->get_design();
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
+    design->copy_atom_location_constraints(reg, cell, false, false);
+    INTERNAL_CHECK(d->is_vcc_or_gnd(), "ff_iterm->is_vcc_or_gnd()", "KORVA");
+    // The tie, not its logical value: an inversion on the input stays and
+    // applies to the cell's output as it applied to the tie.
+    const bool vcc = d->is_tied_to_vcc();
+    d->disconnect_from_source(CDB_DISCONNECT_TO_GND);
+    CDB_ATOM_OTERM* out = cell->get_output_term_by_type(DB_OPORT_COMBOUT, 0);
+    const bool connected = out != nullptr && amu->connect(out, d);
+    INTERNAL_CHECK(connected, "connect", "KORVA");
+    // A cell left at constant 0 for a tie to VCC would change the design.
+    const bool masked = CUT_LCELL_UTIL::set_sum_lutmask(cell, CDB_LUTMASK(vcc ? ~0ull : 0ull), false);
+    INTERNAL_CHECK(masked, "set_sum_lutmask", "KORVA");
+}
+
+// The register on a LUTRAM's port-A data input: locked against the
+// retimer and, while it is an ordinary core register, listed.
+void add_lutram_data_in_register(FITCC_ENV* env, A2C_INTERFACE* a2c, CDB_ATOM_NODE* lutram, bool verbose,
+                                 FORCED_DEPOPULATION& forced)
+{
+    const CDB_ATOM_ITERM* port = lutram->get_input_term_by_type(DB_IPORT_PORTADATAIN, 0);
+    if (port == nullptr || !port->is_connected()) return;
+    CDB_ATOM_OTERM* source = port->get_source(CDB_TRAVERSE::FLATTEN);
+    if (source == nullptr) return;
+    CDB_ATOM_NODE* reg = source->get_my_node();
+    const int id = static_cast<int>(reg->get_id());
+    if (!reg->is_modifiable()) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is not modifiable", id);
+        return;
+    }
+    if (!CUT_TEPI_UTIL::is_ff_atom_a_simple_ff(reg)) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is not a simple ff", id);
+        return;
+    }
+    CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D, 0);
+    if (d == nullptr || !d->is_connected()) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is unconnected or gnd", id);
+        return;
+    }
+    if (d->is_vcc_or_gnd()) insert_constant_cell(env, reg, d);
+    if (reg->get_atom_mode() == DEV_PHYS_IMPL_ALE_FF) {
+        if (verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "preparing to depop lutram input register %d", id);
+        if (forced.add(reg)) ++forced.lutram_count;
+    } else if (verbose) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "lutram depop: input ff %d is already tepi", id);
+    }
+    a2c->set_atom_metadata(reg, metadata_symbol("RETIMER_NO_TOUCH"), metadata_symbol("LOCKED"));
+}
+
+// A register whose instance asks for depopulation; a pipeline-register
+// site is clocked from a global network only, so another clock is the
+// user's error.
+void add_user_assigned_register(CDB_ATOM_NODE* reg, FORCED_DEPOPULATION& forced)
+{
+    using ENUM_OPTION = HDB_DERIVED_OPTION<ACF_VALUE_TYPE_ENUMERATION, ACF_VALUE_TYPE_NONE>;
+    const CDB_ATOM_OTERM* q = reg->get_output_term_by_type(DB_OPORT_Q, 0);
+    const HDB_INSTANCE_NAME* name = q ? q->get_instance_name() : nullptr;
+    const ENUM_OPTION* option = name ? ENUM_OPTION::get_single_option(name, PLEXA_REGISTER_DEPOPULATION, true) : nullptr;
+    if (option == nullptr || option->get_value() != 421) return;
+    if (forced.add(reg)) ++forced.user_count;
+    const CDB_ATOM_ITERM* clk = reg->get_input_term_by_type(DB_IPORT_CLK, 0);
+    const CDB_ATOM_OTERM* clock = clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    if (clock == nullptr || clk->is_global()) return;
+    msg_post(MSG_KORVA::E::CANNOT_DEPOP_TEPI_DUE_TO_GLOBAL(reg->get_string_hpath(), clock->get_string_hpath()), nullptr);
+    forced.error = true;
+}
 } // namespace
 
 bool KORVA_RETIMER::force_depop_ffs_for_tepi(FITCC_ENV* env)
 {
     FITTER_PROFILE_BIN(bin, "Force Depopulate Netlist (early)");
-    (void)env;
-    // No register is listed for forced depopulation yet: an empty list is
-    // a success and leaves the netlist as it is.
-    return true;
+    static const bool verbose = cfg_is_on("lutram_tepi_debug_verbose", false);
+    static bool user_depop = cfg_is_on("rtm_depopulate_force_user_depop", false);
+    static const bool lutram_depop =
+        cfg_is_on("korva_depop_lutram_port_a_data_in_register", lutram_port_a_register_by_default(env));
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
+
+    CMP_FACADE* cmp = env->get_cmp();
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    // Once an instance asks for it, user depopulation stays on for the
+    // process.
+    if (CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(cmp, netlist))
+        user_depop = true;
+    else if (!lutram_depop && !user_depop)
+        return true;
+
+    FORCED_DEPOPULATION forced;
+    // Constant cells join the netlist while it is walked: the walk works
+    // on a copy of the atom list.
+    std::vector<CDB_ATOM_NODE*> atoms;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) atoms.push_back(atom);
+    for (CDB_ATOM_NODE* atom : atoms) {
+        if (lutram_depop && atom->is_lutram())
+            add_lutram_data_in_register(env, a2c, atom, verbose, forced);
+        else if (user_depop && atom->is_ff())
+            add_user_assigned_register(atom, forced);
+    }
+    if (forced.error) return false;
+    if (forced.registers.empty()) return true;
+
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Force Depop flow depoped %d LUTRAM data in ff, and %d user assignments",
+                    forced.lutram_count, forced.user_count);
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+    TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
+    if (verbose) KORVA_EXPERT::get()->dump_netlists("", "after_lutram_depop");
+    const bool result = engine->depopulate_registers(forced.registers, taints);
+    engine.reset();
+    return result;
 }
 
 bool KORVA_RETIMER::generate_plexa_reg_restriction_report(FITCC_ENV* env)
 {
     FITTER_PROFILE_BIN(bin, "Generate_plexa_reg_restrictions_report");
-    (void)env;
-    // The restriction table is the retimer engine's to fill; the engine of
-    // this build writes none, so there is no table to file.
+    static const bool forced = cfg_is_on("dump_retiming_capability_register_statistics", false);
+    CMP_FACADE* cmp = env->get_cmp();
+    const CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    const bool enabled = CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(cmp, netlist) ||
+                         CUT_DEV_TEPI_UTIL::is_rfpar_enabled(cmp, netlist);
+    if (!env->tdc_is_on() || !(forced || enabled)) return true;
+    ensure_timing(env);
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rdb_create_table(RDB_PLEXA_REGISTER_RESTRICTIONS_TABLE));
+    INTERNAL_CHECK(table != nullptr, "table_object != nullptr", "KORVA");
+    table->set_creator_module("FIT");
+    {
+        KORVA_RTM_ENV rtm_env;
+        std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+        engine->write_restriction_report(table.get());
+        RDB_REPORT* report = cmp->get_report();
+        INTERNAL_CHECK(report != nullptr, "report", "KORVA");
+        report->get_current_folder()->push_back(table.release());
+        // The engine goes before its environment.
+        engine.reset();
+    }
     return true;
 }
 
@@ -232,22 +514,79 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::work()
 
 void KORVA_RETIMER::retimer_merge_tepis(FITCC_ENV* env)
 {
-    if (!has_retimer(env)) return;
     FITTER_PROFILE_BIN(bin, "retimer_merge_tepis");
-    // Without depopulated registers coming back from the retimer engine no
-    // pipeline register has a duplicate to merge with.
-    const int checks = 0;
-    const int merges = 0;
+    if (!has_retimer(env)) return;
+    const bool verbose = cfg_is_on("route_fixup_flow_verbose", false);
+    if (verbose) dump_atom_netlist(env, "korva_retimer_merge_tepis_before.echo");
+
+    std::vector<CDB_ATOM_OTERM*> drivers;
+    for (CDB_ATOM_NODE* atom : env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) continue;
+        CDB_ATOM_OTERM* driver = tepi_driver(atom);
+        CDB_ATOM_NODE* driver_atom = driver ? driver->get_my_node() : nullptr;
+        INTERNAL_CHECK(driver != nullptr && driver_atom != nullptr, "driver_oterm && driver_atom", "KORVA");
+        // A chain is walked from its first placed or ordinary driver.
+        if (is_waiting_tepi(driver_atom)) continue;
+        drivers.push_back(driver);
+    }
+    std::sort(drivers.begin(), drivers.end(), [](const CDB_ATOM_OTERM* a, const CDB_ATOM_OTERM* b) {
+        return static_cast<uint32_t>(a->get_my_node()->get_id()) < static_cast<uint32_t>(b->get_my_node()->get_id());
+    });
+    drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
+
+    std::unique_ptr<AMM_ATOM_MOD_UTILITY> amu(env->create_atom_mod_utility_for_algorithm(9, nullptr));
+    INTERNAL_CHECK(amu != nullptr, "atom_mod_util", "KORVA");
+    int checks = 0;
+    int merges = 0;
+    for (CDB_ATOM_OTERM* driver : drivers)
+        if (korva_retimer_contains_unlocked_tepis(driver)) korva_retimer_merge_tepis(driver, amu.get(), checks, merges);
     msg_vdebug_impl(MSG_D_LEVEL_2, "Info: TEPI FF merge performed %d checks and %d merges", checks, merges);
+    if (verbose) dump_atom_netlist(env, "korva_retimer_merge_tepis_after.echo");
 }
 
-bool KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(bool after_routing, FITCC_ENV* env)
+bool KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(bool do_repopulate, FITCC_ENV* env)
 {
-    (void)after_routing;
     if (!has_retimer(env)) return true;
-    // Nothing was depopulated by the retimer engine of this build, so every
-    // register already has its place and none needs a location.
-    return true;
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+    engine->prepare_depopulation_update();
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    bool any_tepi = false;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) {
+            any_tepi = true;
+            break;
+        }
+    if (!any_tepi) return true;
+
+    FITTER_PROFILE_BIN(bin, "Depopulation Atom Netlist Modifications");
+    const bool tepi_device = CUT_DEV_TEPI_UTIL::is_tepi_device(env->get_cmp(), 0);
+    static const bool force_repop = cfg_is_on("rtm_depopulate_force_repop_ea", true);
+    bool result = true;
+    std::vector<CDB_ATOM_NODE*> created;
+    if ((do_repopulate && tepi_device) || (!do_repopulate && force_repop)) {
+        if (!engine->repopulate(&created)) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, "Error: Repopulation failed to find locations for depop FF!");
+            msg_post(MSG_KORVA::E::KORVA_PLEXA_RETIMER_FAILED_RETMING_PREPERATION(), nullptr);
+            result = false;
+        }
+    }
+    // What the engine placed joins the design even when others found no site.
+    FITCC_DESIGN* design = env->get_design();
+    INTERNAL_CHECK(design != nullptr, "design", "KORVA");
+    for (CDB_ATOM_NODE* atom : created) design->insert_atom(atom, false, true);
+    engine.reset();
+
+    if (result && tepi_device) {
+        TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
+        if (cfg_is_on("korva_post_repop_global_taint", true)) {
+            taints->indicate_that_atom_netlist_is_modified();
+        } else {
+            for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+                if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) taints->indicate_that_atom_netlist_is_modified(atom->get_id());
+        }
+    }
+    return result;
 }
 
 bool KORVA_RETIMER::run_prefit_early_retiming_flow(FITCC_ENV* env)

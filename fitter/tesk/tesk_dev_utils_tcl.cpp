@@ -383,7 +383,6 @@ int tesk_fit_debug(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_gid, find_gid, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_node_loc, find_node_loc, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_report_routing_delays, report_routing_delays, EXEMPT)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_portmap, rpt_portmap, REQUIRED)
 TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_bcm_atoms, rpt_bcm_atoms, REQUIRED)
 

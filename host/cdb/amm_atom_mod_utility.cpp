@@ -213,6 +213,19 @@ CDB_ATOM_LCELL_COMB* AMM_ATOM_MOD_UTILITY::create_comb_cell(const std::string& n
     return cell;
 }
 
+CDB_ATOM_LCELL_COMB* AMM_ATOM_MOD_UTILITY::create_comb_cell(CDB_WYSIWYG_TYPE wysiwyg, CDB_ATOM_TYPE type,
+                                                            const CDB_ATOM_NODE* near, const std::string& suffix)
+{
+    if (wysiwyg != CDB_WYSIWYG_LCELL_COMB || type != CDB_ATOM_TYPE_LCELL_COMB || near == nullptr) {
+        HOST::journal("AMM_ATOM_MOD_UTILITY::create_comb_cell", static_cast<int>(wysiwyg), static_cast<int>(type),
+                      id_of(near), suffix);
+        return nullptr;
+    }
+    const HDB_INSTANCE_NAME* name = near->get_instance_name();
+    const std::string leaf = name ? name->get_leaf_name() : near->get_string_hpath();
+    return create_comb_cell(leaf + suffix, CDB_LUTMASK(0), near);
+}
+
 CDB_ATOM_NODE* AMM_ATOM_MOD_UTILITY::create_atom(const std::string& kind, const std::string& name, CDB_ATOM_NETLIST* netlist)
 {
     HOST::journal("AMM_ATOM_MOD_UTILITY::create_atom", kind, name);
@@ -310,4 +323,20 @@ bool AMM_ATOM_MOD_UTILITY::merge(CDB_ATOM_NODE* kept, CDB_ATOM_NODE* candidate)
     note(candidate);
     CDB_ATOM_MUTATOR::remove_atom(candidate);
     return true;
+}
+
+bool iterms_are_from_different_but_equivalent_registers(const CDB_ATOM_NODE* a1, const CDB_ATOM_NODE* a2,
+                                                        const CDB_ATOM_ITERM* t1, const CDB_ATOM_ITERM* t2)
+{
+    (void)a1;
+    (void)a2;
+    if (!t1 || !t2 || t1->is_inverted() != t2->is_inverted()) return false;
+    const CDB_ATOM_OTERM* s1 = t1->get_source(CDB_TRAVERSE::FLATTEN);
+    const CDB_ATOM_OTERM* s2 = t2->get_source(CDB_TRAVERSE::FLATTEN);
+    if (!s1 || !s2 || s1 == s2) return false;
+    if (s1->get_port_type() != s2->get_port_type() || s1->get_port_index() != s2->get_port_index()) return false;
+    const CDB_ATOM_NODE* r1 = s1->get_my_node();
+    const CDB_ATOM_NODE* r2 = s2->get_my_node();
+    if (!r1->is_ff() || !r2->is_ff()) return false;
+    return AMM_ATOM_MOD_UTILITY::are_equivalent(r1, r2);
 }

@@ -311,3 +311,23 @@ DB_OUTPUT_PORT_TYPE CUT_MAC_UNIFIED_UTIL::get_observable_port_type(DB_INPUT_PORT
     default: return static_cast<DB_OUTPUT_PORT_TYPE>(CDB_NO_PORT);
     }
 }
+
+int cut_add_observable_oterms(CDB_ATOM_NODE* mac)
+{
+    int made = 0;
+    if (mac && mac->is_mac() && mac->get_parent_netlist() && mac->is_modifiable()) {
+        const CUT_MAC_UNIFIED_UTIL util;
+        for (DB_INPUT_PORT_TYPE port : {DB_IPORT_MAC_AX, DB_IPORT_MAC_AY, DB_IPORT_MAC_AZ, DB_IPORT_MAC_COEFSELA,
+                                        DB_IPORT_MAC_BX, DB_IPORT_MAC_BY, DB_IPORT_MAC_BZ, DB_IPORT_MAC_COEFSELB}) {
+            const DB_OUTPUT_PORT_TYPE obs = util.get_observable_port_type(port, 0);
+            const uint16_t width = HOST::cdb_mac_input_width(mac, port);
+            for (uint16_t k = 0; k < width; ++k) {
+                if (mac->get_output_term_by_type(obs, k) != nullptr) continue;
+                CDB_ATOM_MUTATOR::create_oterm(mac, obs, k);
+                ++made;
+            }
+        }
+    }
+    HOST::journal("cut_add_observable_oterms", mac ? static_cast<int>(mac->get_id()) : 0, made);
+    return made;
+}

@@ -1,8 +1,12 @@
-// Plain registers: the registers a pipeline-register site can hold.
+// Plain registers (the registers a pipeline-register site can hold) and
+// the combinational-cell queries and edits: wire LUTs, sum masks, carry
+// chains.
+#include <set>
 #include "cut_tepi_util.h"
+#include "cdb_atom_mutator.h"
 #include "cdb_atom_netlist_sys.h"
 #include "cga_interface.h"
-#include <set>
+#include "gen/host_journal.h"
 
 bool CUT_TEPI_UTIL::is_ff_atom_a_simple_ff(const CDB_ATOM_NODE* atom)
 {
@@ -38,6 +42,20 @@ bool CUT_LCELL_UTIL::atom_is_wire_lut_used_for_routing(const CDB_ATOM_NODE* atom
     const CDB_LUTMASK mask = static_cast<const CDB_ATOM_LCELL_COMB*>(atom)->get_lutmask();
     for (unsigned i = 0; i < 64; ++i)
         if (mask.eval(i) != (((i >> used) & 1u) != 0)) return false;
+    return true;
+}
+
+bool CUT_LCELL_UTIL::set_sum_lutmask(CDB_ATOM_NODE* atom, CDB_LUTMASK mask, bool arithmetic)
+{
+    HOST::journal("CUT_LCELL_UTIL::set_sum_lutmask", atom ? atom->get_id() : 0u, mask.bits, arithmetic);
+    if (atom == nullptr || !atom->is_lcell_comb() || !atom->is_modifiable()) return false;
+    if (!HOST::verdict("CUT_LCELL_UTIL::set_sum_lutmask", true)) return false;
+    auto* cell = static_cast<CDB_ATOM_LCELL_COMB*>(atom);
+    uint64_t bits = mask.bits;
+    // In arithmetic use the sum is the propagate half xor the carry in;
+    // the generate half feeds the carry out and is not the sum's.
+    if (arithmetic) bits = (cell->get_lutmask().bits & 0xFFFFFFFF00000000ull) | (mask.bits & 0xFFFFFFFFull);
+    CDB_ATOM_MUTATOR::set_lutmask(cell, CDB_LUTMASK(bits));
     return true;
 }
 

@@ -85,6 +85,12 @@ bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled(const CMP_FACADE* cmp, cons
                                                                         cfg_is_on("host_tepi_depopulation", true));
 }
 
+bool CUT_DEV_TEPI_UTIL::is_rfpar_enabled(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_rfpar_enabled",
+                 cmp != nullptr && netlist != nullptr && device_has_tepi_routing() && cfg_is_on("host_rfpar", false));
+}
+
 bool CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled_by_instance(const CMP_FACADE* cmp, const CDB_ATOM_NETLIST* netlist)
 {
     // An instance asks for it with PLEXA_REGISTER_DEPOPULATION = 421.

@@ -23,6 +23,8 @@ const DBCM_CHIP* DBCM_BUNDLE::get_chip() const
     const DEV_DEVICE* device = get_device();
     const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
     if (!die) return nullptr;
+    // A chip model made by a manager answers while its die is current.
+    if (m_made_chip && m_made_chip->get_die() == die) return m_made_chip;
     const uint32_t elements = die->get_route_info()->get_num_elements();
     if (!s_chip || s_die != die || s_elements != elements) {
         s_chip.reset(new DBCM_CHIP(die));
@@ -103,10 +105,26 @@ void DBCM_BUNDLE::set_atom_netlist(CDB_ATOM_NETLIST* netlist)
     if (entry->get_atom_netlist() != netlist) entry->set_atom_netlist(netlist);
 }
 
+namespace {
+std::unique_ptr<DBCM_BUNDLE>& installed_bundle()
+{
+    static std::unique_ptr<DBCM_BUNDLE> s_installed;
+    return s_installed;
+}
+} // namespace
+
 DBCM_BUNDLE* DBCM_BUNDLE_SINGLETON::get_bundle()
 {
     HOST::journal("DBCM_BUNDLE_SINGLETON::get_bundle");
     static DBCM_BUNDLE s_bundle;
-    if (HOST::injected("DBCM_BUNDLE_SINGLETON::get_bundle") || !DMGR_UTILITY::get_current_device()) return nullptr;
+    if (!DMGR_UTILITY::get_current_device()) return nullptr;
+    if (installed_bundle()) return installed_bundle().get();
+    if (HOST::injected("DBCM_BUNDLE_SINGLETON::get_bundle")) return nullptr;
     return &s_bundle;
+}
+
+void DBCM_BUNDLE_SINGLETON::create_instance(DBCM_BUNDLE* bundle)
+{
+    HOST::journal("DBCM_BUNDLE_SINGLETON::create_instance");
+    installed_bundle().reset(bundle);
 }

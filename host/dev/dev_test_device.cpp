@@ -105,6 +105,36 @@ DEV_TEST_DEVICE_DESC normalised(const DEV_TEST_DEVICE_DESC& in, std::string& err
             }
         }
     }
+    for (const DEV_TEST_DEVICE_DESC::TEST_WIRE& w : s.test_wires) {
+        const std::string wire = "test wire at (" + std::to_string(w.x) + ", " + std::to_string(w.y) + ")";
+        const int length = dev_test_wire_length(w.element);
+        if (length == 0) {
+            error = who + ": " + wire + " is of element kind " + std::to_string(static_cast<int>(w.element)) +
+                    ", which is neither H2 nor H6";
+            return s;
+        }
+        if (w.fanouts < 1 || w.fanouts > 8) {
+            error = who + ": " + wire + " has " + std::to_string(w.fanouts) + " fanouts (1 to 8)";
+            return s;
+        }
+        DEV_PART_DEF d{};
+        d.family = s.family;
+        d.nx = s.nx;
+        d.columns = s.columns.empty() ? nullptr : s.columns.c_str();
+        auto logic_tile = [&](int x, int y) {
+            if (x < 1 || y < 1 || x > s.nx - 2 || y > s.ny - 2) return false;
+            const DEV_COLUMN_KIND k = dev_column_kind(d, x);
+            if (k != COL_LAB && k != COL_MLAB) return false;
+            for (const DEV_TEST_DEVICE_DESC::AREA& a : s.empty_areas)
+                if (a.contains(x, y)) return false;
+            return true;
+        };
+        if (!logic_tile(w.x, w.y) || !logic_tile(w.x + length, w.y)) {
+            error = who + ": " + wire + " does not run from a LAB or MLAB tile to another " + std::to_string(length) +
+                    " tiles to its right";
+            return s;
+        }
+    }
     if (s.io_sides > DEV_IO_ALL_SIDES) error = who + ": IO sides " + std::to_string(s.io_sides) + " name sides that do not exist";
     else if (s.ram_sites < 1 || s.ram_sites > 4) error = who + ": " + std::to_string(s.ram_sites) + " RAM sites per block (1 to 4)";
     else if (s.speed_grade != 6 && s.speed_grade != 12) error = who + ": speed grade " + std::to_string(s.speed_grade) + " (6 or 12)";
@@ -138,7 +168,7 @@ bool DEV_TEST_DEVICE_DESC::operator==(const DEV_TEST_DEVICE_DESC& o) const
            corner_plls == o.corner_plls && ram_sites == o.ram_sites && speed_grade == o.speed_grade && size == o.size &&
            family_traits == o.family_traits && part_traits == o.part_traits && device_traits == o.device_traits &&
            device_bools == o.device_bools && device_ints == o.device_ints && element_data == o.element_data &&
-           empty_areas == o.empty_areas;
+           empty_areas == o.empty_areas && test_wires == o.test_wires;
 }
 
 bool dev_register_test_device(const DEV_TEST_DEVICE_DESC& in, DEV_PART_ENUM& part, std::string& error)
@@ -231,6 +261,11 @@ DEV_PART_ENUM dev_find_test_part_by_name(const std::string& upper_name)
     for (const auto& e : r.entries)
         if (e->desc.name == upper_name) return e->def.part;
     return DEV_PART_GENERIC;
+}
+
+int dev_test_wire_length(DEV_ELEMENT_ENUM element)
+{
+    return element == DEV_ELEMENT_H2 ? 2 : element == DEV_ELEMENT_H6 ? 6 : 0;
 }
 
 bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y)

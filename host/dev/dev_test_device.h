@@ -84,6 +84,23 @@ struct DEV_TEST_DEVICE_DESC {
         bool operator==(const AREA& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
     };
     std::vector<AREA> empty_areas;
+    // Wires of the named kinds the fabric does not build (H2 and H6,
+    // rightwards over two and six tiles), added one by one: from the LAB or
+    // MLAB tile (x, y) to the LAB or MLAB tile the kind's length to its
+    // right, driven by the LAB outputs of its start tile and driving the
+    // first `fanouts` (1 to 8) of a spread of its end tile's LAB inputs.
+    // Their delay is the host's wire delay of their length, and each further
+    // sink of a wire is reached a step (10 ps before scaling) later, as the
+    // sinks lie along the end tile's input multiplexers: a wire's slowest
+    // sink is its last. They take part in no fabric turn, so a design is
+    // routed over them only from a LAB output.
+    struct TEST_WIRE {
+        DEV_ELEMENT_ENUM element = DEV_ELEMENT_H2;
+        int x = 1, y = 1;
+        int fanouts = 1;
+        bool operator==(const TEST_WIRE& o) const { return element == o.element && x == o.x && y == o.y && fanouts == o.fanouts; }
+    };
+    std::vector<TEST_WIRE> test_wires;
 
     bool operator==(const DEV_TEST_DEVICE_DESC& o) const;
     bool operator!=(const DEV_TEST_DEVICE_DESC& o) const { return !(*this == o); }
@@ -107,6 +124,9 @@ bool dev_is_test_device_name(const char* name);
 // (dev_device.cpp), and the removal of a refused device.
 void dev_apply_test_device_data(const DEV_TEST_DEVICE_DESC& desc, DEV_BASIC_INFO& basic);
 void dev_forget_device(DEV_PART_ENUM part);
+
+// The length of a test wire's kind (2 for H2, 6 for H6), 0 for another kind.
+int dev_test_wire_length(DEV_ELEMENT_ENUM element);
 
 // The registered test device of a part, or null.
 const DEV_PART_DEF* dev_find_test_part(DEV_PART_ENUM part);

@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dev/dev_test_device.h"
 #include "dygr/dygr_host.h"
 #include "dygr/dygr_impl.h"
 #include "msg_internal_error.h"
@@ -157,6 +158,10 @@ struct BUILDER {
     std::vector<uint32_t> spine0;              // per (sector row, column): first of its 8 taps
     std::vector<uint32_t> ctrl_clkin;          // per global clock: its clock-control block's clock input
     std::vector<uint32_t> gate_clkin;          // per (sector, clock): its sector clock gate's clock input
+    // A test device's own wires (DEV_TEST_DEVICE_DESC::test_wires): node ->
+    // its description, and per start tile its nodes in the order given.
+    std::unordered_map<uint32_t, const DEV_TEST_DEVICE_DESC::TEST_WIRE*> test_wire_of;
+    std::unordered_map<int, std::vector<uint32_t>> test_wires_at;
     std::vector<CHAIN> chains;
     std::vector<int32_t> chain_of;             // per node: the chain it is the pin, a link or the extra of, or -1
 
@@ -488,6 +493,18 @@ struct BUILDER {
                 spine0.push_back(static_cast<uint32_t>(nodes.size()));
                 for (int k = 0; k < DYGR_GLOBAL_CLOCKS; ++k) add_extra(x, sy * sector_h, DEV_ELEMENT_SPINE_TAP, k);
             }
+        // A test device's own wires; the index counts the wires of a kind
+        // that start at one tile.
+        if (part.test)
+            for (const DEV_TEST_DEVICE_DESC::TEST_WIRE& w : part.test->test_wires) {
+                std::vector<uint32_t>& here = test_wires_at[die.tile_index(w.x, w.y)];
+                int index = 0;
+                for (uint32_t n : here) index += nodes[n].element == w.element ? 1 : 0;
+                const uint32_t n = add_node(w.x, w.y, w.element, 1, index, dev_test_wire_length(w.element), DEV_DIRECTION_RIGHT);
+                die.extra_nodes.emplace(dygr_node_key(w.element, w.x, w.y, index), n);
+                here.push_back(n);
+                test_wire_of.emplace(n, &w);
+            }
         ctrl_clkin.assign(DYGR_GLOBAL_CLOCKS, UINT32_MAX);
         gate_clkin.assign(static_cast<std::size_t>(sectors_x) * sectors_y * DYGR_GLOBAL_CLOCKS, UINT32_MAX);
         for (int y = 0; y < ny; ++y)
@@ -785,7 +802,14 @@ struct BUILDER {
             out.clear();
             const auto& nd = nodes[u];
             const DEV_ELEMENT_ENUM e = nd.element;
-            if (dygr_is_wire(e)) wire_fanouts(u, out, tn);
+            const auto test_wire = test_wire_of.find(u);
+            if (test_wire != test_wire_of.end()) {
+                // A spread of its end tile's inputs, first to last sink.
+                const DEV_TEST_DEVICE_DESC::TEST_WIRE& w = *test_wire->second;
+                for (int i = 0; i < w.fanouts; ++i)
+                    push(out, pin_at(w.x + dev_test_wire_length(w.element), w.y, DEV_ELEMENT_LEIM,
+                                     (7 * i + 3 * nd.index) % DYGR_LAB_INPUTS));
+            } else if (dygr_is_wire(e)) wire_fanouts(u, out, tn);
             else if (dygr_is_port_chain_kind(e)) chain_fanouts(u, out);
             else if (chain_of[u] >= 0 && !chains[static_cast<std::size_t>(chain_of[u])].input) {
                 push(out, chains[static_cast<std::size_t>(chain_of[u])].c[0]);
@@ -803,6 +827,11 @@ struct BUILDER {
                 output_fanouts(u, k, out);
                 push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_LEIM, (3 * k) % DYGR_LAB_INPUTS));
                 push(out, pin_at(nd.x, nd.y, DEV_ELEMENT_LEIM, (3 * k + 31) % DYGR_LAB_INPUTS));
+                // Every fourth output drives each test wire of the tile.
+                const auto at = test_wires_at.find(die.tile_index(nd.x, nd.y));
+                if (at != test_wires_at.end())
+                    for (std::size_t j = 0; j < at->second.size(); ++j)
+                        if (static_cast<std::size_t>(k) % 4 == j % 4) push(out, at->second[j]);
             } else if (e == DEV_ELEMENT_DSP_RE || e == DEV_ELEMENT_RAM_RE) output_fanouts(u, nd.index, out);
             else if (e == DEV_ELEMENT_IO_RE) {
                 output_fanouts(u, nd.index * 3, out);
@@ -980,6 +1009,11 @@ struct BUILDER {
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 2);
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_HEIGHT, DEV_DSP_HEIGHT);
         set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_HEIGHT, DEV_RAM_HEIGHT);
+        // Clock signals of block register sites: per IO bank, per DSP or
+        // RAM column segment of a clock sector.
+        set(DEV_ELEMENT_IO_PAD, DEV_ELEMENT_INT_CLOCK_SIGNALS, 2);
+        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
+        set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
 
         bi.set_int_data(DEV_INT_ALE_SIZE, 6);
         if (part.family == DEV_FAMILY_SELVANECREST) bi.set_int_data(DEV_INT_ADDRESS_REGISTER_ROW, ny / 2);

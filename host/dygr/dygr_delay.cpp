@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dev/dev_test_device.h"
 #include "dygr/dygr_impl.h"
 
 namespace HOST {
@@ -69,20 +70,33 @@ void dygr_fill_delays(DYGR_DIE_IMPL& die)
     set(DEV_ELEMENT_PORT_TAP, 12);
     set(DEV_ELEMENT_TE_TEST, 12);
 
-    // One wire class per wire kind present, in the order of the wire table;
-    // its fanout is that of the class's element nearest the die's centre.
+    // A test device's own wires: a horizontal wire's delay for their
+    // length, and a step for each further sink.
+    for (const DEV_ELEMENT_ENUM e : {DEV_ELEMENT_H2, DEV_ELEMENT_H6}) {
+        if (!die.node_count_by_kind.count(e)) continue;
+        set(e, 40.0f + 55.0f * static_cast<float>(dev_test_wire_length(e)));
+        die.driver_delays[e] = make_delay(std::round(40.0f * scale));
+        die.sink_step_delays[e] = make_delay(std::round(10.0f * scale));
+    }
+
+    // One wire class per wire kind present, in the order of the wire table,
+    // then a test device's own kinds; its fanout is that of the class's
+    // element nearest the die's centre.
     die.wire_classes.clear();
     const int cx = die.nx / 2, cy = die.ny / 2;
-    for (const DYGR_WIRE_DEF& w : dygr_wire_defs()) {
-        if (!die.node_count_by_kind.count(w.element)) continue;
+    std::vector<std::pair<DEV_ELEMENT_ENUM, int>> kinds;
+    for (const DYGR_WIRE_DEF& w : dygr_wire_defs()) kinds.emplace_back(w.element, w.length);
+    for (const DEV_ELEMENT_ENUM e : {DEV_ELEMENT_H2, DEV_ELEMENT_H6}) kinds.emplace_back(e, dev_test_wire_length(e));
+    for (const auto& w : kinds) {
+        if (!die.node_count_by_kind.count(w.first)) continue;
         DYGR_WIRE_CLASS c;
-        c.element = w.element;
-        c.length = w.length;
-        c.delay = die.delays[w.element];
+        c.element = w.first;
+        c.length = w.second;
+        c.delay = die.delays[w.first];
         int best = -1;
         const uint32_t n = die.graph.get_num_elements();
         for (uint32_t i = 0; i < n; ++i) {
-            if (die.node_kind(i) != w.element) continue;
+            if (die.node_kind(i) != w.first) continue;
             const DYGR_ROUTE_ELEMENT* e = die.graph.get_dygr_route_element(i);
             const int dist = std::abs(e->m_x - cx) + std::abs(e->m_y - cy);
             if (best < 0 || dist < best) {

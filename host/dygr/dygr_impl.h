@@ -93,6 +93,9 @@ struct DYGR_DIE_IMPL {
     // Clock-network kinds: delay per tile of the clock line from the element
     // to the fanout it drives (the insertion delay grows with distance).
     std::map<int, DYGR_DELAY> clock_line_delays;
+    // A test device's own wire kinds: the delay each further sink of a wire
+    // adds (sinks in the order of the wire's fanouts).
+    std::map<int, DYGR_DELAY> sink_step_delays;
     std::vector<DYGR_WIRE_CLASS> wire_classes;
 
     int tile_index(int x, int y) const { return y * nx + x; }

@@ -279,6 +279,18 @@ DYGR_DELAY DYGR_ROUTE_INFO::get_element_delay_to(uint32_t gid, uint32_t fanout_g
 {
     const DEV_ELEMENT_ENUM e = get_dev_element_from_gid(gid);
     DYGR_DELAY d = get_element_type_delay(e);
+    const auto& steps = m_die->impl()->sink_step_delays;
+    const auto step = steps.find(e);
+    if (step != steps.end()) {
+        const std::vector<uint32_t> outs = get_fanout_gids(gid);
+        const auto at = std::find(outs.begin(), outs.end(), fanout_gid);
+        const float n = at == outs.end() ? 0.0f : static_cast<float>(at - outs.begin());
+        d.max_rise += n * step->second.max_rise;
+        d.max_fall += n * step->second.max_fall;
+        d.min_rise += n * step->second.min_rise;
+        d.min_fall += n * step->second.min_fall;
+        return d;
+    }
     const auto& lines = m_die->impl()->clock_line_delays;
     auto it = lines.find(e);
     const DYGR_ROUTE_ELEMENT* from = get_dygr_route_element(gid);

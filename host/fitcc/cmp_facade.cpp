@@ -2,6 +2,7 @@
 // the loaded design and the project assignments; and the compile framework
 // that hands out the facade of the running compile.
 #include "cmp_facade.h"
+#include "rdb_report_sys.h"
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -96,6 +97,13 @@ std::string CMP_FACADE::get_revision_name() const
     HOST::journal("CMP_FACADE::get_revision_name");
     const HOST::DESIGN_DATA* d = HOST::current_design();
     return d ? d->name : std::string();
+}
+
+RDB_REPORT* CMP_FACADE::get_report() const
+{
+    HOST::journal("CMP_FACADE::get_report");
+    const HOST::DESIGN_DATA* d = HOST::current_design();
+    return RDB_REPORT::get_report(d ? d->name : std::string(), RDB_REPORT_TYPE(RDB_REPORT_LABEL_FITTER, 0));
 }
 
 void CMP_FACADE::set_fit_failed(bool failed)

@@ -3,6 +3,7 @@
 // NODE_LOCATION assignments, and the design file's regions as the region
 // manager holds them.
 #include "fitcc_design.h"
+#include "msg_internal_error.h"
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
 #include "dev_location.h"
@@ -10,6 +11,7 @@
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
 #include "hdb_option.h"
+#include "lblk_lab.h"
 #include "lregion_manager.h"
 
 FITCC_DESIGN::FITCC_DESIGN(FITCC_ENV* env) : m_env(env) {}
@@ -129,10 +131,82 @@ bool FITCC_DESIGN::get_atom_location_constraint(uint32_t id, FMAIN_LOCATION_CONS
     if (!m_constraints_read) read_constraints();
     out.clear();
     out.set_region_id(region_id_of(find_atom(id)));
+    auto lock = m_user_locks.find(id);
+    if (lock != m_user_locks.end()) out.user_lock_field = lock->second;
     auto it = m_constraints.find(id);
-    if (it == m_constraints.end()) return out.get_region_id() != -1;
-    out.set_locked(it->second);
-    return true;
+    if (it != m_constraints.end()) out.set_locked(it->second);
+    return out.has_locked_constraint() || out.has_user_lock() || out.get_region_id() != -1;
+}
+
+void FITCC_DESIGN::set_atom_user_lock_field(uint32_t id, uint32_t value)
+{
+    HOST::journal("FITCC_DESIGN::set_atom_user_lock_field", id, value);
+    if (value == FMAIN_LOCATION_CONSTRAINT::USER_LOCK_UNSET)
+        m_user_locks.erase(id);
+    else
+        m_user_locks[id] = value;
+}
+
+namespace {
+
+// The pad an IO buffer reads or drives, or an IO register's pad.
+const CDB_ATOM_NODE* pad_of_io_atom(const CDB_ATOM_NODE* atom)
+{
+    return atom->is_io_ibuf() || atom->is_io_obuf() || (atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_IO_FF)
+               ? LBLK_LAB::pad_of(atom)
+               : nullptr;
+}
+
+DEV_ELEMENT_ENUM io_site_kind(const CDB_ATOM_NODE* atom)
+{
+    if (atom->is_io_ibuf()) return DEV_ELEMENT_IO_IBUF;
+    if (atom->is_io_obuf()) return DEV_ELEMENT_IO_OBUF;
+    const CDB_ATOM_ITERM* d = atom->get_input_term_by_type(DB_IPORT_D);
+    const CDB_ATOM_OTERM* src = d && d->has_source() ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    return src && src->get_my_node()->is_io_ibuf() ? DEV_ELEMENT_IO_IREG : DEV_ELEMENT_IO_OREG;
+}
+
+} // namespace
+
+bool FITCC_DESIGN::get_pre_or_post_fit_location_constraint(uint32_t id, FMAIN_LOCATION_CONSTRAINT& out)
+{
+    HOST::journal("FITCC_DESIGN::get_pre_or_post_fit_location_constraint", id);
+    if (!m_constraints_read) read_constraints();
+    auto own = m_constraints.find(id);
+    if (own != m_constraints.end()) {
+        out.set_locked(own->second);
+        return true;
+    }
+    const CDB_ATOM_NODE* atom = find_atom(id);
+    if (!atom) return false;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    if (!die) return false;
+    const DYGR_PLACE_INFO& place = *die->get_place_info();
+    // An IO atom sits in its pad's block.
+    if (const CDB_ATOM_NODE* pad = pad_of_io_atom(atom)) {
+        auto pc = m_constraints.find(pad->get_id());
+        if (pc != m_constraints.end() && pc->second.is_specified_exactly()) {
+            const DEV_ELEMENT_ENUM kind = io_site_kind(atom);
+            const uint32_t block = place.get_top_level_block_gid(pc->second.get_gid());
+            for (uint32_t child : place.get_children(block)) {
+                const DYGR_PLACE_BLOCK* b = place.get_place_block(child);
+                if (!b || b->get_element_enum() != kind) continue;
+                out.set_locked(FMAIN_LOCKED_CONSTRAINT(kind, b->get_x(), b->get_y(), b->get_subloc(), child));
+                return true;
+            }
+        }
+    }
+    if (atom->is_placed()) {
+        const DYGR_PLACE_BLOCK* b = place.get_place_block(atom->get_location_index());
+        if (b) {
+            out.set_locked(FMAIN_LOCKED_CONSTRAINT(b->get_element_enum(), b->get_x(), b->get_y(), b->get_subloc(),
+                                                   b->get_gid()),
+                           FMAIN_LOCATION_CONSTRAINT::SOURCE_FIT_RESULT);
+            return true;
+        }
+    }
+    return false;
 }
 
 const FMAIN_XACTO_REGION_LIST* FITCC_DESIGN::get_xacto_region_list() const
@@ -189,6 +263,13 @@ void FITCC_DESIGN::update_atom_info_for_early_retime(const std::vector<CDB_ATOM_
     for (CDB_ATOM_NODE* a : atoms)
         if (a) m_early_retime_atoms.push_back(a);
     // New or changed atoms: look them up afresh.
+    m_indexed_netlist = nullptr;
+}
+
+void FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool placed)
+{
+    INTERNAL_CHECK(atom != nullptr, "atom", "HOST");
+    HOST::journal("FITCC_DESIGN::insert_atom", atom->get_id(), with_constraints, placed);
     m_indexed_netlist = nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "msg_internal_error.h"
 #include "sta_analysis.h"
 #include "yhd_design_sys.h"
+#include "ycu_framework.h"
 
 #include <sstream>
 
@@ -384,4 +385,34 @@ bool FITCC_TDC_UTILITY::perform_quick_min_timing_analysis()
 const FMAIN_XACTO_REGION_LIST* FITCC_ENV::get_xacto_region_list() const
 {
     return m_design ? m_design->get_xacto_region_list() : nullptr;
+}
+
+// ---- stand-alone environment ---------------------------------------------------------
+
+namespace {
+// Never freed: the host keeps them to the end of the process.
+struct FAKE_ENVIRONMENT {
+    CMP_FACADE* cmp = nullptr;
+    FITCC_ENV* env = nullptr;
+};
+FAKE_ENVIRONMENT s_fake;
+} // namespace
+
+CMP_FACADE* ycu_create_fake_fitter_environment(const char* part_name)
+{
+    HOST::journal("ycu_create_fake_fitter_environment", part_name ? part_name : "");
+    const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name ? part_name : "");
+    if (HOST::injected("ycu_create_fake_fitter_environment") || !dstr_is_valid_dev_part_enum(part)) return nullptr;
+    if (s_fake.cmp && s_fake.cmp->get_part() == part) return s_fake.cmp;
+    if (s_fake.env) {
+        delete s_fake.env;
+        s_fake.env = nullptr;
+    }
+    delete s_fake.cmp;
+    s_fake.cmp = nullptr;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (!device || device->get_basic_info()->get_part_enum() != part) DMGR_UTILITY::create_device(part);
+    s_fake.cmp = new CMP_FACADE(part);
+    if (!FITCC_ENV::s_env) s_fake.env = new FITCC_ENV(s_fake.cmp, 0, fsac_device_factory_fn);
+    return s_fake.cmp;
 }

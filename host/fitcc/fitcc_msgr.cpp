@@ -2,6 +2,7 @@
 #include "fitcc_msgr.h"
 #include "gen/host_journal.h"
 #include "msg_base.h"
+#include "msg_location.h"
 
 FITCC_MSGR::~FITCC_MSGR()
 {
@@ -11,6 +12,14 @@ FITCC_MSGR::~FITCC_MSGR()
 void FITCC_MSGR::add_msg(MSG_POST* message)
 {
     if (message != nullptr) m_queued.push_back(message);
+}
+
+void FITCC_MSGR::add_msg(MSG_POST* message, const CDB_ATOM_NODE* location, const CDB_ATOM_NODE* second_location)
+{
+    if (message == nullptr) return;
+    for (const CDB_ATOM_NODE* atom : {location, second_location})
+        if (atom != nullptr) msg_add_gen_loc_obj_to_msg(message, new MSG_GEN_LOC_NODE(atom));
+    m_queued.push_back(message);
 }
 
 int FITCC_MSGR::post()

@@ -1,5 +1,7 @@
 // The fast-recompile queries: the stand-in is never in that flow.
 #include "fitcc_vell_recompile.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
 #include "gen/host_journal.h"
 
 namespace {
@@ -48,4 +50,16 @@ bool VELL_RECOMPILE_OP::did_spar_give_up() { return not_in_flow("VELL_RECOMPILE_
 bool YTK_VR_STATE_MANAGER::is_vell_recompile_enabled()
 {
     return not_in_flow("YTK_VR_STATE_MANAGER::is_vell_recompile_enabled");
+}
+
+bool VELL_RECOMPILE_OP::is_routing_resource_containing_tepis(uint32_t location)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    if (die == nullptr || location == DEV_ILLEGAL_GLOBAL_ID) return false;
+    const DYGR_ROUTE_INFO* info = die->get_route_info();
+    // A routing element answers for itself; a site answers through the
+    // wire that carries it.
+    if ((location & 0x80000000u) != 0) return info->get_tepi_site_gid(location) != DEV_ILLEGAL_GLOBAL_ID;
+    return info->get_tepi_route_gid(location) != DEV_ILLEGAL_GLOBAL_ID;
 }

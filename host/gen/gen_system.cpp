@@ -206,3 +206,15 @@ void logged_cookies_clear()
 }
 
 } // namespace HOST
+
+std::string ver_get_version_with_minor()
+{
+    HOST::journal("ver_get_version_with_minor");
+    return std::to_string(ORVANE_VERSION_MAJOR) + "." + std::to_string(ORVANE_VERSION_MINOR);
+}
+
+std::string ver_get_build_number_string()
+{
+    HOST::journal("ver_get_build_number_string");
+    return std::to_string(ORVANE_VERSION_PATCH);
+}

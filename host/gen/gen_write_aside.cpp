@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "gen/host_journal.h"
+#include "gen_sys.h"
 
 namespace HOST {
 
@@ -93,3 +94,8 @@ bool write_file_aside(const std::string& path, const std::string& text, std::str
 }
 
 } // namespace HOST
+
+bool gen_write_file_aside(const std::string& path, const std::string& text, std::string& error)
+{
+    return HOST::write_file_aside(path, text, error);
+}

@@ -188,6 +188,17 @@ const CDB_ATOM_NODE* LBLK_LAB::pad_of(const CDB_ATOM_NODE* atom)
     }
 }
 
+const CDB_ATOM_NODE* LBLK_LAB::block_atom_of(const CDB_ATOM_NODE* atom)
+{
+    if (!atom || !atom->is_ff()) return nullptr;
+    const DEV_PHYS_IMPL_ENUM mode = atom->get_mode();
+    if (mode != DEV_PHYS_IMPL_RAM_FF && mode != DEV_PHYS_IMPL_MAC_FF) return nullptr;
+    const CDB_ATOM_BASIC_TYPE kind = mode == DEV_PHYS_IMPL_RAM_FF ? CDB_BASIC_RAM : CDB_BASIC_MAC;
+    const CDB_ATOM_NODE* s = source_atom(atom, DB_IPORT_D);
+    if (s && s->get_basic_type() == kind) return s;
+    return find_sink(atom, [kind](const CDB_ATOM_NODE* a) { return a->get_basic_type() == kind; });
+}
+
 namespace HOST {
 
 bool LOCATION_CONSTRAINT::allows(const DYGR_PLACE_INFO& place, uint32_t gid) const

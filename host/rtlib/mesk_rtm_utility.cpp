@@ -63,6 +63,15 @@ bool fits_a_site(const CDB_ATOM_NODE* atom)
     return d && d->get_source(CDB_TRAVERSE::FLATTEN) && clk && clk->get_source(CDB_TRAVERSE::FLATTEN);
 }
 
+// A register the routing can carry on a site: it fits one and drives a
+// single sink, which the site's wire leads to.
+bool can_be_carried(const CDB_ATOM_NODE* atom)
+{
+    if (!fits_a_site(atom)) return false;
+    const CDB_ATOM_OTERM* q = atom->get_single_oterm();
+    return q != nullptr && q->has_fanout_exactly(1, CDB_TRAVERSE::FLATTEN);
+}
+
 // Ordinary core registers with one data fanout that the retimer may touch.
 ATOMS candidates(CDB_ATOM_NETLIST* netlist)
 {
@@ -70,9 +79,7 @@ ATOMS candidates(CDB_ATOM_NETLIST* netlist)
     if (netlist == nullptr) return out;
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (!atom->is_ff() || atom->get_atom_mode() != DEV_PHYS_IMPL_ALE_FF) continue;
-        if (!atom->is_modifiable() || is_locked_for_retimer(atom) || !fits_a_site(atom)) continue;
-        const CDB_ATOM_OTERM* q = atom->get_single_oterm();
-        if (q == nullptr || !q->has_fanout_exactly(1, CDB_TRAVERSE::FLATTEN)) continue;
+        if (!atom->is_modifiable() || is_locked_for_retimer(atom) || !can_be_carried(atom)) continue;
         out.push_back(atom);
     }
     return out;
@@ -170,7 +177,13 @@ public:
         for (const CDB_ATOM_NODE* reg : registers)
             if (reg == nullptr || !reg->is_ff()) return HOST::verdict("RTM_UTILITY::depopulate_registers", false);
         if (!HOST::verdict("RTM_UTILITY::depopulate_registers", true)) return false;
-        move_into_routing(registers, taints);
+        // A register the routing cannot carry on a site (a clear, load or
+        // enable, no data or clock, or more than one sink) stays an
+        // ordinary register: nothing is lost.
+        ATOMS movable;
+        for (CDB_ATOM_NODE* reg : registers)
+            if (can_be_carried(reg)) movable.push_back(reg);
+        move_into_routing(movable, taints);
         return true;
     }
 

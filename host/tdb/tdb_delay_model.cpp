@@ -50,6 +50,9 @@ int32_t output_chain_delay(const CDB_ATOM_OTERM* to, HOST::DELAY_CHAIN_PATH path
     return most;
 }
 
+// A LUT's data input to its output: dataa is the slowest.
+int32_t lut_input_ps(int input) { return 190 - 10 * input; }
+
 // Combinational arcs; 0 when the kind has none between these ports.
 int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, const CDB_ATOM_OTERM* to)
 {
@@ -58,7 +61,7 @@ int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, con
     if (atom->is_lcell_comb()) {
         const bool data = in >= DB_IPORT_DATAA && in <= DB_IPORT_DATAF;
         if (out == DB_OPORT_COMBOUT || out == DB_OPORT_SUMOUT) {
-            if (data) return 190 - 10 * (in - DB_IPORT_DATAA);
+            if (data) return lut_input_ps(in - DB_IPORT_DATAA);
             if (in == DB_IPORT_CIN || in == DB_IPORT_SHAREIN) return out == DB_OPORT_SUMOUT ? 90 : 0;
             return 0;
         }
@@ -101,6 +104,13 @@ int32_t combinational(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* from, con
 }
 
 } // namespace
+
+bool tdb_get_lut_input_delay(int input, const TDB_TIMING_MODEL& model, int32_t out[4])
+{
+    if (input < 0 || input > 5) return false;
+    fill(lut_input_ps(input), model, out);
+    return true;
+}
 
 int tdb_corner_scale_percent(const TDB_TIMING_MODEL& model)
 {

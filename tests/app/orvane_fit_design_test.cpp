@@ -243,8 +243,52 @@ TEST(FitFanoutLimits, AHighFanoutNetFitsOnFamily48)
     check_fitted(out + "/orvane_star.fit.json", DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL));
 }
 
+// With one DSP location allowed, the two multipliers of the shared design
+// become one DSP block on the small part of each family, and the fit still
+// places and routes it legally; with two allowed both stay.
+struct DSP_CAP_CASE {
+    DEV_FAMILY_ENUM family;
+    int cap;
+};
+
+class FitDspCap : public ::testing::TestWithParam<DSP_CAP_CASE> {};
+
+TEST_P(FitDspCap, MergesTheMultipliersOnlyWhenTheCapForcesIt)
+{
+    const std::string path = TEST::design_path("mul2.json");
+    if (path.empty()) GTEST_SKIP() << "mul2.json is absent";
+    const DEV_PART_ENUM part = DEV_PART_MANAGER::get_parts_of(GetParam().family).front();
+    const std::string part_name = dstr_get_user_string(part);
+    const int cap = GetParam().cap;
+    const std::string out = out_dir("mul2_dsp_cap" + std::to_string(cap) + "_" + part_name);
+    const TEST::RUN r = TEST::run_fit(path + " --part " + part_name + " --out " + out +
+                                      " --set korva_max_dsp_locations_to_use=" + std::to_string(cap));
+    ASSERT_EQ(r.status, 0) << r.out;
+    check_fitted(out + "/mul2.fit.json", part);
+    // The DSP blocks of the fitted design, by their kind.
+    std::ifstream in(out + "/mul2.fit.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex mac("\"kind\"\\s*:\\s*\"mac\"");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), mac), std::sregex_iterator()), cap);
+}
+
+std::vector<DSP_CAP_CASE> dsp_cap_cases()
+{
+    std::vector<DSP_CAP_CASE> cases;
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_VINTREL, DEV_FAMILY_VINTREL_II, DEV_FAMILY_SELVANECREST, DEV_FAMILY_GORSEL})
+        for (int cap : {1, 2}) cases.push_back({family, cap});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mul2, FitDspCap, ::testing::ValuesIn(dsp_cap_cases()),
+                         [](const ::testing::TestParamInfo<DSP_CAP_CASE>& i) {
+                             return std::string(dstr_get_user_string(DEV_PART_MANAGER::get_parts_of(i.param.family).front())) +
+                                    "_cap" + std::to_string(i.param.cap);
+                         });
+
 // A design that does not fit the part fails with one clear line and exit
 // status 1, and leaves no fitted design behind (not even an earlier one).
+// Too many pins are found by the periphery pre-placement, before packing.
 TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
 {
     const std::string path = TEST::design_path("picorv32.json");
@@ -254,8 +298,9 @@ TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
     std::ofstream(out + "/picorv32.fit.json") << "{}";
     const TEST::RUN r = TEST::run_fit(path + " --part VN1S --out " + out);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("design needs 409 IO pad sites, part VN1S has 208"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Stage failed: placement"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error: The design has 409 IO pins, more than the part's 208 IO pad sites"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Stage failed: post-plan operations"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Fit failed"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(out + "/picorv32.fit.json"));
 }

@@ -79,8 +79,9 @@ TEST(DruxRouter, RoutesAndCommitsThroughTheHostInOrder)
          "CDB_RE_ROUTING_INI::use_cdb_re_routing", "U2B2_PORT_MAP_INTERFACE::get_instance",
          "CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing", "CDB_RE_ROUTING_INI::set_use_cdb_re_routing"});
     ASSERT_EQ(calls.size(), 7u) << joined(calls);
-    EXPECT_EQ(calls[0], "DBCM_DB_MANAGER::get_or_create_instance()");
-    EXPECT_EQ(calls[1], "DBCM_DB_MANAGER::read_or_create_chip(481, true)");
+    EXPECT_EQ(calls[0].rfind("DBCM_DB_MANAGER::get_or_create_instance(drux_router, ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("DBCM_DB_MANAGER::read_or_create_chip(" + std::string(dstr_get_debug_string(small_gorsel())) + ", ", 0), 0u)
+        << calls[1];
     EXPECT_EQ(calls[2], "DBCM_BUNDLE_SINGLETON::get_bundle()");
     EXPECT_EQ(calls[3], "CDB_RE_ROUTING_INI::use_cdb_re_routing(true)");
     EXPECT_EQ(calls[4].rfind("U2B2_PORT_MAP_INTERFACE::get_instance(", 0), 0u) << calls[4];
@@ -306,9 +307,10 @@ TEST_P(DruxRouterReal, EveryNetRoutedWithNoSharedElementAndTimed)
     EXPECT_FALSE(tdb->get_clocks().empty());
 }
 
-// picorv32 is left to bench/drux_router: routing it takes longer than a
-// unit test may.
-INSTANTIATE_TEST_SUITE_P(Designs, DruxRouterReal, ::testing::Values("cic5.json"),
+// cic5 and picorv32 are left to bench/drux_router (ORVANE_BENCH_DESIGN):
+// routing them takes longer than a unit test may, above all under the
+// sanitizers.
+INSTANTIATE_TEST_SUITE_P(Designs, DruxRouterReal, ::testing::Values("crc32.json", "sddac.json"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                              std::string n = i.param;
                              return n.substr(0, n.find('.'));

@@ -321,6 +321,12 @@ TEST(TestDevice, UnsoundDescriptionsAreRefusedWithTheReasonAndNothingRegistered)
          "test device 'TEST_BAD': empty area (3, 3) to (1, 1) is not a rectangle inside the IO ring"},
         {"an empty area over a DSP column", [](DEV_TEST_DEVICE_DESC& s) { s.empty_areas = {{3, 2, 4, 2}}; },
          "test device 'TEST_BAD': empty area (3, 2) to (4, 2) covers column 4, which is no LAB or MLAB column"},
+        {"a test wire of a kind the fabric builds", [](DEV_TEST_DEVICE_DESC& s) { s.test_wires = {{DEV_ELEMENT_H4, 1, 1, 2}}; },
+         "test device 'TEST_BAD': test wire at (1, 1) is of element kind 273, which is neither H2 nor H6"},
+        {"a test wire without fanouts", [](DEV_TEST_DEVICE_DESC& s) { s.test_wires = {{DEV_ELEMENT_H2, 1, 1, 0}}; },
+         "test device 'TEST_BAD': test wire at (1, 1) has 0 fanouts (1 to 8)"},
+        {"a test wire into a DSP column", [](DEV_TEST_DEVICE_DESC& s) { s.test_wires = {{DEV_ELEMENT_H2, 2, 1, 2}}; },
+         "test device 'TEST_BAD': test wire at (2, 1) does not run from a LAB or MLAB tile to another 2 tiles to its right"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);

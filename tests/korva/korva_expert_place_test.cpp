@@ -19,6 +19,7 @@
 #include "cdb_atom_mutator.h"
 #include "cfg.h"
 #include "cfg/cfg_host.h"
+#include "cut_mac_unified_util.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fitcc/fitcc_incremental_host.h"
@@ -544,6 +545,24 @@ TEST_F(KorvaPlace, AMergeThatDoesNotFitStopsBeforeTheSignExtension)
         EXPECT_EQ(stage_journal(), LINES{"bin MAC Merge Op"});
         EXPECT_EQ(count_of(debug_texts(), "skipping FSAC_MAC_LOCATION_CHECK('last')"), 1);
     }
+}
+
+// A signed operand whose top bit nothing drives cannot be extended: the
+// stage stops after the sign extension, without the location check.
+TEST_F(KorvaPlace, ASignExtensionThatFailsStopsBeforeTheLocationCheck)
+{
+    make(DEV_FAMILY_SELVANECREST, [](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* mac = b.atom("mac", "mac0");
+        CUT_MAC_UNIFIED_UTIL util;
+        util.set_basic_mode(mac, CDB_MAC_MODE_M18X18_FULL);
+        util.set_signed_input_port(mac, DB_IPORT_MAC_AX, true);
+        util.set_input_port_width(mac, DB_IPORT_MAC_AX, 10);
+        for (uint16_t k = 0; k < 9; ++k)
+            HOST::NETLIST_BUILDER::connect(b.out(b.input("x" + std::to_string(k))), b.in(mac, DB_IPORT_MAC_AX, k));
+    });
+    EXPECT_FALSE(m_expert->merge_macs());
+    EXPECT_EQ(stage_journal(), (LINES{"bin MAC Merge Op", "bin MAC Sign Extension"}));
+    EXPECT_EQ(count_of(debug_texts(), "skipping FSAC_MAC_LOCATION_CHECK('last')"), 1);
 }
 
 TEST_F(KorvaPlace, RawIopllNeedsBothClockPortsConnected)

@@ -121,6 +121,7 @@ const LINES FULL_SEQUENCE = {
     "bin Force Depopulate Netlist (early)",
     "FITCC_USER_ATOM_DUP::work",
     "bin Generate_plexa_reg_restrictions_report",
+    "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled", // the report's enabling test
     "bin P2C Depopulation",
     "DBCM_BUNDLE_SINGLETON::get_bundle",
     "FITCC_ENV::run_u2b2_prefit", // periphery-core placement: the chip has no U2B2 data yet
@@ -212,6 +213,19 @@ TEST_P(KorvaPostPlanSequence, StopsWhereTheFailingStepIs)
 
 INSTANTIATE_TEST_SUITE_P(Steps, KorvaPostPlanSequence, ::testing::ValuesIn(sequence_cases()),
                          [](const ::testing::TestParamInfo<SEQUENCE_CASE>& i) { return std::string(i.param.label); });
+
+// A register assigned for depopulation whose clock is not global: forced
+// depopulation refuses, and the stage ends there on its failure path.
+TEST_F(KorvaPostPlan, RefusedForcedDepopulationEndsThePreparation)
+{
+    make(DEV_FAMILY_GORSEL, T_ENV::small_design, {{"r", "PLEXA_REGISTER_DEPOPULATION", "421"}});
+    cfg_set_on("korva_dump_vo_netlist");
+    cfg_set_on("yhd_write_out_tdb_netlist_after_plan");
+    EXPECT_FALSE(korva_post_plan_ops(true));
+    EXPECT_EQ(step_journal(), failed_at("bin Force Depopulate Netlist (early)"));
+    EXPECT_EQ(posted_ids(), std::vector<uint32_t>{19306});
+    EXPECT_TRUE(HOST::profile_bins_balanced());
+}
 
 TEST_F(KorvaPostPlan, MissingChipModelIsAnInternalError)
 {
@@ -328,7 +342,9 @@ TEST_F(KorvaPostPlan, WithoutEarlyRetimingNeitherDumpNorRetimingRuns)
     const LINES steps = step_journal();
     EXPECT_FALSE(has_line(steps, "VLGO_NETLIST_WRITER::write"));
     EXPECT_FALSE(has_line(steps, "CUT_DEV_TEPI_UTIL::is_early_retiming_enabled"));
-    EXPECT_FALSE(has_line(steps, "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled"));
+    // Only the restriction report's enabling test asks; the prefit
+    // depopulation does not.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "CUT_DEV_TEPI_UTIL::is_tepi_depopulation_enabled"), 1);
     EXPECT_TRUE(has_line(steps, "CIO::translate_current_strengths"));
 }
 

@@ -91,8 +91,8 @@ TEST_F(Inspection, TheExemptCommandsRunWithoutAProject)
     const CASE cases[] = {
         {{"fit_get_netlist_cookie"}, TCL_OK, "0"},
         {{"fit_dump_atom_netlist", "-name", "n"}, TCL_OK, ""},
-        {{"fit_report_routing_delays", "-output_file", "r.csv", "-speedgrade", "6"}, TCL_ERROR,
-         "fit_report_routing_delays: not available in this build"},
+        // No device is current either: nothing to report on.
+        {{"fit_report_routing_delays", "-output_file", "r.csv", "-speedgrade", "6"}, TCL_ERROR, "Need to load a device"},
         // fit_debug asks for a project only on its routing-delay path.
         {{"fit_debug", "-device", "VN1M"}, TCL_ERROR, "fit_debug: not available in this build"},
     };
@@ -129,7 +129,7 @@ TEST_F(Inspection, WithAProjectTheCommandsStillToComeSayTheyAreNotAvailable)
                                          "fit_rpt_blocks", "fit_rpt_route_nodes", "fit_rpt_block_icd_ports",
                                          "fit_place_atom", "fit_rpt_sectors", "fit_rpt_summary", "fit_rpt_opt_dly",
                                          "fit_rpt_opt_dly_path", "fit_rpt_connectivity", "fit_rpt_dem_dly",
-                                         "fit_rpt_dem_cmp"};
+                                         "fit_rpt_dem_cmp", "fit_report_routing_delays"};
     int waiting = 0;
     for (const COMMAND* c : TESK_TEST::inspection_commands()) {
         if (built.count(c->word)) continue;
@@ -139,7 +139,7 @@ TEST_F(Inspection, WithAProjectTheCommandsStillToComeSayTheyAreNotAvailable)
         EXPECT_EQ(r.status, TCL_ERROR);
         EXPECT_EQ(r.result, std::string(c->word) + ": not available in this build");
     }
-    EXPECT_EQ(waiting, 6);
+    EXPECT_EQ(waiting, 5);
 }
 
 // ---- fit_place_atom -------------------------------------------------------------

@@ -8,6 +8,12 @@
 // null, as is every row of a column that is no DSP site). gather_mac_info
 // then makes one record per multiply atom, finds DSP chains and groups of
 // atoms that may share a site, and sorts the records into placement order.
+//
+// work() places the records first-fit (an occupied site is tried like a
+// free one, so compatible MACs pack densely), checks the floorplan against
+// the device's totals, chains and regions, moves sharers back to free sites
+// while spare sites remain, and merges the atoms of every site still
+// shared into one block.
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -19,7 +25,7 @@ class DYGR_DIE_INFO;
 class DYGR_PLACE_INFO;
 class FITCC_DESIGN;
 class FITCC_ENV;
-class FITCC_MSGR;
+class MSG_POST;
 class KORVA_YDSP_MERGE_UTIL_INTERFACE;
 
 using KORVA_MAC_BOX = YTL::BBOX<2, int>;
@@ -48,12 +54,44 @@ public:
     KORVA_MAC_MERGE_OP(const KORVA_MAC_MERGE_OP&) = delete;
     KORVA_MAC_MERGE_OP& operator=(const KORVA_MAC_MERGE_OP&) = delete;
 
-    // True when the design's multiply blocks fit the device's DSP sites
-    // after compatible pairs share a site; false after posting why not.
+    // True when the placement-aware merge is selected, when the device has
+    // no DSP location, or when the MACs fit and every shared site was
+    // merged; false after posting why the MACs do not fit (nothing merged).
     bool work();
-    // From the last work(): DSP sites the design needs and the device has.
+    // From the last work(): DSP sites in use and the sites the device (or
+    // the cap) allows.
     int get_num_dsp_blocks_used() const { return m_used; }
-    int get_num_dsp_blocks_available() const { return m_available; }
+    int get_num_dsp_blocks_available() const { return m_num_dsp_locations; }
+
+    // Placement. `first_placement` false (spreading) tries free sites only.
+    // Stores the answer in the record's has_been_placed.
+    bool find_placement_for_given_mac(KORVA_MAC_MERGE_MAC_INFO* mac_info, bool first_placement);
+    // Puts the record into the cell at (x, y) when its box, its region and
+    // the site's first occupant allow it.
+    bool place_mac_at_xy_location_if_legal(KORVA_MAC_MERGE_MAC_INFO* mac_info, int x, int y);
+    // Moves sharers of unchained sites to free sites while fewer than the
+    // allowed sites are in use. Always true.
+    bool spread_macs(int num_dsp_locations_used);
+    // Merges the atoms of every shared site; true when each merge did.
+    bool perform_merges();
+
+    // Floorplan checks: totals, chain lengths and region capacities; posts
+    // the errors and warnings. Writes the used sites (slot 0 occupied) also
+    // when it fails.
+    bool check_floorplan(int* num_dsp_locations_used);
+    // The error naming the MACs no site took; at least one must be unplaced.
+    void print_user_nofit_message();
+    // DSP sites of the region and its longest contiguous run of sites.
+    void get_pmr_dsp_capacity(int pmr_id, int& capacity, int& longest);
+    bool is_dsp_location_in_pmr(int x, int y, int pmr_id) const;
+    // The same for any list of one-column boxes, site height and address
+    // row (-1 none). The run above the address row leaves out the row
+    // after it, and the run below is exact.
+    static void pmr_dsp_capacity_of(const std::vector<KORVA_MAC_BOX>& boxes, int site_height, int address_row,
+                                    int& capacity, int& longest);
+    // The longest DSP chain a grid of `rows` rows allows: a chain may not
+    // cross the address row, nor use the row on either side of it.
+    static int max_chain_length(int rows, int address_row, int site_height);
 
     // Makes the records (once), the region boxes, chains and groups, and
     // sorts the records into placement order. Always true.
@@ -93,6 +131,14 @@ private:
     // Marks with `chain` every MAC reached from `start` through the chain
     // ports; true when a connection was followed.
     bool walk_chain(CDB_ATOM_NODE* start, bool backward, int chain);
+    // Appends the names of the records `match` selects, up to the listing
+    // threshold, and the count of the rest.
+    template <class MATCH>
+    void add_node_list(MSG_POST* msg, MATCH match) const;
+    // Attaches the region's DSP boxes as a location list titled from
+    // `title` (one %s: the region's name) and the sub-message naming them.
+    void add_region_location_list(MSG_POST* msg, int pmr_id, const char* title) const;
+    std::string region_name(int pmr_id) const;
 
     FITCC_ENV* m_env = nullptr;
     FITCC_DESIGN* m_design = nullptr;
@@ -116,7 +162,5 @@ private:
     bool m_debug = false;
     bool m_gathered = false;
 
-    FITCC_MSGR* m_msgr = nullptr;
     int m_used = 0;
-    int m_available = 0;
 };

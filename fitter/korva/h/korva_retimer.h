@@ -19,7 +19,9 @@ public:
     static bool generate_plexa_reg_restriction_report(FITCC_ENV* env);
     static bool dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env);
     static void retimer_merge_tepis(FITCC_ENV* env);
-    static bool retimer_prep_update_netlist_for_depopulation(bool after_routing, FITCC_ENV* env);
+    // Repopulation after routing: false only when the engine found no site
+    // for a depopulated register.
+    static bool retimer_prep_update_netlist_for_depopulation(bool do_repopulate, FITCC_ENV* env);
 
     // Early retiming before placement. The gate decides whether it runs on
     // this device and compile, runs the flow and, when the flow did not
