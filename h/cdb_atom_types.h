@@ -145,6 +145,15 @@ enum DB_INPUT_PORT_TYPE : uint16_t {
     DB_IPORT_CASCADE_DEDICATED = 3672
 };
 
+// Input ports fed by a dedicated chain from the neighbouring site (carry,
+// shared arithmetic, register cascade, DSP chains): no routing element of
+// the route graph carries them.
+inline bool db_is_dedicated_chain_input(DB_INPUT_PORT_TYPE t)
+{
+    return t == DB_IPORT_CIN || t == DB_IPORT_SHAREIN || t == DB_IPORT_CASCIN || t == DB_IPORT_CHAININ ||
+           t == DB_IPORT_MAC_CHAININ || t == DB_IPORT_CASCADE_DEDICATED;
+}
+
 // Output port types (`DB_OUTPUT_PORT_TYPE`).
 enum DB_OUTPUT_PORT_TYPE : uint16_t {
     DB_OPORT_COUT = 0,      // carry out (dedicated)

@@ -20,6 +20,7 @@ class CDB_CHIP_DB_ENTRY;
 class DEV_DEVICE;
 class PLACE_DB;
 class U2B2_PORT_MAP_DB;
+class U2B2_PORT_MAP_INTERFACE;
 
 // Power tiles of the chip: each tile is a placement block; a tile is used
 // when a placed atom sits inside it.
@@ -60,6 +61,22 @@ public:
     NETWORK& get_fcd_re_network() { return m_networks[CDB_RE_FCD_NETWORK]; }
     // The three networks in network-type order, as a routing model takes them.
     std::vector<NETWORK*> get_re_networks();
+
+    // Routing-element networks to routing (host/cdb/cdb_re_network_convert.cpp).
+    // A network is a forest of route-graph element ids, one tree per net,
+    // rooted at the output pin its driver's port maps to; each sink hangs
+    // under the pin its input port maps to, and a sink without a pin (one
+    // carried inside its block or by a dedicated chain) under its driver.
+    // Port maps are the U2B2 ones of this entry; a pin must be one the
+    // port-map interface allows the port. Fails, leaving `out` empty, when
+    // a tree belongs to no driver, a routed sink's pin is not in its
+    // driver's tree or not allowed, or there is no netlist or interface.
+    // The entry is not changed. Verdict "CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing".
+    bool convert_to_cdb_re_routing(const NETWORK& network, const U2B2_PORT_MAP_INTERFACE* port_map,
+                                   CDB_RE_ROUTING& out) const;
+    // Converts the entry's core routing network and, on success only,
+    // replaces the design's routing with the result.
+    bool convert_to_cdb_re_routing(const U2B2_PORT_MAP_INTERFACE* port_map);
 
     // Routing nodes that routing publication marked as hard constraints.
     YTL_HASH_SET_LITE<int>& get_crf_routing_constraint_nodes_explicitly_marked_as_hard() { return m_hard_nodes; }

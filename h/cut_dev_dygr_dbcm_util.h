@@ -7,12 +7,15 @@
 #include <memory>
 #include "host_api.h"
 
+class DBCM_DEVICE;
 class DEV_DEVICE;
 class DYGR_DIE_INFO;
 
 class HOST_API CUT_DEV_DYGR_DBCM_UTIL {
 public:
     CUT_DEV_DYGR_DBCM_UTIL(const DYGR_DIE_INFO* die, const DEV_DEVICE* device) : m_die(die), m_device(device) {}
+    // From a chip-model device (h/dbcm_db_manager.h) and its die.
+    CUT_DEV_DYGR_DBCM_UTIL(const DBCM_DEVICE* device, const DYGR_DIE_INFO* die);
     // The routing GID of a port-map id, or DEV_ILLEGAL_GLOBAL_ID when the
     // id names no element of the die.
     uint32_t get_top_level_dygr_port_gid(uint32_t port_map_id) const;

@@ -217,6 +217,12 @@ public:
     // Set by the flow before it asks for timing on a device with
     // pipeline-register sites, cleared by it afterwards.
     bool m_use_pipeline_register_timing = false;
+    // The rebuild flag: set by the libraries when the atom netlist changed
+    // in a way only a full rebuild of the timing data follows (a routing or
+    // netlist replaced as a whole). The next timing-utility request then
+    // rebuilds the utility and the timing netlist, whatever its invoke mode,
+    // and clears the flag.
+    bool m_full_rebuild_required = false;
 
     // The flow tells the environment of netlist changes: the whole netlist,
     // or one atom by id.

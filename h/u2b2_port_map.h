@@ -8,10 +8,13 @@
 // blocks (IO pads, DSP and RAM blocks, PLLs): each such port that connects
 // outside its block maps to one pin of the block, from the netlist and
 // the placement, whether routed or not, and the host router routes it
-// through that pin. The ports of atoms in other blocks (logic blocks) have
-// no fixed pin: they map to the pins their routing uses (an output port to
-// the output pins its routing leaves through, an input port to the pins
-// its routing arrives on), so an unrouted one maps to nothing. The
+// through that pin. The ports of atoms in other blocks (logic blocks,
+// clock controls) map, while the design has no routing yet, to the pins
+// the same placement-based assignment gives them (what a router that needs
+// fixed terminals routes to); once the design is routed they map to the
+// pins their routing uses (an output port to the output pins its routing
+// leaves through, an input port to the pins its routing arrives on), since
+// the host router picks those pins freely. The
 // placement part is cached and made again when the netlist or the
 // placement changes. Journal: "U2B2_PORT_MAP_DB::get(PORT, TYPE, COUNT)".
 #include <cstdint>

@@ -297,7 +297,10 @@ FITCC_TDC_UTILITY* FITCC_ENV::request_tdc(const std::string& line, int invoke_mo
     if (!HOST::answer("FITCC_ENV::tdc_is_on", true)) return nullptr;
     CDB_ATOM_NETLIST* netlist = get_atom_netlist();
     if (!netlist) return nullptr;
-    if (invoke_mode == 2 && tdc_utility_reflects_atom_netlist_exactly()) return m_tdc.get();
+    const bool full = m_full_rebuild_required;
+    m_full_rebuild_required = false;
+    if (!full && invoke_mode == 2 && tdc_utility_reflects_atom_netlist_exactly()) return m_tdc.get();
+    if (full) HOST::tdb_manager().delete_tdb_netlist_in_memory();
     if (m_tdc) {
         m_tdc->m_request = line;
         m_tdc->m_cookie = netlist->get_cookie();

@@ -38,7 +38,7 @@ BLOCK_PINS pins_of(const DYGR_DIE_INFO& die, uint32_t block)
         if (bl && bl->is_routing_gid_blacklisted(gid)) continue;
         const DEV_ELEMENT_ENUM e = route.get_dev_element_from_gid(gid);
         const uint32_t n = dev_routing_index(gid);
-        if (e == DEV_ELEMENT_BLOCK_CLK) p.clocks.push_back(n);
+        if (e == DEV_ELEMENT_BLOCK_CLK || e == DEV_ELEMENT_CLKCTRL_CLKIN) p.clocks.push_back(n);
         else if (dygr_is_output_pin(e)) p.outputs.push_back(n);
         else if (dygr_is_input_pin(e)) p.data.push_back(n);
     }
@@ -67,29 +67,16 @@ bool take(const std::vector<uint32_t>& pins, std::vector<bool>& used, std::map<c
     return true;
 }
 
-void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+// Assigns the pins of each block's atoms, block by block in first-seen
+// order, into the two tables.
+void assign(const DYGR_DIE_INFO& die, const std::map<uint32_t, std::vector<CDB_ATOM_NODE*>>& atoms,
+            const std::vector<uint32_t>& order, std::unordered_map<const CDB_ATOM_ITERM*, uint32_t>& iterm_pin,
+            std::unordered_map<const CDB_ATOM_OTERM*, uint32_t>& oterm_pin)
 {
-    map.iterm_pin.clear();
-    map.oterm_pin.clear();
-    map.hard_block_of.clear();
-    // Atoms of each hard block, in netlist order.
-    std::map<uint32_t, std::vector<CDB_ATOM_NODE*>> atoms;
-    std::vector<uint32_t> order;
-    for (CDB_ATOM_NODE* atom : const_cast<CDB_ATOM_NETLIST&>(netlist).nodes(CDB_TRAVERSE::FLATTEN)) {
-        if (atom->is_hierarchical()) continue;
-        const uint32_t block = block_of(die, atom);
-        if (block == DEV_ILLEGAL_GLOBAL_ID) continue;
-        const DYGR_PLACE_BLOCK* b = die.get_place_info()->get_place_block(block);
-        if (!b || !u2b2_is_hard_block(b->get_element_enum())) continue;
-        map.hard_block_of.emplace(atom, block);
-        auto& list = atoms[block];
-        if (list.empty()) order.push_back(block);
-        list.push_back(atom);
-    }
     for (uint32_t block : order) {
         BLOCK_PINS p = pins_of(die, block);
         const bool pad = die.get_place_info()->get_place_block(block)->get_element_enum() == DEV_ELEMENT_IO_PAD;
-        for (CDB_ATOM_NODE* atom : atoms[block]) {
+        for (CDB_ATOM_NODE* atom : atoms.at(block)) {
             for (CDB_ATOM_OTERM* o : atom->oterms()) {
                 if (!o) continue;
                 bool leaves = false;
@@ -97,7 +84,7 @@ void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR
                     if (t && !t->get_my_node()->is_hierarchical() && !ROUTE::is_dedicated_port(t->get_port_type()) &&
                         block_of(die, t->get_my_node()) != block)
                         leaves = true;
-                if (leaves && p.next_output < p.outputs.size()) map.oterm_pin.emplace(o, p.outputs[p.next_output++]);
+                if (leaves && p.next_output < p.outputs.size()) oterm_pin.emplace(o, p.outputs[p.next_output++]);
             }
             for (CDB_ATOM_ITERM* t : atom->iterms()) {
                 if (!t || ROUTE::is_dedicated_port(t->get_port_type())) continue;
@@ -108,10 +95,36 @@ void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR
                                     ? take(p.clocks, p.clock_used, p.clock_of_net, src, 0, pin)
                                     : take(p.data, p.data_used, p.data_of_net, src,
                                            pad && t->get_port_type() == DB_IPORT_OE ? 1 : 0, pin);
-                if (ok) map.iterm_pin.emplace(t, pin);
+                if (ok) iterm_pin.emplace(t, pin);
             }
         }
     }
+}
+
+void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+{
+    map.iterm_pin.clear();
+    map.oterm_pin.clear();
+    map.hard_block_of.clear();
+    map.core_iterm_pin.clear();
+    map.core_oterm_pin.clear();
+    // Atoms of each block, in netlist order.
+    std::map<uint32_t, std::vector<CDB_ATOM_NODE*>> hard, core;
+    std::vector<uint32_t> hard_order, core_order;
+    for (CDB_ATOM_NODE* atom : const_cast<CDB_ATOM_NETLIST&>(netlist).nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_hierarchical()) continue;
+        const uint32_t block = block_of(die, atom);
+        if (block == DEV_ILLEGAL_GLOBAL_ID) continue;
+        const DYGR_PLACE_BLOCK* b = die.get_place_info()->get_place_block(block);
+        if (!b) continue;
+        const bool is_hard = u2b2_is_hard_block(b->get_element_enum());
+        if (is_hard) map.hard_block_of.emplace(atom, block);
+        auto& list = (is_hard ? hard : core)[block];
+        if (list.empty()) (is_hard ? hard_order : core_order).push_back(block);
+        list.push_back(atom);
+    }
+    assign(die, hard, hard_order, map.iterm_pin, map.oterm_pin);
+    assign(die, core, core_order, map.core_iterm_pin, map.core_oterm_pin);
     ++map.builds;
 }
 

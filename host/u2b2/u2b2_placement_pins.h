@@ -18,6 +18,13 @@
 // left over when the block's pins run out get no pin (the router then
 // picks a free one, as for any core block).
 //
+// The same assignment is made for the other blocks (logic blocks and
+// clock controls) into separate tables, which the router does not read:
+// they are the pins a design without routing yet takes for those ports
+// (the U2B2 port map answers them until the design is routed, and a
+// router of the scripted flow routes through them). A clock control's
+// clock input counts as a clock pin.
+//
 // The map is kept for the last netlist, placement and die it was made for
 // and made again when the netlist's cookie (which every netlist and
 // placement edit changes) or the die changes.
@@ -34,6 +41,9 @@ struct U2B2_PLACEMENT_PINS {
     // Whether an atom sits in a hard block (its ports are mapped here, or
     // have no pin at all).
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> hard_block_of;
+    // The other blocks' ports, assigned the same way.
+    std::unordered_map<const CDB_ATOM_ITERM*, uint32_t> core_iterm_pin;
+    std::unordered_map<const CDB_ATOM_OTERM*, uint32_t> core_oterm_pin;
     uint64_t builds = 0;   // how many times the map was made (tests of the cache)
 };
 

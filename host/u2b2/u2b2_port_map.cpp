@@ -77,8 +77,8 @@ std::vector<uint32_t> routing_pins(const CDB_RE_ROUTING& routing, const U2B2_LOG
     return ids;
 }
 
-// The placement pin of a hard-block port; false when the port's atom is
-// not in a hard block (its pins then come from its routing).
+// The placement pin of a hard-block port, and of any other port while the
+// design has no routing yet; false when the pins come from the routing.
 bool placement_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& port, std::vector<uint32_t>& ids)
 {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
@@ -90,13 +90,16 @@ bool placement_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& por
                                                    : nullptr;
     if (!atom) return false;
     const HOST::U2B2_PLACEMENT_PINS& map = HOST::u2b2_placement_pins(*netlist, *die);
-    if (!map.hard_block_of.count(atom)) return false;
+    const bool hard = map.hard_block_of.count(atom) != 0;
+    if (!hard && entry->has_routing_information()) return false;
+    const auto& oterm_pin = hard ? map.oterm_pin : map.core_oterm_pin;
+    const auto& iterm_pin = hard ? map.iterm_pin : map.core_iterm_pin;
     if (port.get_oterm()) {
-        auto it = map.oterm_pin.find(port.get_oterm());
-        if (it != map.oterm_pin.end()) ids.push_back(it->second);
+        auto it = oterm_pin.find(port.get_oterm());
+        if (it != oterm_pin.end()) ids.push_back(it->second);
     } else {
-        auto it = map.iterm_pin.find(port.get_iterm());
-        if (it != map.iterm_pin.end()) ids.push_back(it->second);
+        auto it = iterm_pin.find(port.get_iterm());
+        if (it != iterm_pin.end()) ids.push_back(it->second);
     }
     return true;
 }

@@ -36,8 +36,23 @@ TEST(DbcmDbManager, ManagersByNameAndChipsOncePerPart)
                                         "DBCM_DB_MANAGER::read_or_create_chip(" + name + ", true)",
                                         "DBCM_DB_MANAGER::create_chip(" + name + ")",
                                         "DBCM_DB_MANAGER::read_or_create_chip(" + name + ", false)"}));
+    // The record keeps the device the chip was made from.
+    const DBCM_CHIP_RECORD* record = a->get_chip_record(part);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get_chip(), chip);
+    EXPECT_EQ(record->get_device()->get_part(), part);
+    EXPECT_EQ(record->get_device()->get_dev_device(), DMGR_UTILITY::get_current_device());
+    EXPECT_EQ(a->get_chip_record(DEV_PART_GENERIC), nullptr);
     // No device, no chip.
     EXPECT_EQ(a->create_chip(nullptr), nullptr);
+    // A chip model that cannot be read: null, and nothing new is kept.
+    HOST::fault_inject("DBCM_DB_MANAGER::read_or_create_chip");
+    HOST::journal_clear();
+    EXPECT_EQ(a->read_or_create_chip(part), nullptr);
+    HOST::fault_clear();
+    EXPECT_EQ(HOST::journal_filtered({"DBCM_DB_MANAGER::read_or_create_chip"}),
+              (std::vector<std::string>{"DBCM_DB_MANAGER::read_or_create_chip(" + name + ", unavailable)"}));
+    EXPECT_EQ(a->get_num_chips(), 1u);
 }
 
 TEST(DbcmDbManager, LoaderGivesOneDeviceAPartAndFailsByInjection)

@@ -1,9 +1,10 @@
 // The placement-based port map of hard blocks: IO ports take their pad's
 // pins from the placement alone, ports of one net in one block share a
 // pin, an output enable of another net takes the pad's "oe" pin, logic
-// blocks have no fixed pins, the map is made again only when the netlist
-// or the placement changes, the router routes through the mapped pins, and
-// the U2B2 port map answers them before and after routing.
+// blocks' pins are kept apart from the router's, the map is made again
+// only when the netlist or the placement changes, the router routes
+// through the mapped pins, and the U2B2 port map answers them before and
+// after routing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,7 +93,8 @@ TEST(U2b2PlacementPins, RouterArrivesAndLeavesThroughTheMappedPins)
 }
 
 // The U2B2 port map of the environment: a hard-block port answers its
-// placement pin routed or not; a logic-block port the pins of its routing.
+// placement pin routed or not; a logic-block port its placement pin until
+// the design is routed, then the pins of its routing.
 TEST(U2b2PortMap, HardBlockPortsFromPlacementOthersFromRouting)
 {
     HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL_II), HOST::FITCC_TEST_ENV::small_design);
@@ -109,12 +111,24 @@ TEST(U2b2PortMap, HardBlockPortsFromPlacementOthersFromRouting)
     };
     place(B::in(a, DB_IPORT_I)->get_source()->get_my_node(), DEV_ELEMENT_IO_PAD, 0, 5, 5);
     place(a, DEV_ELEMENT_IO_IBUF, 0, 5, 6);
-    place(l, DEV_ELEMENT_LCELL_COMB, 3, 5, 0);
+    // l in the first logic block.
+    for (uint32_t g : die.get_place_info()->get_gids_of_type(DEV_ELEMENT_LCELL_COMB))
+        if (die.get_place_info()->get_top_level_block_gid(g) != DEV_ILLEGAL_GLOBAL_ID) {
+            CDB_ATOM_MUTATOR::set_location(l, static_cast<uint16_t>(DEV_ELEMENT_LCELL_COMB), g);
+            break;
+        }
     const U2B2_PORT_MAP_DB* db = DBCM_BUNDLE_SINGLETON::get_bundle()->get_port_map_db();
     ASSERT_NE(db, nullptr);
     const uint32_t pin = pad_pin(die, a, "dataout");
     EXPECT_EQ(db->get(U2B2_LOGICAL_PORT_FACTORY::create(B::out(a)), U2B2_PORT_MAP_TYPE_ROUTING), std::vector<uint32_t>{pin});
-    EXPECT_TRUE(db->get(U2B2_LOGICAL_PORT_FACTORY::create(B::in(l, DB_IPORT_DATAA)), U2B2_PORT_MAP_TYPE_ROUTING).empty());
+    // Before any routing a logic-block port takes its placement pin, one of
+    // its block's data inputs; the port inside the pad still has none.
+    const std::vector<uint32_t> l_pins = db->get(U2B2_LOGICAL_PORT_FACTORY::create(B::in(l, DB_IPORT_DATAA)), U2B2_PORT_MAP_TYPE_ROUTING);
+    ASSERT_EQ(l_pins.size(), 1u);
+    EXPECT_EQ(die.get_route_info()->get_dev_element_from_gid(dev_routing_gid(l_pins[0])), DEV_ELEMENT_LEIM);
+    EXPECT_EQ(die.get_route_info()->get_blc_place_block_gid(dev_routing_gid(l_pins[0])),
+              die.get_place_info()->get_top_level_block_gid(l->get_location_index()));
+    EXPECT_TRUE(db->get(U2B2_LOGICAL_PORT_FACTORY::create(B::in(a, DB_IPORT_I)), U2B2_PORT_MAP_TYPE_ROUTING).empty());
     const U2B2_PORT_MAP_CONTAINER c = db->get_container(U2B2_LOGICAL_PORT_FACTORY::create(B::out(a)), U2B2_PORT_MAP_TYPE_ROUTING);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_TRUE(U2B2_PORT_MAP_CONTAINER::has_type(c.storage()[0], U2B2_PORT_MAP_TYPE_ROUTING));

@@ -499,9 +499,12 @@ TEST_F(Translation, TopLevelPortsComeFromThePlacementPortMap)
 {
     KORVA_PORT_TRANSLATION_MGR m(m_env->env());
     std::vector<unsigned> gids;
-    // A core register's unrouted output has no mapping of kind 1.
+    // Before any routing a core register's output maps to the output pin
+    // of its block that the placement assignment gives it.
     m.append_top_level_port_gids(std::back_inserter(gids), B::out(atom("r")), 2);
-    EXPECT_TRUE(gids.empty());
+    ASSERT_EQ(gids.size(), 1u);
+    EXPECT_EQ(m_ri->get_dev_element_from_gid(gids[0]), DEV_ELEMENT_LAB_RE);
+    gids.clear();
     // q's data and output enable share one pin.
     CDB_ATOM_NODE* obuf = atom("q~obuf");
     m.append_top_level_port_gids(std::back_inserter(gids), B::in(obuf, DB_IPORT_I), 1);
