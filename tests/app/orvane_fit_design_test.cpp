@@ -306,8 +306,7 @@ TEST(FitErrors, ADesignTooLargeForThePartFailsCleanly)
         << r.out;
     EXPECT_NE(r.out.find("Stage failed: post-plan operations"), std::string::npos) << r.out;
     for (const char* figure : {"blocks used", "  Routing: ", "  Clock ", "slack"})
-        EXPECT_EQ(r.out.find(figure, r.out.find("Fit summary")), std::string::npos) << figure << "
-" << r.out;
+        EXPECT_EQ(r.out.find(figure, r.out.find("Fit summary")), std::string::npos) << figure << "\n" << r.out;
     EXPECT_NE(r.out.find("Fit failed"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(out + "/picorv32.fit.json"));
 }
