@@ -1,6 +1,7 @@
 // The placer's outline: build the tables, check that the design fits,
-// place legally, anneal, and only then write every location through the
-// mutator.
+// place legally, place globally (the prior positions of multiply atoms
+// come from there when the placement-aware DSP merge is selected), anneal,
+// and only then write every location through the mutator.
 #include <algorithm>
 
 #include <tbb/global_control.h>
@@ -53,6 +54,26 @@ void write_locations(const PLACE_MODEL& m)
     }
 }
 
+// With the placement-aware DSP merge selected, every multiply atom keeps
+// where the global placement (else the legal one) put it, as the prior
+// position that merge pairs by; negative coordinates stand for none.
+void write_prior_positions(const PLACE_MODEL& m, const std::vector<PLACE_TARGET>* targets)
+{
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        CDB_ATOM_NODE* a = m.atoms[i];
+        if (!a->is_mac() && !a->is_fp_mac()) continue;
+        double x = -1, y = -1;
+        if (targets && i < targets->size() && (*targets)[i].x >= 0 && (*targets)[i].y >= 0) {
+            x = (*targets)[i].x;
+            y = (*targets)[i].y;
+        } else if (m.atom_site[i] >= 0) {
+            x = m.site_x[m.atom_site[i]];
+            y = m.site_y[m.atom_site[i]];
+        }
+        CDB_ATOM_MUTATOR::set_prior_xy(a, static_cast<float>(x), static_cast<float>(y));
+    }
+}
+
 } // namespace
 
 PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const PLACER_OPTIONS& options)
@@ -94,8 +115,9 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // The global placement moves each unit towards its connections; the
     // legal placement near those targets is the annealer's start.
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
+    std::vector<PLACE_TARGET> targets;
     if (global) {
-        const std::vector<PLACE_TARGET> targets = place_global(m);
+        targets = place_global(m);
         m.clear_assignment();
         std::string e;
         if (!place_initial(m, part, e, region, &targets)) {
@@ -103,6 +125,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             place_initial(m, part, r.error, region);
         }
     }
+    if (cfg_is_on("use_physical_mac_merge", false)) write_prior_positions(m, global ? &targets : nullptr);
     r.initial_wirelength = m.total_cost();
 
     ANNEAL_SETTINGS s;
