@@ -640,3 +640,14 @@ void KORVA_MAC_MERGE_PHYSICAL_OP::print_constraints_on_atom_for_debug(CDB_ATOM_N
 {
     KORVA_MAC_MERGE_OP::constraint_debug_text(m_env->get_design(), atom);
 }
+
+// ---------------------------------------------------------------------
+// The host's entry points
+// ---------------------------------------------------------------------
+
+KORVA_MAC_MERGE_PHYSICAL_OP* korva_mac_merge_physical_op_new(FITCC_ENV* env)
+{
+    return new KORVA_MAC_MERGE_PHYSICAL_OP(env);
+}
+
+void korva_mac_merge_physical_op_delete(KORVA_MAC_MERGE_PHYSICAL_OP* op) { delete op; }

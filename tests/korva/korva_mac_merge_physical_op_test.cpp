@@ -16,6 +16,7 @@
 #include "dygr_die_info.h"
 #include "fitcc_design.h"
 #include "h/korva_mac_merge_physical_op.h"
+#include "trz_facade.h"
 
 namespace {
 
@@ -393,6 +394,34 @@ TEST_F(KorvaMacMergePhysical, ChainsWalkUpstreamAndEndAtAnAtomThatIsNoMac)
         EXPECT_EQ(o->get_num_chains(), c.num_chains);
     }
     EXPECT_TRUE(KORVA_TEST::has_line(debug_texts(), "KORVA_MAC_MERGE: chain of c ends at l, which is not a MAC"));
+}
+
+// The host drives the op: inside the placement, after the prior positions
+// are written and before annealing, only with "use_physical_mac_merge" on.
+TEST_F(KorvaMacMergePhysical, ThePlacementDrivesTheOpWhenItIsSelected)
+{
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        make_on(part_6_10(), DEV_FAMILY_SELVANECREST, [](NETLIST_BUILDER& b) {
+            plain_mac(b, "m0", 2, 2, 0, 2);
+            plain_mac(b, "m1", 2, 2, 0, 2);
+        });
+        set({std::string("use_physical_mac_merge=") + (selected ? "on" : "off")});
+        TRZ_FACADE trz;
+        ASSERT_TRUE(trz.place());
+        const KORVA_TEST::LINES lines = KORVA_TEST::journal_with_prefixes({"HOST::place_design", "KORVA_MAC_MERGE_PHYSICAL_OP"});
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), selected ? 3u : 1u);
+        if (selected) {
+            EXPECT_EQ(lines[1], "KORVA_MAC_MERGE_PHYSICAL_OP::KORVA_MAC_MERGE_PHYSICAL_OP()");
+            EXPECT_EQ(lines[2], "KORVA_MAC_MERGE_PHYSICAL_OP::~KORVA_MAC_MERGE_PHYSICAL_OP()");
+        }
+        for (const char* name : {"m0", "m1"}) {
+            EXPECT_TRUE(atom(name)->is_placed()) << name;
+            EXPECT_EQ(atom(name)->get_x() >= 0.0f, selected) << name;
+            EXPECT_EQ(atom(name)->get_y() >= 0.0f, selected) << name;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------

@@ -150,3 +150,11 @@ private:
     bool m_debug = false;
     bool m_debug_verbose = false;
 };
+
+// The host reaches the operation by symbol in the process (it links against
+// no fitter library), as it reaches the flow functions: these build and
+// free it for the host alone.
+extern "C" {
+FITTER_EXPORT KORVA_MAC_MERGE_PHYSICAL_OP* korva_mac_merge_physical_op_new(FITCC_ENV* env);
+FITTER_EXPORT void korva_mac_merge_physical_op_delete(KORVA_MAC_MERGE_PHYSICAL_OP* op);
+}
