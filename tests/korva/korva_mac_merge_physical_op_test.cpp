@@ -343,6 +343,38 @@ TEST_F(KorvaMacMergePhysical, EntriesArePlacedLeastFreeFirstThenNonMergeableFirs
     EXPECT_TRUE(KORVA_TEST::has_line(debug_texts(), "Something is wrong: first one in pair should always be valid"));
 }
 
+// Region boxes: the region's share of the DSP runs, joined in a column
+// whatever order its rectangles are listed in.
+TEST_F(KorvaMacMergePhysical, RegionBoxesJoinEdgeToEdgeRectanglesInEitherOrder)
+{
+    const auto build = [](NETLIST_BUILDER& b) {
+        for (const char* n : {"free", "floating", "edge_up", "edge_down", "two_columns"}) plain_mac(b, n);
+    };
+    make_on(part_6_10(), DEV_FAMILY_SELVANECREST, build);
+    const std::vector<KORVA_MAC_BOX> runs = op()->get_dsp_column_bboxes();
+    ASSERT_EQ(runs.size(), 2u);
+    const int y0 = runs[0].get_min_point()[1], top = runs[0].get_max_point()[1], mid = y0 + 7;
+    make_on(part_6_10(), DEV_FAMILY_SELVANECREST, build,
+            {
+                HOST::DESIGN_REGION{"floating", {{0, 0, 1, 1}}, {"floating"}, true},
+                HOST::DESIGN_REGION{"edge_up", {{6, mid + 1, 6, top}, {6, y0, 6, mid}}, {"edge_up"}, false},
+                HOST::DESIGN_REGION{"edge_down", {{6, y0, 6, mid}, {6, mid + 1, 6, top}}, {"edge_down"}, false},
+                HOST::DESIGN_REGION{"two_columns", {{5, 0, 11, 4}}, {"two_columns"}, false},
+                HOST::DESIGN_REGION{"unused", {{0, 0, 16, 23}}, {}, false},
+            });
+    std::unique_ptr<KORVA_MAC_MERGE_PHYSICAL_OP> o = op();
+    ASSERT_TRUE(o->gather_mac_info());
+    EXPECT_EQ(node(*o, "free").pmr_id, -1);
+    EXPECT_EQ(node(*o, "edge_down").pmr_id, 2);
+    const auto& boxes = o->get_pmr_dsp_bboxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0], runs);
+    EXPECT_EQ(boxes[1], std::vector<KORVA_MAC_BOX>{runs[0]});
+    EXPECT_EQ(boxes[2], std::vector<KORVA_MAC_BOX>{runs[0]});
+    EXPECT_EQ(boxes[3], (std::vector<KORVA_MAC_BOX>{KORVA_MAC_BOX(6, y0, 6, 4), KORVA_MAC_BOX(10, y0, 10, 4)}));
+    EXPECT_TRUE(boxes[4].empty()) << "no MAC is confined to it";
+}
+
 TEST_F(KorvaMacMergePhysical, ChainsWalkUpstreamAndEndAtAnAtomThatIsNoMac)
 {
     struct CASE {
