@@ -18,6 +18,7 @@
 #include "h/drux_cluster_engine.h"
 #include "h/drux_cluster_funcs.h"
 #include "h/drux_cluster_heuristics.h"
+#include "h/drux_placer.h"
 #include "h/drux_util.h"
 #include "lblk_lab.h"
 #include "support/test_support.h"

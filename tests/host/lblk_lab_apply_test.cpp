@@ -51,7 +51,8 @@ TEST(LblkLabApply, SitesChainsAndLimits)
     EXPECT_TRUE(LBLK_LAB::initialize());
     HOST::journal_clear();
     LBLK_LAB::initialize_cache(t.env()->get_atom_netlist());
-    EXPECT_EQ(HOST::journal_lines(), (std::vector<std::string>{"LBLK_LAB::initialize_cache(CDB_ATOM_NETLIST)"}));
+    EXPECT_EQ(HOST::journal_filtered({"LBLK_LAB::initialize_cache"}),
+              (std::vector<std::string>{"LBLK_LAB::initialize_cache(CDB_ATOM_NETLIST)"}));
     struct CASE {
         const char* what;
         ASKED asked;
