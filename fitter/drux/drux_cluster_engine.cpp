@@ -73,8 +73,6 @@ std::vector<CLUSTER> cluster_nodes(ATOM_SET atoms, CLUSTERER clusterer, CLUSTER_
                 if (cluster.empty()) throw STOP(CLUSTER_NO_CONVERGENCE);
                 break;
             }
-            for (const auto& s : scores)
-                INTERNAL_CHECK(atoms.count(s.first) != 0, "scored atom is remaining", FITTER_MODULE_TAG);
             auto joined = grow(cluster, scores, clusterer, heap);
             if (!joined) {
                 if (cluster.empty()) {
@@ -84,7 +82,8 @@ std::vector<CLUSTER> cluster_nodes(ATOM_SET atoms, CLUSTERER clusterer, CLUSTER_
                 break;
             }
             cluster = std::move(joined->first);
-            atoms.erase(joined->second);
+            // A heuristic scores remaining atoms only: what joins was one.
+            INTERNAL_CHECK(atoms.erase(joined->second) == 1, "joined atom was remaining", FITTER_MODULE_TAG);
         }
         if (!cluster.empty()) result.push_back(cluster);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include "a2c_interface.h"
 #include "cut_ram_util.h"
+#include "lregion_manager.h"
 #include "mem_manager.h"
 #include "msg_internal_error.h"
 
@@ -27,6 +28,36 @@ int chain_of(const A2C_INTERFACE& a2c, const CDB_ATOM_NODE* atom)
         for (const auto& entry : a2c.get_cluster_of_atoms(i))
             if (entry.first && entry.first->get_id() == atom->get_id()) return i;
     return -1;
+}
+
+// The region score with each atom's boxes from `boxes_of`.
+template <class BOXES_OF>
+DRUX::SCORE_MAP region_score(const DRUX::CLUSTER& cluster, const DRUX::ATOM_SET& remaining, const BOXES_OF& boxes_of)
+{
+    using BOX = DRUX::REGION::BOX;
+    std::vector<BOX> common = DRUX::REGION::infinite.bboxes;
+    for (const auto& entry : cluster) {
+        const std::vector<BOX>& mine = boxes_of(entry.second);
+        std::vector<BOX> next;
+        for (const BOX& b : mine) YTL::compute_intersection(b, common.begin(), common.end(), std::back_inserter(next));
+        if (next.empty()) INTERNAL_FAIL("!i_r.bboxes.empty()", FITTER_MODULE_TAG);
+        common = std::move(next);
+    }
+    const int64_t common_points = points(common);
+    DRUX::SCORE_MAP scores;
+    scores.reserve(remaining.size());
+    std::vector<BOX> shared;
+    for (CDB_ATOM_NODE* atom : remaining) {
+        const std::vector<BOX>& mine = boxes_of(atom);
+        shared.clear();
+        for (const BOX& b : mine) YTL::compute_intersection(b, common.begin(), common.end(), std::back_inserter(shared));
+        const int64_t inside = points(shared);
+        if (inside == 0) continue;
+        const int64_t own = points(mine);
+        const double score = static_cast<double>(inside) / static_cast<double>(own < common_points ? common_points : own);
+        scores.emplace(atom, cluster.empty() ? 1.0 / score : score);
+    }
+    return scores;
 }
 
 } // namespace
@@ -102,40 +133,22 @@ SCORE_MAP ram_name_heuristic(const CLUSTER&, const ATOM_SET& remaining)
 
 SCORE_MAP region_heuristic(const CLUSTER& cluster, const ATOM_SET& remaining)
 {
-    REGION_MAP regions;
-    regions.reserve(cluster.size() + remaining.size());
-    for (const auto& entry : cluster) regions.emplace(entry.second, REGION_UTIL::get_region_from_lregion(entry.second));
-    for (const CDB_ATOM_NODE* atom : remaining) regions.emplace(atom, REGION_UTIL::get_region_from_lregion(atom));
-    return compute_region_heuristic(cluster, remaining, regions);
+    // The same score as compute_region_heuristic over a map of every atom's
+    // region, read in place from the region manager instead of copied into
+    // a map at every step.
+    const LREGION::MANAGER* manager = LREGION::MANAGER::get();
+    INTERNAL_CHECK(manager != nullptr, "lregion_manager", FITTER_MODULE_TAG);
+    return region_score(cluster, remaining, [manager](const CDB_ATOM_NODE* atom) -> const std::vector<REGION::BOX>& {
+        const auto it = manager->get_region_iter(atom);
+        return it == manager->end_regions() ? REGION::infinite.bboxes : it->boxes;
+    });
 }
 
 SCORE_MAP compute_region_heuristic(const CLUSTER& cluster, const ATOM_SET& remaining, const REGION_MAP& regions)
 {
-    std::vector<REGION::BOX> common = REGION::infinite.bboxes;
-    for (const auto& entry : cluster) {
-        const REGION& mine = regions.at(entry.second);
-        std::vector<REGION::BOX> next;
-        for (const REGION::BOX& b : mine.bboxes)
-            YTL::compute_intersection(b, common.begin(), common.end(), std::back_inserter(next));
-        if (next.empty()) INTERNAL_FAIL("!i_r.bboxes.empty()", FITTER_MODULE_TAG);
-        common = std::move(next);
-    }
-    const int64_t common_points = points(common);
-    SCORE_MAP scores;
-    scores.reserve(remaining.size());
-    std::vector<REGION::BOX> shared;
-    for (CDB_ATOM_NODE* atom : remaining) {
-        const REGION& mine = regions.at(atom);
-        shared.clear();
-        for (const REGION::BOX& b : mine.bboxes)
-            YTL::compute_intersection(b, common.begin(), common.end(), std::back_inserter(shared));
-        const int64_t inside = points(shared);
-        if (inside == 0) continue;
-        const int64_t own = points(mine.bboxes);
-        const double score = static_cast<double>(inside) / static_cast<double>(own < common_points ? common_points : own);
-        scores.emplace(atom, cluster.empty() ? 1.0 / score : score);
-    }
-    return scores;
+    return region_score(cluster, remaining, [&regions](const CDB_ATOM_NODE* atom) -> const std::vector<REGION::BOX>& {
+        return regions.at(atom).bboxes;
+    });
 }
 
 } // namespace CLUSTER_HEURISTICS
