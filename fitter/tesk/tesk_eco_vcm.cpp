@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "cfg.h"
+#include "fdi_timing_model.h"
+#include "gen_profile_bins.h"
+#include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
 #include "h/tesk_tcl_args_auto.h"
@@ -22,6 +26,7 @@
 #include "mem_manager.h"
 #include "msg_base.h"
 #include "msg_internal_error.h"
+#include "pti_delay_annotator.h"
 
 namespace {
 
@@ -507,6 +512,29 @@ void print_help(const std::string& page)
     }
 }
 
+// ---- fixed Tcl text ----------------------------------------------------------------
+
+// Evaluated text whose status must be TCL_OK.
+void eval_required(Tcl_Interp* interp, const char* text)
+{
+    const int status = ktcl_tcl_eval(interp, text, false);
+    msg_vdebug_impl(MSG_D_LEVEL_2, "TCL: %d [%s]", status, text);
+    INTERNAL_CHECK(status == TCL_OK, "tcl_result == TCL_OK", FITTER_MODULE_TAG);
+}
+
+// Evaluated text whose integer result is a verdict: true when it reads as
+// a nonzero integer.
+bool eval_read(Tcl_Interp* interp, const char* text)
+{
+    const int status = ktcl_tcl_eval(interp, text, false);
+    INTERNAL_CHECK(status == TCL_OK, "tcl_result == TCL_OK", FITTER_MODULE_TAG);
+    int value = 0;
+    const int converted = Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &value);
+    const bool verdict = converted == TCL_OK && value != 0;
+    msg_vdebug_impl(MSG_D_LEVEL_2, "TCL: %d (%d %d) [%s]", verdict ? 1 : 0, converted, value, text);
+    return verdict;
+}
+
 // ---- dispatch ----------------------------------------------------------------------
 
 const ROW* find_row(const ROW* rows, size_t n, const std::string& command)
@@ -602,6 +630,36 @@ int TESK_ECO_VCM::process_command(const std::string& command, Tcl_Interp* interp
     }
     set_int_result(interp, 0);
     return 0;
+}
+
+int TESK_ECO_VCM::run_fast_recompile_flow(Tcl_Interp* interp, KTCL_ARGS& args, RECOMPILE_DRIVER driver)
+{
+    GEN_PROFILE_BINS::open_with_tag(FITTER_MODULE_TAG, "vr_work", GEN_PROFILE_BINS::ALL_LEVELS, nullptr);
+    const bool ok = driver(interp, args);
+    GEN_PROFILE_BINS::close("vr_work");
+    if (!ok) {
+        PTI_DELAY_ANNOTATOR::force_unload_all_models(false);
+        FDI_TIMING_MODEL::fdi_allow_timing_model_unload(0, 0xFFFFFFFFu, 0, false, false);
+        eval_required(interp, TESK_ECO_UNLOAD_AND_DELETE);
+        set_int_result(interp, 0);
+        return 0;
+    }
+    if (eval_read(interp, "vr get_info ysyn_skipped") || cfg_is_on("vr_eco_always_run_klop", true)) {
+        GEN_PROFILE_BINS::open_with_tag(FITTER_MODULE_TAG, "vr_vsr_work", GEN_PROFILE_BINS::ALL_LEVELS, nullptr);
+        if (!eval_read(interp, "eco process_vsr")) {
+            GEN_PROFILE_BINS::close("vr_vsr_work");
+            set_int_result(interp, 0);
+            return 0;
+        }
+        eval_required(interp, "eco report_vsr");
+        GEN_PROFILE_BINS::close("vr_vsr_work");
+    }
+    GEN_PROFILE_BINS::open_with_tag(FITTER_MODULE_TAG, "vr_commit", GEN_PROFILE_BINS::ALL_LEVELS, nullptr);
+    eval_required(interp, cfg_is_on("eco_vr_skip_tbff", true) ? TESK_ECO_COMMIT_WITH_REPORT_SKIP_TBFF
+                                                              : TESK_ECO_COMMIT_WITH_REPORT);
+    GEN_PROFILE_BINS::close("vr_commit");
+    set_int_result(interp, 1);
+    return 1;
 }
 
 VCM_RESULT* TESK_ECO_VCM::get_last_vcm_result() { return &l_last_result; }

@@ -220,8 +220,9 @@ std::vector<CDB_ATOM_NODE*> TESK_ECO_VCM::get_unconnected_atoms()
     std::vector<CDB_ATOM_NODE*> out;
     for (CDB_ATOM_NODE* a : modified_atoms()) {
         bool unconnected = false;
+        // A tie to VCC or GND drives its input too.
         for (CDB_ATOM_ITERM* t : a->iterms())
-            if (t->get_source(CDB_TRAVERSE::FLATTEN) == nullptr) {
+            if (t->get_source(CDB_TRAVERSE::FLATTEN) == nullptr && !t->is_tied()) {
                 unconnected = true;
                 break;
             }

@@ -52,9 +52,10 @@ protected:
     }
 
     // The small design on the smallest part of the family, unplaced.
-    void load_small(DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL, const std::string& snapshot = "routed")
+    void load_small(DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL, const std::string& snapshot = "routed",
+                    const T_ENV::BUILD& build = T_ENV::small_design)
     {
-        m_env.reset(new T_ENV(T_ENV::small_part(family)));
+        m_env.reset(new T_ENV(T_ENV::small_part(family), build));
         enter(snapshot);
     }
     // crc32 placed and routed on the default part of the family.

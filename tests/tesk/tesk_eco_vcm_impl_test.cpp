@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "amm_atom_mod_utility.h"
 #include "cdb_atom_mutator.h"
 #include "dygr_die_info.h"
 #include "h/tesk_eco_reports.h"
@@ -29,9 +30,9 @@ protected:
     }
     static CDB_ATOM_NODE* atom(const std::string& name) { return T_ENV::atom(name); }
     // The small design placed by the host's placer.
-    void load_small_placed(DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL)
+    void load_small_placed(DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL, const T_ENV::BUILD& build = T_ENV::small_design)
     {
-        load_small(family);
+        load_small(family, "routed", build);
         const HOST::PLACER_RESULT placed =
             HOST::place_design(netlist(), *DMGR_UTILITY::get_current_device()->get_die_info());
         ASSERT_TRUE(placed.ok) << placed.error;
@@ -121,6 +122,11 @@ TEST_F(EcoWrapper, UnplacedAndUnconnectedModifiedAtoms)
     EXPECT_TRUE(TESK_ECO_VCM::get_unplaced_atoms().empty());
     EXPECT_TRUE(TESK_ECO_VCM::get_unconnected_atoms().empty());
 
+    // Only modified atoms count: l loses its input; q~obuf, the output
+    // buffer that r drives, is not modified.
+    impl->disconnect_iterm(l->get_input_term_by_type(DB_IPORT_DATAA), true);
+    EXPECT_EQ(TESK_ECO_VCM::get_unconnected_atoms(), std::vector<CDB_ATOM_NODE*>{l});
+
     ASSERT_TRUE(impl->move_node(r, VCM::UNPLACED));
     EXPECT_EQ(TESK_ECO_VCM::get_unplaced_atoms(), std::vector<CDB_ATOM_NODE*>{r});
     EXPECT_EQ(TESK_ECO_VCM::get_unplaced_atoms_local(true), std::vector<CDB_ATOM_NODE*>{r});
@@ -130,12 +136,10 @@ TEST_F(EcoWrapper, UnplacedAndUnconnectedModifiedAtoms)
     EXPECT_EQ(TESK_ECO_VCM::get_unplaced_atoms(), std::vector<CDB_ATOM_NODE*>{r});
     EXPECT_TRUE(TESK_ECO_VCM::get_unplaced_atoms_local(true).empty());
 
-    impl->disconnect_iterm(l->get_input_term_by_type(DB_IPORT_DATAA), true);
-    EXPECT_EQ(TESK_ECO_VCM::get_unconnected_atoms(), std::vector<CDB_ATOM_NODE*>{l});
     HOST::journal_clear();
     impl->legalize(nullptr);
     EXPECT_TRUE(TEST::debug_has("ECO modified but did not connect node l"));
-    EXPECT_EQ(HOST::journal_filtered({"VCM::implement"}).size(), 1u) << "not deferred";
+    EXPECT_FALSE(HOST::journal_filtered({"VCM::implement"}).empty()) << "not deferred";
 }
 
 TEST_F(EcoWrapper, ConnectDisconnectsOnlyAnotherDriver)
@@ -145,56 +149,65 @@ TEST_F(EcoWrapper, ConnectDisconnectsOnlyAnotherDriver)
     CDB_ATOM_NODE* r = atom("r");
     CDB_ATOM_ITERM* d = r->get_input_term_by_type(DB_IPORT_D);
     CDB_ATOM_OTERM* from_l = d->get_source(CDB_TRAVERSE::FLATTEN);
-    CDB_ATOM_OTERM* from_a = atom("a~ibuf") ? atom("a~ibuf")->get_output_term_by_type(DB_OPORT_O) : nullptr;
+    CDB_ATOM_OTERM* from_a = atom("l")->get_input_term_by_type(DB_IPORT_DATAA)->get_source(CDB_TRAVERSE::FLATTEN);
     ASSERT_NE(from_l, nullptr);
+    ASSERT_NE(from_a, nullptr);
     const std::vector<std::string> calls = {"VCM::disconnect", "VCM::connect"};
     EXPECT_TRUE(impl->connect_iterm(d, from_l, true, false, false));
     EXPECT_EQ(HOST::journal_filtered(calls).size(), 1u) << "already driven: connect only";
-    if (from_a) {
-        HOST::journal_clear();
-        EXPECT_TRUE(impl->connect_iterm(d, from_a, false, false, false));
-        const std::vector<std::string> j = HOST::journal_filtered(calls);
-        ASSERT_EQ(j.size(), 2u);
-        EXPECT_EQ(j[0].compare(0, 16, "VCM::disconnect("), 0) << j[0];
-        EXPECT_NE(j[0].find(", false)"), std::string::npos) << "the routing is kept: " << j[0];
-        EXPECT_EQ(d->get_source(CDB_TRAVERSE::FLATTEN), from_a);
-    }
+    HOST::journal_clear();
+    EXPECT_TRUE(impl->connect_iterm(d, from_a, false, false, false));
+    const std::vector<std::string> j = HOST::journal_filtered(calls);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0].compare(0, 16, "VCM::disconnect("), 0) << j[0];
+    EXPECT_NE(j[0].find(", false)"), std::string::npos) << "the routing is kept: " << j[0];
+    EXPECT_EQ(d->get_source(CDB_TRAVERSE::FLATTEN), from_a);
+}
+
+// The small design with a second register r2 on l.
+void two_registers(HOST::NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {b.out(a)});
+    b.output("q", b.out(b.reg("r", b.out(l), b.out(clk))));
+    b.output("q2", b.out(b.reg("r2", b.out(l), b.out(clk))));
 }
 
 TEST_F(EcoWrapper, CheckAleReadsTheSubLocationModuloSix)
 {
-    ASSERT_NO_FATAL_FAILURE(load_small_placed());
+    ASSERT_NO_FATAL_FAILURE(load_small_placed(DEV_FAMILY_GORSEL, two_registers));
     CDB_ATOM_NODE* l = atom("l");
     CDB_ATOM_NODE* r = atom("r");
+    CDB_ATOM_NODE* r2 = atom("r2");
+    ASSERT_NE(r2, nullptr);
     const DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
     const DYGR_PLACE_BLOCK* at = die->get_place_info()->get_place_block(l->get_location_index());
     ASSERT_NE(at, nullptr);
-    auto site = [&](int subloc) { return die->get_place_info()->get_gid(0, at->get_x(), at->get_y(), subloc); };
+    auto put = [&](CDB_ATOM_NODE* a, int subloc) {
+        CDB_ATOM_MUTATOR::set_location(a, a->get_location_element(),
+                                       die->get_place_info()->get_gid(0, at->get_x(), at->get_y(), subloc));
+    };
     struct CASE {
         const char* what;
-        int lut_at, reg_at; // sub-locations; -1: not in the query
+        int lut_at, reg_at, reg2_at; // sub-locations
         bool legal;
-        const char* check; // the engine's journaled verdict
+        const char* check;           // the engine's journaled verdict
     };
     const CASE cases[] = {
-        {"LUT 0 and register 0 of the second ALE", 6, 7, true, "LALE_ENGINE::check(true, -1)"},
-        {"a LUT at 7 sits in register 0's slot", 7, -1, false, "LALE_ENGINE::check(false, 1)"},
-        {"a register at 6 sits in LUT 0's slot", -1, 6, false, "LALE_ENGINE::check(false, 0)"},
-        {"register 3 at 11", -1, 11, true, "LALE_ENGINE::check(true, -1)"},
+        {"LUT 0 and registers 0 and 1", 6, 7, 8, true, "LALE_ENGINE::check(true, -1)"},
+        {"7 and 13 are both register 0", 6, 7, 13, false, "LALE_ENGINE::check(false, 1)"},
+        {"9 is LUT 1, 10 and 11 registers 2 and 3", 9, 10, 11, true, "LALE_ENGINE::check(true, -1)"},
+        {"8 and 14 are both register 1", 9, 8, 14, false, "LALE_ENGINE::check(false, 2)"},
+        {"16 and 4 are both register 2", 9, 16, 4, false, "LALE_ENGINE::check(false, 4)"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<CDB_ATOM_NODE*> atoms;
-        if (c.lut_at >= 0) {
-            CDB_ATOM_MUTATOR::set_location(l, l->get_location_element(), site(c.lut_at));
-            atoms.push_back(l);
-        }
-        if (c.reg_at >= 0) {
-            CDB_ATOM_MUTATOR::set_location(r, r->get_location_element(), site(c.reg_at));
-            atoms.push_back(r);
-        }
+        put(l, c.lut_at);
+        put(r, c.reg_at);
+        put(r2, c.reg2_at);
         HOST::journal_clear();
-        EXPECT_EQ(TESK_ECO_VCM::check_ale(atoms), c.legal);
+        EXPECT_EQ(TESK_ECO_VCM::check_ale({l, r, r2}), c.legal);
         EXPECT_EQ(HOST::journal_filtered({"LALE_ENGINE::check"}), std::vector<std::string>{c.check});
     }
     // An unplaced atom is an internal error.

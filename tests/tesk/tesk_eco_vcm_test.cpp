@@ -373,6 +373,52 @@ TEST_F(EcoDispatcher, HelpPagesArePostedLineByLineAsWritten)
     EXPECT_FALSE(TESK_ECO_VCM_IMPL::exists());
 }
 
+// ---- the fast recompile's glue ------------------------------------------------------------
+
+bool g_driver_ok = false;
+bool fake_driver(Tcl_Interp*, KTCL_ARGS&) { return g_driver_ok; }
+
+TEST_F(EcoDispatcher, TheFastRecompileFlowRunsTapAndCommitStepsAroundItsDriver)
+{
+    load_small();
+    // Stand-ins for the commands the flow evaluates, recording each call.
+    ASSERT_EQ(Tcl_Eval(m_interp, "rename eco {}; set ::calls {};"
+                                 "proc eco {args} {lappend ::calls \"eco $args\"; if {[lindex $args 0] eq {process_vsr}} {return $::vsr}; return 1};"
+                                 "proc vr {args} {lappend ::calls \"vr $args\"; return $::skipped};"
+                                 "proc delete_fitter_netlist {} {lappend ::calls delete}"),
+              TCL_OK)
+        << result();
+    struct CASE {
+        const char* what;
+        bool driver_ok, skipped, vsr, klop, skip_tbff;
+        int answer;
+        const char* calls;
+    };
+    const CASE cases[] = {
+        {"the driver failed", false, false, false, true, true, 0, "{eco unload_design} delete"},
+        {"no tap step", true, false, false, false, true, 1,
+         "{vr get_info ysyn_skipped} {eco commit_design include_fit_rpt,skip_tbff}"},
+        {"the tap step failed", true, true, false, false, true, 0, "{vr get_info ysyn_skipped} {eco process_vsr}"},
+        {"tap step by the setting, full commit", true, false, true, true, false, 1,
+         "{vr get_info ysyn_skipped} {eco process_vsr} {eco report_vsr} {eco commit_design include_fit_rpt}"},
+    };
+    KTCL_ARGS args;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_driver_ok = c.driver_ok;
+        Tcl_SetVar(m_interp, "skipped", c.skipped ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(m_interp, "vsr", c.vsr ? "1" : "0", TCL_GLOBAL_ONLY);
+        Tcl_SetVar(m_interp, "calls", "", TCL_GLOBAL_ONLY);
+        c.klop ? cfg_set_on("vr_eco_always_run_klop") : cfg_set_off("vr_eco_always_run_klop");
+        c.skip_tbff ? cfg_set_on("eco_vr_skip_tbff") : cfg_set_off("eco_vr_skip_tbff");
+        HOST::journal_clear();
+        EXPECT_EQ(TESK_ECO_VCM::run_fast_recompile_flow(m_interp, args, &fake_driver), c.answer);
+        EXPECT_EQ(result(), std::to_string(c.answer));
+        EXPECT_EQ(std::string(Tcl_GetVar(m_interp, "calls", TCL_GLOBAL_ONLY)), c.calls);
+        EXPECT_EQ(HOST::journal_filtered({"PTI_DELAY_ANNOTATOR::force_unload_all_models"}).size(), c.driver_ok ? 0u : 1u);
+    }
+}
+
 // ---- exceptions --------------------------------------------------------------------------
 
 TEST_F(EcoDispatcher, AnExceptionInsideAHandlerTakesItsEditBack)
@@ -404,7 +450,8 @@ TEST_F(EcoDispatcher, AnExceptionInsideAHandlerTakesItsEditBack)
 // interpreter).
 TEST_F(EcoDispatcher, AnInternalErrorPassesAsItIs)
 {
-    load_small(DEV_FAMILY_GORSEL, "bogus");
+    load_small();
+    YHD_ROOT::get()->get_design("")->get_state().get_ydb_state().set_snapshot_name("bogus");
     KTCL_ARGS args;
     bool stop = false;
     Tcl_Obj* words[2] = {Tcl_NewStringObj("eco", -1), Tcl_NewStringObj("checkpoint", -1)};

@@ -119,6 +119,15 @@ public:
     // the old value back before it returns.
     static void set_legalize_immediately(bool on);
 
+    // The fast incremental recompile flow around its driver: the driver,
+    // then on success the tap step (when the synthesis step was skipped or
+    // the setting vr_eco_always_run_klop is on) and the commit; on failure
+    // the timing models are let go and the design is unloaded. Answers 1
+    // on success; the driver arrives with the recompile, so the dispatcher's
+    // row does not call this yet.
+    using RECOMPILE_DRIVER = bool (*)(Tcl_Interp*, KTCL_ARGS&);
+    static int run_fast_recompile_flow(Tcl_Interp* interp, KTCL_ARGS& args, RECOMPILE_DRIVER driver);
+
     // Deletes the wrapper, when there is one (at unload and after timing
     // updates).
     static void tear_down();
