@@ -221,9 +221,9 @@ TEST_F(TeskPackages, TheTapFlowOfTheFinalizeStageAnswersOkWithItsVerdict)
     for (const char* other : {"eco vistrel", "eco VISTREL_FITTER_FLOW"}) {
         EXPECT_EQ(eval(other), TCL_ERROR) << other;
     }
-    // The design-level words of `eco` come later.
+    // Without a design or project, loading one fails with the host's reason.
     EXPECT_EQ(eval("eco load_design routed"), TCL_ERROR);
-    EXPECT_EQ(result(), "eco: not available in this build");
+    EXPECT_EQ(result().find("create_fitter_netlist: no project is open"), 0u) << result();
 }
 
 TEST_F(TeskPackages, UnloadingAPackageRemovesItsCommandsAndLoadingBringsThemBack)
