@@ -193,6 +193,9 @@ bool check_placement()
     INTERNAL_CHECK(netlist != nullptr, "netlist", k_tag);
     PLACE_DB* place_db = PLACE_DB::get();
     INTERNAL_CHECK(place_db != nullptr, "place_db", k_tag);
+    // The change engine keeps a database it describes current; one of
+    // another netlist (or none) is read from this one first.
+    if (!place_db->describes(netlist)) place_db->update(false);
     // Only these families have the half-element legality engine.
     FITCC_ENV* env = FITCC_ENV::s_env;
     const int family = env ? env->get_base_family_code() : 0;

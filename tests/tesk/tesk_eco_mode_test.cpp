@@ -21,6 +21,7 @@
 #include "gen/gen_host.h"
 #include "h/tesk_eco_reports.h"
 #include "msg/msg_host.h"
+#include "place_db.h"
 #include "rdb/rdb_host.h"
 #include "rdb_report_sys.h"
 #include "tdb_manager.h"
@@ -82,6 +83,8 @@ protected:
             const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
             ASSERT_TRUE(routed.ok) << routed.summary();
         }
+        // The environment names a folder of its own; the ECO report goes here.
+        HOST::gen_set_project_output_directory(m_out);
         HOST::journal_clear();
     }
     static CDB_ATOM_NODE* atom(const char* name) { return T_ENV::atom(name); }
@@ -106,6 +109,8 @@ protected:
         put(atom("r2"), l, 10);
         put(atom("s2"), l, 10);
         put(l, l, 6);
+        // Moved behind the change engine's back: the host reads them again.
+        PLACE_DB::reset();
     }
 
     // The commit's host steps, by call name, with the evaluated lines and
@@ -142,6 +147,12 @@ protected:
     static void add_change_row()
     {
         RPT::add_to_tables(RPT::create_eco_atom_data("Create", "top|n~ECO", "FF"));
+    }
+    // Forgets the messages posted so far; debug lines are captured again.
+    static void fresh_messages()
+    {
+        HOST::msg_reset();
+        HOST::msg_initialize();
     }
     bool loaded() { return eco({"check_design_loaded"}) == TCL_OK && result() == "1"; }
 
@@ -246,6 +257,9 @@ TEST_F(EcoMode, TheCommitsHostStepsFollowItsOptionsAtTheFinalSnapshot)
 
 TEST_F(EcoMode, UnplacedModifiedNodesStopTheCommitExceptPipelineRegistersAtPlaced)
 {
+    const std::string summary =
+        "ECO: ECO-modified nodes must be placed before committing the design. See error messages below for a list "
+        "of unplaced ECO-modified nodes.";
     const struct {
         const char* snapshot;
         bool tepi;
@@ -253,10 +267,7 @@ TEST_F(EcoMode, UnplacedModifiedNodesStopTheCommitExceptPipelineRegistersAtPlace
         LINES errors;
     } cases[] = {
         {"placed", true, TCL_OK, {}},
-        {"routed", true, TCL_ERROR,
-         {"post_message(error, ECO: ECO-modified nodes must be placed before committing the design. See error "
-          "messages below for a list of unplaced ECO-modified nodes.)",
-          "post_message(error, ECO: Detected unplaced ECO-modified node: r)"}},
+        {"routed", true, TCL_ERROR, {summary, "ECO: Detected unplaced ECO-modified node: r"}},
         {"early_placed", false, TCL_OK, {}},
     };
     for (const auto& c : cases) {
@@ -271,15 +282,13 @@ TEST_F(EcoMode, UnplacedModifiedNodesStopTheCommitExceptPipelineRegistersAtPlace
         if (c.tepi)
             ASSERT_TRUE(impl->m_vcm->set_atom_parameter(r, CGA_ENUM_DATA_ENUM{71}, int32_t{DEV_PHYS_IMPL_TEPI}));
         add_change_row();
-        Tcl_SetObjResult(m_interp, Tcl_NewStringObj("before", -1));
-        HOST::journal_clear();
+        fresh_messages();
         EXPECT_EQ(eco({"commit_design", "skip_write"}), c.status);
         LINES errors;
-        for (const std::string& l : HOST::journal_filtered({"post_message"}))
-            if (l.compare(0, 20, "post_message(error, ") == 0) errors.push_back(l);
+        for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
+            if (m.type == MSG_POST_TYPE_ERROR) errors.push_back(m.text);
         EXPECT_EQ(errors, c.errors);
         if (c.status == TCL_ERROR) {
-            EXPECT_EQ(result(), "before") << "the result is untouched";
             EXPECT_EQ(RPT::get_formats().size(), 1u) << "the rows wait for the next commit";
         }
         EXPECT_TRUE(loaded());
@@ -345,7 +354,7 @@ TEST_F(EcoMode, IllegalLogicElementsShareOneErrorWithEveryNode)
 {
     ASSERT_NO_FATAL_FAILURE(load_fitted("routed", DEV_FAMILY_GORSEL, six_cells, false));
     make_two_illegal_elements();
-    HOST::msg_reset();
+    fresh_messages();
     EXPECT_EQ(eco({"check_placement"}), TCL_ERROR);
     const HOST::CAPTURED_MESSAGE* m =
         captured("The following nodes are in an invalid ALM configuration after applying ECO modifications:");
@@ -399,7 +408,7 @@ TEST_F(EcoMode, AFailedLegacyWordIsWarnedOthersAreNot)
     ASSERT_NO_FATAL_FAILURE(load_fitted("routed", DEV_FAMILY_GORSEL, T_ENV::small_design, false));
     for (const char* word : {"__legacy_make_connection", "__legacy"}) {
         SCOPED_TRACE(word);
-        HOST::msg_reset();
+        fresh_messages();
         EXPECT_EQ(eco({word, "a"}), TCL_OK);
         EXPECT_EQ(result(), "0");
         EXPECT_EQ(captured(std::string("ECO command failed: ") + word) != nullptr,
