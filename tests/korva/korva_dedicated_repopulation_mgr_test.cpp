@@ -584,6 +584,63 @@ TEST_F(UibEsramRepopulation, EngineIsCalledWithAnEmptyList)
                     "null)"});
 }
 
+// r and r3 carry the mark; r's data arrives over a wire with a free
+// pipeline-register site, r3 is not routed. The engine puts r on that
+// site; the operation inserts it into the design and taints the netlist,
+// whole or by pipeline register.
+struct TAINT_CASE {
+    const char* name;
+    LINES settings;
+    bool global;
+};
+
+void PrintTo(const TAINT_CASE& c, std::ostream* os) { *os << c.name; }
+
+class UibEsramTaint : public KorvaDedicatedRepopulation, public ::testing::WithParamInterface<TAINT_CASE> {};
+
+TEST_P(UibEsramTaint, InsertsCreatedAtomsAndTaints)
+{
+    const TAINT_CASE& c = GetParam();
+    set(c.settings);
+    FITCC_ENV* env = make_placed(two_maps, {}, {});
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    for (const char* r : {"r", "r3"})
+        a2c->set_atom_metadata(T_ENV::atom(r), sym("P2C_TEPI"), sym("UIB_ESRAM_C2P_ORIG"));
+    const DYGR_ROUTE_INFO& info = *die().get_route_info();
+    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t g : info.gids(DEV_ELEMENT_LAB_RE))
+        if (info.is_tepi_capable(g)) {
+            wire = g;
+            break;
+        }
+    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID);
+    CDB_RE_ROUTING_MODIFIER modifier(env->get_chip_db_entry()->get_routing(), "test");
+    const int root = modifier.insert_source(B::out(T_ENV::atom("pl"))).first;
+    modifier.insert_wire_as_parent(modifier.insert_sink(root, B::in(T_ENV::atom("r"), DB_IPORT_D)),
+                                   dev_routing_index(wire));
+    clear_records();
+
+    KORVA_RETIMER::dedicated_repopulate_uib_esram_c2p_core_atoms(env, modifier);
+
+    const CDB_ATOM_NODE* r = T_ENV::atom("r");
+    EXPECT_TRUE(CUT_ATOM_UTIL::is_tepi_marked_reg(r));
+    EXPECT_EQ(r->get_location_index(), info.get_tepi_site_gid(wire));
+    const std::string id = std::to_string(r->get_id());
+    const LINES taint = c.global ? LINES{"FITCC_ENV::indicate_that_atom_netlist_is_modified()"}
+                                 : LINES{"FITCC_ENV::indicate_that_atom_netlist_is_modified(" + id + ", false, false)"};
+    EXPECT_EQ(journal_with_prefixes({"RTM_UTILITY::", "FITCC_DESIGN::insert_atom", "FITCC_ENV::indicate_that"}),
+              cat({{"RTM_UTILITY::repopulate_uib_esram_c2p(2, 1)", "FITCC_DESIGN::insert_atom(" + id + ", false, true)"},
+                   taint}));
+}
+
+const TAINT_CASE TAINT_CASES[] = {
+    {"global", {}, true},
+    {"per_pipeline_register", {"korva_post_uib_esram_retimer_global_taint=off"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UibEsramTaint, ::testing::ValuesIn(TAINT_CASES),
+                         [](const ::testing::TestParamInfo<TAINT_CASE>& i) { return std::string(i.param.name); });
+
 // ---- a real design ---------------------------------------------------------------------------
 
 std::string joined(const std::vector<std::string>& lines)
