@@ -155,11 +155,15 @@ std::unique_ptr<RTM_UTILITY> make_engine(KORVA_RTM_ENV& rtm_env)
 // The routing GID of a periphery port, by its single routing port map.
 // False (with the debug line) when the port has another number of maps.
 template <class TERM>
-bool top_level_port_gid(const U2B2_PORT_MAP_DB* db, const CUT_DEV_DYGR_DBCM_UTIL* util, const TERM* term,
-                        const CDB_ATOM_NODE* periphery, const char* usage, uint32_t& gid)
+bool top_level_port_gid(const DBCM_BUNDLE& bundle, const TERM* term, const CDB_ATOM_NODE* periphery,
+                        const char* usage, uint32_t& gid)
 {
     const U2B2_LOGICAL_PORT port = U2B2_LOGICAL_PORT_FACTORY::create(term);
+    const U2B2_PORT_MAP_DB* db = bundle.get_port_map_db();
     const std::vector<uint32_t> mappings = db ? db->get(port, U2B2_PORT_MAP_TYPE_ROUTING) : std::vector<uint32_t>();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const std::shared_ptr<CUT_DEV_DYGR_DBCM_UTIL> util =
+        cut_dev_obtain_dygr_dbcm_util(device ? device->get_die_info() : nullptr, bundle.get_device());
     if (mappings.size() != 1) {
         msg_vdebug_impl(MSG_D_LEVEL_2,
                         "Ignoring P2C/C2P repopulation for TERM %s of atom %i (%s) of type = %s: it has %d port "
@@ -498,10 +502,6 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::repopulation()
     KORVA_RTM_ENV rtm_env;
     std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env);
 
-    const U2B2_PORT_MAP_DB* db = bundle->get_port_map_db();
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const std::shared_ptr<CUT_DEV_DYGR_DBCM_UTIL> util =
-        cut_dev_obtain_dygr_dbcm_util(device ? device->get_die_info() : nullptr, bundle->get_device());
 
     RTM_UTILITY::PORT_MAP p2c_gid;
     for (CDB_ATOM_NODE* reg : m_p2c_candidates) {
@@ -517,7 +517,7 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::repopulation()
         }
         const char* usage = or_unknown(DBS_TRANSLATOR::get_debug_string_name(term->get_any_usage_as()));
         uint32_t gid = DEV_ILLEGAL_GLOBAL_ID;
-        if (top_level_port_gid(db, util.get(), term, src_atom, usage, gid)) p2c_gid[reg] = gid;
+        if (top_level_port_gid(*bundle, term, src_atom, usage, gid)) p2c_gid[reg] = gid;
     }
     RTM_UTILITY::PORT_MAP c2p_gid;
     for (CDB_ATOM_NODE* reg : m_c2p_candidates) {
@@ -528,7 +528,7 @@ bool KORVA_DEDICATED_REPOPULATION_MGR::repopulation()
         const CDB_ATOM_ITERM* term = found->second.second;
         const char* usage = or_unknown(DBS_TRANSLATOR::get_debug_string_name(term->get_port_type()));
         uint32_t gid = DEV_ILLEGAL_GLOBAL_ID;
-        if (top_level_port_gid(db, util.get(), term, periphery, usage, gid)) c2p_gid[reg] = gid;
+        if (top_level_port_gid(*bundle, term, periphery, usage, gid)) c2p_gid[reg] = gid;
     }
     const bool result = engine->repopulate_periphery_transfers(m_p2c_candidates, p2c_gid, m_c2p_candidates, c2p_gid);
     engine.reset();

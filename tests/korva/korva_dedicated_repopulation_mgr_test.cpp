@@ -487,6 +487,41 @@ TEST_F(KorvaDedicatedRepopulation, LocationAssignmentConflictIsPostedAndClassifi
     EXPECT_EQ(mark_of("r"), "P2C");
 }
 
+// ---- sequence --------------------------------------------------------------------------------
+
+// One accepted p2c register, in order: the two profile bins, the device
+// check, one engine for the depopulation, the port maps made, a second
+// engine, the register's port map and routing GID, the repopulation.
+TEST_F(KorvaDedicatedRepopulation, AcceptedRegisterCallSequence)
+{
+    FITCC_ENV* env = make_placed(design({}), P2C_ON_R, {"a"});
+    EXPECT_TRUE(KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(env));
+    const std::string ibuf = "a~ibuf:out" + std::to_string(B::out(T_ENV::atom("a~ibuf"))->get_port_type()) + ":0";
+    const LINES expected = {
+        "GEN_PROFILE_BINS::open_with_tag(KORVA, P2C Depopulation, 2147483647, null)",
+        "GEN_PROFILE_BINS::open_with_tag(KORVA, P2C Dedicated Depopulation, 2147483647, TRZ - Other)",
+        "CUT_DEV_TEPI_UTIL::is_tepi_device(*)",
+        "rtm_utility_factory(RTM_ENV)",
+        "RTM_UTILITY::depopulate_registers(1)",
+        "DBCM_BUNDLE_SINGLETON::get_bundle()",
+        "DBCM_BUNDLE::has_reached_level(64, false)",
+        "FITCC_ENV::run_u2b2_prefit(true)",
+        "rtm_utility_factory(RTM_ENV)",
+        "DBCM_BUNDLE::get_port_map_db(true)",
+        "U2B2_PORT_MAP_DB::get(" + ibuf + ", 1, 1)",
+        "cut_dev_obtain_dygr_dbcm_util(true)",
+        "RTM_UTILITY::repopulate_periphery_transfers(1, 0)",
+        "GEN_PROFILE_BINS::close(*)",
+        "GEN_PROFILE_BINS::close(*)",
+    };
+    EXPECT_TRUE(journal_matches(
+        journal_with_prefixes({"GEN_PROFILE_BINS::", "CUT_DEV_TEPI_UTIL::is_tepi_device", "rtm_utility_factory",
+                               "RTM_UTILITY::", "DBCM_BUNDLE", "FITCC_ENV::run_u2b2", "U2B2_PORT_MAP_DB::get",
+                               "cut_dev_obtain"}),
+        expected));
+    EXPECT_TRUE(HOST::profile_bins_balanced());
+}
+
 // ---- runs without an engine ------------------------------------------------------------------
 
 // Nothing placed at the periphery: no transfer, no engine, no port map.
