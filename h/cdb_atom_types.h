@@ -248,7 +248,8 @@ enum : uint32_t {
     CGA_ENUM_CLOCK_TYPE = 66,               // enum: a clock buffer's clock network, a connection-kind code
     CGA_ENUM_PHYS_IMPL = 71,                // enum: the mode (`get_mode`)
     CGA_ENUM_PULSE_WIDTH = 72,              // enum: time-borrowing pulse width 0..2
-    CGA_UINT_TIME_BORROW = 72,              // uint: a time-borrowing register's time borrow
+    CGA_UINT_TIME_BORROW = 72,              // uint: a time-borrowing register's time borrow; a periphery-transfer
+                                            // register's pulse width from its delay-chain assignment
     CGA_ENUM_TDC_PULSE_WIDTH = 119,         // enum (TDC_PULSE_WIDTH_ENUM): a register's pulse-width setting
     CGA_ENUM_OPERAND_SOURCE_MAX = 175,      // enum
     CGA_INT_SLEW_RATE = 284,                // int

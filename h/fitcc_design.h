@@ -89,6 +89,8 @@ public:
     static constexpr uint32_t USER_LOCK_UNSET = 0xFFFFFFFFu;
 
     bool has_locked_constraint() const { return m_locked; }
+    // The sources the locked constraint answers for (0 without one).
+    int get_source() const { return m_locked ? m_sources : 0; }
     bool has_locked_constraint(int source) const { return m_locked && (m_sources & source) != 0; }
     // The locked constraint from `source` (null when none).
     const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(int source = SOURCE_USER) const

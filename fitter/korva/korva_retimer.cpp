@@ -28,6 +28,7 @@
 #include "fitter_ffv_stages.h"
 #include "fitter_files.h"
 #include "fitter_profile_bins.h"
+#include "h/korva_dedicated_repopulation_mgr.h"
 #include "h/korva_dup_reg_for_retiming.h"
 #include "h/korva_expert.h"
 #include "h/korva_msgs.h"
@@ -499,17 +500,32 @@ bool KORVA_RETIMER::dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env)
     return mgr.work();
 }
 
-bool KORVA_DEDICATED_REPOPULATION_MGR::work()
+void KORVA_RETIMER::dedicated_repopulate_uib_esram_c2p_core_atoms(FITCC_ENV* env, CDB_RE_ROUTING_MODIFIER& modifier)
 {
-    FITTER_PROFILE_BIN_CAT(bin, "P2C Dedicated Depopulation", "TRZ - Other");
-    INTERNAL_CHECK(FITCC_ENV::s_env != nullptr, "env", "KORVA");
-    if (!CUT_DEV_TEPI_UTIL::is_tepi_device(m_env->get_cmp(), 0)) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "DEDICATED_REPOPULATION: not a real tepi device, skip");
-        return true;
+    FITTER_PROFILE_BIN(bin, "dedicated_repopulate_uib_esram_c2p_core_atoms");
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c", "KORVA");
+    const YSYM key = metadata_symbol("P2C_TEPI");
+    const YSYM marked = metadata_symbol("UIB_ESRAM_C2P_ORIG");
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    std::vector<CDB_ATOM_NODE*> registers;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a2c->get_atom_metadata(atom, key) == marked) registers.push_back(atom);
+
+    KORVA_RTM_ENV rtm_env;
+    std::unique_ptr<RTM_UTILITY> engine = make_engine(rtm_env, nullptr);
+    const std::vector<CDB_ATOM_NODE*> created = engine->repopulate_uib_esram_c2p(registers, modifier);
+    FITCC_DESIGN* design = env->get_design();
+    INTERNAL_CHECK(design != nullptr || created.empty(), "design", "KORVA");
+    for (CDB_ATOM_NODE* atom : created) design->insert_atom(atom, false, true);
+    engine.reset();
+    if (created.empty()) return;
+    if (cfg_is_on("korva_post_uib_esram_retimer_global_taint", true)) {
+        env->indicate_that_atom_netlist_is_modified();
+        return;
     }
-    // No periphery-transfer register is a depopulation candidate yet, so
-    // nothing goes to the retimer and nothing comes back.
-    return true;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom)) env->indicate_that_atom_netlist_is_modified(atom->get_id(), false, false);
 }
 
 void KORVA_RETIMER::retimer_merge_tepis(FITCC_ENV* env)

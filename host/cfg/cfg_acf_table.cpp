@@ -2,11 +2,13 @@
 // for integer variables with one, the legal range. A design file names
 // assignments by these names; the libraries ask by number.
 #include "acf.h"
+#include "cfg/cfg_host.h"
 #include "gen/host_journal.h"
 
 #include <cctype>
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,17 @@ const VARIABLE s_variables[] = {
     {EDA_NETLIST_TYPE, "EDA_NETLIST_TYPE", ACF_VALUE_TYPE_STRING, NO_MIN, NO_MAX},
 };
 
+// Enumeration variables whose values are a fixed set.
+struct ENUMERATION {
+    ACF_VARIABLE_TYPE_ENUM number;
+    std::vector<int> values;
+};
+
+const ENUMERATION s_enumerations[] = {
+    // A pipeline register's delay chain: the three pulse-width settings.
+    {PLEXA_REGISTER_DELAY_CHAIN, {216, 217, 218}},
+};
+
 const VARIABLE* find(ACF_VARIABLE_TYPE_ENUM v)
 {
     for (const VARIABLE& x : s_variables)
@@ -142,3 +155,23 @@ bool acf_get_integer_range_for_variable(ACF_VARIABLE_TYPE_ENUM variable, int /*f
     if (max_value) *max_value = x->max_value;
     return true;
 }
+
+namespace HOST {
+
+bool acf_enumeration_value_is_legal(ACF_VARIABLE_TYPE_ENUM variable, int value, std::string* legal)
+{
+    for (const ENUMERATION& e : s_enumerations) {
+        if (e.number != variable) continue;
+        for (int v : e.values)
+            if (v == value) return true;
+        if (legal) {
+            legal->clear();
+            for (size_t i = 0; i < e.values.size(); ++i)
+                *legal += (i == 0 ? "" : i + 1 == e.values.size() ? " or " : ", ") + std::to_string(e.values[i]);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace HOST

@@ -89,6 +89,18 @@ bool value_fits(ACF_VALUE_TYPE_ENUM type, const std::string& text)
     return false;
 }
 
+// A value of the variable's type that the variable does not take.
+bool value_is_legal(ACF_VARIABLE_TYPE_ENUM v, const std::string& text, std::string* error)
+{
+    int i = 0;
+    std::string legal;
+    if (acf_get_value_type(v) != ACF_VALUE_TYPE_ENUMERATION || !HOST::cfg_parse_int(text, &i) ||
+        HOST::acf_enumeration_value_is_legal(v, i, &legal))
+        return true;
+    if (error) *error = "assignment " + std::string(acf_get_variable_name(v)) + ": '" + text + "' is not " + legal;
+    return false;
+}
+
 bool set_assignment(const std::string& instance, const std::string& name, const std::string& value,
                     std::string* error)
 {
@@ -102,6 +114,7 @@ bool set_assignment(const std::string& instance, const std::string& name, const 
         if (error) *error = "assignment " + std::string(acf_get_variable_name(v)) + ": '" + value + "' is not " + type_word(type);
         return false;
     }
+    if (!value_is_legal(v, value, error)) return false;
     STORE& s = store();
     std::lock_guard<std::mutex> g(s.mutex);
     std::unique_ptr<HDB_ASSIGNMENT>& slot = instance.empty() ? s.global[v] : s.instance[{instance, v}];
@@ -173,7 +186,7 @@ HDB_ASSIGNMENT::~HDB_ASSIGNMENT() = default;
 bool HDB_ASSIGNMENT::set_value(const std::string& value, const HDB_NAMESPACE*)
 {
     HOST::journal("HDB_ASSIGNMENT::set_value", acf_get_variable_name(m_variable), m_instance, value);
-    if (!value_fits(acf_get_value_type(m_variable), value)) return false;
+    if (!value_fits(acf_get_value_type(m_variable), value) || !value_is_legal(m_variable, value, nullptr)) return false;
     m_value = value;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "acf.h"
 
 class HDB_OPTION_INTERFACE;
 
@@ -76,6 +77,10 @@ bool cfg_parse_time_ps(const std::string& text, long long* picoseconds);
 bool assignment_set_global(const std::string& name, const std::string& value, std::string* error = nullptr);
 bool assignment_set_instance(const std::string& instance, const std::string& name, const std::string& value,
                              std::string* error = nullptr);
+// The legal values of an enumeration variable that has a fixed set of
+// them ("216, 217 or 218" into `legal` when it is given); true for every
+// value of another variable.
+bool acf_enumeration_value_is_legal(ACF_VARIABLE_TYPE_ENUM variable, int value, std::string* legal = nullptr);
 // Forgets every assignment; the project counts as closed until the next
 // assignment is set or acf_set_project_open(true).
 void assignment_reset();

@@ -284,7 +284,9 @@ private:
     }
 
     // Each register on the free pipeline-register site nearest its port;
-    // false when one has no port or no site is left.
+    // false when a register with a port finds no site left. A register
+    // without a port stays where it is: the caller found no single port
+    // for it.
     static bool place_near_ports(const ATOMS& regs, const PORT_MAP& ports, const DYGR_DIE_INFO& die,
                                  std::unordered_set<uint32_t>& used)
     {
@@ -294,7 +296,8 @@ private:
         bool ok = true;
         for (CDB_ATOM_NODE* reg : regs) {
             auto it = reg ? ports.find(reg) : ports.end();
-            const int64_t at = it == ports.end() ? -1 : info.get_location(it->second, 0);
+            if (it == ports.end()) continue;
+            const int64_t at = info.get_location(it->second, 0);
             if (at < 0) {
                 ok = false;
                 continue;

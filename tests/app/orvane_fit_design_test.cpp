@@ -320,8 +320,14 @@ TEST(FitErrors, BadInputExitsWithStatus2AndOneClearLine)
     const std::string good = TEST::design_path("crc32.json");
     const std::string taps = TEST::temp_file("orvane_taps.json", R"({"format": "orvane-design", "version": 1, "name": "t",
         "netlist": {"atoms": []}, "assignments": [{"name": "VSR_FILE", "value": "taps.vsr"}]})");
+    // A pipeline register's delay chain outside its three settings.
+    const std::string chain = TEST::temp_file("orvane_bad_chain.json", R"({"format": "orvane-design", "version": 1,
+        "name": "t", "netlist": {"atoms": []}, "assignments": [{"instance": "top|r", "name":
+        "PLEXA_REGISTER_DELAY_CHAIN", "value": "300"}]})");
     const CASE cases[] = {
         {"/no/such/design.json", "design.json"},
+        {chain, "assignment PLEXA_REGISTER_DELAY_CHAIN on top|r: assignment PLEXA_REGISTER_DELAY_CHAIN: '300' is not "
+                "216, 217 or 218"},
         {taps, "post-fit tap assignments (VSR_FILE) are not supported by this build"},
         {(good.empty() ? std::string("/no/such/design.json") : good) + " --part NO_SUCH_PART", "unknown part"},
     };

@@ -432,6 +432,9 @@ TEST_F(Assignments, ValuesOutsideTheirTypeAreRefusedAndNothingIsStored)
         {"MIN_DELAY_FOR_CORE_PERIPHERY_TRANSFER", "5 parsecs", "time"},
         {"MIN_DELAY_FOR_CORE_PERIPHERY_TRANSFER", "ns", "time"},
         {"NO_SUCH_ASSIGNMENT", "1", "unknown assignment"},
+        // An enumeration with a fixed set of values takes only those.
+        {"PLEXA_REGISTER_DELAY_CHAIN", "300", "'300' is not 216, 217 or 218"},
+        {"PLEXA_REGISTER_DELAY_CHAIN", "0", "is not 216, 217 or 218"},
     };
     for (const ROW& r : rows) {
         std::string error;

@@ -183,11 +183,12 @@ TEST_F(FitccRtlib, RetimerEngineMovesRegistersIntoAndOutOfSites)
     ASSERT_EQ(table.get_num_rows(), 2u);
     EXPECT_EQ(table.get_row(1).get_element(1)->get_text(), "unplaced");
 
-    // By periphery port: the free site nearest the port; without a port, false.
+    // By periphery port: the free site nearest the port; a register without
+    // a port is left where it is, and that is no failure.
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
     const DYGR_ROUTE_INFO& info = *die.get_route_info();
     const uint32_t port = *info.gids(DEV_ELEMENT_IO_RE).begin();
-    EXPECT_FALSE(rtm->repopulate_periphery_transfers({r}, {}, {}, {}));
+    EXPECT_TRUE(rtm->repopulate_periphery_transfers({r}, {}, {}, {}));
     EXPECT_FALSE(r->is_placed());
     EXPECT_TRUE(rtm->repopulate_periphery_transfers({r}, {{r, port}}, {}, {}));
     ASSERT_TRUE(r->is_placed());

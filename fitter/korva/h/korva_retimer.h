@@ -8,6 +8,7 @@
 class CMP_FACADE;
 class CDB_ATOM_ITERM;
 class CDB_ATOM_NODE;
+class CDB_RE_ROUTING_MODIFIER;
 class FITCC_DESIGN;
 class FITCC_ENV;
 
@@ -17,7 +18,12 @@ public:
 
     static bool force_depop_ffs_for_tepi(FITCC_ENV* env);
     static bool generate_plexa_reg_restriction_report(FITCC_ENV* env);
+    // The dedicated depopulation and repopulation of periphery-transfer
+    // registers; false stops the post-plan stage.
     static bool dedicated_depop_repop_for_p2c2p_tepi(FITCC_ENV* env);
+    // Puts the registers the UIB/ESRAM core-to-periphery pass marked on the
+    // pipeline-register sites of the routing `modifier` edits.
+    static void dedicated_repopulate_uib_esram_c2p_core_atoms(FITCC_ENV* env, CDB_RE_ROUTING_MODIFIER& modifier);
     static void retimer_merge_tepis(FITCC_ENV* env);
     // Repopulation after routing: false only when the engine found no site
     // for a depopulated register.
@@ -39,13 +45,4 @@ public:
     static bool collect_candidate_list(CMP_FACADE* cmp, FITCC_ENV* env, std::vector<CDB_ATOM_NODE*>* candidates);
     static void update_atoms_after_early_retime(FITCC_DESIGN* design, std::vector<CDB_ATOM_NODE*>& atoms, bool flag);
     static void dup_regs_for_retiming(FITCC_ENV* env);
-};
-
-class KORVA_DEDICATED_REPOPULATION_MGR {
-public:
-    explicit KORVA_DEDICATED_REPOPULATION_MGR(FITCC_ENV* env) : m_env(env) {}
-    bool work();
-
-private:
-    FITCC_ENV* m_env;
 };
