@@ -227,6 +227,22 @@ TEST_F(KorvaPostPlan, RefusedForcedDepopulationEndsThePreparation)
     EXPECT_TRUE(HOST::profile_bins_balanced());
 }
 
+// A register forced into both periphery transfers: the dedicated
+// depopulation refuses it, and the preparation ends on its failure path
+// before the periphery-core placement.
+TEST_F(KorvaPostPlan, ContradictoryTransferAssignmentsEndThePreparation)
+{
+    make(DEV_FAMILY_GORSEL, T_ENV::small_design,
+         {{"r", "FORCE_PLEXA_REGISTER_FOR_PERIPHERY_CORE_TRANSFER", "2"},
+          {"r", "FORCE_PLEXA_REGISTER_FOR_CORE_PERIPHERY_TRANSFER", "2"}});
+    cfg_set_on("korva_dump_vo_netlist");
+    cfg_set_on("yhd_write_out_tdb_netlist_after_plan");
+    EXPECT_FALSE(korva_post_plan_ops(true));
+    EXPECT_EQ(step_journal(), failed_at("bin P2C Depopulation"));
+    EXPECT_EQ(posted_ids(), std::vector<uint32_t>{20777});
+    EXPECT_TRUE(HOST::profile_bins_balanced());
+}
+
 TEST_F(KorvaPostPlan, MissingChipModelIsAnInternalError)
 {
     make(DEV_FAMILY_GORSEL);
