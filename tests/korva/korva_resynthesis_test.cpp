@@ -215,6 +215,22 @@ TEST_F(ResynthesisTest, StepNamesAndModeTexts)
     EXPECT_TRUE(debug_has("SYN_TAG: RACAD mapper is running "));
 }
 
+TEST_F(ResynthesisTest, DebugDumpsGoIntoTheOutputFolder)
+{
+    set({"watm_resyn=on", "watm_dump=on"});
+    FITCC_ENV* env = make(DEV_FAMILY_VINTREL);
+    EXPECT_TRUE(KORVA_RESYN_WRAPPER::run(m_env->cmp(), env, false));
+    const std::string dumps = FITTER_FILES::output_file_path("synth_dumps");
+    EXPECT_EQ(korva_get_synth_dump_path(), dumps);
+    // The before dump still has the wire cell the engine removed.
+    EXPECT_NE(read_text(dumps + "/before_watm.atom").find("l"), std::string::npos);
+    EXPECT_FALSE(read_text(dumps + "/after_watm.atom").empty());
+    EXPECT_NE(read_text(dumps + "/before_watm.atom"), read_text(dumps + "/after_watm.atom"));
+    const std::string vo = FITTER_FILES::output_file_path("onespin_vo");
+    EXPECT_TRUE(std::filesystem::exists(vo + "/fitcc_test_watm_golden.vo"));
+    EXPECT_TRUE(std::filesystem::exists(vo + "/fitcc_test_watm_revised.vo"));
+}
+
 TEST_F(ResynthesisTest, AFailingEngineIterationChangesNothing)
 {
     set({"watm_resyn=on"});
@@ -583,6 +599,42 @@ TEST_F(ResynthesisTest, ClearPlacementLeavesHalfPlacedAtoms)
 
 // ---- the engine on real designs ------------------------------------------------------------
 
+// The netlists before and after see the same seeded random inputs from
+// power-up; every cycle each output pin and each register (the value its
+// input gave it at the clock edge) must agree.
+::testing::AssertionResult same_outputs_and_registers(const CDB_ATOM_NETLIST& before, const CDB_ATOM_NETLIST& after,
+                                                      int sequences, int cycles)
+{
+    std::string error;
+    std::unique_ptr<HOST::SIMULATOR> a = HOST::SIMULATOR::create(before, error);
+    if (!a) return ::testing::AssertionFailure() << "before: " << error;
+    std::unique_ptr<HOST::SIMULATOR> b = HOST::SIMULATOR::create(after, error);
+    if (!b) return ::testing::AssertionFailure() << "after: " << error;
+    if (a->inputs() != b->inputs() || a->outputs() != b->outputs() || a->registers() != b->registers())
+        return ::testing::AssertionFailure() << "the pins or registers differ";
+    const HOST::SIM_EQUIV_OPTIONS options;
+    for (int seq = 0; seq < sequences; ++seq) {
+        a->reset();
+        b->reset();
+        YTL_RANDOM random = HOST::sim_sequence_random(7, seq);
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            YTL_RANDOM same = random;
+            HOST::sim_drive_random_inputs(*a, random, options, cycle);
+            HOST::sim_drive_random_inputs(*b, same, options, cycle);
+            if (!a->step(a->clocks()) || !b->step(a->clocks())) return ::testing::AssertionFailure() << "a run failed";
+            for (size_t k = 0; k < a->outputs().size(); ++k)
+                if (a->output_at(k) != b->output_at(k))
+                    return ::testing::AssertionFailure() << "output " << a->outputs()[k] << ", sequence " << seq
+                                                         << ", cycle " << cycle;
+            for (const std::string& reg : a->registers())
+                if (a->register_value(reg) != b->register_value(reg))
+                    return ::testing::AssertionFailure() << "register " << reg << ", sequence " << seq << ", cycle "
+                                                         << cycle;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 void resynthesize_real_design(const char* file, bool changes)
 {
     SHARED_DESIGN_ENV d(file);
@@ -627,7 +679,7 @@ void resynthesize_real_design(const char* file, bool changes)
     else
         EXPECT_EQ(cells_after, cells_before);
     for (const std::string& n : kept) EXPECT_EQ(describe(n), kept_before[n]) << n;
-    EXPECT_TRUE(same_function(*before, d.netlist(), 4, 100));
+    EXPECT_TRUE(same_outputs_and_registers(*before, d.netlist(), 8, 600));
 }
 
 TEST(ResynthesisRealDesign, Cic5KeepsItsFunction)
