@@ -420,6 +420,7 @@ void KORVA_RESYN::insert_atoms(std::vector<CDB_ATOM_NODE*>* atoms)
 void KORVA_RESYN::delete_atoms(std::vector<CDB_ATOM_NODE*>* atoms)
 {
     FITCC_DESIGN* design = m_env->get_design();
+    if (m_amu == nullptr) return; // no netlist: the engine deleted nothing
     m_amu->set_record_in_report(false);
     for (CDB_ATOM_NODE* atom : *atoms) {
         if (atom == nullptr) continue;
