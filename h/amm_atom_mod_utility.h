@@ -113,6 +113,9 @@ public:
     // journaled.
     void set_record_in_report(bool on);
     bool get_record_in_report() const { return m_record_in_report; }
+    // Ends a batch of edits (the host's own clean-up after many deletions;
+    // the stand-in's utility has nothing pending, so it is recorded).
+    void end_batch();
     // Told that an input term was changed directly (not through this
     // utility): its atom counts as modified.
     void notify_port_change(CDB_ATOM_ITERM* term);

@@ -42,6 +42,10 @@ public:
     // when `with_ids`. False when there is no netlist or the file cannot
     // be written.
     bool dump_current_atom_netlist(const FIO_PATH& path, bool with_ids);
+    // The same for a netlist the caller names (null: false). Journal
+    // "CUT_ATOM_DUMPER::dump_atom_netlist(path, flag, ok)", failing by
+    // fault injection under that name.
+    static bool dump_atom_netlist(const FIO_PATH& path, const CDB_ATOM_NETLIST* netlist, bool with_ids);
 
 private:
     CDB_CHIP_DB_ENTRY* m_entry;

@@ -30,6 +30,9 @@ public:
     // retimer debugging flow are off; early retiming is on on tepi devices
     // when the setting "host_early_retiming" (default off) is on.
     static bool is_plexa_retimer_enabled(const CMP_FACADE* cmp);
+    // Whether timing optimisation may count on the retimer: on tepi devices
+    // unless the setting "host_plexa_aware_timing" (default on) is off.
+    static bool is_plexa_aware_optimize_timing_enabled(const CMP_FACADE* cmp);
     static int get_plexa_retimer_state(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_leap_fold_emulate_enabled(const CMP_FACADE* cmp);
     static bool is_plexa_retimer_debugging_flow_enabled(const CMP_FACADE* cmp);

@@ -23,6 +23,7 @@ enum : int {
     AMM_ATOM_MOD_OP_DELAY_CHAIN = 24, // the delay-chain settings of a pin change
     AMM_ATOM_MOD_OP_MAC_MERGE = 39, // two multiply blocks become one on a DSP site
     AMM_ATOM_MOD_OP_DUPLICATE = 41, // a copy of the atom takes over part of its fanout
+    AMM_ATOM_MOD_OP_RESYNTHESIS = 42, // the resynthesis engine may re-map the atom
 };
 
 // Reasons the rules give, one bit each of the reason set. The stand-in's

@@ -249,6 +249,11 @@ public:
     // the atom has its location) and are journaled only.
     // Journal: "FITCC_DESIGN::insert_atom(id, A, B)".
     void insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool placed);
+    // An atom about to be deleted by its caller leaves the design's records
+    // (the atom itself stays; its index is rebuilt on next use). The flags
+    // are the host's and are journaled only.
+    // Journal: "FITCC_DESIGN::delete_atom_no_free(id, A, B)".
+    void delete_atom_no_free(CDB_ATOM_NODE* atom, bool b1, bool b2);
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }

@@ -114,6 +114,11 @@ public:
     // the host's. False without a timing netlist. Journaled.
     bool perform_quick_timing_analysis(bool flag);
     bool perform_quick_min_timing_analysis();
+    // Whether building the timing data reported errors: the timing
+    // netlist is missing or its build found something questionable
+    // (unknown clock targets, loops; TDB_NETLIST::get_build_warnings).
+    // Journaled; the answer flips by fault injection under its name.
+    bool get_had_tdc_init_errors() const;
 
 private:
     friend class FITCC_ENV;

@@ -15,6 +15,7 @@
 // reads. get_ic_delay fails by fault injection under its name.
 #include <cstdint>
 #include <vector>
+#include "cdb_atom_types.h"
 #include "dev_enums.h"
 #include "host_api.h"
 
@@ -31,7 +32,21 @@ public:
     class CONNECTION_CALLBACKS {
     public:
         virtual ~CONNECTION_CALLBACKS() = default;
+        // The grid locations of the connection's source and destination pins.
+        virtual bool get_pin_locations(short* /*sx*/, short* /*sy*/, short* /*dx*/, short* /*dy*/,
+                                       CDB_ATOM_ITERM* /*iterm*/, int /*index*/)
+        {
+            return false;
+        }
+        // The same for the two atoms, each with its sub-location.
+        virtual bool get_atom_locations(short* /*sx*/, short* /*sy*/, short* /*sz*/, short* /*dx*/, short* /*dy*/,
+                                        short* /*dz*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/)
+        {
+            return false;
+        }
         virtual bool get_num_pipe_registers(int* /*count*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
+        // Whether the connection uses dedicated routing.
+        virtual bool get_dedicated(bool* /*dedicated*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
         virtual bool get_trz_info(int* /*info*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
         virtual bool get_assume_same_cluster(bool* /*same*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
         virtual bool get_phys_impls(DEV_PHYS_IMPL_ENUM* /*source*/, DEV_PHYS_IMPL_ENUM* /*sink*/, CDB_ATOM_ITERM* /*iterm*/,
@@ -41,6 +56,8 @@ public:
         }
         virtual bool get_criticality(float* /*criticality*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
         virtual bool get_crf_derate(float* /*derate*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
+        // The destination's port type (the enumeration's maximum: no port in particular).
+        virtual bool get_iport(DB_INPUT_PORT_TYPE* /*port*/, CDB_ATOM_ITERM* /*iterm*/, int /*index*/) { return false; }
     };
 
     // An estimate in seconds: the minimum pair, then the maximum pair.
@@ -74,6 +91,14 @@ public:
     // date, or a box off the device grid.
     bool get_ic_delay(IC_DELAY& delay, CDB_ATOM_ITERM* iterm, int source_kind, int sx1, int sy1, int sx2, int sy2,
                       int sz, int dx1, int dy1, int dx2, int dy2, int dz, int dest_kind, bool debug) const;
+
+    // The estimate for a connection the callbacks locate (their pin
+    // locations; `index` is handed to them): the distance model on the
+    // current device's grid. False, nothing written, when the callbacks
+    // cannot locate it or a location is off the grid. With the connection
+    // dedicated the distance counts as 0. Estimates are plain reads; the
+    // query fails by fault injection under "PTI_DEM::get_ic_delay".
+    bool get_ic_delay(IC_DELAY& delay, CDB_ATOM_ITERM* iterm, CONNECTION_CALLBACKS* callbacks, int index) const;
 
     // Releases the model and its caches; harmless when none is loaded.
     static void shutdown();

@@ -73,6 +73,11 @@ public:
     // and placement of the last build's input (after routing changed).
     bool reannotate_interconnect_delays();
     const TDB_BUILD_INPUT& get_build_input() const { return m_input; }
+    // The cookie the atom netlist had when the netlist in memory was built,
+    // rebuilt or read (CDB_ATOM_NETLIST::get_cookie): a different cookie
+    // now means atoms were edited since and the nodes may name atoms
+    // that are gone.
+    uint64_t get_built_atom_cookie() const { return m_atom_cookie; }
 
     // Disk: the netlist with its clocks and the delays of every loaded
     // corner. Writing needs a netlist in memory; reading needs the atom
@@ -99,4 +104,5 @@ private:
     TDB_MANAGER() = default;
     std::unique_ptr<TDB_NETLIST> m_netlist;
     TDB_BUILD_INPUT m_input;
+    uint64_t m_atom_cookie = 0;
 };

@@ -226,6 +226,8 @@ public:
 
     // Delays in picoseconds at the netlist's current corner.
     inline void get_4_delays(const TDB_NETLIST* netlist, int32_t out[4]) const;
+    // Sets them back at the current corner (TDB_NETLIST::set_4_delays).
+    inline bool set_4_delays(TDB_NETLIST* netlist, const int32_t delays[4]) const;
     // Host side: the delays of a corner slot.
     const std::array<int32_t, 4>& get_slot_delays(int slot) const { return m_delays[slot]; }
     // A delay: max (true) or min, a transition (TDB_TRANSITION), a corner
@@ -417,6 +419,10 @@ inline void TDB_EDGE::get_4_delays(const TDB_NETLIST* netlist, int32_t out[4]) c
 {
     const std::array<int32_t, 4>& d = m_delays[netlist->get_current_slot()];
     for (int i = 0; i < 4; ++i) out[i] = d[i];
+}
+inline bool TDB_EDGE::set_4_delays(TDB_NETLIST* netlist, const int32_t delays[4]) const
+{
+    return netlist->set_4_delays(m_id, delays, -1);
 }
 inline int32_t TDB_EDGE::get_delay(const TDB_NETLIST* netlist, bool max, int transition, const TDB_CORNER* corner) const
 {

@@ -11,6 +11,7 @@
 // Journal: "TDC_ACCESSORIES::<operation>(...)"; prepare and
 // run_delay_annotation fail by fault injection under their names.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "host_api.h"
@@ -19,6 +20,35 @@ class CMP_FACADE;
 class TDB_EDGE;
 class TDB_NETLIST;
 class TDB_NODE;
+
+// Options of an analysis run of the accessories; resynthesis sets the
+// last three.
+struct TDC_ANALYSIS_PARAMS {
+    int32_t m_effort = 0;          // the host's analysis effort
+    bool m_retimer_aware = false;  // slacks as the retimer could improve them
+    bool m_hold = false;           // hold slacks instead of setup slacks
+    bool m_incremental = true;     // only what changed since the last run
+};
+
+// The retimer-aware timing view that the accessories hold while a
+// retimer-aware analysis is set up: prepared, optionally slack-balanced
+// and finally prepared before an analysis, released when dropped. The
+// stand-in's view changes no delay; it records its steps.
+// Journal: "TDC_RTM_UTILITY::<step>(...)".
+class HOST_API TDC_RTM_UTILITY {
+public:
+    void prepare();
+    void balance_slacks();
+    void finalize_preparation();
+    // `flush` and `keep_results` are the host's and are journaled only.
+    void release(bool flush, bool keep_results);
+    bool is_prepared() const { return m_prepared; }
+    bool is_balanced() const { return m_balanced; }
+
+private:
+    bool m_prepared = false;
+    bool m_balanced = false;
+};
 
 // Options of a delay-annotation run; the flow sets the last four.
 struct TDC_DELAY_ANNOTATION_OPTIONS {
@@ -36,6 +66,29 @@ public:
     // of their own; the base accessories have none and do nothing (a caller
     // that needs the command run asks whether this is overridden).
     virtual void run_sta_tcl_cmd(const std::string& /*command*/) {}
+    // Whether run_sta_tcl_cmd runs anything (false for the base).
+    virtual bool runs_sta_tcl_cmd() const { return false; }
+
+    // The retimer-aware timing view: null until set up; set-up makes one
+    // when a timing netlist is loaded (a second set-up keeps it); drop
+    // releases it (release(true, false)) and forgets it. Journaled.
+    TDC_RTM_UTILITY* get_rtm_utility() const { return m_rtm.get(); }
+    void setup_rtm_utility();
+    void drop_rtm_utility();
+    // The parameters of the next analysis run (a copy), and the run: a
+    // quick analysis of the loaded timing netlist's current corner that
+    // writes every edge's slack (hold slacks with m_hold). False without a
+    // timing netlist. `mode` and `flag` are the host's. Journaled, fails by
+    // fault injection under its name.
+    TDC_ANALYSIS_PARAMS get_analysis_params() const { return m_analysis_params; }
+    bool run_analysis(int mode, const TDC_ANALYSIS_PARAMS& params, bool flag);
+    // The report hooks around the timing-analyser commands that follow an
+    // analysis: the first brings the analysis of the loaded timing netlist
+    // up to date, the second names the analysis the commands report on
+    // (`flags` is the host's). Journaled.
+    void begin_analysis_report();
+    void name_analysis_report(const std::string& analysis, int flags);
+    const std::string& get_report_analysis() const { return m_report_analysis; }
 
     // Records a labelled checkpoint of the run.
     void checkpoint(const std::string& label, bool flag);
@@ -95,9 +148,13 @@ private:
     std::vector<std::string> m_checkpoints;
     std::string m_reporting_revision;
     std::vector<int32_t> m_marked_edges;
+    std::shared_ptr<TDC_RTM_UTILITY> m_rtm;
+    TDC_ANALYSIS_PARAMS m_analysis_params;
+    std::string m_report_analysis;
 };
 
-// The host's one timing accessories object (journaled).
+// The host's one timing accessories object (journaled): its
+// run_sta_tcl_cmd evaluates the command in the host's Tcl interpreter.
 HOST_API TDC_ACCESSORIES* tdc_get_accessories();
 
 // The clock view of the timing netlist: whether a node carries a clock (a

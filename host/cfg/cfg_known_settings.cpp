@@ -40,6 +40,8 @@ const HOST_SETTING k_host_settings[] = {
     {"host_route_present_growth", CFG_KIND_INT, 101, 100000},
     {"host_route_history_factor", CFG_KIND_INT, 0, 100000},
     {"host_route_astar_factor", CFG_KIND_INT, 0, 1000},
+    // Read by the fitter library; a negative count has no meaning.
+    {"korva_resyn_max_iterations", CFG_KIND_INT, 0, INT_MAX},
 };
 
 struct KNOWN {

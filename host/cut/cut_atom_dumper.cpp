@@ -27,6 +27,22 @@ bool CUT_ATOM_DUMPER::dump_current_atom_netlist(const FIO_PATH& path, bool with_
     return ok;
 }
 
+bool CUT_ATOM_DUMPER::dump_atom_netlist(const FIO_PATH& path, const CDB_ATOM_NETLIST* netlist, bool with_ids)
+{
+    const std::string file = path.fullpath();
+    bool ok = false;
+    if (netlist && HOST::verdict("CUT_ATOM_DUMPER::dump_atom_netlist", true)) {
+        std::ofstream out;
+        if (HOST::open_dump_file(file, out)) {
+            out << HOST::cdb_dump_netlist(*netlist, with_ids);
+            out.flush();
+            ok = out.good();
+        }
+    }
+    HOST::journal("CUT_ATOM_DUMPER::dump_atom_netlist", file, with_ids, ok);
+    return ok;
+}
+
 namespace {
 
 json::Object term_ref(const CDB_ATOM_OTERM* o)

@@ -53,6 +53,12 @@ bool CUT_DEV_TEPI_UTIL::is_plexa_retimer_enabled(const CMP_FACADE* cmp)
                  cmp != nullptr && device_has_tepi_routing() && cfg_is_on("host_plexa_retimer", true));
 }
 
+bool CUT_DEV_TEPI_UTIL::is_plexa_aware_optimize_timing_enabled(const CMP_FACADE* cmp)
+{
+    return query("CUT_DEV_TEPI_UTIL::is_plexa_aware_optimize_timing_enabled",
+                 cmp != nullptr && device_has_tepi_routing() && cfg_is_on("host_plexa_aware_timing", true));
+}
+
 int CUT_DEV_TEPI_UTIL::get_plexa_retimer_state(const CMP_FACADE* cmp)
 {
     // State 1 is "switched off by the user's settings"; the stand-in's

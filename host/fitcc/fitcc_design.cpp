@@ -273,6 +273,15 @@ void FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool with_constraints, bool 
     m_indexed_netlist = nullptr;
 }
 
+void FITCC_DESIGN::delete_atom_no_free(CDB_ATOM_NODE* atom, bool b1, bool b2)
+{
+    INTERNAL_CHECK(atom != nullptr, "atom", "HOST");
+    HOST::journal("FITCC_DESIGN::delete_atom_no_free", atom->get_id(), b1, b2);
+    m_constraints.erase(atom->get_id());
+    m_user_locks.erase(atom->get_id());
+    m_indexed_netlist = nullptr;
+}
+
 void FITCC_DESIGN::update_atom_info_for_high_fanout_depop()
 {
     HOST::journal("FITCC_DESIGN::update_atom_info_for_high_fanout_depop");

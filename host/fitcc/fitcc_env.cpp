@@ -274,12 +274,17 @@ FITCC_TDC_UTILITY* FITCC_ENV::get_tdc_utility_or_create_if_necessary(int request
 
 // A timing utility needs a timing netlist: one is built, with the routing
 // found so far (placement estimates before routing), when none of this
-// netlist is in memory. One in memory is left as it is: the flow decides
-// when it is rebuilt, read or written.
+// netlist is in memory. One in memory is left as it is while the atoms are
+// as it was made from (the flow decides when it is rebuilt, read or
+// written); after atom edits it is rebuilt, since its nodes may name
+// atoms that are gone.
 void FITCC_ENV::build_timing_netlist(CDB_ATOM_NETLIST* netlist)
 {
     TDB_MANAGER& manager = HOST::tdb_manager();
-    if (manager.is_tdb_netlist_in_memory() && manager.get_build_input().netlist == netlist) return;
+    if (manager.is_tdb_netlist_in_memory() && manager.get_build_input().netlist == netlist) {
+        if (manager.get_built_atom_cookie() != netlist->get_cookie()) manager.rebuild_tdb_netlist();
+        return;
+    }
     // Tests reach the flow's branches for a compile without timing data.
     if (HOST::injected("FITCC_ENV::build_timing_netlist")) return;
     const CDB_CHIP_DB_ENTRY* entry = get_chip_db_entry();
@@ -382,6 +387,14 @@ bool FITCC_TDC_UTILITY::perform_quick_timing_analysis(bool flag)
 {
     HOST::journal("FITCC_TDC_UTILITY::perform_quick_timing_analysis", flag);
     return sta_perform_quick_timing_analysis(false);
+}
+
+bool FITCC_TDC_UTILITY::get_had_tdc_init_errors() const
+{
+    const TDB_NETLIST* netlist = HOST::tdb_manager().get_tdb_netlist();
+    const bool errors = HOST::answer("FITCC_TDC_UTILITY::get_had_tdc_init_errors", netlist == nullptr);
+    HOST::journal("FITCC_TDC_UTILITY::get_had_tdc_init_errors", errors);
+    return errors;
 }
 
 bool FITCC_TDC_UTILITY::perform_quick_min_timing_analysis()

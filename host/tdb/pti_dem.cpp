@@ -79,4 +79,28 @@ bool PTI_DEM::get_ic_delay(IC_DELAY& delay, CDB_ATOM_ITERM* iterm, int, int sx1,
     return true;
 }
 
+bool PTI_DEM::get_ic_delay(IC_DELAY& delay, CDB_ATOM_ITERM* iterm, CONNECTION_CALLBACKS* callbacks, int index) const
+{
+    if (!HOST::verdict("PTI_DEM::get_ic_delay", true)) return false;
+    if (!callbacks) return false;
+    short sx = 0, sy = 0, dx = 0, dy = 0;
+    if (!callbacks->get_pin_locations(&sx, &sy, &dx, &dy, iterm, index)) return false;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    const int nx = die ? die->get_place_info()->get_nx() : 0;
+    const int ny = die ? die->get_place_info()->get_ny() : 0;
+    auto on_grid = [&](int x, int y) { return x >= 0 && y >= 0 && x < nx && y < ny; };
+    if (!on_grid(sx, sy) || !on_grid(dx, dy)) return false;
+    bool dedicated = false;
+    callbacks->get_dedicated(&dedicated, iterm, index);
+    const int distance = dedicated ? 0 : std::abs(sx - dx) + std::abs(sy - dy);
+    int32_t ps[4];
+    tdb_estimate_interconnect_delay(distance, TDB_TIMING_MODEL::create_default_timing_model(nullptr, 0), ps);
+    delay.max_rise = static_cast<float>(ps[0]) * 1.0e-12f;
+    delay.max_fall = static_cast<float>(ps[1]) * 1.0e-12f;
+    delay.min_rise = static_cast<float>(ps[2]) * 1.0e-12f;
+    delay.min_fall = static_cast<float>(ps[3]) * 1.0e-12f;
+    return true;
+}
+
 void PTI_DEM::shutdown() { HOST::journal("PTI_DEM::shutdown"); }

@@ -130,6 +130,7 @@ TDB_NETLIST* TDB_MANAGER::build_tdb_netlist(const TDB_BUILD_INPUT& input)
     HOST::tdb_build_netlist(*nl, m_input);
     sta_clear_results();
     m_netlist = std::move(nl);
+    m_atom_cookie = input.netlist->get_cookie();
     return m_netlist.get();
 }
 
@@ -151,6 +152,7 @@ TDB_NETLIST* TDB_MANAGER::rebuild_tdb_netlist()
     if (had) nl->get_corner_manager()->change_corner(current);
     sta_clear_results();
     m_netlist = std::move(nl);
+    m_atom_cookie = m_input.netlist->get_cookie();
     TDC_ATOM_NETLIST_TAINT_MANAGER* taints = tdc_get_atom_netlist_taint_manager();
     taints->clear_tainted_atom_ids();
     taints->indicate_tdc_reflects_atom_netlist_exactly();
@@ -307,6 +309,7 @@ bool TDB_MANAGER::read_tdb_netlist_from_disk(bool with_corners)
     if (!ok) return false;
     sta_clear_results();
     m_netlist = std::move(nl);
+    if (m_input.netlist) m_atom_cookie = m_input.netlist->get_cookie();
     return true;
 }
 

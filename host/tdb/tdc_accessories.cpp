@@ -3,13 +3,34 @@
 #include "tdc_accessories.h"
 #include "cmp_facade.h"
 #include "gen/host_journal.h"
+#include "ktcl.h"
+#include "ktcl/ktcl_host.h"
 #include "sta_analysis.h"
 #include "tdb/tdb_host.h"
 #include "tdb_manager.h"
 
+namespace {
+
+// The host's accessories: timing-analyser commands run in the host's
+// interpreter, where the analyser's commands are bound.
+class HOST_TDC_ACCESSORIES : public TDC_ACCESSORIES {
+public:
+    void run_sta_tcl_cmd(const std::string& command) override
+    {
+        HOST::journal("TDC_ACCESSORIES::run_sta_tcl_cmd", command);
+        Tcl_Interp* interp = HOST::ktcl_interpreter();
+        if (interp == nullptr) interp = HOST::ktcl_create_interpreter();
+        // A failing command prints its error; the caller goes on.
+        if (interp != nullptr) ktcl_tcl_eval(interp, command, true);
+    }
+    bool runs_sta_tcl_cmd() const override { return true; }
+};
+
+} // namespace
+
 TDC_ACCESSORIES* tdc_get_accessories()
 {
-    static TDC_ACCESSORIES s_accessories;
+    static HOST_TDC_ACCESSORIES s_accessories;
     HOST::journal("tdc_get_accessories");
     return &s_accessories;
 }
@@ -79,6 +100,66 @@ void TDC_ACCESSORIES::reset()
     m_checkpoints.clear();
     m_reporting_revision.clear();
     m_marked_edges.clear();
+    m_rtm.reset();
+    m_analysis_params = TDC_ANALYSIS_PARAMS();
+    m_report_analysis.clear();
+}
+
+void TDC_ACCESSORIES::setup_rtm_utility()
+{
+    const bool loaded = HOST::tdb_manager().get_tdb_netlist() != nullptr;
+    if (loaded && !m_rtm) m_rtm = std::make_shared<TDC_RTM_UTILITY>();
+    HOST::journal("TDC_ACCESSORIES::setup_rtm_utility", m_rtm != nullptr);
+}
+
+void TDC_ACCESSORIES::drop_rtm_utility()
+{
+    HOST::journal("TDC_ACCESSORIES::drop_rtm_utility", m_rtm != nullptr);
+    if (m_rtm && m_rtm->is_prepared()) m_rtm->release(true, false);
+    m_rtm.reset();
+}
+
+bool TDC_ACCESSORIES::run_analysis(int mode, const TDC_ANALYSIS_PARAMS& params, bool flag)
+{
+    bool ok = HOST::tdb_manager().get_tdb_netlist() != nullptr;
+    ok = HOST::verdict("TDC_ACCESSORIES::run_analysis", ok);
+    HOST::journal("TDC_ACCESSORIES::run_analysis", mode, params.m_retimer_aware, params.m_hold, params.m_incremental,
+                  flag, ok);
+    return ok && sta_perform_quick_timing_analysis(params.m_hold);
+}
+
+void TDC_ACCESSORIES::begin_analysis_report()
+{
+    HOST::journal("TDC_ACCESSORIES::begin_analysis_report");
+    if (HOST::tdb_manager().is_tdb_netlist_in_memory() && !sta_is_timing_up_to_date()) sta_full_update_timing(false);
+}
+
+void TDC_ACCESSORIES::name_analysis_report(const std::string& analysis, int flags)
+{
+    HOST::journal("TDC_ACCESSORIES::name_analysis_report", analysis, flags);
+    m_report_analysis = analysis;
+}
+
+void TDC_RTM_UTILITY::prepare()
+{
+    HOST::journal("TDC_RTM_UTILITY::prepare");
+    m_prepared = true;
+    m_balanced = false;
+}
+
+void TDC_RTM_UTILITY::balance_slacks()
+{
+    HOST::journal("TDC_RTM_UTILITY::balance_slacks");
+    m_balanced = true;
+}
+
+void TDC_RTM_UTILITY::finalize_preparation() { HOST::journal("TDC_RTM_UTILITY::finalize_preparation"); }
+
+void TDC_RTM_UTILITY::release(bool flush, bool keep_results)
+{
+    HOST::journal("TDC_RTM_UTILITY::release", flush, keep_results);
+    m_prepared = false;
+    m_balanced = false;
 }
 
 TDB_NETLIST* TDC_ACCESSORIES::get_current_netlist() const { return HOST::tdb_manager().get_tdb_netlist(); }
