@@ -1,10 +1,10 @@
 #pragma once
-// Sector-level clock gates in the clock routing. After the clock inputs
-// of a group of sector-level gates were moved to the gate of their own
-// sector, the routing of each gate may still carry the spine taps of
-// other sectors; this hands each such spine tap to the gate of its sector
-// that now drives every sink below it, and drops the sinks a gate's
-// routing still holds but no longer drives.
+// Sector-level clock gates in the clock routing. After clock inputs were
+// moved to the sector-level gate of their own sector, the routing may
+// still carry them below the spine taps of another driver's tree; this
+// hands each such spine tap to the gate of its sector that now drives every
+// sink below it, and drops the sinks a gate's routing still holds but no
+// longer drives.
 //
 // Journal: "lchip_rewire_spine_tap_to_sector_level_clk_gate(moved, dropped)".
 #include "host_api.h"

@@ -1,10 +1,11 @@
 // Spine taps handed from one sector-level clock gate's routing to another.
 //
 // A spine tap of sector s hangs below the sector clock of s that feeds it.
-// When every sink below a tap in another gate's tree is now driven by the
-// gate H placed in s, the tap moves under the same sector clock in H's
-// tree (made when H has none: H's source, its clock output pin and that
-// sector clock), provided H's output drives that sector clock. Sinks a
+// When every sink below a tap in another tree (a global clock's, or
+// another gate's) is now driven by the gate H placed in s, the tap moves
+// under the same sector clock in H's tree (made when H has none: H's
+// source, its clock output pin and that sector clock), provided H's output
+// drives that sector clock. Sinks a
 // gate's tree holds but that gate no longer drives are erased with the
 // wires above them left without children; the router routes them again.
 #include "lchip_sector_clk_gate.h"
@@ -43,7 +44,9 @@ public:
     void run()
     {
         collect_gates();
-        for (const auto& g : m_gates) move_foreign_taps(g.first);
+        std::vector<int> roots;
+        for (int root : m_r.root_ids()) roots.push_back(root);
+        for (int root : roots) move_foreign_taps(root);
         for (const auto& g : m_gates) drop_stale_sinks(g.first);
     }
     int moved = 0, dropped = 0;
@@ -134,19 +137,21 @@ private:
         return m_m.append_child(pin_id, dev_routing_index(sector_clock_gid));
     }
 
-    void move_foreign_taps(int gate_id)
+    // The spine taps of tree `root` (any driver's: a global clock's, a
+    // gate's) that lie in a sector whose gate now drives every sink below.
+    void move_foreign_taps(int root)
     {
-        const GATE& g = m_gates.at(gate_id);
-        const int root = m_r.get_oterm_mapping(output_of(g));
-        if (root == -1) return;
+        const CDB_ATOM_OTERM* source = m_r.get_oterm(root);
+        const auto own = source && is_gate_output(source) ? m_gates.find(source->get_my_node()->get_id()) : m_gates.end();
+        const GATE* g = own == m_gates.end() ? nullptr : &own->second;
         std::vector<int> taps;
         for (int id : subtree(root))
             if (kind_of(id) == DEV_ELEMENT_SPINE_TAP && kind_of(m_r.get_parent(id)) != DEV_ELEMENT_SPINE_TAP) taps.push_back(id);
         for (int tap : taps) {
             const int sector = sector_of_element(tap);
-            if (sector < 0 || sector == g.sector) continue;
+            if (sector < 0 || (g && sector == g->sector)) continue;
             const GATE* h = only_driver_below(tap);
-            if (!h || h == &g || h->sector != sector) continue;
+            if (!h || h == g || h->sector != sector) continue;
             const int above = m_r.get_parent(tap);
             if (kind_of(above) != DEV_ELEMENT_SECTOR_CLK) continue;
             const int to = sector_clock_in_tree(*h, cdb_re_routing_gid(m_r.get_payload(above)));
