@@ -11,6 +11,7 @@
 // implementation object below.
 #include "h/korva_clkgate_fanout_rewirer.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
