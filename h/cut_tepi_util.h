@@ -7,8 +7,10 @@
 // Every query journals one line "CUT_DEV_TEPI_UTIL::<query>(...)" and its
 // answer can be flipped by fault injection under that name.
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "cdb_atom_types.h"
+#include "dev_enums.h"
 #include "host_api.h"
 
 class CMP_FACADE;
@@ -61,6 +63,26 @@ public:
     // Whether an atom can only be placed on a periphery site (pads, IO
     // buffers, PLLs: the atom's is_peripheral).
     static bool must_be_in_periphery(const CDB_ATOM_NODE* atom);
+    // A register of an IO block (its mode is the IO register implementation
+    // 396): it stands in the periphery, whatever its kind.
+    static bool is_periphery_ff(const CDB_ATOM_NODE* atom);
+};
+
+// Location assignments of pipeline registers (PLEXA_REGISTER_LOCATION).
+class HOST_API CUT_DEV_TEPI_CONSTRAINT_UTIL {
+public:
+    // On the device of `part`. `quiet` is the host's flag for reporting a
+    // bad text; the stand-in reports none either way.
+    CUT_DEV_TEPI_CONSTRAINT_UTIL(DEV_PART_ENUM part, bool quiet);
+    // The GID of the pipeline-register site a location text names: a site's
+    // own name, or the name of the routing wire that carries it.
+    // DEV_ILLEGAL_GLOBAL_ID when the text names no such site on the part.
+    // Journal: "CUT_DEV_TEPI_CONSTRAINT_UTIL::translate_location_string_to_gid(text, gid)".
+    uint32_t translate_location_string_to_gid(const std::string& text) const;
+
+private:
+    DEV_PART_ENUM m_part;
+    bool m_quiet;
 };
 
 // --- registers that may stand on a pipeline-register site

@@ -226,6 +226,11 @@ public:
     // input is not driven by that output or its atom may not change.
     // Journaled; fails by fault injection.
     bool break_connection_between_iterm_and_oterm(CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm);
+    // Connects `iterm`, which must be unconnected, to `oterm` in one
+    // netlist. False, and nothing changes, when the input is connected,
+    // the two lie in different netlists or the input's atom may not
+    // change. Journaled; fails by fault injection.
+    bool insert_fanout(CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm);
     // Reads the atoms' basic information again after a netlist conversion
     // (the atom index and, on next use, the location constraints).
     void load_basic_atom_information();

@@ -132,8 +132,23 @@ public:
 };
 
 // The clock-gate fanout rewirer the host calls during its stages; a
-// library derives its own.
+// library derives its own. After its placer has placed the core, the host
+// records the position of every placed core atom, asks for the rewiring
+// and then has the positions forgotten (TRZ_FACADE::run_placer). The
+// defaults do nothing and rewire nothing.
 class HOST_API FMAIN_CLKGATE_FANOUT_REWIRER : public FMAIN_INTERFACE_OBJECT {
+public:
+    // True when at least one clock input was moved to another gate.
+    virtual bool work() { return false; }
+    // Records (or overwrites) where atom `atom_id` is placed, as grid x, y.
+    virtual void set_atom_location(int atom_id, int x, int y)
+    {
+        (void)atom_id;
+        (void)x;
+        (void)y;
+    }
+    virtual void free_all_atom_locations() {}
+
 protected:
     explicit FMAIN_CLKGATE_FANOUT_REWIRER(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
 };

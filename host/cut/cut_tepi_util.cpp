@@ -130,3 +130,28 @@ bool CUT_ATOM_UTIL::is_iterm_clock(const CDB_ATOM_ITERM* iterm)
 }
 
 bool CUT_ATOM_UTIL::must_be_in_periphery(const CDB_ATOM_NODE* atom) { return atom != nullptr && atom->is_peripheral(); }
+
+bool CUT_ATOM_UTIL::is_periphery_ff(const CDB_ATOM_NODE* atom)
+{
+    return atom != nullptr && atom->is_ff() && atom->get_atom_mode() == DEV_PHYS_IMPL_IO_FF;
+}
+
+CUT_DEV_TEPI_CONSTRAINT_UTIL::CUT_DEV_TEPI_CONSTRAINT_UTIL(DEV_PART_ENUM part, bool quiet) : m_part(part), m_quiet(quiet) {}
+
+uint32_t CUT_DEV_TEPI_CONSTRAINT_UTIL::translate_location_string_to_gid(const std::string& text) const
+{
+    uint32_t gid = DEV_ILLEGAL_GLOBAL_ID;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_device(m_part);
+    const DYGR_DIE_INFO* die = device ? device->get_die_info() : nullptr;
+    DEV_LOCATION location;
+    if (die && die->parse_location(text, location) != DEV_ELEMENT_INVALID) {
+        const uint32_t named = die->get_gid(location);
+        const DYGR_ROUTE_INFO* route = die->get_route_info();
+        // A site answers as itself; a wire that carries a site answers as that site.
+        if (dev_is_routing_gid(named)) gid = route->get_tepi_site_gid(named);
+        else if (route->get_tepi_route_gid(named) != DEV_ILLEGAL_GLOBAL_ID) gid = named;
+    }
+    HOST::journal("CUT_DEV_TEPI_CONSTRAINT_UTIL::translate_location_string_to_gid", text, gid);
+    (void)m_quiet;
+    return gid;
+}

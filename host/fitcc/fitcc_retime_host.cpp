@@ -1,6 +1,6 @@
 // The retimer's side of the timing utility (the retimer-mode scope and the
 // preparation for retiming) and the design's disconnection of one input
-// from its driver.
+// from its driver and connection of an input to a driver.
 #include "fitcc/fitcc_retime_host.h"
 #include "cdb_atom_mutator.h"
 #include "cdb_atom_netlist_sys.h"
@@ -58,5 +58,18 @@ bool FITCC_DESIGN::break_connection_between_iterm_and_oterm(CDB_ATOM_ITERM* iter
     if (!HOST::verdict("FITCC_DESIGN::break_connection_between_iterm_and_oterm", driven && sink->is_modifiable()))
         return false;
     CDB_ATOM_MUTATOR::disconnect(iterm);
+    return true;
+}
+
+bool FITCC_DESIGN::insert_fanout(CDB_ATOM_ITERM* iterm, CDB_ATOM_OTERM* oterm)
+{
+    CDB_ATOM_NODE* sink = iterm ? iterm->get_my_node() : nullptr;
+    CDB_ATOM_NODE* source = oterm ? oterm->get_my_node() : nullptr;
+    HOST::journal("FITCC_DESIGN::insert_fanout", sink ? sink->get_id() : 0u, source ? source->get_id() : 0u);
+    if (!sink || !source) return false;
+    const bool ok = iterm->get_source(CDB_TRAVERSE::LOCAL) == nullptr && sink->get_parent_netlist() == source->get_parent_netlist() &&
+                    sink->is_modifiable();
+    if (!HOST::verdict("FITCC_DESIGN::insert_fanout", ok)) return false;
+    oterm->insert_fanout(iterm);
     return true;
 }

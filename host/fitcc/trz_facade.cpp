@@ -5,7 +5,11 @@
 #include <string>
 #include "cdb_chip_db_entry.h"
 #include "cfg.h"
+#include "cut_tepi_util.h"
+#include "dev_enums.h"
 #include "fitcc/fitcc_physical_mac_merge.h"
+#include "fmain_env.h"
+#include "fsac_utilities.h"
 #include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
@@ -34,6 +38,27 @@ bool env_parts(void (*failed)(const std::string&), CDB_ATOM_NETLIST*& netlist, c
     return netlist && die;
 }
 
+// With the core placed, the installed clock-gate rewirer learns where each
+// placed core atom sits, rewires, and forgets the positions again.
+void rewire_clock_gate_fanouts(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+{
+    FMAIN_CLKGATE_FANOUT_REWIRER* rewirer = FMAIN_ENV::get_fmain_clkgate_fanout_rewirer();
+    if (!rewirer) return;
+    int recorded = 0;
+    for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        const uint32_t gid = a->get_location_index();
+        const DYGR_PLACE_BLOCK* b = gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : die.get_place_info()->get_place_block(gid);
+        if (!b || CUT_ATOM_UTIL::must_be_in_periphery(a)) continue;
+        rewirer->set_atom_location(static_cast<int>(a->get_id()), b->get_x(), b->get_y());
+        ++recorded;
+    }
+    HOST::journal("FMAIN_CLKGATE_FANOUT_REWIRER::set_atom_location", recorded);
+    const bool rewired = rewirer->work();
+    HOST::journal("FMAIN_CLKGATE_FANOUT_REWIRER::work", rewired);
+    rewirer->free_all_atom_locations();
+    HOST::journal("FMAIN_CLKGATE_FANOUT_REWIRER::free_all_atom_locations");
+}
+
 } // namespace
 
 TRZ_FACADE::TRZ_FACADE() : FMAIN_INTERFACE_OBJECT("TRZ_FACADE") {}
@@ -55,6 +80,7 @@ bool TRZ_FACADE::run_placer()
         options.before_anneal = [] { return HOST::drive_physical_mac_merge(FITCC_ENV::s_env); };
     const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die, options);
     if (!r.ok) placement_failed(r.error);
+    if (r.ok) rewire_clock_gate_fanouts(*netlist, *die);
     // The placement database follows a successful placement.
     if (r.ok) HOST::place_db_build();
     return r.ok;

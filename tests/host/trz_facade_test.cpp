@@ -2,6 +2,7 @@
 // bracketing, a real place and route through it, and the registry's count.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 #include "cdb_chip_db_entry.h"
@@ -9,7 +10,9 @@
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
+#include "dygr_die_info.h"
 #include "fmain_env.h"
+#include "fsac_utilities.h"
 #include "gen/host_journal.h"
 #include "route/routing_check.h"
 #include "msg/msg_host.h"
@@ -211,4 +214,55 @@ TEST_F(TrzFacade, CountsAsLiveInterfaceObjectAndLeavesNoDanglingSlot)
     delete f;
     EXPECT_EQ(FMAIN_ENV::get_trz_facade(), nullptr);
     EXPECT_FALSE(FMAIN_ENV::has_allocated_interface_objects());
+}
+
+namespace {
+
+// A rewirer that keeps what the host tells it, in order.
+struct RECORDING_REWIRER : FMAIN_CLKGATE_FANOUT_REWIRER {
+    RECORDING_REWIRER() : FMAIN_CLKGATE_FANOUT_REWIRER("RECORDING_REWIRER") {}
+    bool work() override
+    {
+        calls.push_back("work");
+        return false;
+    }
+    void set_atom_location(int atom_id, int x, int y) override
+    {
+        if (calls.empty() || calls.back() != "set_atom_location") calls.push_back("set_atom_location");
+        at[atom_id] = {x, y};
+    }
+    void free_all_atom_locations() override { calls.push_back("free_all_atom_locations"); }
+    std::vector<std::string> calls;
+    std::map<int, std::pair<int, int>> at;
+};
+
+} // namespace
+
+TEST_F(TrzFacade, AfterPlacementTheInstalledRewirerGetsEveryPlacedCoreAtomThenWorksThenForgets)
+{
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
+    auto* rewirer = new RECORDING_REWIRER;
+    FMAIN_ENV::set_fmain_clkgate_fanout_rewirer(rewirer);
+    TRZ_FACADE f;
+    HOST::journal_clear();
+    ASSERT_TRUE(f.place());
+    EXPECT_EQ(rewirer->calls, (std::vector<std::string>{"set_atom_location", "work", "free_all_atom_locations"}));
+    // The core atoms (LUT and register) at their blocks; pads and IO buffers are not core.
+    const DYGR_PLACE_INFO* place = t.env()->get_device()->get_die_info()->get_place_info();
+    std::map<int, std::pair<int, int>> want;
+    for (const char* name : {"l", "r"}) {
+        const CDB_ATOM_NODE* a = T_ENV::atom(name);
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(a->get_location_index());
+        ASSERT_NE(b, nullptr) << name;
+        want[static_cast<int>(a->get_id())] = {b->get_x(), b->get_y()};
+    }
+    EXPECT_EQ(rewirer->at, want);
+    EXPECT_EQ(HOST::journal_filtered({"HOST::place_design", "FMAIN_CLKGATE_FANOUT_REWIRER::set_atom_location",
+                                     "FMAIN_CLKGATE_FANOUT_REWIRER::work",
+                                     "FMAIN_CLKGATE_FANOUT_REWIRER::free_all_atom_locations"}),
+              (std::vector<std::string>{"HOST::place_design(GS1S, 1)", "FMAIN_CLKGATE_FANOUT_REWIRER::set_atom_location(2)",
+                                        "FMAIN_CLKGATE_FANOUT_REWIRER::work(false)",
+                                        "FMAIN_CLKGATE_FANOUT_REWIRER::free_all_atom_locations()"}));
+    delete FMAIN_ENV::get_fmain_clkgate_fanout_rewirer();
+    FMAIN_ENV::set_fmain_clkgate_fanout_rewirer(nullptr);
 }
