@@ -32,15 +32,14 @@ bool can_be_written(const CDB_ATOM_NODE* lutram)
     return we != nullptr && (we->has_source() || (we->is_tied() && !we->is_logical_gnd()));
 }
 
-// The inputs an atom cannot work without: the clock of a register or a
-// block RAM, the input clock of clock buffers and gates, the input of an
-// IO buffer and the reference clock of a PLL. Other inputs read their
-// port's default when nothing drives them; a LUTRAM's write clock is one
-// of the prefit LUTRAM rules.
+// The inputs without which an atom is no part of the design: the input
+// clock of a clock buffer or gate, the input of an IO buffer, the
+// reference clock of a PLL. A register or RAM without a clock is a
+// doubtful but legal design (it never changes; the design check warns),
+// and other inputs read their port's default when nothing drives them.
 DB_INPUT_PORT_TYPE required_input(const CDB_ATOM_NODE* atom)
 {
-    if (atom->is_ff() || atom->is_ram() || atom->is_clkbuf() || atom->is_clk_gate() ||
-        atom->get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE)
+    if (atom->is_clkbuf() || atom->is_clk_gate() || atom->get_atom_type() == CDB_ATOM_TYPE_SECTOR_CLK_GATE)
         return DB_IPORT_CLK;
     if (atom->is_io_ibuf() || atom->is_io_obuf()) return DB_IPORT_I;
     if (atom->is_pll()) return DB_IPORT_REFCLK;
@@ -48,7 +47,7 @@ DB_INPUT_PORT_TYPE required_input(const CDB_ATOM_NODE* atom)
 }
 
 // Appends a line for every atom whose required input is neither driven
-// nor tied.
+// nor tied (nor marked as allowed to stay open).
 bool required_inputs_are_connected(const CDB_ATOM_NETLIST& netlist, std::string& problems)
 {
     bool ok = true;
@@ -56,7 +55,7 @@ bool required_inputs_are_connected(const CDB_ATOM_NETLIST& netlist, std::string&
         const DB_INPUT_PORT_TYPE type = required_input(atom);
         if (type == static_cast<DB_INPUT_PORT_TYPE>(CDB_NO_PORT) || !atom->implements(type)) continue;
         const CDB_ATOM_ITERM* t = atom->get_input_term_by_type(type, 0);
-        if (t != nullptr && (t->has_source() || t->is_tied())) continue;
+        if (t != nullptr && (t->has_source() || t->is_tied() || t->may_stay_unconnected())) continue;
         problems += atom->get_string_hpath() + ": required input " + cdb_input_port_type_name(type) +
                     " is not connected\n";
         ok = false;

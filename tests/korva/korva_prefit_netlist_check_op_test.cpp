@@ -92,11 +92,13 @@ const CHECK_CASE CHECK_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PrefitNetlistCheck, ::testing::ValuesIn(CHECK_CASES),
                          [](const ::testing::TestParamInfo<CHECK_CASE>& i) { return std::string(i.param.name); });
 
-// The small design (LUT "l", register "r") beside a black box "sub" whose
-// register "sub|ri" is clocked and fed through the box's inputs.
+// The small design (LUT "l", register "r" on clock buffer "cb") beside a
+// black box "sub" whose register "sub|ri" is clocked and fed through the
+// box's inputs.
 void design_with_box(B& b)
 {
-    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_NODE* clk = b.atom("clkbuf", "cb");
+    B::connect(B::out(b.input("clk")), B::in(clk, DB_IPORT_CLK));
     CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {B::out(b.input("a"))});
     b.output("q", B::out(b.reg("r", B::out(l), B::out(clk))));
     CDB_ATOM_BLACKBOX* box = b.box("sub", {"c", "d"}, {});
@@ -138,8 +140,8 @@ TEST_F(KorvaPrefitNetlistCheck, InconsistentNetlistsAreBroken)
          },
          [] { env_netlist().get_atom_list().splice(env_netlist().get_atom_list().end(), child_list(),
                                                    std::prev(child_list().end())); }},
-        {"a register without a clock", [] { CDB_ATOM_MUTATOR::disconnect(B::in(T_ENV::atom("r"), DB_IPORT_CLK)); },
-         [] {}},
+        {"a clock buffer without its input clock",
+         [] { CDB_ATOM_MUTATOR::disconnect(B::in(T_ENV::atom("cb"), DB_IPORT_CLK)); }, [] {}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
