@@ -12,7 +12,9 @@
 // or IO register sits in the pad block of the pad it serves.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "dygr_die_info.h"
@@ -58,13 +60,47 @@ struct LBLK_LAB_USE {
     int control_sets = 0;
 };
 
+// Options of one LAB legality question. The stand-in's rule has a single
+// form, so it reads none of them; callers fill the record they were given.
+struct LBLK_OPTS {
+    int mode = 0;
+    std::array<uint8_t, 27> flags{};
+    int lab_index = -1;
+};
+
+// The atoms of one LAB legality question: those with a fixed sub-location
+// and those the rule may put where it likes.
+struct LBLK_TX_ON_ATOMS {
+    std::map<int, CDB_ATOM_NODE*> placed_atoms; // sub-location -> atom
+    std::vector<CDB_ATOM_NODE*> unplaced_atoms;
+};
+
 struct HOST_API LBLK_LAB {
     // Whether the rule is modelled for the current device (a query: false
     // without a current device; "LBLK_LAB::is_supported" flips it).
     static bool is_supported();
-    // Readies the rule for the current device before the flow's stages.
-    // The stand-in's rule needs no preparation: a recorded no-op.
-    static void initialize();
+    // Readies the rule for the current device. The stand-in's rule needs
+    // no preparation: a recorded no-op that answers true (ready).
+    static bool initialize();
+    // Readies the rule for questions about a netlist's atoms: reads the
+    // site layout of one LAB of the current device (a recorded call).
+    static void initialize_cache(CDB_ATOM_NETLIST* netlist);
+
+    // One legality question. apply() answers whether the atoms of the
+    // transaction form a legal LAB: each fixed atom on a site of its sub-
+    // location that accepts it, each free atom on the first free site that
+    // accepts it in slot order (a carry-chain link beside its neighbour in
+    // the chain when that is in the LAB), the links of one chain in
+    // consecutive LUT sites, no atom twice, and the LAB's pins and clock
+    // pins within lab_fits(). After a true answer get_atoms() lists the
+    // atoms (fixed ones by sub-location, then the free ones in their
+    // order) and get_atom_location() gives each one's sub-location.
+    bool apply(LBLK_TX_ON_ATOMS& tx, LBLK_OPTS opts);
+    const std::vector<CDB_ATOM_NODE*>& get_atoms() const { return m_atoms; }
+    // The atom's sub-location in the last legal answer, else `none`.
+    int get_atom_location(const CDB_ATOM_NODE* atom, int none) const;
+    // The cell whose carry input this cell's carry output feeds, or null.
+    static CDB_ATOM_NODE* carry_successor(const CDB_ATOM_NODE* atom);
 
     // Control sets one LAB can hold (one per clock pin).
     static constexpr int max_control_sets = 2;
@@ -114,4 +150,8 @@ struct HOST_API LBLK_LAB {
     // or 398) sits with: the block of that kind driving its D input, else
     // the first one its output feeds; null for any other atom.
     static const CDB_ATOM_NODE* block_atom_of(const CDB_ATOM_NODE* atom);
+
+private:
+    std::vector<CDB_ATOM_NODE*> m_atoms;
+    std::unordered_map<const CDB_ATOM_NODE*, int> m_location;
 };

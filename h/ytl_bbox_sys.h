@@ -174,6 +174,29 @@ std::ostream& operator<<(std::ostream& os, const BBOX<N, T, SPACE>& b)
     return os << b.get_min_point() << " -> " << b.get_max_point();
 }
 
+// Appends to `out` the non-empty intersections of `box` with each box of
+// [first, last), in range order (touching boxes share their edge); returns
+// the advanced output iterator.
+template <unsigned N, class T, class SPACE, class IN, class OUT>
+OUT compute_intersection(const BBOX<N, T, SPACE>& box, IN first, IN last, OUT out)
+{
+    using POINT_T = typename BBOX<N, T, SPACE>::point_type;
+    for (; first != last; ++first) {
+        const BBOX<N, T, SPACE>& other = *first;
+        POINT_T lo, hi;
+        bool empty = false;
+        for (unsigned idim = 0; idim < N && !empty; ++idim) {
+            lo[idim] = box.get_min_point()[idim] > other.get_min_point()[idim] ? box.get_min_point()[idim]
+                                                                                : other.get_min_point()[idim];
+            hi[idim] = box.get_max_point()[idim] < other.get_max_point()[idim] ? box.get_max_point()[idim]
+                                                                                : other.get_max_point()[idim];
+            empty = hi[idim] < lo[idim];
+        }
+        if (!empty) *out++ = BBOX<N, T, SPACE>(lo, hi);
+    }
+    return out;
+}
+
 } // namespace YTL
 
 // Points of int coordinates: the 64-bit hash-combine step over the

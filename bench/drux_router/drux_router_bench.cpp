@@ -34,7 +34,9 @@ struct PLACED {
 
 PLACED& placed()
 {
-    static PLACED p;
+    // Never destroyed: the environment's teardown needs host state that
+    // static destruction may already have taken down.
+    static PLACED& p = *new PLACED;
     if (p.env || !p.error.empty()) return p;
     // ORVANE_BENCH_DESIGN names another shared design.
     const char* other = std::getenv("ORVANE_BENCH_DESIGN");

@@ -761,16 +761,20 @@ void KORVA_DELAY_CHAIN_OP::init_pll_tdb_edges_for_processing(TDC_ACCESSORIES* ac
     register_edges(accessories);
 }
 
-void KORVA_DELAY_CHAIN_OP::remove_invalid_relationships(bool phase_shift)
+namespace {
+
+// Drops the (atom, relationship) pairs that `drop` selects from every edge
+// of `map`, keeping the two lists aligned, and forgets edges left empty.
+template <typename DROP>
+void drop_edge_entries(KORVA_DELAY_CHAIN_OP::PLL_EDGE_MAP& map, DROP drop)
 {
-    PLL_EDGE_MAP& map = phase_shift ? m_pll_phase_shift_edges : m_pll_delay_chain_edges;
     std::vector<int> emptied;
     for (auto& entry : map) {
-        PLL_AFFECTED_TDB_EDGE& e = entry.second;
+        auto& e = entry.second;
         INTERNAL_CHECK(e.atoms.size() == e.relationships.size(), "atom_vec->size() == rel_vec->size()", "KORVA");
         size_t kept = 0;
         for (size_t i = 0; i < e.atoms.size(); ++i) {
-            if (e.relationships[i] == -1) continue;
+            if (drop(e.atoms[i], e.relationships[i])) continue;
             e.atoms[kept] = e.atoms[i];
             e.relationships[kept] = e.relationships[i];
             ++kept;
@@ -782,24 +786,17 @@ void KORVA_DELAY_CHAIN_OP::remove_invalid_relationships(bool phase_shift)
     for (int key : emptied) map.erase(key);
 }
 
+} // namespace
+
+void KORVA_DELAY_CHAIN_OP::remove_invalid_relationships(bool phase_shift)
+{
+    PLL_EDGE_MAP& map = phase_shift ? m_pll_phase_shift_edges : m_pll_delay_chain_edges;
+    drop_edge_entries(map, [](const CDB_ATOM_NODE*, int relationship) { return relationship == -1; });
+}
+
 void KORVA_DELAY_CHAIN_OP::remove_invalid_atom(CDB_ATOM_NODE* atom)
 {
-    std::vector<int> emptied;
-    for (auto& entry : m_pll_delay_chain_edges) {
-        PLL_AFFECTED_TDB_EDGE& e = entry.second;
-        INTERNAL_CHECK(e.atoms.size() == e.relationships.size(), "atom_vec->size() == rel_vec->size()", "KORVA");
-        size_t kept = 0;
-        for (size_t i = 0; i < e.atoms.size(); ++i) {
-            if (e.atoms[i] == atom) continue;
-            e.atoms[kept] = e.atoms[i];
-            e.relationships[kept] = e.relationships[i];
-            ++kept;
-        }
-        e.atoms.resize(kept);
-        e.relationships.resize(kept);
-        if (kept == 0) emptied.push_back(entry.first);
-    }
-    for (int key : emptied) m_pll_delay_chain_edges.erase(key);
+    drop_edge_entries(m_pll_delay_chain_edges, [atom](const CDB_ATOM_NODE* a, int) { return a == atom; });
 }
 
 void KORVA_DELAY_CHAIN_OP::rebuild_tdb_edges_for_processing()

@@ -7,6 +7,7 @@
 #include "cdb_chip_db_entry.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "lblk_lab.h"
 #include "u2b2/u2b2_placement_pins.h"
 
 void U2B2_CONFIG_CREATOR_MODULE::set_atom_locations(CDB_CHIP_DB_ENTRY* entry)
@@ -24,14 +25,7 @@ int lut_sub_location(int j) { return (j / 2) * 6 + (j % 2) * 3; }
 bool is_chain_cell(const CDB_ATOM_NODE* a) { return a && a->get_basic_type() == CDB_BASIC_LCELL_COMB; }
 
 // The next link: the first cell whose carry in this cell's carry out feeds.
-CDB_ATOM_NODE* next_link(const CDB_ATOM_NODE* a)
-{
-    const CDB_ATOM_OTERM* cout = a->get_output_term_by_type(DB_OPORT_COUT);
-    if (!cout) return nullptr;
-    for (CDB_ATOM_ITERM* f = cout->get_first_fanout(); f; f = f->get_next_fanout())
-        if (f->get_port_type() == DB_IPORT_CIN && is_chain_cell(f->get_my_node())) return f->get_my_node();
-    return nullptr;
-}
+CDB_ATOM_NODE* next_link(const CDB_ATOM_NODE* a) { return LBLK_LAB::carry_successor(a); }
 
 bool fed_by_link(const CDB_ATOM_NODE* a)
 {

@@ -12,4 +12,8 @@ bool LBLK_LAB::is_supported()
     return supported;
 }
 
-void LBLK_LAB::initialize() { HOST::journal("LBLK_LAB::initialize"); }
+bool LBLK_LAB::initialize()
+{
+    HOST::journal("LBLK_LAB::initialize");
+    return true;
+}

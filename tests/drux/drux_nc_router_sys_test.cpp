@@ -58,17 +58,14 @@ ROUTER::SEGMENT seg(int s, int t)
 ROUTER::STATE fresh_state(const TEST_GRAPH& g)
 {
     ROUTER::STATE s;
-    s.element_count = g.get_num_elements();
-    s.used_elements.assign((s.element_count + 63) / 64, 0);
+    s.init(g.get_num_elements());
     return s;
 }
 
 // One iteration as do_route runs it, on a kept state.
 bool iterate(const ROUTER& r, ROUTER::STATE& s, const TEST_GRAPH& g, const ROUTER::NETLIST& nl)
 {
-    s.routed_forest.clear();
-    std::fill(s.used_elements.begin(), s.used_elements.end(), 0);
-    for (auto& kv : s.cost_nodes) kv.second.present_cost = 1.0;
+    s.begin_iteration();
     const bool converged = r.perform_routing_iteration(s, g, nl);
     s.present_factor += r.present_increment;
     return converged;
@@ -288,6 +285,10 @@ TEST(DruxNcRouter, EmptyNetlistAndZeroIterations)
 TEST(DruxNcRouter, IgnoringCongestionRunsOneIteration)
 {
     cfg_set_on("drux_ignore_congestion");
+    // The setting is the process's: later cases in this process route with congestion.
+    struct RESTORE {
+        ~RESTORE() { cfg_set_off("drux_ignore_congestion"); }
+    } restore;
     SHARED_ONE d;
     ROUTER r;
     r.present_increment = 0.0;

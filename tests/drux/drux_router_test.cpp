@@ -55,7 +55,13 @@ void two_paths(NETLIST_BUILDER& b)
     b.output("q", b.out(x));
 }
 
-struct PLACED {
+// The routing-element mode is the process's, and a commit turns it off:
+// every case starts in it, as a fresh design load does.
+struct MODE_ON {
+    MODE_ON() { CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true); }
+};
+
+struct PLACED : MODE_ON {
     FITCC_TEST_ENV t;
     explicit PLACED(DEV_PART_ENUM part, const FITCC_TEST_ENV::BUILD& build = two_paths) : t(part, build)
     {
@@ -286,6 +292,7 @@ TEST_P(DruxRouterReal, EveryNetRoutedWithNoSharedElementAndTimed)
     const DEV_PART_ENUM medium = static_cast<DEV_PART_ENUM>(482);
     ASSERT_EQ(DEV_PART_MANAGER::get_family_of(medium), DEV_FAMILY_GORSEL);
     ASSERT_EQ(DEV_PART_MANAGER::get_size_of(medium), DEV_SIZE_MEDIUM);
+    const MODE_ON mode;
     FITCC_TEST_ENV t(medium, FITCC_TEST_ENV::FROM_FILE{path});
     CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
     const HOST::PLACER_RESULT placed = HOST::place_design(netlist, die());

@@ -56,6 +56,14 @@ void lock(CDB_ATOM_NODE* r, const char* p2c = nullptr)
     if (p2c) CDB_ATOM_MUTATOR::set_metadata(r, sym("P2C_TEPI"), sym(p2c));
 }
 
+// One waiting pipeline register between an input and an output.
+void one_tepi(B& b)
+{
+    CDB_ATOM_OTERM* a = b.out(b.input("a"));
+    CDB_ATOM_OTERM* clk = b.out(b.input("clk"));
+    b.output("q", b.out(tepi(b, "t", a, clk)));
+}
+
 // A free pipeline-register site of the current device.
 uint32_t tepi_site(std::size_t nth)
 {
@@ -312,11 +320,7 @@ TEST_P(RepopulationGate, AsksTheEngineOnlyWhenItApplies)
 {
     const REPOP_GATE_CASE& c = GetParam();
     set(c.settings);
-    FITCC_ENV* env = make(DEV_FAMILY_GORSEL, [](B& b) {
-        CDB_ATOM_OTERM* a = b.out(b.input("a"));
-        CDB_ATOM_OTERM* clk = b.out(b.input("clk"));
-        b.output("q", b.out(tepi(b, "t", a, clk)));
-    });
+    FITCC_ENV* env = make(DEV_FAMILY_GORSEL, one_tepi);
     // The device answers that it has no pipeline-register sites.
     HOST::fault_inject_list("CUT_DEV_TEPI_UTIL::is_tepi_device");
     EXPECT_EQ(KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(c.do_repopulate, env), c.result);
@@ -419,11 +423,7 @@ TEST_P(RestrictionReport, FilesTheTableWhenAskedFor)
 {
     const REPORT_CASE& c = GetParam();
     set(c.settings);
-    FITCC_ENV* env = make(DEV_FAMILY_GORSEL, [](B& b) {
-        CDB_ATOM_OTERM* a = b.out(b.input("a"));
-        CDB_ATOM_OTERM* clk = b.out(b.input("clk"));
-        b.output("q", b.out(tepi(b, "t", a, clk)));
-    });
+    FITCC_ENV* env = make(DEV_FAMILY_GORSEL, one_tepi);
     HOST::fault_inject_list(c.flips);
     EXPECT_TRUE(KORVA_RETIMER::generate_plexa_reg_restriction_report(env));
     const RDB_TABLE_OBJECT* table = restriction_table(env);

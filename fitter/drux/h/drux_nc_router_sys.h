@@ -122,14 +122,96 @@ public:
     };
 
     struct STATE {
-        YTL_HASH_LITE<int, COST> cost_nodes;
+        std::vector<COST> cost_nodes; // one per element
         FOREST routed_forest;
         std::vector<uint64_t> used_elements;
         double present_factor = 1.0;
         uint32_t element_count = 0;
 
+        // Per-search tables, reused by every segment: an entry is valid
+        // only while its stamp equals the search's, so a new search costs
+        // nothing to clear.
+        uint32_t search = 0;
+        std::vector<uint32_t> reached_stamp; // a predecessor was fixed
+        std::vector<uint32_t> cost_stamp;    // a path cost was written
+        std::vector<uint32_t> tree_stamp;    // the element is in the net's tree
+        std::vector<int> predecessor;
+        std::vector<double> path_cost;
+        std::vector<int> tree_node;
+        std::vector<std::pair<int, int>> xy; // coordinates, filled on first use
+        std::vector<uint8_t> xy_known;
+
+        void init(uint32_t elements)
+        {
+            element_count = elements;
+            cost_nodes.assign(elements, COST());
+            used_elements.assign((static_cast<std::size_t>(elements) + 63) / 64, 0);
+        }
+        // What an iteration starts from: nothing routed, no present congestion.
+        void begin_iteration()
+        {
+            routed_forest.clear();
+            std::fill(used_elements.begin(), used_elements.end(), 0);
+            for (COST& c : cost_nodes) c.present_cost = 1.0;
+        }
         bool used(int e) const { return (used_elements[static_cast<uint32_t>(e) >> 6] >> (e & 63)) & 1u; }
         void set_used(int e) { used_elements[static_cast<uint32_t>(e) >> 6] |= uint64_t(1) << (e & 63); }
+
+        void begin_search()
+        {
+            if (reached_stamp.size() != element_count) {
+                reached_stamp.assign(element_count, 0);
+                cost_stamp.assign(element_count, 0);
+                tree_stamp.assign(element_count, 0);
+                predecessor.assign(element_count, -1);
+                path_cost.assign(element_count, 0.0);
+                tree_node.assign(element_count, -1);
+                search = 0;
+            }
+            if (++search == 0) { // wrapped: old stamps could match again
+                std::fill(reached_stamp.begin(), reached_stamp.end(), 0);
+                std::fill(cost_stamp.begin(), cost_stamp.end(), 0);
+                std::fill(tree_stamp.begin(), tree_stamp.end(), 0);
+                search = 1;
+            }
+        }
+        bool reached(int e) const { return reached_stamp[static_cast<uint32_t>(e)] == search; }
+        bool in_tree(int e) const { return tree_stamp[static_cast<uint32_t>(e)] == search; }
+        // An element whose cost this search never wrote counts 0, as a
+        // seeded tree element does.
+        double cost_of_path(int e) const
+        {
+            return cost_stamp[static_cast<uint32_t>(e)] == search ? path_cost[static_cast<uint32_t>(e)] : 0.0;
+        }
+        void set_path_cost(int e, double c)
+        {
+            cost_stamp[static_cast<uint32_t>(e)] = search;
+            path_cost[static_cast<uint32_t>(e)] = c;
+        }
+        void set_predecessor(int e, int from)
+        {
+            reached_stamp[static_cast<uint32_t>(e)] = search;
+            predecessor[static_cast<uint32_t>(e)] = from;
+        }
+        void add_to_tree(int e, int node)
+        {
+            tree_stamp[static_cast<uint32_t>(e)] = search;
+            tree_node[static_cast<uint32_t>(e)] = node;
+        }
+        template <class G>
+        const std::pair<int, int>& coordinates(const G& graph, int e)
+        {
+            if (xy.size() != element_count) {
+                xy.assign(element_count, {0, 0});
+                xy_known.assign(element_count, 0);
+            }
+            const uint32_t u = static_cast<uint32_t>(e);
+            if (!xy_known[u]) {
+                xy[u] = DRUX_ROUTE_GRAPH_TRAITS<G>::get_xy(graph, e);
+                xy_known[u] = 1;
+            }
+            return xy[u];
+        }
     };
 
     // What a run did, for callers that report it (benchmarks, tests).
@@ -150,15 +232,12 @@ public:
     std::optional<FOREST> do_route(const GRAPH& graph, const NETLIST& netlist, RUN_STATS* stats = nullptr) const
     {
         STATE state;
-        state.element_count = TRAITS::element_count(graph);
-        state.used_elements.assign((static_cast<std::size_t>(state.element_count) + 63) / 64, 0);
+        state.init(TRAITS::element_count(graph));
         state.present_factor = cfg_is_on("drux_ignore_congestion", false) ? 0.0 : 1.0;
         const bool ignore = cfg_is_on("drux_ignore_congestion", false);
         uint32_t iteration = 0;
         while (iteration < max_iterations) {
-            state.routed_forest.clear();
-            std::fill(state.used_elements.begin(), state.used_elements.end(), 0);
-            for (auto& kv : state.cost_nodes) kv.second.present_cost = 1.0;
+            state.begin_iteration();
             msg_vdebug_impl(MSG_D_LEVEL_2, "Starting routing iteration %u", iteration);
             const bool converged = perform_routing_iteration(state, graph, netlist);
             if (stats) stats->iterations = iteration + 1;
@@ -223,46 +302,42 @@ public:
     // source when the tree is empty) to the segment's sink.
     std::vector<int> route_segment(STATE& state, const GRAPH& graph, const SEGMENT& segment, const FOREST& tree) const
     {
-        YTL_HASH_LITE<int, int> tree_lookup(static_cast<uint32_t>(tree.get_num_nodes()));
+        state.begin_search();
         for (int id = 0; id < tree.get_num_node_slots(); ++id)
-            if (!tree.is_free_slot(id)) tree_lookup[tree.get_payload(id)] = id;
-        const double source_cost = state.cost_nodes[segment.source].cost();
-        YTL_HASH_LITE<int, double> path_cost;
-        YTL_HASH_LITE<int, int> predecessor;
+            if (!tree.is_free_slot(id)) state.add_to_tree(tree.get_payload(id), id);
+        const double source_cost = state.cost_nodes[static_cast<uint32_t>(segment.source)].cost();
         QUEUE queue;
         if (tree.empty()) {
             queue.push(PRIORITY_QUEUE_NODE{segment.source, source_cost});
         } else {
-            auto it = tree_lookup.find(segment.source);
-            INTERNAL_CHECK(it != tree_lookup.end(), "lookup_it != lookup.end()", FITTER_MODULE_TAG);
-            populate_priority_queue(it->second, tree, source_cost, queue);
+            INTERNAL_CHECK(state.in_tree(segment.source), "lookup_it != lookup.end()", FITTER_MODULE_TAG);
+            populate_priority_queue(state.tree_node[static_cast<uint32_t>(segment.source)], tree, source_cost, queue);
         }
-        path_cost[segment.source] = source_cost;
-        const std::pair<int, int> sink_xy = TRAITS::get_xy(graph, segment.sink);
+        state.set_path_cost(segment.source, source_cost);
+        const std::pair<int, int> sink_xy = state.coordinates(graph, segment.sink);
         while (!queue.empty()) {
             const int from = queue.top().element;
             queue.pop();
             if (from == segment.sink) break;
+            const double from_cost = state.cost_of_path(from);
             TRAITS::for_each_fanout(graph, from, [&](int to) {
                 // The source counts as reached, so no edge back into it can
                 // close a predecessor cycle.
-                if (to == segment.source || predecessor.exists(to) || tree_lookup.exists(to)) return;
-                const double cost = path_cost[from] + state.cost_nodes[to].cost();
-                path_cost[to] = cost;
+                if (to == segment.source || state.reached(to) || state.in_tree(to)) return;
+                const double cost = from_cost + state.cost_nodes[static_cast<uint32_t>(to)].cost();
+                state.set_path_cost(to, cost);
                 if (dump_wavefront) msg_vdebug_impl(MSG_D_LEVEL_2, "Queuing %s cost: %f", std::to_string(to).c_str(), cost);
                 const double penalty = state.used(to) ? state.present_factor + present_increment : 0.0;
-                const std::pair<int, int> xy = TRAITS::get_xy(graph, to);
+                const std::pair<int, int>& xy = state.coordinates(graph, to);
                 const double distance = static_cast<double>(std::abs(xy.first - sink_xy.first) + std::abs(xy.second - sink_xy.second));
                 queue.push(PRIORITY_QUEUE_NODE{to, cost + distance_weight * distance + penalty});
-                predecessor[to] = from;
+                state.set_predecessor(to, from);
             });
         }
-        auto reached = predecessor.find(segment.sink);
-        if (reached == predecessor.end()) throw NO_ROUTE_EXCEPTION(segment);
-        msg_vdebug_impl(MSG_D_LEVEL_2, "Route cost to %d: %f\n", segment.sink, path_cost[segment.sink]);
+        if (!state.reached(segment.sink)) throw NO_ROUTE_EXCEPTION(segment);
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Route cost to %d: %f\n", segment.sink, state.cost_of_path(segment.sink));
         std::vector<int> path{segment.sink};
-        for (auto p = predecessor.find(path.back()); p != predecessor.end(); p = predecessor.find(path.back()))
-            path.push_back(p->second);
+        while (state.reached(path.back())) path.push_back(state.predecessor[static_cast<uint32_t>(path.back())]);
         return path;
     }
 

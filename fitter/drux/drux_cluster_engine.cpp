@@ -1,0 +1,138 @@
+// The greedy clustering engine and the atom filters of its passes.
+#include "h/drux_cluster_engine.h"
+
+#include <algorithm>
+#include "a2c_interface.h"
+#include "h/drux_placer.h"
+#include "h/drux_util.h"
+#include "mem_manager.h"
+#include "msg_internal_error.h"
+
+namespace {
+
+const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
+
+struct CANDIDATE {
+    double score;
+    uint32_t id;
+    CDB_ATOM_NODE* atom;
+};
+
+// Heap order: the highest score on top, equal scores by ascending id, so
+// the order of tries never depends on where atoms lie in memory.
+bool tried_later(const CANDIDATE& a, const CANDIDATE& b)
+{
+    if (a.score != b.score) return a.score < b.score;
+    return a.id > b.id;
+}
+
+// One growth step: the cluster with the first accepted candidate, or
+// nothing when no scored candidate joins. `heap` is reused between steps.
+std::optional<std::pair<DRUX::CLUSTER, CDB_ATOM_NODE*>> grow(const DRUX::CLUSTER& cluster,
+                                                             const DRUX::SCORE_MAP& scores,
+                                                             const DRUX::CLUSTERER& clusterer,
+                                                             std::vector<CANDIDATE>& heap)
+{
+    heap.clear();
+    for (const auto& s : scores) heap.push_back(CANDIDATE{s.second, s.first->get_id(), s.first});
+    std::make_heap(heap.begin(), heap.end(), tried_later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), tried_later);
+        CDB_ATOM_NODE* atom = heap.back().atom;
+        heap.pop_back();
+        std::optional<DRUX::CLUSTER> next = clusterer(cluster, atom);
+        if (next) return std::make_pair(std::move(*next), atom);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace DRUX {
+
+std::vector<CLUSTER> filter_netlist_and_cluster_nodes(CDB_ATOM_NETLIST* netlist, CLUSTER_FILTER filter,
+                                                      CLUSTERER clusterer, CLUSTER_HEURISTIC heuristic, int limit)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    ATOM_SET remaining;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (filter(atom)) remaining.insert(atom);
+    return cluster_nodes(std::move(remaining), std::move(clusterer), std::move(heuristic), limit);
+}
+
+std::vector<CLUSTER> cluster_nodes(ATOM_SET atoms, CLUSTERER clusterer, CLUSTER_HEURISTIC heuristic, int limit)
+{
+    INTERNAL_CHECK(limit >= 1, "limit >= 1", FITTER_MODULE_TAG);
+    std::vector<CLUSTER> result;
+    std::vector<CANDIDATE> heap;
+    while (!atoms.empty()) {
+        CLUSTER cluster;
+        while (static_cast<int>(cluster.size()) < limit && !atoms.empty()) {
+            const SCORE_MAP scores = heuristic(cluster, atoms);
+            if (scores.empty()) {
+                if (cluster.empty()) throw STOP(CLUSTER_NO_CONVERGENCE);
+                break;
+            }
+            auto joined = grow(cluster, scores, clusterer, heap);
+            if (!joined) {
+                if (cluster.empty()) {
+                    DRUX::debug("no remaining atom starts a cluster (%zu remain)", atoms.size());
+                    throw STOP(CLUSTER_NO_CONVERGENCE);
+                }
+                break;
+            }
+            cluster = std::move(joined->first);
+            // A heuristic scores remaining atoms only: what joins was one.
+            INTERNAL_CHECK(atoms.erase(joined->second) == 1, "joined atom was remaining", FITTER_MODULE_TAG);
+        }
+        if (!cluster.empty()) result.push_back(cluster);
+    }
+    return result;
+}
+
+namespace CLUSTER_FILTERS {
+
+CLUSTER_FILTER unplaced_node_in_elem(DEV_ELEMENT_ENUM element, const FITCC_DEVICE* device, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(device != nullptr, "device", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    // The kinds of the sub-elements of the die's first element of the kind:
+    // a compatible kind among them can sit in such an element.
+    std::vector<DEV_ELEMENT_ENUM> inner;
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    const bool present = place->get_num_locations(element) != 0;
+    if (present) {
+        const uint32_t first = place->get_gids_of_type(element).front();
+        for (uint32_t child : place->get_children(first)) {
+            const DEV_ELEMENT_ENUM k = place->get_element_type(child);
+            if (std::find(inner.begin(), inner.end(), k) == inner.end()) inner.push_back(k);
+        }
+    }
+    return [element, device, die, present, inner](const CDB_ATOM_NODE* atom) {
+        if (!atom || atom->is_port()) return false;
+        std::optional<LOCATION> at = LOC_UTIL::get_node_location(atom);
+        if (!at) at = LOC_UTIL::get_assigned_node_location(atom, die);
+        if (at || !present) return false;
+        for (DEV_ELEMENT_ENUM k : device->get_compatible_element_enums(atom->get_wysiwyg_type())) {
+            if (k == element) return true;
+            if (std::find(inner.begin(), inner.end(), k) != inner.end()) return true;
+        }
+        return false;
+    };
+}
+
+bool carry_chain_node(const CDB_ATOM_NODE* atom)
+{
+    const A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    INTERNAL_CHECK(a2c != nullptr, "a2c != nullptr", FITTER_MODULE_TAG);
+    if (!atom) return false;
+    for (int i = 0; i < a2c->get_num_clusters(); ++i)
+        for (const auto& entry : a2c->get_cluster_of_atoms(i))
+            if (entry.first && entry.first->get_id() == atom->get_id()) return true;
+    return false;
+}
+
+bool all_nodes(const CDB_ATOM_NODE*) { return true; }
+
+} // namespace CLUSTER_FILTERS
+} // namespace DRUX
