@@ -193,13 +193,13 @@ bool convert_port(FSAC_RAM_ENABLE_CONVERSION_UTIL* util, CDB_ATOM_NODE* ram, CDB
 
 bool FSAC_RAM_ENABLE_CONVERSION_UTIL::do_wren_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port)
 {
-    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_wren_conversion", ram->get_id(), static_cast<int>(port));
+    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_wren_conversion", ram->get_id(), port);
     return convert_port(this, ram, port, DB_IPORT_PORTAWE);
 }
 
 bool FSAC_RAM_ENABLE_CONVERSION_UTIL::do_rden_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port)
 {
-    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_rden_conversion", ram->get_id(), static_cast<int>(port));
+    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_rden_conversion", ram->get_id(), port);
     return convert_port(this, ram, port, DB_IPORT_PORTBRE);
 }
 
@@ -207,7 +207,7 @@ bool FSAC_RAM_ENABLE_CONVERSION_UTIL::do_rden_conversion(CDB_ATOM_NODE* ram, CDB
 // port is enabled.
 bool FSAC_RAM_ENABLE_CONVERSION_UTIL::do_dual_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port)
 {
-    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_dual_conversion", ram->get_id(), static_cast<int>(port));
+    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_dual_conversion", ram->get_id(), port);
     const uint16_t index = port == CDB_RAM_PORT_A ? 0 : 1;
     const LEVEL ena = level_of(ram, DB_IPORT_ENA, index);
     if (ena == LEVEL::LOW) return true;
