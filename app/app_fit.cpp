@@ -24,6 +24,7 @@
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
 #include "fitcc_incremental_utility.h"
+#include "fsac_utilities.h"
 #include "hdb_option.h"
 #include "gen/host_journal.h"
 #include "rdb/rdb_host.h"
@@ -458,6 +459,12 @@ int run_fit(const OPTIONS& o)
     const bool tepi = CUT_DEV_TEPI_UTIL::is_tepi_device(&cmp, 0);
     stages.run("design processing without a device", flow.without_device);
     stages.run("constraints", [&] { return flow.load_constraints(true); });
+    // The host's RAM enable conversion, with the gates of the utility the
+    // flow installed at start-up, where the family's RAMs need it.
+    FSAC_RAM_ENABLE_CONVERSION_UTIL* ram_enable = FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility();
+    if (stages.ok() && ram_enable && ram_enable->do_any_block_rams_need_netlist_updates(FITCC_ENV::s_env))
+        stages.run("RAM enable conversion",
+                   [&] { return ram_enable->perform_ram_enable_conversion(FITCC_ENV::s_env, nullptr); });
     stages.run("post-plan operations", [&] { return flow.post_plan(false); });
     SNAPSHOTS snapshots(flow, has_preserved_partition());
     if (has_preserved_partition()) stages.run("partition preservation", [&] { return snapshots.start_preservation(); });

@@ -195,6 +195,11 @@ inline constexpr uint16_t DB_MAC_OBSERVABLE_OFFSET = 10000;
 // the input tied to ground.
 inline constexpr int CDB_DISCONNECT_TO_GND = 2;
 
+// The ports of a RAM by number: 0 the write port A, 1 the read port B.
+using CDB_RAM_PORT_ENUM = int;
+inline constexpr CDB_RAM_PORT_ENUM CDB_RAM_PORT_A = 0;
+inline constexpr CDB_RAM_PORT_ENUM CDB_RAM_PORT_B = 1;
+
 // An absent port in the per-port lookups.
 inline constexpr uint16_t CDB_NO_PORT = 0xFFFF;
 

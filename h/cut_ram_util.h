@@ -15,8 +15,6 @@
 
 class DEV_BASIC_INFO;
 
-using CDB_RAM_PORT_ENUM = int;
-
 // The stand-in's RAM parameters, port A at the base and port B one above.
 enum : uint32_t {
     CGA_UINT_RAM_ADDRESS_WIDTH = 2100,

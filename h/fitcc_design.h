@@ -19,6 +19,7 @@ class CDB_ATOM_NODE;
 class CDB_ATOM_ITERM;
 class CDB_ATOM_OTERM;
 class FITCC_ENV;
+class HDB_INSTANCE_NAME;
 
 // A locked location: where a constraint holds an atom, either one site or
 // a rectangle of grid cells.
@@ -259,6 +260,12 @@ public:
     // are the host's and are journaled only.
     // Journal: "FITCC_DESIGN::delete_atom_no_free(id, A, B)".
     void delete_atom_no_free(CDB_ATOM_NODE* atom, bool b1, bool b2);
+    // A new name beside `base` (a sibling in its name space) whose leaf is
+    // base's leaf, "~" and `suffix`, made unique with "~1", "~2", ... when
+    // that is taken. Null for a null base. The flag is the host's and is
+    // journaled only. Journal: "FITCC_DESIGN::create_unique_synthesized_name(PATH, FLAG)".
+    HDB_INSTANCE_NAME* create_unique_synthesized_name(const HDB_INSTANCE_NAME* base, const std::string& suffix,
+                                                      bool flag);
     // Host side: the location assignments changed; they are read again on
     // the next constraint query.
     void reload_location_constraints_on_next_use() { m_constraints_read = false; }

@@ -3,7 +3,11 @@
 // the environment, asked once. It runs the host's independent netlist
 // check (every fanout points back at its source, chains are linked both
 // ways, terms sit in their slots, ids map to atoms, black boxes agree
-// with their boundary atoms) over the netlist and its child netlists.
+// with their boundary atoms, no input driven from another netlist) over
+// the netlist and its child netlists, and checks that every atom's
+// required input is driven, tied or marked as allowed to stay open: the
+// input clock of a clock buffer or gate, the input of an IO buffer, the
+// reference clock of a PLL.
 //
 // Journal and fault injection: "FSAC_NETLIST_CHECK_OP::netlist_is_ok".
 #include <string>

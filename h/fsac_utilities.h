@@ -18,6 +18,7 @@
 #include "host_api.h"
 
 class CDB_ATOM_NODE;
+class FITCC_DESIGN;
 class FITCC_ENV;
 
 // Duplicates atoms for the user's logic-duplication assignments. Released
@@ -53,7 +54,9 @@ public:
     explicit FSAC_LUT_RAM_CONVERSION_UTIL(FITCC_ENV* env);
     // The LUTRAM rules checked before fitting, on the live environment's
     // netlist: a LUTRAM that can be written (its write enable is not tied
-    // off) needs a driven write clock. Journaled; fails by fault injection
+    // off) needs a driven write clock, and every LUTRAM must fit the
+    // LUTRAM sites of the part's MLAB columns (the part has some, and the
+    // contents are no deeper than a site's 32 words). Journaled; fails by fault injection
     // under "FSAC_LUT_RAM_CONVERSION_UTIL::perform_prefit_lutram_netlist_checks".
     static bool perform_prefit_lutram_netlist_checks();
 };
@@ -172,18 +175,73 @@ private:
     int m_mode;
 };
 
-// The RAM enable conversion utility. A library derives its own and
-// installs it (install_utility); the host keeps it in its registry slot.
+// The RAM enable conversion. The block RAMs of the vintrel families (15
+// and 50) run a port's clock only while the port is in use: where a RAM's
+// write and read enables are both driven by logic, the conversion gates
+// the RAM's clock enables with them.
+//   one clock, clock enable driven:  ena[0] = (we | re) & ena[0]   (dual gate)
+//   one clock, clock enable high:    ena[0] = we | re              (OR gate)
+//   own read clock, per port p:      ena[p] = en_p & ena[p]        (AND gate)
+//                                    (en_p itself when ena[p] is high)
+// Each RAM keeps its function. The gates are asked of the installed
+// library object through the factory operations below; the host wires
+// them. The gates take their inputs inverted (the library's masks are
+// written for active-low inputs), so the conversion inverts each input it
+// connects. A converted RAM carries the metadata "RAM_ENABLE_CONVERSION" =
+// "DONE" and is not converted again.
+//
+// A library derives its own and installs it (install_utility); the host
+// keeps it in its registry slot. Journal: "FSAC_RAM_ENABLE_CONVERSION_UTIL::
+// perform_ram_enable_conversion(RESULT)" with one line per converted port
+// ("FSAC_RAM_ENABLE_CONVERSION_UTIL::do_dual_conversion(id, port)", ...).
 class HOST_API FSAC_RAM_ENABLE_CONVERSION_UTIL : public FMAIN_INTERFACE_OBJECT {
 public:
     static FSAC_RAM_ENABLE_CONVERSION_UTIL* get_utility();
     // Deletes the installed utility (nothing when none).
     static void destroy_utility();
 
+    // Converts every RAM of the environment's netlist (child netlists too)
+    // that needs it; the rows of the gates go to `table` (null: a table of
+    // the call's own on the environment, flushed when the call ends). True
+    // on a family whose RAMs need no conversion. False without a netlist,
+    // or when the library gave no gate for a RAM (that RAM stays as it was;
+    // the others are converted).
+    virtual bool perform_ram_enable_conversion(FITCC_ENV* env, FITCC_RDB_TABLE* table);
+    // Whether a RAM of the environment's netlist needs the conversion
+    // (false on families that need none).
+    virtual bool do_any_block_rams_need_netlist_updates(FITCC_ENV* env);
+    // The conversions of one port, each false (and the RAM unchanged) when
+    // the gate it needs is not given.
+    virtual bool do_wren_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port);
+    virtual bool do_rden_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port);
+    virtual bool do_dual_conversion(CDB_ATOM_NODE* ram, CDB_RAM_PORT_ENUM port);
+    // The factories: a new atom next to the RAM, or null when the library
+    // makes none. The host's own answer is none.
+    virtual CDB_ATOM_NODE* create_1_input_inverter_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_2_input_or_gate_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_4_input_or_gate_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_2_input_and_gate_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_dual_gate_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_dff_atom(CDB_ATOM_NODE* ram);
+    virtual CDB_ATOM_NODE* create_dffe_atom(CDB_ATOM_NODE* ram);
+
+    // What the factories read: set for the whole of a conversion (and by
+    // set_conversion_context for a caller that asks for atoms itself),
+    // borrowed, null otherwise.
+    FITCC_ENV* get_env() const { return m_env; }
+    FITCC_DESIGN* get_design() const { return m_design; }
+    FITCC_RDB_TABLE* get_report_table() const { return m_report_table; }
+    void set_conversion_context(FITCC_ENV* env, FITCC_DESIGN* design, FITCC_RDB_TABLE* table);
+
 protected:
     explicit FSAC_RAM_ENABLE_CONVERSION_UTIL(std::string kind) : FMAIN_INTERFACE_OBJECT(std::move(kind)) {}
     // Installs `util`; an internal error while another one is installed.
     static void install_utility(FSAC_RAM_ENABLE_CONVERSION_UTIL* util);
+
+private:
+    FITCC_ENV* m_env = nullptr;
+    FITCC_DESIGN* m_design = nullptr;
+    FITCC_RDB_TABLE* m_report_table = nullptr;
 };
 
 // The physical-design-constraint utility; its effort level grows by one

@@ -10,6 +10,7 @@
 #include "dygr_die_info.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
+#include "hdb_instance_name.h"
 #include "hdb_option.h"
 #include "lblk_lab.h"
 #include "lregion_manager.h"
@@ -280,6 +281,14 @@ void FITCC_DESIGN::delete_atom_no_free(CDB_ATOM_NODE* atom, bool b1, bool b2)
     m_constraints.erase(atom->get_id());
     m_user_locks.erase(atom->get_id());
     m_indexed_netlist = nullptr;
+}
+
+HDB_INSTANCE_NAME* FITCC_DESIGN::create_unique_synthesized_name(const HDB_INSTANCE_NAME* base, const std::string& suffix,
+                                                                bool flag)
+{
+    HOST::journal("FITCC_DESIGN::create_unique_synthesized_name", base ? base->get_string_hpath() : "null", flag);
+    if (base == nullptr || base->get_namespace() == nullptr) return nullptr;
+    return base->get_namespace()->use_unique(base->get_parent(), base->get_leaf_name() + "~" + suffix);
 }
 
 void FITCC_DESIGN::update_atom_info_for_high_fanout_depop()

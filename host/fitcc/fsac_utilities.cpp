@@ -144,27 +144,6 @@ void FITCC_LUT_RAM_UTILITY::destroy_utility()
 
 void FITCC_LUT_RAM_UTILITY::flush_reports() { HOST::journal("FITCC_LUT_RAM_UTILITY::flush_reports", m_mode); }
 
-// ---- RAM enable conversion utility --------------------------------------------------
-
-FSAC_RAM_ENABLE_CONVERSION_UTIL* FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility()
-{
-    return FMAIN_ENV::get_ram_enable_conversion_util();
-}
-
-void FSAC_RAM_ENABLE_CONVERSION_UTIL::destroy_utility()
-{
-    HOST::journal("FSAC_RAM_ENABLE_CONVERSION_UTIL::destroy_utility");
-    delete FMAIN_ENV::get_ram_enable_conversion_util();
-}
-
-void FSAC_RAM_ENABLE_CONVERSION_UTIL::install_utility(FSAC_RAM_ENABLE_CONVERSION_UTIL* util)
-{
-    FSAC_RAM_ENABLE_CONVERSION_UTIL* held = FMAIN_ENV::get_ram_enable_conversion_util();
-    if (held && held != util)
-        INTERNAL_FAIL("FSAC_RAM_ENABLE_CONVERSION_UTIL::get_utility() == NULL", "HOST");
-    FMAIN_ENV::set_ram_enable_conversion_util(util);
-}
-
 // ---- the rest ------------------------------------------------------------------------
 
 FITCC_PDC_UTILITY::FITCC_PDC_UTILITY() : FMAIN_INTERFACE_OBJECT("FITCC_PDC_UTILITY") {}
