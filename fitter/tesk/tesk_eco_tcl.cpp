@@ -3,11 +3,13 @@
 //
 // Every handler parses its words first; the ECO work behind the commands
 // arrives with the ECO engine, so until then a parsed call answers
-// "<command>: not available in this build". The exception is the tap flow
-// that the fitter's finalize stage runs, `eco vistrel_fitter_flow`.
+// "<command>: not available in this build". The exceptions are the tap flow
+// that the fitter's finalize stage runs, `eco vistrel_fitter_flow`, and the
+// sub-commands of the dispatcher, which `eco` hands on.
 #include <cstring>
 #include <memory>
 #include "fitcc_env.h"
+#include "h/tesk_eco_vcm.h"
 #include "h/tesk_eco_vistrel.h"
 #include "h/tesk_tcl_frame.h"
 #include "ktcl.h"
@@ -75,6 +77,15 @@ int vistrel_fitter_flow(Tcl_Interp* interp)
     return TCL_OK;
 }
 
+// The words `eco` runs itself (besides help and the tap flow), whose work
+// has not landed yet.
+const char* const k_eco_mode_words[] = {
+    "load_design", "init_design", "commit_design", "unload_design", "check_design_loaded",
+    "write_report", "dump_routing", "debug_dump", "set_ini_off", "set_ini_on", "check_netlist", "check_placement",
+    "check_netlist_and_placement", "process_script", "tried_vell_recompile_fitter_flow", "full_update_timing", "update_timing", "begin_report_timing",
+    "end_report_timing",
+};
+
 } // namespace
 
 // ---- ::orvane::eco ----------------------------------------------------------
@@ -112,7 +123,21 @@ int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (status != TCL_OK || stop) return status;
     const char* command = args.get_one_arg_pos_option(TESK_AUTO_ARGUMENT_COMMAND);
     // ECO-mode sub-commands are recognised here, in their fixed order, as
-    // the engine lands; every other word will go to the dispatcher.
+    // the engine lands; every other word goes to the dispatcher.
+    if (std::strcmp(command, "help") == 0) {
+        TESK_ECO_VCM::process_command(command, interp, args);
+        return TCL_OK;
+    }
     if (std::strcmp(command, "vistrel_fitter_flow") == 0) return vistrel_fitter_flow(interp);
-    return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    for (const char* own : k_eco_mode_words)
+        if (std::strcmp(command, own) == 0) return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    // Until design loading lands, a fitter environment stands for a loaded
+    // design.
+    if (FITCC_ENV::s_env == nullptr) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "check_design_loaded: 0");
+        return TCL_ERROR;
+    }
+    if (TESK_ECO_VCM::process_command(command, interp, args) == 0)
+        msg_vdebug_impl(MSG_D_LEVEL_2, "ECO command failed: %s", command);
+    return TCL_OK;
 }
