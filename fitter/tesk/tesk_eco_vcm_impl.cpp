@@ -60,6 +60,34 @@ std::vector<CDB_ATOM_NODE*> modified_atoms()
     return atoms;
 }
 
+// An undriven input that reads a fixed value by the port's own rule (clock
+// enables and read enables high, clears, presets and loads low, dedicated
+// chain inputs their chain's start), or one the design marks as allowed to
+// stay open: every register carries these ports, used or not.
+bool is_open_by_intent(const CDB_ATOM_ITERM* t)
+{
+    if (t->may_stay_unconnected()) return true;
+    switch (t->get_port_type()) {
+    case DB_IPORT_OE:
+    case DB_IPORT_CIN:
+    case DB_IPORT_SHAREIN:
+    case DB_IPORT_ACLR:
+    case DB_IPORT_ENA:
+    case DB_IPORT_CASCIN:
+    case DB_IPORT_SCLR:
+    case DB_IPORT_SLOAD:
+    case DB_IPORT_SDATA:
+    case DB_IPORT_PORTAWE:
+    case DB_IPORT_APRESET:
+    case DB_IPORT_ACLR1:
+    case DB_IPORT_PORTBRE:
+    case DB_IPORT_SCANIN:
+    case DB_IPORT_CHAININ:
+    case DB_IPORT_MAC_CHAININ: return true;
+    default: return false;
+    }
+}
+
 std::string short_name(const CDB_ATOM_NODE* atom)
 {
     const HDB_INSTANCE_NAME* name = atom->get_instance_name();
@@ -220,9 +248,10 @@ std::vector<CDB_ATOM_NODE*> TESK_ECO_VCM::get_unconnected_atoms()
     std::vector<CDB_ATOM_NODE*> out;
     for (CDB_ATOM_NODE* a : modified_atoms()) {
         bool unconnected = false;
-        // A tie to VCC or GND drives its input too.
+        // A tie to VCC or GND drives its input too, and an input left open
+        // on purpose is no fault.
         for (CDB_ATOM_ITERM* t : a->iterms())
-            if (t->get_source(CDB_TRAVERSE::FLATTEN) == nullptr && !t->is_tied()) {
+            if (t->get_source(CDB_TRAVERSE::FLATTEN) == nullptr && !t->is_tied() && !is_open_by_intent(t)) {
                 unconnected = true;
                 break;
             }

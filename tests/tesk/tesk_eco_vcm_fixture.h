@@ -2,7 +2,7 @@
 // A design in ECO mode for the tests of the sub-command language: a fitter
 // environment on a design (the small one, or crc32 placed and routed on the
 // default part with pipeline-register sites), the design's current snapshot
-// set, the name translator filled, and the `eco` command in the host's
+// set, ECO mode entered (`eco init_design`), and the `eco` command in the host's
 // interpreter. eval() runs `eco` text; saved() is the whole netlist,
 // placement and routing as text, to compare states byte for byte.
 #include <gtest/gtest.h>
@@ -44,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        // ECO mode outlives a test otherwise (its marker is the library's).
+        eco({"unload_design"});
         TESK_ECO_VCM::tear_down();
         if (TESK_ECO_TRANSLATOR::has_maps()) TESK_ECO_TRANSLATOR::destroy();
         m_env.reset();
@@ -75,7 +77,8 @@ protected:
     void enter(const std::string& snapshot)
     {
         YHD_ROOT::get()->get_design("")->set_snapshot_name(snapshot);
-        TESK_ECO_TRANSLATOR::init();
+        // ECO mode on the environment: the marker and the name translator.
+        ASSERT_EQ(eco({"init_design"}), TCL_OK) << result();
         HOST::journal_clear();
     }
 

@@ -193,7 +193,8 @@ TEST_F(TeskPackages, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
     load_all();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
-        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "commit_design");
+        // For `eco`, a mode word whose work has not landed (ECO scripts).
+        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "process_script");
         if (std::string(c.package) != "fitter_utilities") {
             EXPECT_EQ(eval_words(call), TCL_ERROR);
             EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
@@ -221,9 +222,9 @@ TEST_F(TeskPackages, TheTapFlowOfTheFinalizeStageAnswersOkWithItsVerdict)
     for (const char* other : {"eco vistrel", "eco VISTREL_FITTER_FLOW"}) {
         EXPECT_EQ(eval(other), TCL_ERROR) << other;
     }
-    // The design-level words of `eco` come later.
+    // Without a design or project, loading one fails with the host's reason.
     EXPECT_EQ(eval("eco load_design routed"), TCL_ERROR);
-    EXPECT_EQ(result(), "eco: not available in this build");
+    EXPECT_EQ(result().find("create_fitter_netlist: no project is open"), 0u) << result();
 }
 
 TEST_F(TeskPackages, UnloadingAPackageRemovesItsCommandsAndLoadingBringsThemBack)

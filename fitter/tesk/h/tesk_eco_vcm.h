@@ -131,8 +131,10 @@ public:
     // Deletes the wrapper, when there is one (at unload and after timing
     // updates).
     static void tear_down();
-    // Modified atoms with an undriven valid input or an output without
-    // fanout, in the engine's order.
+    // Modified atoms with an undriven input or an output without fanout,
+    // in the engine's order. Inputs tied to a constant, inputs the design
+    // lets stay open and control or chain inputs that read a fixed value
+    // while undriven (enables, clears, presets, loads) do not count.
     static std::vector<CDB_ATOM_NODE*> get_unconnected_atoms();
     // Modified atoms without a location (ports and black boxes left out).
     static std::vector<CDB_ATOM_NODE*> get_unplaced_atoms();
