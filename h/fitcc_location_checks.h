@@ -8,6 +8,10 @@
 // on the current device with the logic-block rule (h/lblk_lab.h). A
 // constraint that names no site of the device, or a site of another kind,
 // is a problem: it is printed as one line and the check answers false.
+// The DSP check also answers false when the DSP atoms outnumber the part's
+// DSP sites (one site each), at every stage after the merges: not at
+// "first", nor at "last" while "use_physical_mac_merge" is on (the placer
+// runs that merge later).
 // Journaled as "<CLASS>::check_legality(...)"; the verdicts fail by fault
 // injection under that name.
 #include <string>

@@ -1,5 +1,6 @@
-// The placement-aware DSP merge: collection, grouping and pairing, and the
-// two debug dumps. Where the floorplan merge places multiply blocks
+// The placement-aware DSP merge: collection, grouping and pairing, column
+// placement, the floorplan checks, spreading and the merges, and the two
+// debug dumps. Where the floorplan merge places multiply blocks
 // first-fit in a fixed order, this one starts from the prior placement the
 // host left in every atom: compatible blocks in the same DSP column at
 // nearby rows are paired, so that a pair shares one site near where the
@@ -10,7 +11,9 @@
 // compatible groups (each sorted by column and row); make_mergeable_pairs
 // cuts every group into column runs, pairs row neighbours (an odd run
 // leaves the member single whose absence keeps the pairs tightest) and
-// sorts the entries so that the least free are placed first.
+// sorts the entries so that the least free are placed first;
+// do_transformation places them outward from their prior rows, checks the
+// floorplan, splits far-apart sharers and merges what still shares a site.
 #include "h/korva_mac_merge_physical_op.h"
 
 #include <algorithm>
@@ -21,24 +24,31 @@
 #include <numeric>
 #include <string>
 #include "cfg.h"
+#include "cut_atom_dumper.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
+#include "fitcc_location_checks.h"
 #include "fitter_files.h"
+#include "gen_profile_bins.h"
 #include "h/korva_mac_merge_util_kd.h"
 #include "h/korva_mac_merge_util_kf.h"
 #include "h/korva_mac_merge_util_km.h"
+#include "h/korva_msgs.h"
 #include "hdb_instance_name.h"
 #include "mem_manager.h"
 #include "msg_base.h"
 #include "msg_internal_error.h"
+#include "msg_location.h"
 
 namespace {
 const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
 
 const char* const INFO_FILE = "korva_physical_mac_merge_info.echo";
 const char* const PLACEMENT_FILE = "korva_physical_mac_placement_dump.echo";
+const char* const PRE_MERGE_FILE = "korva_physical_mac_pre_merge.echo";
+const char* const POST_MERGE_FILE = "korva_physical_mac_post_merge.echo";
 
 // Chain inputs, in the order the walk tries them.
 const DB_INPUT_PORT_TYPE CHAIN_INPUTS[] = {DB_IPORT_SCANIN, DB_IPORT_MAC_CHAININ, DB_IPORT_CIN};
@@ -528,6 +538,379 @@ void KORVA_MAC_MERGE_PHYSICAL_OP::sort_merging_pairs()
 }
 
 // ---------------------------------------------------------------------
+// The transformation
+// ---------------------------------------------------------------------
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::do_transformation()
+{
+    const GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "Physical DSP merging op: main");
+    if (!m_enabled) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Physical DSP merging disabled");
+        return true;
+    }
+    msg_vdebug_impl(MSG_D_LEVEL_2, "KORVA_MAC_MERGE_PHYSICAL: Performing Physical MAC Merging.");
+    CUT_ATOM_DUMPER dumper(m_env->get_chip_db_entry());
+    if (m_debug) dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(PRE_MERGE_FILE)), true);
+
+    int used = 0;
+    if (m_num_dsp_locations == 0) return true;
+    bool ok = gather_mac_info();
+    if (m_mac_atom_info.empty()) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "No MAC atom. Skipping physical DSP merging.");
+        return true;
+    }
+    if (ok) ok = make_mergeable_pairs() && trial_placement();
+    if (ok) ok = check_floorplan(used);
+
+    // Packing for density keeps every shared site, unless a threshold
+    // names the distance beyond which sharers are split anyway.
+    const bool density = cfg_is_on("korva_mac_merge_for_density", false);
+    if (ok && !(density && m_distance_threshold < 0)) spread_overlap_macs(used);
+    if (m_debug) dump_debug_info_to_file();
+
+    const bool result = ok && perform_merges();
+    msg_vdebug_impl(MSG_D_LEVEL_2,
+                    "KORVA_MAC_PHYSICAL_MERGE: Using %d DSP blocks whereas the total number of DSPs coming in is %d.",
+                    used, static_cast<int>(m_mac_atom_info.size()));
+    if (m_debug) dumper.dump_current_atom_netlist(FIO_PATH(FITTER_FILES::output_file_path(POST_MERGE_FILE)), true);
+    if (m_debug_verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "Whole operation is %d", result ? 1 : 0);
+    if (!result) return false;
+
+    if (!cfg_is_on("korva_mac_location_check_skip", false)) {
+        FITCC_MAC_LOCATION_CHECK check(m_env, "physical");
+        if (!check.work(true)) msg_vdebug_impl(MSG_D_LEVEL_2, "MAC_LOCATION_CHECK after Physical DSP Merging failed");
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------
+// Column placement
+// ---------------------------------------------------------------------
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::is_legal(const KORVA_MAC_MERGE_NODE& node, int x, int y, bool exclusive) const
+{
+    const KORVA_MAC_BOX& box = node.location_constraint;
+    if (box.is_valid() && (x < box.get_min_point()[0] || x > box.get_max_point()[0] || y < box.get_min_point()[1] ||
+                           y > box.get_max_point()[1]))
+        return false;
+    if (node.pmr_id != -1 && !is_dsp_location_in_pmr(x, y, node.pmr_id)) return false;
+    const KORVA_MAC_MERGE_FLOORPLAN_CELL& cell =
+        m_dsp_floorplan[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+    if (cell.first == -1) return true;
+    if (exclusive || cell.second != -1) return false;
+    return compatible(node, node_at(cell.first));
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::find_placement_in_column(int x, const KORVA_MAC_MERGE_INDEX_PAIR& entry,
+                                                            bool exclusive)
+{
+    INTERNAL_CHECK(x >= 0 && x < static_cast<int>(m_dsp_floorplan.size()) &&
+                       !m_dsp_floorplan[static_cast<std::size_t>(x)].empty(),
+                   "!m_dsp_floorplan[dsp_column_index].empty()", FITTER_MODULE_TAG);
+    std::vector<KORVA_MAC_MERGE_FLOORPLAN_CELL>& column = m_dsp_floorplan[static_cast<std::size_t>(x)];
+    KORVA_MAC_MERGE_NODE& a = node_at(entry.first);
+    KORVA_MAC_MERGE_NODE* b = entry.second == -1 ? nullptr : &node_at(entry.second);
+
+    auto try_row = [&](int y) {
+        KORVA_MAC_MERGE_FLOORPLAN_CELL& cell = column[static_cast<std::size_t>(y)];
+        if (!cell.is_dsp) return false;
+        if (!b) {
+            if (!is_legal(a, x, y, exclusive)) return false;
+            if (cell.first == -1) {
+                cell.first = a.index;
+                if (m_debug_verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "Placing mac %d", atom_id(a.atom));
+            } else {
+                cell.second = a.index;
+                if (m_debug_verbose) msg_vdebug_impl(MSG_D_LEVEL_2, "Placing mac %d with some other dsp", atom_id(a.atom));
+            }
+            a.placed = true;
+            return true;
+        }
+        if (cell.first != -1 || !is_legal(a, x, y, false) || !is_legal(*b, x, y, false)) return false;
+        cell.first = a.index;
+        cell.second = b->index;
+        a.placed = b->placed = true;
+        if (m_debug_verbose)
+            msg_vdebug_impl(MSG_D_LEVEL_2, "Placing mac %d and mac %d", atom_id(a.atom), atom_id(b->atom));
+        return true;
+    };
+    // Outward from the prior row; at equal distance the lower row first.
+    const long y0 = a.apl_y;
+    for (long d = 0;; ++d) {
+        const long below = y0 - d, above = y0 + d;
+        if (below < 0 && above >= m_num_rows) return false;
+        if (below >= 0 && below < m_num_rows && try_row(static_cast<int>(below))) return true;
+        if (d > 0 && above >= 0 && above < m_num_rows && try_row(static_cast<int>(above))) return true;
+    }
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::find_placement_without_apl_info(const KORVA_MAC_MERGE_INDEX_PAIR& entry,
+                                                                   bool exclusive)
+{
+    for (std::size_t x = 0; x < m_dsp_floorplan.size(); ++x)
+        if (!m_dsp_floorplan[x].empty() && find_placement_in_column(static_cast<int>(x), entry, exclusive)) return true;
+    return false;
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::find_placement_for_given_mac(KORVA_MAC_MERGE_NODE& node, bool exclusive)
+{
+    const int x = find_closest_dsp_column(node.apl_x);
+    INTERNAL_CHECK(!m_dsp_floorplan[static_cast<std::size_t>(x)].empty(), "!m_dsp_floorplan[dsp_column_index].empty()",
+                   FITTER_MODULE_TAG);
+    const KORVA_MAC_MERGE_INDEX_PAIR entry{node.index, -1};
+    if (find_placement_in_column(x, entry, exclusive)) return true;
+    if (m_debug_verbose)
+        msg_vdebug_impl(MSG_D_LEVEL_2, "NOTICE: Can't find placement in its apl dsp column. MAC=%d", atom_id(node.atom));
+    return find_placement_without_apl_info(entry, exclusive);
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::find_placement_for_given_pair(const KORVA_MAC_MERGE_INDEX_PAIR& entry)
+{
+    KORVA_MAC_MERGE_NODE& a = node_at(entry.first);
+    KORVA_MAC_MERGE_NODE& b = node_at(entry.second);
+    const bool kept_apart = a.location_constraint.is_valid() && b.location_constraint.is_valid() &&
+                            !has_bbox_overlap(a.location_constraint, b.location_constraint);
+    if (compatible(a, b) && !kept_apart) {
+        const int x = find_closest_dsp_column(a.apl_x);
+        if (find_placement_in_column(x, entry, false) || find_placement_without_apl_info(entry, false)) return true;
+    }
+    // As two singles, each possibly beside some other compatible MAC.
+    if (!find_placement_for_given_mac(a, false)) return false;
+    return find_placement_for_given_mac(b, false);
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::trial_placement()
+{
+    bool all = true;
+    for (const KORVA_MAC_MERGE_INDEX_PAIR& entry : m_merging_pairs) {
+        const bool placed = entry.second == -1 ? find_placement_for_given_mac(node_at(entry.first), false)
+                                               : find_placement_for_given_pair(entry);
+        all = all && placed;
+    }
+    if (!all) print_user_nofit_message();
+    return all;
+}
+
+// ---------------------------------------------------------------------
+// Floorplan checks and no-fit messages
+// ---------------------------------------------------------------------
+
+std::string KORVA_MAC_MERGE_PHYSICAL_OP::region_name(int pmr_id) const
+{
+    const FMAIN_XACTO_REGION_LIST* regions = m_env->get_xacto_region_list();
+    const FMAIN_XACTO_REGION* region = regions ? regions->get_xr(pmr_id) : nullptr;
+    return region ? region->name : std::string();
+}
+
+template <class MATCH>
+void KORVA_MAC_MERGE_PHYSICAL_OP::add_node_list(MSG_POST* msg, MATCH match) const
+{
+    int count = 0;
+    for (const KORVA_MAC_MERGE_NODE& n : m_mac_atom_info) {
+        if (!match(n)) continue;
+        ++count;
+        if (count <= m_max_dsps_to_list) msg->add_sub_message(MSG_KORVA::I::FSV_ATOM_NAME(atom_name(n.atom)));
+    }
+    if (count > m_max_dsps_to_list)
+        msg->add_sub_message(MSG_KORVA::I::FSV_ATOM_NAMES_OMITTED(count - std::max(m_max_dsps_to_list, 0)));
+}
+
+void KORVA_MAC_MERGE_PHYSICAL_OP::add_region_location_list(MSG_POST* msg, int pmr_id, const char* title) const
+{
+    const std::string name = region_name(pmr_id);
+    const std::string heading = std::string(title) + "\"" + name + "\"";
+    auto* list = new MSG_GEN_LOC_NODE_LIST(heading.c_str());
+    for (const KORVA_MAC_BOX& b : m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)])
+        list->add_gen_loc_obj(new MSG_GEN_LOC_CHIP_AREA(b.get_min_point()[0], b.get_min_point()[1],
+                                                        b.get_max_point()[0], b.get_max_point()[1]));
+    msg_add_gen_loc_obj_to_msg(msg, list);
+    msg->add_sub_message(MSG_KORVA::I::FSV_LOCATE_DSP_BLOCKS_IN_PMR(name));
+}
+
+void KORVA_MAC_MERGE_PHYSICAL_OP::print_user_nofit_message()
+{
+    int unplaced = 0;
+    for (const KORVA_MAC_MERGE_NODE& n : m_mac_atom_info) unplaced += n.placed ? 0 : 1;
+    INTERNAL_CHECK(unplaced > 0, "num_unplaced_macs > 0", FITTER_MODULE_TAG);
+    MSG_POST* msg = MSG_KORVA::E::FSV_MAC_COULD_NOT_PLACE_MACS(unplaced);
+    add_node_list(msg, [](const KORVA_MAC_MERGE_NODE& n) { return !n.placed; });
+    msg_post(msg, nullptr);
+}
+
+void KORVA_MAC_MERGE_PHYSICAL_OP::get_pmr_dsp_capacity(int pmr_id, int& capacity, int& longest) const
+{
+    INTERNAL_CHECK(pmr_id >= 0 && pmr_id < static_cast<int>(m_pmr_dsp_bboxes.size()),
+                   "pmr_id >= 0 && pmr_id < m_pmr_dsp_bboxes.size()", FITTER_MODULE_TAG);
+    capacity = 0;
+    longest = 0;
+    const int h = m_dsp_site_height;
+    for (const KORVA_MAC_BOX& box : m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)]) {
+        for (unsigned idim = 0; idim < 2; ++idim)
+            INTERNAL_CHECK(box.get_max_point().at(idim) >= box.get_min_point().at(idim),
+                           "m_max_point.at(idim) >= m_min_point.at(idim)", FITTER_MODULE_TAG);
+        INTERNAL_CHECK(box.get_width(0) == 1, "bbox.get_width(0) == 1", FITTER_MODULE_TAG);
+        const int ymin = box.get_min_point()[1];
+        const int rows = box.get_max_point()[1] - ymin + 1;
+        const int n = h <= 1 ? rows : (h - 1 + rows - (ymin % h)) / h;
+        capacity += n;
+        longest = std::max(longest, n);
+    }
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::is_dsp_location_in_pmr(int x, int y, int pmr_id) const
+{
+    INTERNAL_CHECK(pmr_id >= 0 && pmr_id < static_cast<int>(m_pmr_dsp_bboxes.size()),
+                   "pmr_id >= 0 && pmr_id < m_pmr_dsp_bboxes.size()", FITTER_MODULE_TAG);
+    for (const KORVA_MAC_BOX& b : m_pmr_dsp_bboxes[static_cast<std::size_t>(pmr_id)])
+        if (b.get_min_point()[0] <= x && x <= b.get_max_point()[0] && b.get_min_point()[1] <= y &&
+            y <= b.get_max_point()[1])
+            return true;
+    return false;
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::check_floorplan(int& used)
+{
+    const FMAIN_XACTO_REGION_LIST* regions = m_env->get_xacto_region_list();
+    const int num_regions = regions ? regions->get_num_xacto_regions() : 0;
+    std::vector<int> pmr_used(static_cast<std::size_t>(num_regions), 0);
+    std::vector<int> pmr_capacity(static_cast<std::size_t>(num_regions), -1);
+    std::vector<int> pmr_longest(static_cast<std::size_t>(num_regions), -1);
+    std::vector<int> chain_length(static_cast<std::size_t>(m_num_chains), 0);
+    std::vector<int> chain_region(static_cast<std::size_t>(m_num_chains), -1);
+
+    used = 0;
+    double usage = 0.0;
+    for (const std::vector<KORVA_MAC_MERGE_FLOORPLAN_CELL>& column : m_dsp_floorplan) {
+        for (const KORVA_MAC_MERGE_FLOORPLAN_CELL& cell : column) {
+            if (!cell.is_dsp) continue;
+            if (cell.first != -1) {
+                const KORVA_MAC_MERGE_NODE& m = node_at(cell.first);
+                ++used;
+                usage += m_merge_util->get_usage_estimation(m.atom);
+                if (m.chain_id != -1) ++chain_length[static_cast<std::size_t>(m.chain_id)];
+                const int r = m.pmr_id;
+                if (r >= 0 && r < num_regions) {
+                    const std::size_t ri = static_cast<std::size_t>(r);
+                    ++pmr_used[ri];
+                    if (pmr_capacity[ri] == -1) get_pmr_dsp_capacity(r, pmr_capacity[ri], pmr_longest[ri]);
+                    if (m.chain_id != -1) {
+                        int& cr = chain_region[static_cast<std::size_t>(m.chain_id)];
+                        if (cr == -1) cr = r;
+                        else if (cr != r) cr = -2;
+                    }
+                }
+            }
+            // The second MAC of a shared site counts for neither chains nor regions.
+            if (cell.second != -1) usage += m_merge_util->get_usage_estimation(node_at(cell.second).atom);
+        }
+    }
+
+    // Only the grid height bounds a chain here; the address-register row
+    // plays no part in this merge.
+    const int max_chain = m_num_rows / std::max(m_dsp_site_height, 1);
+    bool ok = true;
+    for (int c = 0; c < m_num_chains && ok; ++c) {
+        const int length = chain_length[static_cast<std::size_t>(c)];
+        const int region = chain_region[static_cast<std::size_t>(c)];
+        auto in_chain = [c](const KORVA_MAC_MERGE_NODE& n) { return n.chain_id == c; };
+        if (length > max_chain) {
+            MSG_POST* msg = MSG_KORVA::E::FSV_MAC_CHAIN_LENGTH_TOO_LONG(length, max_chain);
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+            ok = false;
+        } else if (region == -2) {
+            MSG_POST* msg = MSG_KORVA::W::FSV_MAC_CHAIN_SPANS_MULTIPLE_PMR(length);
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+        } else if (region >= 0 && pmr_longest[static_cast<std::size_t>(region)] < length) {
+            MSG_POST* msg = MSG_KORVA::E::FSV_MAC_CHAIN_TOO_LONG_FOR_PMR(length, region_name(region),
+                                                                         pmr_longest[static_cast<std::size_t>(region)]);
+            add_region_location_list(msg, region, "DSP locations in Perimark region ");
+            add_node_list(msg, in_chain);
+            msg_post(msg, nullptr);
+            ok = false;
+        }
+    }
+
+    // The error names the pair of the test that failed: the sites against
+    // the location count (which the cap may lower), else the usage against
+    // the virtual count.
+    const bool too_many_sites = used > m_num_dsp_locations;
+    if (too_many_sites || usage > static_cast<double>(m_num_virtual_dsps)) {
+        const int shown = too_many_sites ? used : static_cast<int>(std::ceil(usage));
+        const int available = too_many_sites ? m_num_dsp_locations : m_num_virtual_dsps;
+        msg_vdebug_impl(MSG_D_LEVEL_2, "Error: design uses too many MAC blocks (even after merging): %d of %d", shown,
+                        available);
+        msg_post(MSG_KORVA::E::FSV_MAC_TOO_MANY_MAC_BLOCKS(shown, available), nullptr);
+        ok = false;
+    }
+    if (!ok || num_regions == 0) return ok;
+
+    for (int r = 0; r < num_regions; ++r) {
+        const std::size_t ri = static_cast<std::size_t>(r);
+        if (pmr_used[ri] < 1) continue;
+        INTERNAL_CHECK(pmr_capacity[ri] >= 0, "pmr_dsp_capacity[i] >= 0", FITTER_MODULE_TAG);
+        if (pmr_used[ri] <= pmr_capacity[ri]) continue;
+        MSG_POST* msg = MSG_KORVA::E::FSV_MAC_TOO_MANY_DSPS_IN_PMR(pmr_used[ri], region_name(r), pmr_capacity[ri]);
+        add_region_location_list(msg, r, "DSP locations in PMR ");
+        add_node_list(msg, [r](const KORVA_MAC_MERGE_NODE& n) { return n.pmr_id == r; });
+        msg_post(msg, nullptr);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------
+// Spreading and merging
+// ---------------------------------------------------------------------
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::spread_overlap_macs(int& used)
+{
+    if (m_dsp_floorplan.empty()) return true;
+    for (std::size_t x = 0; x < m_dsp_floorplan.size(); ++x) {
+        for (std::size_t y = 0; y < m_dsp_floorplan[x].size(); ++y) {
+            // Tested before every split, so the sites in use never pass the
+            // sites allowed.
+            if (used >= m_num_dsp_locations) return true;
+            KORVA_MAC_MERGE_FLOORPLAN_CELL& cell = m_dsp_floorplan[x][y];
+            if (!cell.is_dsp || cell.first == -1 || cell.second == -1) continue;
+            KORVA_MAC_MERGE_NODE& first = node_at(cell.first);
+            KORVA_MAC_MERGE_NODE& second = node_at(cell.second);
+            if (first.chain_id != -1) continue;
+            const int distance = std::abs(second.apl_y - first.apl_y) + std::abs(second.apl_x - first.apl_x);
+            if (distance <= m_distance_threshold) continue;
+            // Either MAC moves to an empty site; when neither can, the site
+            // stays shared.
+            if (find_placement_for_given_mac(second, true)) {
+                cell.second = -1;
+                ++used;
+            } else if (find_placement_for_given_mac(first, true)) {
+                cell.first = cell.second;
+                cell.second = -1;
+                ++used;
+            }
+        }
+    }
+    return true;
+}
+
+bool KORVA_MAC_MERGE_PHYSICAL_OP::perform_merges()
+{
+    for (const std::vector<KORVA_MAC_MERGE_FLOORPLAN_CELL>& column : m_dsp_floorplan) {
+        for (const KORVA_MAC_MERGE_FLOORPLAN_CELL& cell : column) {
+            if (!cell.is_dsp || cell.first == -1 || cell.second == -1) continue;
+            const KORVA_MAC_MERGE_NODE& a = node_at(cell.first);
+            const KORVA_MAC_MERGE_NODE& b = node_at(cell.second);
+            if (m_debug) msg_vdebug_impl(MSG_D_LEVEL_2, "Merging MAC %d and MAC %d", atom_id(a.atom), atom_id(b.atom));
+            std::vector<CDB_ATOM_NODE*> atoms = {a.atom, b.atom};
+            const bool result = m_merge_util->merge_mac_atoms(&atoms, static_cast<CDB_MAC_MODE_ENUM>(a.mode));
+            INTERNAL_CHECK(result, "result", FITTER_MODULE_TAG);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------
 // Debug dumps
 // ---------------------------------------------------------------------
 
@@ -648,6 +1031,12 @@ void KORVA_MAC_MERGE_PHYSICAL_OP::print_constraints_on_atom_for_debug(CDB_ATOM_N
 KORVA_MAC_MERGE_PHYSICAL_OP* korva_mac_merge_physical_op_new(FITCC_ENV* env)
 {
     return new KORVA_MAC_MERGE_PHYSICAL_OP(env);
+}
+
+bool korva_mac_merge_physical_op_do_transformation(KORVA_MAC_MERGE_PHYSICAL_OP* op)
+{
+    INTERNAL_CHECK(op != nullptr, "op != nullptr", FITTER_MODULE_TAG);
+    return op->do_transformation();
 }
 
 void korva_mac_merge_physical_op_delete(KORVA_MAC_MERGE_PHYSICAL_OP* op) { delete op; }

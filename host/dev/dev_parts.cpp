@@ -97,7 +97,7 @@ DEV_PART_CAPACITY dev_part_capacity(const DEV_PART_DEF& part)
         switch (dev_column_kind(part, x)) {
         case COL_LAB: c.labs += rows - empty; break;
         case COL_MLAB: c.mlabs += rows - empty; break;
-        case COL_DSP: c.dsps += rows / DEV_DSP_HEIGHT; break;
+        case COL_DSP: c.dsps += rows / part.dsp_height; break;
         case COL_RAM: c.rams += rows / DEV_RAM_HEIGHT * part.ram_sites; break;
         default: break;
         }

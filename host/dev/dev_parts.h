@@ -40,6 +40,7 @@ struct DEV_PART_DEF {
     unsigned io_sides = DEV_IO_ALL_SIDES;   // edge tiles of the other sides are empty
     bool corner_plls = true;                // a PLL in each corner, or empty corners
     int ram_sites = 1;                      // RAM sites per RAM block, all at the block's grid point
+    int dsp_height = 4;                     // rows of a DSP block (DEV_DSP_HEIGHT on a listed part)
     const DEV_TEST_DEVICE_DESC* test = nullptr;   // the description of a test device; null for a listed part
 };
 

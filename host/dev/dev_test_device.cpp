@@ -137,6 +137,7 @@ DEV_TEST_DEVICE_DESC normalised(const DEV_TEST_DEVICE_DESC& in, std::string& err
     }
     if (s.io_sides > DEV_IO_ALL_SIDES) error = who + ": IO sides " + std::to_string(s.io_sides) + " name sides that do not exist";
     else if (s.ram_sites < 1 || s.ram_sites > 4) error = who + ": " + std::to_string(s.ram_sites) + " RAM sites per block (1 to 4)";
+    else if (s.dsp_height < 1 || s.dsp_height > 8) error = who + ": DSP blocks of " + std::to_string(s.dsp_height) + " rows (1 to 8)";
     else if (s.speed_grade != 6 && s.speed_grade != 12) error = who + ": speed grade " + std::to_string(s.speed_grade) + " (6 or 12)";
     else if (s.size < DEV_SIZE_SMALL || s.size > DEV_SIZE_LARGE) error = who + ": size class " + std::to_string(s.size) + " does not exist";
     return s;
@@ -165,7 +166,7 @@ void remove_entry(DEV_PART_ENUM part)
 bool DEV_TEST_DEVICE_DESC::operator==(const DEV_TEST_DEVICE_DESC& o) const
 {
     return name == o.name && family == o.family && nx == o.nx && ny == o.ny && columns == o.columns && io_sides == o.io_sides &&
-           corner_plls == o.corner_plls && ram_sites == o.ram_sites && speed_grade == o.speed_grade && size == o.size &&
+           corner_plls == o.corner_plls && ram_sites == o.ram_sites && dsp_height == o.dsp_height && speed_grade == o.speed_grade && size == o.size &&
            family_traits == o.family_traits && part_traits == o.part_traits && device_traits == o.device_traits &&
            device_bools == o.device_bools && device_ints == o.device_ints && element_data == o.element_data &&
            empty_areas == o.empty_areas && test_wires == o.test_wires;
@@ -204,6 +205,7 @@ bool dev_register_test_device(const DEV_TEST_DEVICE_DESC& in, DEV_PART_ENUM& par
         d.io_sides = desc.io_sides;
         d.corner_plls = desc.corner_plls;
         d.ram_sites = desc.ram_sites;
+        d.dsp_height = desc.dsp_height;
         d.test = &e->desc;
         part = d.part;
         r.entries.push_back(std::move(e));

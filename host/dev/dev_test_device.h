@@ -53,12 +53,15 @@ struct DEV_TEST_DEVICE_DESC {
     DEV_FAMILY_ENUM family = DEV_FAMILY_VINTREL;
     int nx = 8, ny = 8;               // 4 to 256 each, IO ring included
     // Interior columns x = 1 .. nx - 2, one letter each: L (LAB), M (MLAB),
-    // D (DSP, blocks of DEV_DSP_HEIGHT rows), R (RAM, blocks of
+    // D (DSP, blocks of dsp_height rows), R (RAM, blocks of
     // DEV_RAM_HEIGHT rows). Empty: the family's repeating pattern.
     std::string columns;
     unsigned io_sides = DEV_IO_ALL_SIDES;   // DEV_IO_SIDES; pads of the left side (else the first present) drive the global clocks
     bool corner_plls = true;
     int ram_sites = 1;                // 1 to 4 RAM sites per RAM block, all at its grid point
+    // Rows of a DSP block, 1 to 8; a block keeps a row of DSP pins per row,
+    // so a lower block has fewer pins than a multiply block's ports.
+    int dsp_height = DEV_DSP_HEIGHT;
     int speed_grade = 6;              // 6 or 12
     DEV_SIZE_CLASS size = DEV_SIZE_SMALL;
 

@@ -237,7 +237,7 @@ struct BUILDER {
                 }
                 die.tile_kind[die.tile_index(x, y)] = k;
                 if (k == TILE_DSP || k == TILE_RAM) {
-                    const int h = k == TILE_DSP ? DEV_DSP_HEIGHT : DEV_RAM_HEIGHT;
+                    const int h = k == TILE_DSP ? part.dsp_height : DEV_RAM_HEIGHT;
                     const int r = (y - 1) % h, base = y - r;
                     if (base + h - 1 <= ny - 2) die.tile_row[die.tile_index(x, y)] = static_cast<uint8_t>(r);
                 }
@@ -339,7 +339,7 @@ struct BUILDER {
                 }
                 case TILE_DSP:
                     if (has_block_row(x, y) && die.tile_row[ti] == 0)
-                        add_place(x, y, 0, DEV_ELEMENT_DSP, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_DSP_HEIGHT);
+                        add_place(x, y, 0, DEV_ELEMENT_DSP, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, part.dsp_height);
                     break;
                 case TILE_RAM:
                     if (has_block_row(x, y) && die.tile_row[ti] == 0) {
@@ -371,7 +371,9 @@ struct BUILDER {
                     const int base = y - die.tile_row[ti];
                     const int bt = die.tile_index(x, base);
                     for (uint32_t g = die.tile_place_first[bt]; g < die.tile_place_first[bt + 1]; ++g)
-                        if (die.place[g].is_top_level() && die.place[g].m_height > 1) die.tile_block[ti] = g;
+                        if (die.place[g].is_top_level() &&
+                            (die.place[g].m_height > 1 || die.place[g].m_element == DEV_ELEMENT_DSP))
+                            die.tile_block[ti] = g;
                 }
             }
         for (int y = 0; y < ny; ++y)
@@ -1007,7 +1009,7 @@ struct BUILDER {
         set(DEV_ELEMENT_H12, DEV_ELEMENT_INT_FANOUT_LIMIT, 8);
         set(DEV_ELEMENT_V8, DEV_ELEMENT_INT_FANOUT_LIMIT, 8);
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_STAGE_COUNT, 2);
-        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_HEIGHT, DEV_DSP_HEIGHT);
+        set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_HEIGHT, part.dsp_height);
         set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_HEIGHT, DEV_RAM_HEIGHT);
         // Clock signals of block register sites: per IO bank, per DSP or
         // RAM column segment of a clock sector.

@@ -138,7 +138,7 @@ uint32_t DYGR_DIE_INFO::get_gid(const DEV_LOCATION& loc, const DEV_ELEMENT_DESC*
 int DYGR_DIE_INFO::get_block_height(DEV_ELEMENT_ENUM element) const
 {
     switch (element) {
-    case DEV_ELEMENT_DSP: return DEV_DSP_HEIGHT;
+    case DEV_ELEMENT_DSP: return m_impl->part ? m_impl->part->dsp_height : DEV_DSP_HEIGHT;
     case DEV_ELEMENT_RAM_BLOCK: return DEV_RAM_HEIGHT;
     default: return m_impl->place_by_kind.count(element) ? 1 : 0;
     }

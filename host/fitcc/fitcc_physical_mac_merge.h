@@ -8,8 +8,12 @@
 //
 // The operation is reached by the entry points the library exports, looked
 // up in the process like the flow functions; without the library loaded
-// there is nothing to run and the step succeeds. Journal lines:
-// "KORVA_MAC_MERGE_PHYSICAL_OP::KORVA_MAC_MERGE_PHYSICAL_OP()", then
+// there is nothing to run and the step succeeds. When the operation merged
+// atoms, the netlist has changed and the placer places it again; when it
+// answers false (its messages say why the multiply blocks do not fit), the
+// placement fails. Journal lines:
+// "KORVA_MAC_MERGE_PHYSICAL_OP::KORVA_MAC_MERGE_PHYSICAL_OP()",
+// "KORVA_MAC_MERGE_PHYSICAL_OP::do_transformation(<answer>)", then
 // "KORVA_MAC_MERGE_PHYSICAL_OP::~KORVA_MAC_MERGE_PHYSICAL_OP()"; or
 // "KORVA_MAC_MERGE_PHYSICAL_OP(not loaded)".
 #include "place/place.h"

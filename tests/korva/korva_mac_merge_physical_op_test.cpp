@@ -443,10 +443,11 @@ TEST_F(KorvaMacMergePhysical, ThePlacementDrivesTheOpWhenItIsSelected)
         ASSERT_TRUE(trz.place());
         const KORVA_TEST::LINES lines = KORVA_TEST::journal_with_prefixes({"HOST::place_design", "KORVA_MAC_MERGE_PHYSICAL_OP"});
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.size(), selected ? 3u : 1u);
+        EXPECT_EQ(lines.size(), selected ? 4u : 1u);
         if (selected) {
             EXPECT_EQ(lines[1], "KORVA_MAC_MERGE_PHYSICAL_OP::KORVA_MAC_MERGE_PHYSICAL_OP()");
-            EXPECT_EQ(lines[2], "KORVA_MAC_MERGE_PHYSICAL_OP::~KORVA_MAC_MERGE_PHYSICAL_OP()");
+            EXPECT_EQ(lines[2], "KORVA_MAC_MERGE_PHYSICAL_OP::do_transformation(true)");
+            EXPECT_EQ(lines[3], "KORVA_MAC_MERGE_PHYSICAL_OP::~KORVA_MAC_MERGE_PHYSICAL_OP()");
         }
         for (const char* name : {"m0", "m1"}) {
             EXPECT_TRUE(atom(name)->is_placed()) << name;

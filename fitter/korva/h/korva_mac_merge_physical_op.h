@@ -14,7 +14,16 @@
 // make_mergeable_pairs pairs row neighbours within each column of a group
 // and sorts the pairs and singles into placement order (the least free
 // first).
+//
+// do_transformation, the host's one call, runs the rest: the entries are
+// placed on the op's own floorplan near their prior positions (a pair into
+// one empty site, a single into a free site or beside one compatible MAC),
+// the floorplan is checked against the device totals, the grid height and
+// the regions, shared sites whose MACs lie far apart are split while spare
+// sites remain, and every site still shared is merged into one atom.
+// Nothing is placed in the host's placement database.
 #include <set>
+#include <string>
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "host_api.h"
@@ -23,6 +32,7 @@
 #include "ytl_hash_lite_sys.h"
 
 class DYGR_DIE_INFO;
+class MSG_POST;
 class DYGR_PLACE_INFO;
 class FITCC_DESIGN;
 class FITCC_ENV;
@@ -65,6 +75,40 @@ public:
 
     // False when "korva_force_disable_physical_mac_merge" is on.
     static bool merge_enabled();
+
+    // The whole merge. True when the op is disabled, no DSP location may be
+    // used, the design has no MAC, or every MAC found a site, the floorplan
+    // passed its checks and every shared site was merged; false after
+    // posting why the MACs do not fit, with nothing merged.
+    bool do_transformation();
+
+    // Placement on the op's floorplan. `exclusive` true allows only an
+    // empty site; false also a site holding one compatible MAC.
+    bool trial_placement();
+    bool find_placement_for_given_pair(const KORVA_MAC_MERGE_INDEX_PAIR& entry);
+    bool find_placement_for_given_mac(KORVA_MAC_MERGE_NODE& node, bool exclusive);
+    // Rows outward from the first node's prior row; column x must hold DSP sites.
+    bool find_placement_in_column(int x, const KORVA_MAC_MERGE_INDEX_PAIR& entry, bool exclusive);
+    // Every DSP column from the left.
+    bool find_placement_without_apl_info(const KORVA_MAC_MERGE_INDEX_PAIR& entry, bool exclusive);
+    // Box, region and occupant of cell (x, y); the caller has tested is_dsp.
+    bool is_legal(const KORVA_MAC_MERGE_NODE& node, int x, int y, bool exclusive) const;
+
+    // Floorplan checks: chain lengths against the grid height and the
+    // region runs, the totals, the region capacities; posts the messages.
+    // `used` gets the sites holding a MAC, also when a check fails.
+    bool check_floorplan(int& used);
+    void get_pmr_dsp_capacity(int pmr_id, int& capacity, int& longest) const;
+    bool is_dsp_location_in_pmr(int x, int y, int pmr_id) const;
+    // The error naming the MACs no site took; one at least must be unplaced.
+    void print_user_nofit_message();
+    // Splits shared sites whose MACs' prior positions lie farther apart than
+    // the distance threshold (every shared site when it is negative), never
+    // one whose first MAC is chained, and never beyond the sites allowed:
+    // `used` grows by one per split and stops at the location count.
+    bool spread_overlap_macs(int& used);
+    // Merges the two atoms of every shared site through the family utility.
+    bool perform_merges();
 
     // Collection: nodes, region boxes, chains, groups sorted by column and
     // row. True unless an invariant breaks (an internal error).
@@ -124,6 +168,16 @@ public:
 
 private:
     void alloc_2d_array_of_dsp_floorplan();
+    // Appends the names of the nodes `match` selects, up to the listing
+    // threshold, and the count of the rest.
+    template <class MATCH>
+    void add_node_list(MSG_POST* msg, MATCH match) const;
+    // The region's DSP boxes as a location list titled `title` and the
+    // region's name in double quotes, and the sub-message naming them.
+    void add_region_location_list(MSG_POST* msg, int pmr_id, const char* title) const;
+    std::string region_name(int pmr_id) const;
+    KORVA_MAC_MERGE_NODE& node_at(int index) { return m_mac_atom_info[static_cast<std::size_t>(index)]; }
+    const KORVA_MAC_MERGE_NODE& node_at(int index) const { return m_mac_atom_info[static_cast<std::size_t>(index)]; }
 
     FITCC_ENV* m_env = nullptr;
     FITCC_DESIGN* m_design = nullptr;
@@ -153,8 +207,9 @@ private:
 
 // The host reaches the operation by symbol in the process (it links against
 // no fitter library), as it reaches the flow functions: these build and
-// free it for the host alone.
+// free it, and run it between the two, for the host alone.
 extern "C" {
 FITTER_EXPORT KORVA_MAC_MERGE_PHYSICAL_OP* korva_mac_merge_physical_op_new(FITCC_ENV* env);
+FITTER_EXPORT bool korva_mac_merge_physical_op_do_transformation(KORVA_MAC_MERGE_PHYSICAL_OP* op);
 FITTER_EXPORT void korva_mac_merge_physical_op_delete(KORVA_MAC_MERGE_PHYSICAL_OP* op);
 }
