@@ -9,6 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,8 @@
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fit2/fit2_test_project.h"
+#include "cdb/cdb_routing_json.h"
+#include "route/routing_check.h"
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "support/test_support.h"
@@ -468,5 +474,135 @@ TEST(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
     EXPECT_EQ(eval_words({"drux_print_route", "-src_re", src, "-dst_re_gids", "5"}), TCL_ERROR);
     EXPECT_EQ(result(), "The destination GID 5 names no routing element of the route graph");
 }
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// Complete scripted fits of the real designs.
+
+namespace {
+
+const char* const SCRIPT = R"(
+drux_load_stage -stage place
+drux_apply_atom_settings
+drux_run_u2b -mode prefit
+drux_insert_virtual_ios
+drux_populate_a2c_carry_chains
+drux_place_constrained
+drux_place_unplaced_auto
+drux_route_auto
+drux_commit_stage -stage route
+)";
+
+// A project on one of the shared designs, its interpreter and the package.
+struct REAL_PROJECT {
+    std::string folder;
+    explicit REAL_PROJECT(const std::string& design, DEV_PART_ENUM part)
+    {
+        folder = ::testing::TempDir() + "drux_fit_" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        HOST::gen_set_project_output_directory(folder + "/out");
+        HOST::ktcl_create_interpreter();
+        std::string error;
+        if (!HOST::fit2_open_project(TEST::designs_dir() + "/" + design, part, error)) ADD_FAILURE() << error;
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    }
+    ~REAL_PROJECT()
+    {
+        HOST::ktcl_delete_interpreter();
+        HOST::fit2_close_project();
+        HOST::yhd_reset();
+        HOST::clear_current_design();
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// What a user checks of a placement, asked of the device (not of the
+// placer): each atom but the pins on an element of a kind its type may
+// use, as recorded with it, no element shared; empty when all hold.
+std::vector<std::string> placement_problems(const CDB_ATOM_NETLIST& netlist)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const FITCC_DEVICE* device = FITCC_ENV::s_env->get_device();
+    std::vector<std::string> out;
+    std::set<uint32_t> used;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (n->is_port() || n->is_hierarchical()) continue;
+        const std::string path = n->get_string_hpath();
+        const uint32_t gid = n->get_location_index();
+        const DYGR_PLACE_BLOCK* block = gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : place->get_place_block(gid);
+        if (!block) {
+            out.push_back(path + " is not placed");
+            continue;
+        }
+        bool compatible = false;
+        for (DEV_ELEMENT_ENUM k : device->get_compatible_element_enums(n->get_wysiwyg_type()))
+            compatible = compatible || k == block->get_element_enum();
+        if (!compatible || block->get_element_enum() != n->get_location_element())
+            out.push_back(path + " on " + block->get_name());
+        if (!used.insert(gid).second) out.push_back(path + " shares " + block->get_name());
+    }
+    return out;
+}
+
+std::map<std::string, uint32_t> placement_of(const CDB_ATOM_NETLIST& netlist)
+{
+    std::map<std::string, uint32_t> out;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN)) out[n->get_string_hpath()] = n->get_location_index();
+    return out;
+}
+
+struct FIT_CASE {
+    const char* design;
+    const char* part;
+    int dsps; // atoms that must sit on DSP sites
+};
+
+class DruxScriptedFit : public ::testing::TestWithParam<FIT_CASE> {};
+
+TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const FIT_CASE& c = GetParam();
+    REAL_PROJECT project(std::string(c.design) + ".json", dstr_get_dev_part_enum_by_string(c.part));
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    // Command by command, so a failure names its command.
+    std::istringstream lines(SCRIPT);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
+        if (line.rfind("drux_commit_stage", 0) == 0) EXPECT_EQ(result(), "1");
+    }
+    EXPECT_TRUE(cfg_is_on("use_drux_flow", false));
+    // The stage the commit run loaded last holds what was committed.
+    const CDB_ATOM_NETLIST& netlist = *FITCC_ENV::s_env->get_atom_netlist();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const std::vector<std::string> problems = placement_problems(netlist);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    const CDB_RE_ROUTING& routing = *FITCC_ENV::s_env->get_chip_db_entry()->get_routing();
+    const std::vector<std::string> unrouted = HOST::check_routing(netlist, routing, die);
+    EXPECT_TRUE(unrouted.empty()) << ::testing::PrintToString(unrouted);
+    int on_dsp = 0;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN))
+        on_dsp += n->get_location_element() == DEV_ELEMENT_DSP ? 1 : 0;
+    EXPECT_EQ(on_dsp, c.dsps);
+    // The committed design loads again with the same placement and routing.
+    const std::map<std::string, uint32_t> placed = placement_of(netlist);
+    const nlohmann::json routed = HOST::routing_to_json(routing);
+    const std::string fitted = project.folder + "/out/" + c.design + ".fit.json";
+    std::string error;
+    HOST::DESIGN_DATA first;
+    ASSERT_TRUE(HOST::read_design_file(fitted, first, error)) << error;
+    EXPECT_EQ(first.routing["trees"], routed["trees"]);
+    EXPECT_EQ(placement_of(*first.netlist), placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedDesigns, DruxScriptedFit,
+                         ::testing::Values(FIT_CASE{"crc32", "VN1M", 0}, FIT_CASE{"sddac", "VN1M", 0},
+                                           FIT_CASE{"mul2", "VN1M", 2}),
+                         [](const ::testing::TestParamInfo<FIT_CASE>& i) { return std::string(i.param.design); });
 
 } // namespace
