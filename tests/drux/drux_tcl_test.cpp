@@ -606,3 +606,105 @@ INSTANTIATE_TEST_SUITE_P(SharedDesigns, DruxScriptedFit,
                          [](const ::testing::TestParamInfo<FIT_CASE>& i) { return std::string(i.param.design); });
 
 } // namespace
+
+// ---------------------------------------------------------------------
+// Fits that cannot finish.
+
+namespace {
+
+using HOST::NETLIST_BUILDER;
+
+constexpr int MANY = 200;
+
+// Two LUTs between pins and more DSP blocks than a small part has.
+void too_many_dsps(NETLIST_BUILDER& b)
+{
+    HOST::FITCC_TEST_ENV::small_design(b);
+    for (int k = 0; k < MANY; ++k) b.atom("mac", "dsp" + std::to_string(k));
+}
+
+// More PLLs than a small part has: no pass takes them, the greedy step
+// places what fits.
+void too_many_plls(NETLIST_BUILDER& b)
+{
+    HOST::FITCC_TEST_ENV::small_design(b);
+    for (int k = 0; k < 12; ++k) b.atom("iopll", "pll" + std::to_string(k));
+}
+
+int sites(DEV_ELEMENT_ENUM kind)
+{
+    return static_cast<int>(
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info()->get_num_locations(kind));
+}
+
+int placed_atoms()
+{
+    int n = 0;
+    for (const CDB_ATOM_NODE* a : FITCC_ENV::s_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        n += !a->is_port() && a->get_location_index() != DEV_ILLEGAL_GLOBAL_ID ? 1 : 0;
+    return n;
+}
+
+// The script up to the automatic placement.
+void load_and_prepare()
+{
+    for (const char* line : {"load_package drux", "drux_load_stage -stage place", "drux_run_u2b -mode prefit",
+                             "drux_insert_virtual_ios", "drux_populate_a2c_carry_chains", "drux_place_constrained"})
+        ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
+}
+
+TEST(DruxFailedFits, ADesignTooLargeStopsAtThePassThatCannotPlaceAndKeepsWhatWasPlaced)
+{
+    HOST::FIT2_TEST_PROJECT project(too_many_dsps);
+    load_and_prepare();
+    ASSERT_LT(sites(DEV_ELEMENT_DSP), MANY);
+    HOST::journal_clear();
+    EXPECT_EQ(eval("drux_place_unplaced_auto; drux_route_auto; drux_commit_stage -stage place"), TCL_ERROR);
+    EXPECT_EQ(result(), "Could not place cluster. No location found that was not occupied or satisfied region constraints");
+    // The logic passes placed the LUT and the register before the DSP pass
+    // stopped; no DSP was written, and nothing was routed or committed.
+    EXPECT_NE(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_NE(gid_of("r"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(gid_of("dsp0"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_TRUE(HOST::journal_filtered({"commit_fitter_netlist", "CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing"}).empty());
+    EXPECT_TRUE(HOST::fit2_committed_snapshots().empty());
+}
+
+TEST(DruxFailedFits, TwoAssignmentsOfOneSiteFailConstrainedPlacement)
+{
+    std::string site;
+    {
+        HOST::FIT2_TEST_PROJECT probe;
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        site = ff_site(0, 1).name;
+    }
+    auto two_registers = [](NETLIST_BUILDER& b) {
+        b.reg("r1");
+        b.reg("r2");
+    };
+    HOST::FIT2_TEST_PROJECT project(two_registers, {{"r1", "NODE_LOCATION", site}, {"r2", "NODE_LOCATION", site}});
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+    EXPECT_EQ(result(), "some location assignments could not be honoured: their locations are held by other atoms");
+    EXPECT_EQ(gid_of("r1") == DEV_ILLEGAL_GLOBAL_ID, gid_of("r2") != DEV_ILLEGAL_GLOBAL_ID) << "one of the two took it";
+}
+
+TEST(DruxFailedFits, AtomsLeftUnplacedAreCountedAndTheirNetsReported)
+{
+    HOST::FIT2_TEST_PROJECT project(too_many_plls);
+    load_and_prepare();
+    const int plls = sites(DEV_ELEMENT_PLL);
+    ASSERT_LT(plls, 12);
+    // Routing before placement leaves every net out.
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    EXPECT_EQ(eval("drux_route_auto"), TCL_ERROR);
+    EXPECT_EQ(result(), "5 unplaced atoms left their nets unrouted");
+    EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_ERROR);
+    EXPECT_EQ(result(), std::to_string(12 - plls) + " atoms could not be placed");
+    EXPECT_EQ(placed_atoms(), 5 + plls) << "the design's two cells, the three pins' cells and the PLLs that fit";
+    // The PLLs have no nets: routing the rest succeeds.
+    EXPECT_EQ(eval("drux_route_auto"), TCL_OK) << result();
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
+
+} // namespace
