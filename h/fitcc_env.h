@@ -60,6 +60,11 @@ public:
     // The pad whose block or site is at (x, y, sub-location); null when
     // there is none.
     const DEV_PAD* get_pad_from_location(int x, int y, int sub_location) const;
+    // The element kind of the placement element whose origin is (x, y,
+    // sub-location): the site there, else the top-level block; a row that
+    // a multi-row block only covers answers DEV_ELEMENT_INVALID, as does a
+    // position off the grid.
+    DEV_ELEMENT_ENUM get_physical_location_type(int x, int y, int sub_location) const;
     // Places the atom of the live environment with that id on the site at
     // (x, y, sub-location). False, and nothing changes, when the atom or
     // the site does not exist. Journaled; fails by fault injection.

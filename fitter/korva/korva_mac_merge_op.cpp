@@ -201,6 +201,46 @@ void KORVA_MAC_MERGE_OP::destroy_2d_array_of_dsp_floorplan(KORVA_MAC_TRIO*** flo
     delete[] floorplan;
 }
 
+std::vector<KORVA_MAC_BOX> KORVA_MAC_MERGE_OP::region_dsp_boxes(const FMAIN_XACTO_REGION& region,
+                                                             const std::vector<KORVA_MAC_BOX>& dsp_runs)
+{
+    std::vector<KORVA_MAC_BOX> boxes;
+    if (region.floating || region.floating_origin) {
+        boxes = dsp_runs;
+    } else {
+        for (const KORVA_MAC_BOX& s : dsp_runs)
+            for (const FMAIN_XACTO_REGION::RECT& q : region.rects) {
+                const KORVA_MAC_BOX cut(std::max(s.get_min_point()[0], q.get_min_point()[0]),
+                                        std::max(s.get_min_point()[1], q.get_min_point()[1]),
+                                        std::min(s.get_max_point()[0], q.get_max_point()[0]),
+                                        std::min(s.get_max_point()[1], q.get_max_point()[1]));
+                if (cut.is_valid()) boxes.push_back(cut);
+            }
+    }
+    // Sorted by column and bottom row, so boxes that meet or overlap in
+    // a column join whatever order the rectangles were listed in.
+    std::sort(boxes.begin(), boxes.end(), [](const KORVA_MAC_BOX& a, const KORVA_MAC_BOX& b) {
+        const int ka[3] = {a.get_min_point()[0], a.get_max_point()[0], a.get_min_point()[1]};
+        const int kb[3] = {b.get_min_point()[0], b.get_max_point()[0], b.get_min_point()[1]};
+        return std::lexicographical_compare(ka, ka + 3, kb, kb + 3);
+    });
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size();) {
+            KORVA_MAC_BOX& a = boxes[i];
+            const KORVA_MAC_BOX& b = boxes[j];
+            const bool same_x = a.get_min_point()[0] == b.get_min_point()[0] && a.get_max_point()[0] == b.get_max_point()[0];
+            if (same_x && b.get_min_point()[1] <= a.get_max_point()[1] + 1) {
+                a = KORVA_MAC_BOX(a.get_min_point()[0], std::min(a.get_min_point()[1], b.get_min_point()[1]),
+                                  a.get_max_point()[0], std::max(a.get_max_point()[1], b.get_max_point()[1]));
+                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            } else {
+                ++j;
+            }
+        }
+    }
+    return boxes;
+}
+
 void KORVA_MAC_MERGE_OP::get_pmr_dsp_boxes(const std::set<int>& pmr_ids)
 {
     const FMAIN_XACTO_REGION_LIST* regions = m_env->get_xacto_region_list();
@@ -212,41 +252,7 @@ void KORVA_MAC_MERGE_OP::get_pmr_dsp_boxes(const std::set<int>& pmr_ids)
     for (int r : pmr_ids) {
         const FMAIN_XACTO_REGION* region = regions->get_xr(r);
         if (!region) continue;
-        std::vector<KORVA_MAC_BOX> boxes;
-        if (region->floating || region->floating_origin) {
-            boxes = m_dsp_column_bboxes;
-        } else {
-            for (const KORVA_MAC_BOX& s : m_dsp_column_bboxes)
-                for (const FMAIN_XACTO_REGION::RECT& q : region->rects) {
-                    const KORVA_MAC_BOX cut(std::max(s.get_min_point()[0], q.get_min_point()[0]),
-                                            std::max(s.get_min_point()[1], q.get_min_point()[1]),
-                                            std::min(s.get_max_point()[0], q.get_max_point()[0]),
-                                            std::min(s.get_max_point()[1], q.get_max_point()[1]));
-                    if (cut.is_valid()) boxes.push_back(cut);
-                }
-        }
-        // Sorted by column and bottom row, so boxes that meet or overlap in
-        // a column join whatever order the rectangles were listed in.
-        std::sort(boxes.begin(), boxes.end(), [](const KORVA_MAC_BOX& a, const KORVA_MAC_BOX& b) {
-            const int ka[3] = {a.get_min_point()[0], a.get_max_point()[0], a.get_min_point()[1]};
-            const int kb[3] = {b.get_min_point()[0], b.get_max_point()[0], b.get_min_point()[1]};
-            return std::lexicographical_compare(ka, ka + 3, kb, kb + 3);
-        });
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            for (std::size_t j = i + 1; j < boxes.size();) {
-                KORVA_MAC_BOX& a = boxes[i];
-                const KORVA_MAC_BOX& b = boxes[j];
-                const bool same_x = a.get_min_point()[0] == b.get_min_point()[0] && a.get_max_point()[0] == b.get_max_point()[0];
-                if (same_x && b.get_min_point()[1] <= a.get_max_point()[1] + 1) {
-                    a = KORVA_MAC_BOX(a.get_min_point()[0], std::min(a.get_min_point()[1], b.get_min_point()[1]),
-                                      a.get_max_point()[0], std::max(a.get_max_point()[1], b.get_max_point()[1]));
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                } else {
-                    ++j;
-                }
-            }
-        }
-        m_pmr_dsp_bboxes[static_cast<std::size_t>(r)] = boxes;
+        m_pmr_dsp_bboxes[static_cast<std::size_t>(r)] = region_dsp_boxes(*region, m_dsp_column_bboxes);
     }
 }
 
@@ -305,13 +311,7 @@ bool KORVA_MAC_MERGE_OP::gather_mac_info()
             r->mode = m_merge_util->get_mergeable_mode_of_atom(atom);
             FMAIN_LOCATION_CONSTRAINT lc;
             m_design->get_atom_location_constraint(atom->get_id(), lc);
-            if (lc.has_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_ANY_LOCKED)) {
-                if (const FMAIN_LOCKED_CONSTRAINT* c = lc.get_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_PLACEMENT)) {
-                    r->location_constraint = c->is_specified_exactly()
-                                                 ? KORVA_MAC_BOX(c->get_x(), c->get_y(), c->get_x(), c->get_y())
-                                                 : KORVA_MAC_BOX(c->get_xmin(), c->get_ymin(), c->get_xmax(), c->get_ymax());
-                }
-            }
+            r->location_constraint = locked_constraint_box(lc);
             if (lc.get_region_id() != -1) {
                 r->pmr_id = lc.get_region_id();
                 pmr_ids.insert(r->pmr_id);
@@ -454,11 +454,25 @@ void KORVA_MAC_MERGE_OP::dump_debug_info_to_file()
     place << "\t{ }\n]\n";
 }
 
+KORVA_MAC_BOX KORVA_MAC_MERGE_OP::locked_constraint_box(const FMAIN_LOCATION_CONSTRAINT& lc)
+{
+    if (!lc.has_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_ANY_LOCKED)) return KORVA_MAC_BOX(1, 1, 0, 0);
+    const FMAIN_LOCKED_CONSTRAINT* c = lc.get_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_PLACEMENT);
+    if (!c) return KORVA_MAC_BOX(1, 1, 0, 0);
+    return c->is_specified_exactly() ? KORVA_MAC_BOX(c->get_x(), c->get_y(), c->get_x(), c->get_y())
+                                     : KORVA_MAC_BOX(c->get_xmin(), c->get_ymin(), c->get_xmax(), c->get_ymax());
+}
+
 void KORVA_MAC_MERGE_OP::print_constraints_on_atom_for_debug(CDB_ATOM_NODE* atom)
 {
-    if (!atom) return;
+    constraint_debug_text(m_env->get_design(), atom);
+}
+
+void KORVA_MAC_MERGE_OP::constraint_debug_text(FITCC_DESIGN* design, const CDB_ATOM_NODE* atom)
+{
+    if (!atom || !design) return;
     FMAIN_LOCATION_CONSTRAINT lc;
-    m_env->get_design()->get_atom_location_constraint(atom->get_id(), lc);
+    design->get_atom_location_constraint(atom->get_id(), lc);
     const int id = static_cast<int>(atom->get_id());
     const FMAIN_LOCKED_CONSTRAINT* c = lc.has_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_PLACEMENT)
                                            ? lc.get_locked_constraint(FMAIN_LOCATION_CONSTRAINT::SOURCE_PLACEMENT)

@@ -86,6 +86,14 @@ const DEV_PAD* FITCC_DEVICE::get_pad_from_location(int x, int y, int sub_locatio
     return gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : m_device->get_pad_info()->get_pad_by_global_id(gid);
 }
 
+DEV_ELEMENT_ENUM FITCC_DEVICE::get_physical_location_type(int x, int y, int sub_location) const
+{
+    const DYGR_PLACE_INFO* pi = m_device->get_die_info()->get_place_info();
+    if (x < 0 || y < 0 || x >= pi->get_nx() || y >= pi->get_ny() || sub_location < 0) return DEV_ELEMENT_INVALID;
+    const uint32_t gid = pi->get_gid(0, x, y, sub_location);
+    return gid == DEV_ILLEGAL_GLOBAL_ID ? DEV_ELEMENT_INVALID : pi->get_element_type(gid);
+}
+
 FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV*)
 {
     HOST::journal("fsac_device_factory_fn");

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 #include "cdb_chip_db_entry.h"
+#include "cfg.h"
+#include "fitcc/fitcc_physical_mac_merge.h"
 #include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
 #include "gen/host_journal.h"
@@ -46,7 +48,12 @@ bool TRZ_FACADE::run_placer()
     CDB_ATOM_NETLIST* netlist = nullptr;
     const DYGR_DIE_INFO* die = nullptr;
     if (!env_parts(placement_failed, netlist, die)) return false;
-    const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die);
+    HOST::PLACER_OPTIONS options;
+    // The placement-aware DSP merge works from the global placement's
+    // positions, so it runs inside the placement, before annealing.
+    if (cfg_is_on("use_physical_mac_merge", false))
+        options.before_anneal = [] { return HOST::drive_physical_mac_merge(FITCC_ENV::s_env); };
+    const HOST::PLACER_RESULT r = HOST::place_design(*netlist, *die, options);
     if (!r.ok) placement_failed(r.error);
     // The placement database follows a successful placement.
     if (r.ok) HOST::place_db_build();

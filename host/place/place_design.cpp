@@ -1,6 +1,7 @@
 // The placer's outline: build the tables, check that the design fits,
-// place legally, anneal, and only then write every location through the
-// mutator.
+// place legally, place globally (the prior positions of multiply atoms
+// come from there when the placement-aware DSP merge is selected), anneal,
+// and only then write every location through the mutator.
 #include <algorithm>
 
 #include <tbb/global_control.h>
@@ -53,6 +54,26 @@ void write_locations(const PLACE_MODEL& m)
     }
 }
 
+// With the placement-aware DSP merge selected, every multiply atom keeps
+// where the global placement (else the legal one) put it, as the prior
+// position that merge pairs by; negative coordinates stand for none.
+void write_prior_positions(const PLACE_MODEL& m, const std::vector<PLACE_TARGET>* targets)
+{
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        CDB_ATOM_NODE* a = m.atoms[i];
+        if (!a->is_mac() && !a->is_fp_mac()) continue;
+        double x = -1, y = -1;
+        if (targets && i < targets->size() && (*targets)[i].x >= 0 && (*targets)[i].y >= 0) {
+            x = (*targets)[i].x;
+            y = (*targets)[i].y;
+        } else if (m.atom_site[i] >= 0) {
+            x = m.site_x[m.atom_site[i]];
+            y = m.site_y[m.atom_site[i]];
+        }
+        CDB_ATOM_MUTATOR::set_prior_xy(a, static_cast<float>(x), static_cast<float>(y));
+    }
+}
+
 } // namespace
 
 PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const PLACER_OPTIONS& options)
@@ -65,43 +86,61 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
                                 threads > 0 ? static_cast<size_t>(threads) : static_cast<size_t>(tbb::info::default_concurrency()));
     PLACER_RESULT r;
     PLACE_MODEL m;
-    if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error)) return r;
-    // LABs filled to every input pin leave the router no choice of input
-    // mux; the setting is the share of the pins the placer fills, in percent.
-    const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", 80), 10, 100);
-    m.lab_input_target = std::max(1, LBLK_LAB::max_inputs * inputs / 100);
-    // A compact region first, with room to spare for the LAB rule and the
-    // routing; wider ones when the rule leaves too little room, the whole
-    // die last. The setting gives the first region's LAB sites in percent
-    // of the design's need (0: the whole die from the start).
-    // A design that takes most of the part's pads reaches every edge of
-    // the die anyway: its logic goes near its pads, over the whole die.
-    const int percent = std::clamp(cfg_get_int_value("host_place_region", 400), 0, 100000);
-    const size_t pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)].size();
-    size_t pad_units = 0;
-    for (LBLK_SITE_CLASS c : m.cls) pad_units += c == LBLK_SITE_CLASS::IO_PAD;
-    const double first = 4 * pad_units > pads ? 0.0 : percent / 100.0;
-    bool placed = false;
     double region = 0;
-    for (double f : {first, first * 1.3, first * 2, first * 3, 0.0}) {
-        if (f > 0 && f < 1) continue;
-        m.clear_assignment();
-        r.error.clear();
-        region = f;
-        if ((placed = place_initial(m, part, r.error, region)) || f == 0) break;
-    }
-    if (!placed) return r;
-    // The global placement moves each unit towards its connections; the
-    // legal placement near those targets is the annealer's start.
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
-    if (global) {
-        const std::vector<PLACE_TARGET> targets = place_global(m);
-        m.clear_assignment();
-        std::string e;
-        if (!place_initial(m, part, e, region, &targets)) {
+    std::vector<PLACE_TARGET> targets;
+    // The tables, a legal placement and the global one; again when a step
+    // between them and annealing changes the netlist.
+    auto prepare = [&]() -> bool {
+        m = PLACE_MODEL();
+        if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error)) return false;
+        // LABs filled to every input pin leave the router no choice of input
+        // mux; the setting is the share of the pins the placer fills, in percent.
+        const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", 80), 10, 100);
+        m.lab_input_target = std::max(1, LBLK_LAB::max_inputs * inputs / 100);
+        // A compact region first, with room to spare for the LAB rule and the
+        // routing; wider ones when the rule leaves too little room, the whole
+        // die last. The setting gives the first region's LAB sites in percent
+        // of the design's need (0: the whole die from the start).
+        // A design that takes most of the part's pads reaches every edge of
+        // the die anyway: its logic goes near its pads, over the whole die.
+        const int percent = std::clamp(cfg_get_int_value("host_place_region", 400), 0, 100000);
+        const size_t pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)].size();
+        size_t pad_units = 0;
+        for (LBLK_SITE_CLASS c : m.cls) pad_units += c == LBLK_SITE_CLASS::IO_PAD;
+        const double first = 4 * pad_units > pads ? 0.0 : percent / 100.0;
+        bool placed = false;
+        for (double f : {first, first * 1.3, first * 2, first * 3, 0.0}) {
+            if (f > 0 && f < 1) continue;
             m.clear_assignment();
-            place_initial(m, part, r.error, region);
+            r.error.clear();
+            region = f;
+            if ((placed = place_initial(m, part, r.error, region)) || f == 0) break;
         }
+        if (!placed) return false;
+        // The global placement moves each unit towards its connections; the
+        // legal placement near those targets is the annealer's start.
+        targets.clear();
+        if (global) {
+            targets = place_global(m);
+            m.clear_assignment();
+            std::string e;
+            if (!place_initial(m, part, e, region, &targets)) {
+                m.clear_assignment();
+                place_initial(m, part, r.error, region);
+            }
+        }
+        return true;
+    };
+    if (!prepare()) return r;
+    if (cfg_is_on("use_physical_mac_merge", false)) write_prior_positions(m, global ? &targets : nullptr);
+    if (options.before_anneal) {
+        const PLACER_STEP_RESULT step = options.before_anneal();
+        if (!step.ok) {
+            r.error = step.error.empty() ? "a placement step failed" : step.error;
+            return r;
+        }
+        if (step.netlist_changed && !prepare()) return r;
     }
     r.initial_wirelength = m.total_cost();
 

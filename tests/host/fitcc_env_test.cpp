@@ -506,4 +506,30 @@ TEST(FitccDevice, TheBlockOfAGridPointBySubLocationMinusOne)
     EXPECT_EQ(place->get_cbe_map()->get_cbe_gid(DEV_ILLEGAL_GLOBAL_ID), DEV_ILLEGAL_GLOBAL_ID);
 }
 
+// The kind at a grid point is the element whose origin is there: a DSP
+// block at the row it starts in, nothing in the rows it only covers.
+TEST(FitccDevice, PhysicalLocationTypeIsTheElementStartingThere)
+{
+    HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL));
+    const FITCC_DEVICE* device = t.env()->get_device();
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_place_info();
+    const DYGR_PLACE_BLOCK* dsp = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_DSP).front());
+    ASSERT_GT(dsp->get_height(), 1);
+    EXPECT_EQ(device->get_physical_location_type(dsp->get_x(), dsp->get_y(), 0), DEV_ELEMENT_DSP);
+    for (int dy = 1; dy < dsp->get_height(); ++dy)
+        EXPECT_EQ(device->get_physical_location_type(dsp->get_x(), dsp->get_y() + dy, 0), DEV_ELEMENT_INVALID) << dy;
+    const DYGR_PLACE_BLOCK* ram = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_RAM).front());
+    EXPECT_EQ(device->get_physical_location_type(ram->get_x(), ram->get_y(), 0), DEV_ELEMENT_RAM) << "the site";
+    const DYGR_PLACE_BLOCK* lab = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_LAB).front());
+    EXPECT_EQ(device->get_physical_location_type(lab->get_x(), lab->get_y(), 0), DEV_ELEMENT_LCELL_COMB);
+    EXPECT_EQ(device->get_physical_location_type(-1, 0, 0), DEV_ELEMENT_INVALID);
+    EXPECT_EQ(device->get_physical_location_type(device->get_nx(), 0, 0), DEV_ELEMENT_INVALID);
+    EXPECT_EQ(device->get_physical_location_type(dsp->get_x(), dsp->get_y(), -1), DEV_ELEMENT_INVALID);
+    // Every DSP block is found at its origin and nowhere else.
+    std::size_t found = 0;
+    for (int x = 0; x < device->get_nx(); ++x)
+        for (int y = 0; y < device->get_ny(); ++y) found += device->get_physical_location_type(x, y, 0) == DEV_ELEMENT_DSP;
+    EXPECT_EQ(found, place->get_gids_of_type(DEV_ELEMENT_DSP).size());
+}
+
 } // namespace

@@ -393,6 +393,69 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
     }
 }
 
+// With the placement-aware DSP merge selected, each multiply block keeps
+// the position the global placement gave it (the legal placement's without
+// a global one) as its prior position; otherwise the prior stays unset.
+TEST_F(PlaceSmall, MultiplyBlocksKeepTheirPriorPositionForThePlacementAwareMerge)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    const DYGR_PLACE_INFO* place = die.get_place_info();
+    struct MACS {
+        HOST::NETLIST_BUILDER b;
+        CDB_ATOM_NODE* m[2];
+        MACS()
+        {
+            for (int k = 0; k < 2; ++k) {
+                m[k] = b.atom("mac", "m" + std::to_string(k));
+                for (uint16_t t = 0; t < 4; ++t)
+                    b.connect(b.out(b.input("a" + std::to_string(k) + "_" + std::to_string(t))),
+                              m[k]->get_input_term_by_type(DB_IPORT_MAC_AX, t));
+                b.output("r" + std::to_string(k), m[k]->get_output_term_by_type(DB_OPORT_MAC_RESULTA, 0));
+            }
+        }
+    };
+    struct CASE {
+        const char* what;
+        std::vector<std::string> settings;
+        bool written;
+        bool at_site;   // the prior is the site the atom ends on
+    };
+    const CASE cases[] = {
+        {"not selected", {}, false, false},
+        {"selected, from the global placement", {"use_physical_mac_merge=on"}, true, false},
+        {"selected, no global placement, no annealing",
+         {"use_physical_mac_merge=on", "host_place_global=0", "host_place_effort=0"}, true, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOST::cfg_reset();
+        for (const std::string& setting : c.settings) {
+            std::string error;
+            ASSERT_TRUE(HOST::cfg_set_from_text(setting, &error)) << error;
+        }
+        MACS d;
+        ASSERT_TRUE(HOST::place_design(d.b.netlist(), die, {}).ok);
+        for (const CDB_ATOM_NODE* m : d.m) {
+            SCOPED_TRACE(m->get_string_hpath());
+            ASSERT_TRUE(m->is_placed());
+            if (!c.written) {
+                EXPECT_EQ(m->get_x(), -1.0f);
+                EXPECT_EQ(m->get_y(), -1.0f);
+                continue;
+            }
+            EXPECT_GE(m->get_x(), 0.0f);
+            EXPECT_GE(m->get_y(), 0.0f);
+            EXPECT_LE(m->get_x(), static_cast<float>(place->get_nx() - 1));
+            EXPECT_LE(m->get_y(), static_cast<float>(place->get_ny() - 1));
+            if (!c.at_site) continue;
+            const DYGR_PLACE_BLOCK* site = place->get_place_block(m->get_location_index());
+            EXPECT_EQ(m->get_x(), static_cast<float>(site->get_x()));
+            EXPECT_EQ(m->get_y(), static_cast<float>(site->get_y()));
+        }
+    }
+    HOST::cfg_reset();
+}
+
 // A LAB's pins bound what its atoms read and drive: the placer keeps to
 // them on a design that would overflow one LAB, and the checker sees a LAB
 // filled past them by hand.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "cdb_chip_db_entry.h"
+#include "cfg.h"
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc/trz_facade_host.h"
 #include "fitcc_env.h"
@@ -135,6 +136,27 @@ TEST_F(TrzFacade, PlaceThenRouteLeavesALegalRouting)
     EXPECT_EQ(HOST::check_routing(*env->get_atom_netlist(), *entry->get_routing(),
                                   *env->get_device()->get_die_info()),
               std::vector<std::string>{});
+}
+
+// The placement-aware DSP merge runs inside the placement when selected;
+// without the flow library in the process there is nothing to run.
+TEST_F(TrzFacade, PlacementDrivesThePlacementAwareMergeOnlyWhenSelected)
+{
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
+    TRZ_FACADE f;
+    auto merge_lines = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : HOST::journal_lines())
+            if (l.rfind("KORVA_MAC_MERGE_PHYSICAL_OP", 0) == 0) out.push_back(l);
+        return out;
+    };
+    ASSERT_TRUE(f.place());
+    EXPECT_TRUE(merge_lines().empty());
+    cfg_set_on("use_physical_mac_merge");
+    HOST::journal_clear();
+    ASSERT_TRUE(f.place());
+    EXPECT_EQ(merge_lines(), std::vector<std::string>{"KORVA_MAC_MERGE_PHYSICAL_OP(not loaded)"});
+    cfg_set_off("use_physical_mac_merge");
 }
 
 TEST_F(TrzFacade, RunAllPlacesAndRoutes)

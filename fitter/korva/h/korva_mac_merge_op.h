@@ -25,6 +25,8 @@ class DYGR_DIE_INFO;
 class DYGR_PLACE_INFO;
 class FITCC_DESIGN;
 class FITCC_ENV;
+class FMAIN_LOCATION_CONSTRAINT;
+struct FMAIN_XACTO_REGION;
 class MSG_POST;
 class KORVA_YDSP_MERGE_UTIL_INTERFACE;
 
@@ -104,6 +106,16 @@ public:
     static std::vector<KORVA_MAC_BOX> column_runs(int x, const std::vector<int>& rows, int site_height);
     // Fills the region boxes of the given region ids.
     void get_pmr_dsp_boxes(const std::set<int>& pmr_ids);
+    // A region's share of the DSP runs (all of them for a floating
+    // region), joined per column where pieces meet or overlap, in column
+    // and row order. Shared with the placement-aware merge.
+    static std::vector<KORVA_MAC_BOX> region_dsp_boxes(const FMAIN_XACTO_REGION& region,
+                                                       const std::vector<KORVA_MAC_BOX>& dsp_runs);
+    // The box of a locked location constraint; the empty box (1, 1, 0, 0)
+    // when there is none.
+    static KORVA_MAC_BOX locked_constraint_box(const FMAIN_LOCATION_CONSTRAINT& lc);
+    // The debug text about an atom's location constraint.
+    static void constraint_debug_text(FITCC_DESIGN* design, const CDB_ATOM_NODE* atom);
 
     // With "korva_mac_merge_debug" on: the info and placement files in the
     // output folder.
