@@ -332,7 +332,7 @@ TEST_F(DruxAutoPlacement, AnAssignedAtomIsLeftForConstrainedPlacementAndItsSiteC
     uint32_t gid = 0;
     {
         FITCC_TEST_ENV probe(gorsel(), every_kind);
-        const LOCATION l = ff_site(0, 0);
+        const LOCATION l = ff_site(0, 1);
         text = name_of(l);
         gid = l.gid;
     }
