@@ -5,7 +5,8 @@
 //     elements, fabric wires and wire length in tiles;
 //   - HostPlaceAndRoute: the host placer and router on the same design and
 //     part, timed apart (place_s, route_s), with the same three figures.
-// ORVANE_BENCH_DESIGN names another design of the shared folder.
+// ORVANE_BENCH_DESIGN names another design of the shared folder and
+// ORVANE_BENCH_PART another part.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,13 +27,19 @@
 #include "fitcc/fitcc_test_env.h"
 #include "fitcc_env.h"
 #include "gen/gen_host.h"
+#include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "place/place.h"
 #include "route/route.h"
 
 namespace {
 
-const DEV_PART_ENUM PART = static_cast<DEV_PART_ENUM>(152); // VN1M
+// ORVANE_BENCH_PART names another part (VN1L, say).
+DEV_PART_ENUM part()
+{
+    const char* name = std::getenv("ORVANE_BENCH_PART");
+    return name ? dstr_get_dev_part_enum_by_string(name) : static_cast<DEV_PART_ENUM>(152); // VN1M
+}
 
 std::string design_path()
 {
@@ -98,7 +105,7 @@ void BM_DruxScriptedFit(benchmark::State& state)
         HOST::gen_set_project_output_directory(folder + "/out");
         Tcl_Interp* interp = HOST::ktcl_create_interpreter();
         std::string error;
-        if (!HOST::fit2_open_project(design_path(), PART, error)) {
+        if (!HOST::fit2_open_project(design_path(), part(), error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -136,7 +143,7 @@ void BM_HostPlaceAndRoute(benchmark::State& state)
     }
     USAGE u;
     for (auto _ : state) {
-        HOST::FITCC_TEST_ENV env(PART, HOST::FITCC_TEST_ENV::FROM_FILE{design_path()});
+        HOST::FITCC_TEST_ENV env(part(), HOST::FITCC_TEST_ENV::FROM_FILE{design_path()});
         const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
         auto t0 = std::chrono::steady_clock::now();
         const HOST::PLACER_RESULT placed = HOST::place_design(*env.env()->get_atom_netlist(), die);
