@@ -6,6 +6,10 @@
 class HOST_API MSG_INTERNAL_ERROR {
 public:
     [[noreturn]] static void report(const char* text, const char* module_tag, const char* file, int line);
+    // How many reports were made in this process. A layer that turns
+    // exceptions into errors compares it before and after, so that an
+    // internal error (which throws under a test's handler) passes as is.
+    static unsigned long get_report_count();
 };
 
 // The one internal-error check of the libraries and the host. The text is

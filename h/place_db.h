@@ -53,7 +53,8 @@ public:
     // The origin of the top-level block the atom sits in, or (-1, -1).
     std::pair<int, int> get_base_xy_from_atom(const CDB_ATOM_NODE* atom) const;
     // The atoms of the half logic element (a LUT site and its two register
-    // sites) that holds the site `gid`, in sub-location order.
+    // sites) that holds the site `gid`, in sub-location order; none for a
+    // site that is not a LUT or register site of a logic block.
     std::vector<CDB_ATOM_NODE*> get_ale_atoms_of(uint32_t gid) const;
     // The atoms placed in the top-level block that holds `gid` (the block
     // and every site of it), in GID order.

@@ -285,8 +285,11 @@ public:
     bool get_current_delays_for_remove_node(const CDB_ATOM_NODE* atom, VCM_DELAY_BUDGETS& delays,
                                             std::vector<const CDB_ATOM_ITERM*>& iterms) const;
 
-    void set_implement_sta_option(VCM_IMPLEMENT_STA_MODE mode) { m_sta_mode = mode; }
-    void set_implement_skip_iu2b2(bool skip) { m_skip_iu2b2 = skip; }
+    // Options of later implement steps (journaled).
+    void set_implement_sta_option(VCM_IMPLEMENT_STA_MODE mode);
+    void set_implement_skip_iu2b2(bool skip);
+    VCM_IMPLEMENT_STA_MODE get_implement_sta_option() const { return m_sta_mode; }
+    bool get_implement_skip_iu2b2() const { return m_skip_iu2b2; }
     // Turns the edits since the engine was created into a legal, routed and
     // timed design: placement legality, then the routing of every touched
     // connection, then timing. A failure leaves the edits for the caller

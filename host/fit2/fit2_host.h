@@ -41,6 +41,11 @@
 //     Drops the current stage, its fitter environment and its design; the
 //     current stage becomes STAGE_NONE. Without a stage it does nothing.
 //
+//   write_fitter_report
+//     Writes the fitter report of the loaded stage's revision as text
+//     into <output folder>/DESIGN.fit.rpt. Fails without a loaded stage,
+//     when the file cannot be written, and by name "write_fitter_report".
+//
 // Stage words and the snapshot each one commits: plan planned,
 // early_place early_placed, place placed, post_place placed, route routed,
 // retime retimed, finalize final, post_finalize final.

@@ -18,6 +18,8 @@
 #include "gen_sys.h"
 #include "ktcl/ktcl_host.h"
 #include "msg_internal_error.h"
+#include "rdb/rdb_host.h"
+#include "rdb_report_sys.h"
 #include "yhd/yhd_host.h"
 #include "yhd_design_sys.h"
 
@@ -253,6 +255,28 @@ int delete_fitter_netlist_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj*
     return TCL_OK;
 }
 
+// Writes the fitter report of the loaded stage's revision as text beside
+// the fitted design (<output folder>/DESIGN.fit.rpt).
+int write_fitter_report_cmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    journal_words("write_fitter_report", objc, objv);
+    const std::string cmd = "write_fitter_report: ";
+    if (objc > 1)
+        return fail(interp, cmd + "unknown option \"" + Tcl_GetString(objv[1]) + "\"; the command takes none");
+    STATE& s = state();
+    if (!s.stage_env || FITCC_ENV::s_env != s.stage_env || !s.stage_env->get_cmp())
+        return fail(interp, cmd + "no stage is loaded (create_fitter_netlist -stage STAGE)");
+    RDB_REPORT* report = RDB_REPORT::get_report(s.stage_env->get_cmp()->get_revision_name(), RDB_REPORT_TYPE());
+    fs::path path(s.project.fitted_design);
+    path.replace_extension(".rpt");
+    std::string error;
+    if (!report || !HOST::verdict("write_fitter_report", true) ||
+        !HOST::rdb_write_report_text(*report, path.string(), error))
+        return fail(interp, cmd + (error.empty() ? std::string("the report cannot be written") : error));
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
 // The one fitted design of an output folder, or "" with the reason.
 std::string fitted_design_of(const std::string& folder, std::string& error)
 {
@@ -352,6 +376,7 @@ void fit2_add_stage_commands()
     ktcl_add_host_command("create_fitter_netlist", &create_fitter_netlist_cmd);
     ktcl_add_host_command("commit_fitter_netlist", &commit_fitter_netlist_cmd);
     ktcl_add_host_command("delete_fitter_netlist", &delete_fitter_netlist_cmd);
+    ktcl_add_host_command("write_fitter_report", &write_fitter_report_cmd);
 }
 
 void fit2_interpreter_deleted()

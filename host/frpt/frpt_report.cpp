@@ -4,3 +4,8 @@
 #include "gen/host_journal.h"
 
 void frpt_reload_report(const std::string& app_name) { HOST::journal("frpt_reload_report", app_name); }
+
+void frpt_create_split_fit_message_report(const std::string& stage)
+{
+    HOST::journal("frpt_create_split_fit_message_report", stage);
+}

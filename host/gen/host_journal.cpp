@@ -2,6 +2,7 @@
 #include "gen/gen_write_aside.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -20,12 +21,35 @@ std::set<std::string>& faults()
     static std::set<std::string> f;
     return f;
 }
+std::set<std::string>& throwing()
+{
+    static std::set<std::string> t;
+    return t;
+}
+// Set while `throwing` holds a name, so journaling stays cheap otherwise.
+std::atomic<bool> s_any_throwing{false};
 } // namespace
 
 void journal_line(std::string line)
 {
+    bool raise = false;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> g(s_mutex);
+        if (s_any_throwing.load()) {
+            name = line.substr(0, line.find('('));
+            raise = throwing().count(name) != 0;
+        }
+        lines().push_back(std::move(line));
+    }
+    if (raise) throw INJECTED_EXCEPTION(name);
+}
+
+void fault_inject_throw(const std::string& name)
+{
     std::lock_guard<std::mutex> g(s_mutex);
-    lines().push_back(std::move(line));
+    throwing().insert(name);
+    s_any_throwing.store(true);
 }
 
 const std::vector<std::string>& journal_lines() { return lines(); }
@@ -81,6 +105,8 @@ void fault_remove(const std::string& name)
     std::lock_guard<std::mutex> g(s_mutex);
     faults().erase(name);
     counted_faults().erase(name);
+    throwing().erase(name);
+    s_any_throwing.store(!throwing().empty());
 }
 
 void fault_clear()
@@ -88,6 +114,8 @@ void fault_clear()
     std::lock_guard<std::mutex> g(s_mutex);
     faults().clear();
     counted_faults().clear();
+    throwing().clear();
+    s_any_throwing.store(false);
 }
 
 void fault_inject_counted(const std::string& name, int calls, int status)

@@ -7,6 +7,7 @@
 // boolean query can have its answer flipped, from a test or from the
 // setting "host_fail_ops" (a comma-separated list of names).
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ bool injected(const std::string& name);
 // is used up). Cleared by fault_clear and fault_remove too.
 void fault_inject_counted(const std::string& name, int calls, int status);
 bool consume_fault(const std::string& name, int& status);
+// The throwing form: from now on every journaled call of `name` (the call
+// name of its journal line) throws INJECTED_EXCEPTION once its line is
+// recorded, as a host call that fails by an exception would. Cleared by
+// fault_clear and fault_remove too.
+struct INJECTED_EXCEPTION : std::runtime_error {
+    explicit INJECTED_EXCEPTION(const std::string& name) : std::runtime_error("injected exception in " + name) {}
+};
+void fault_inject_throw(const std::string& name);
+
 // Adds every name of a comma-separated list.
 void fault_inject_list(const std::string& csv);
 

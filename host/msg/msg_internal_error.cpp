@@ -32,6 +32,8 @@ void set_internal_error_flush(void (*flush)()) { s_flush.store(flush); }
 unsigned long internal_error_count() { return s_count.load(); }
 } // namespace HOST
 
+unsigned long MSG_INTERNAL_ERROR::get_report_count() { return s_count.load(); }
+
 void MSG_INTERNAL_ERROR::report(const char* text, const char* module_tag, const char* file, int line)
 {
     ++s_count;

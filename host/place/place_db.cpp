@@ -149,6 +149,12 @@ std::vector<CDB_ATOM_NODE*> PLACE_DB::get_ale_atoms_of(uint32_t gid) const
     const DYGR_DIE_INFO* d = die();
     const DYGR_PLACE_BLOCK* site = d ? d->get_place_info()->get_place_block(gid) : nullptr;
     if (!site || site->is_top_level()) return out;
+    // Only the LUT and register sites of a logic block form half elements.
+    const DYGR_PLACE_BLOCK* parent = d->get_place_info()->get_place_block(site->get_parent_gid());
+    const DEV_ELEMENT_ENUM kind = site->get_element_enum();
+    if (!parent || parent->get_element_enum() != DEV_ELEMENT_LAB ||
+        (kind != DEV_ELEMENT_LCELL_COMB && kind != DEV_ELEMENT_LUTRAM && kind != DEV_ELEMENT_FF))
+        return out;
     // Six sub-locations per logic module: (LUT, register, register) twice.
     const int first = site->get_subloc() - site->get_subloc() % 3;
     for (int z = first; z < first + 3; ++z) {

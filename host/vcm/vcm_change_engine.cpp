@@ -769,6 +769,18 @@ VCM_FIND_LOC_RESULT VCM::find_location_at_xy(CDB_ATOM_NODE* atom, std::pair<int,
     return answer(first_failure, first_impl);
 }
 
+void VCM::set_implement_sta_option(VCM_IMPLEMENT_STA_MODE mode)
+{
+    HOST::journal("VCM::set_implement_sta_option", static_cast<int>(mode));
+    m_sta_mode = mode;
+}
+
+void VCM::set_implement_skip_iu2b2(bool skip)
+{
+    HOST::journal("VCM::set_implement_skip_iu2b2", skip);
+    m_skip_iu2b2 = skip;
+}
+
 VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
 {
     HOST::journal("VCM::implement", args.aggressive_routability, args.report_no_routes, args.trial,

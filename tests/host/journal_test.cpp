@@ -27,6 +27,32 @@ TEST(FaultInjection, VerdictsFailAndQueriesFlipByName)
     EXPECT_TRUE(HOST::verdict("run_u2b2", true));
 }
 
+TEST(FaultInjection, TheThrowingFormThrowsAfterTheCallIsRecorded)
+{
+    HOST::journal_clear();
+    HOST::fault_inject_throw("VCM::implement");
+    HOST::journal("VCM::implement_other");
+    try {
+        HOST::journal("VCM::implement", true, 3);
+        FAIL() << "no exception";
+    } catch (const HOST::INJECTED_EXCEPTION& e) {
+        EXPECT_STREQ(e.what(), "injected exception in VCM::implement");
+    }
+    EXPECT_EQ(HOST::journal_lines(), (std::vector<std::string>{"VCM::implement_other()", "VCM::implement(true, 3)"}));
+    HOST::fault_remove("VCM::implement");
+    EXPECT_NO_THROW(HOST::journal("VCM::implement"));
+    HOST::fault_inject_throw("a");
+    HOST::fault_clear();
+    EXPECT_NO_THROW(HOST::journal("a"));
+}
+
+TEST(InternalError, CountsItsReports)
+{
+    const unsigned long before = MSG_INTERNAL_ERROR::get_report_count();
+    EXPECT_THROW(MSG_INTERNAL_ERROR::report("x", "KORVA", "file.cpp", 1), TEST::INTERNAL_ERROR);
+    EXPECT_EQ(MSG_INTERNAL_ERROR::get_report_count(), before + 1);
+}
+
 TEST(InternalError, ReachesTheHandlerWithItsTextUnformatted)
 {
     try {

@@ -79,8 +79,8 @@ TEST(LblkLabApply, SitesChainsAndLimits)
         LBLK_LAB lab;
         ASSERT_EQ(lab.apply(tx, LBLK_OPTS()), c.legal) << c.what;
         for (const auto& [name, sub] : c.at) EXPECT_EQ(lab.get_atom_location(atom(name), -1), sub) << c.what << ": " << name;
-        if (!c.legal) EXPECT_TRUE(lab.get_atoms().empty()) << c.what;
-        if (c.legal) EXPECT_EQ(lab.get_atoms().size(), c.asked.placed.size() + c.asked.free.size()) << c.what;
+        const std::size_t kept = c.legal ? c.asked.placed.size() + c.asked.free.size() : 0;
+        EXPECT_EQ(lab.get_atoms().size(), kept) << c.what;
     }
     // Twenty LUT sites: a twenty-first LUT finds none.
     LBLK_TX_ON_ATOMS full;

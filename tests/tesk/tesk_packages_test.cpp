@@ -193,7 +193,8 @@ TEST_F(TeskPackages, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
     load_all();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
-        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "commit_design");
+        // For `eco`, a mode word whose work has not landed (ECO scripts).
+        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "process_script");
         if (std::string(c.package) != "fitter_utilities") {
             EXPECT_EQ(eval_words(call), TCL_ERROR);
             EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
@@ -216,11 +217,14 @@ TEST_F(TeskPackages, TheTapFlowOfTheFinalizeStageAnswersOkWithItsVerdict)
     EXPECT_EQ(eval("eco vistrel_fitter_flow"), TCL_OK) << result();
     EXPECT_EQ(result(), "1");
     EXPECT_EQ(eval("expr {[eco vistrel_fitter_flow] + 0}"), TCL_OK) << result();
-    // Sub-command words are whole and exact.
-    for (const char* other : {"eco vistrel", "eco VISTREL_FITTER_FLOW", "eco load_design routed"}) {
+    // Sub-command words are whole and exact: other words go to the
+    // dispatcher, which needs a design.
+    for (const char* other : {"eco vistrel", "eco VISTREL_FITTER_FLOW"}) {
         EXPECT_EQ(eval(other), TCL_ERROR) << other;
-        EXPECT_EQ(result(), "eco: not available in this build");
     }
+    // Without a design or project, loading one fails with the host's reason.
+    EXPECT_EQ(eval("eco load_design routed"), TCL_ERROR);
+    EXPECT_EQ(result().find("create_fitter_netlist: no project is open"), 0u) << result();
 }
 
 TEST_F(TeskPackages, UnloadingAPackageRemovesItsCommandsAndLoadingBringsThemBack)

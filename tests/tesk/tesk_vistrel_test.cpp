@@ -136,16 +136,15 @@ TEST_F(VistrelFlow, WithTapsTheSubCommandsRunInOrderAndTheirVerdictDecides)
     }
 }
 
-TEST_F(VistrelFlow, FailedTapProcessingIsAnInternalError)
+TEST_F(VistrelFlow, FailedTapProcessingIsAFailedFlow)
 {
+    // Inside a script a failed dispatched word answers TCL_ERROR: the flow
+    // fails (verdict 0) with the reason posted, and nothing more is run.
     make(true);
     ASSERT_EQ(eval("set ::process_fails 1"), TCL_OK);
-    std::string error;
-    try {
-        eval(k_flow);
-    } catch (const TEST::INTERNAL_ERROR& e) {
-        error = e.text;
-    }
-    EXPECT_EQ(error, "tcl_res == TCL_OK");
+    ASSERT_EQ(eval(k_flow), TCL_OK) << result();
+    EXPECT_EQ(result(), "0");
     EXPECT_EQ(evaluated(), (LINES{"ktcl_tcl_eval(eco init_design, false)", "ktcl_tcl_eval(eco process_vsr, false)"}));
+    EXPECT_EQ(HOST::journal_filtered({"post_message"}),
+              LINES{"post_message(error, ECO: the post-fit tap flow failed: tap processing failed)"});
 }
