@@ -1,10 +1,16 @@
 // Locations and the placement of atoms by their location assignments.
 #include "h/drux_placer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "dev_location.h"
+#include "h/drux_cluster.h"
+#include "h/drux_cluster_engine.h"
+#include "h/drux_cluster_funcs.h"
+#include "h/drux_cluster_heuristics.h"
 #include "h/drux_hdb_util.h"
 #include "h/drux_util.h"
 #include "mem_manager.h"
@@ -110,5 +116,192 @@ bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
     }
     return all;
 }
+
+namespace {
+
+// The GID an atom holds: its location, else the location its assignment
+// names on the die.
+std::optional<uint32_t> held_gid(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO* die)
+{
+    std::optional<LOCATION> at = LOC_UTIL::get_node_location(atom);
+    if (!at) at = LOC_UTIL::get_assigned_node_location(atom, die);
+    if (!at) return std::nullopt;
+    return at->gid;
+}
+
+// Atoms that only a LUTRAM site holds belong to the LUTRAM pass, also on a
+// die whose first logic block is LUTRAM capable (the logic-block filter
+// would take them there and the logic-block rule refuse them).
+bool lutram_only(const CDB_ATOM_NODE* atom, const FITCC_DEVICE* device)
+{
+    const std::vector<DEV_ELEMENT_ENUM> kinds = device->get_compatible_element_enums(atom->get_wysiwyg_type());
+    if (kinds.empty()) return false;
+    for (DEV_ELEMENT_ENUM k : kinds)
+        if (k != DEV_ELEMENT_LUTRAM) return false;
+    return true;
+}
+
+// How many RAM slices one RAM block of the die holds: the RAM pass's
+// clusters are no larger (the clusterer's own bound, by address width,
+// may exceed the block).
+int ram_sites_per_block(const DYGR_PLACE_INFO* place)
+{
+    if (place->get_num_locations(DEV_ELEMENT_RAM_BLOCK) == 0) return 1;
+    int n = 0;
+    for (uint32_t child : place->get_children(place->get_gids_of_type(DEV_ELEMENT_RAM_BLOCK).front()))
+        if (place->get_element_type(child) == DEV_ELEMENT_RAM) ++n;
+    return std::max(n, 1);
+}
+
+struct PASS {
+    const char* name;
+    CLUSTER_FILTER filter;
+    CLUSTERER clusterer;
+    CLUSTER_HEURISTIC heuristic;
+    int limit;
+    LOC_SELECTOR selector;
+    DEV_ELEMENT_ENUM element;
+    DEV_PHYS_IMPL_ENUM impl;
+};
+
+void run_pass(const PASS& pass, CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    DRUX::debug("Placement pass: %s", pass.name);
+    const std::vector<CLUSTER> clusters =
+        filter_netlist_and_cluster_nodes(netlist, pass.filter, pass.clusterer, pass.heuristic, pass.limit);
+    const std::unordered_set<uint32_t> occupied = PLACE_UTIL::get_occupied_cbe_gids(netlist, die);
+    const CLUSTER_PLACEMENT placement =
+        place_clusters(clusters, pass.selector, occupied, pass.element, {pass.impl}, die);
+    publish_cluster_placement(placement, die);
+}
+
+} // namespace
+
+void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device,
+                                           const DYGR_DIE_INFO* die, int lab_limit)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(device != nullptr, "device", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    const int w = place->get_nx();
+    const int h = place->get_ny();
+    const CLUSTER_FILTER in_lab = CLUSTER_FILTERS::unplaced_node_in_elem(DEV_ELEMENT_LAB, device, die);
+    const CLUSTER_FILTER in_dsp = CLUSTER_FILTERS::unplaced_node_in_elem(DEV_ELEMENT_DSP, device, die);
+    const CLUSTER_FILTER in_ram = CLUSTER_FILTERS::unplaced_node_in_elem(DEV_ELEMENT_RAM, device, die);
+    const CLUSTER_FILTER in_lutram = CLUSTER_FILTERS::unplaced_node_in_elem(DEV_ELEMENT_LUTRAM, device, die);
+    const CLUSTER_FILTER lab_cell = [&](const CDB_ATOM_NODE* atom) {
+        return !NODE_UTIL::is_virtual_io(atom) && !lutram_only(atom, device) && in_lab(atom);
+    };
+    // The chain filter alone would take placed chain cells too, and move
+    // them: only atoms without a place are this driver's.
+    const CLUSTER_FILTER unplaced_chain_cell = [&](const CDB_ATOM_NODE* atom) {
+        return !held_gid(atom, die) && CLUSTER_FILTERS::carry_chain_node(atom);
+    };
+    const PASS passes[] = {
+        {"carry chains", unplaced_chain_cell, CLUSTER_FUNCS::carry_chain_clusterer,
+         CLUSTER_HEURISTICS::carry_chain_heuristic, 20, LOC_SELECT_FUNCS::random_loc, DEV_ELEMENT_LAB,
+         DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
+        {"logic blocks", lab_cell, CLUSTER_FUNCS::lab_clusterer, CLUSTER_HEURISTICS::region_heuristic, lab_limit,
+         LOC_SELECT_FUNCS::random_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
+        {"LUTRAMs", in_lutram, CLUSTER_FUNCS::lutram_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic, 100,
+         LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM)},
+        {"RAM slices", in_ram, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
+         std::min(100, ram_sites_per_block(place)), LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_RAM_BLOCK, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
+        {"DSP blocks", in_dsp, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
+         LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_DSP, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
+        {"single logic cells", in_lab, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
+         LOC_SELECT_FUNCS::circular_loc(w / 2, h / 2, static_cast<uint32_t>(std::min(w, h) / 2)), DEV_ELEMENT_LAB,
+         DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
+    };
+    for (const PASS& pass : passes) run_pass(pass, netlist, die);
+    publish_node_placement(place_unplaced_nodes(netlist, device, die), die);
+}
+
+NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(device != nullptr, "device", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    std::unordered_set<uint32_t> occupied = PLACE_UTIL::get_occupied_ble_gids(netlist, die);
+    NODE_PLACEMENT placement;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (atom->is_port()) continue;
+        if (held_gid(atom, die)) {
+            DRUX::debug("node already is placed %s (%d)", atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()));
+            continue;
+        }
+        bool any_kind = false;
+        bool taken = false;
+        for (DEV_ELEMENT_ENUM kind : device->get_compatible_element_enums(atom->get_wysiwyg_type())) {
+            if (place->get_num_locations(kind) == 0) continue;
+            any_kind = true;
+            for (uint32_t gid : place->get_gids_of_type(kind)) {
+                if (!occupied.insert(gid).second) continue;
+                placement.emplace(gid, atom);
+                taken = true;
+                break;
+            }
+            if (taken) break;
+        }
+        if (!any_kind) {
+            char text[512];
+            std::snprintf(text, sizeof text, "Could not find a dev element for node %s (%d) with more than 0 locations",
+                          atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()));
+            throw STOP(text);
+        }
+        if (!taken)
+            DRUX::debug("node %s (%d) not placed: no free location of a compatible kind",
+                        atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()));
+    }
+    return placement;
+}
+
+void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    // In GID order, so the debug lines read the same on every run.
+    std::vector<std::pair<uint32_t, CDB_ATOM_NODE*>> ordered(placement.begin(), placement.end());
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [gid, atom] : ordered) {
+        const DYGR_PLACE_BLOCK* block = place->get_place_block(gid);
+        INTERNAL_CHECK(block != nullptr, "block", FITTER_MODULE_TAG);
+        LOC_UTIL::set_node_location(atom, LOCATION{gid, block->get_element_enum()});
+    }
+}
+
+std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    std::vector<CDB_ATOM_NODE*> out;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (!atom->is_port() && !atom->is_hierarchical() && !held_gid(atom, die))
+            out.push_back(const_cast<CDB_ATOM_NODE*>(atom));
+    return out;
+}
+
+namespace PLACE_UTIL {
+
+std::unordered_set<uint32_t> get_occupied_ble_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    std::unordered_set<uint32_t> out;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (const std::optional<uint32_t> gid = held_gid(atom, die)) out.insert(*gid);
+    return out;
+}
+
+std::unordered_set<uint32_t> get_occupied_cbe_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    const DYGR_CBE_MAP* cbe = die->get_place_info()->get_cbe_map();
+    std::unordered_set<uint32_t> out;
+    for (uint32_t gid : get_occupied_ble_gids(netlist, die)) out.insert(cbe->get_cbe_gid(gid));
+    return out;
+}
+
+} // namespace PLACE_UTIL
 
 } // namespace DRUX

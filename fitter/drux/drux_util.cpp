@@ -142,6 +142,59 @@ void insert_bidir_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu)
     }
 }
 
+// The IO buffer between a pin and the core, when it serves that pin
+// alone: a virtual IO uses no IO cell, so the buffer goes and its other
+// side joins the pin (an input pin's loads, an output pin's source).
+// Left in place, the buffer would need an IO site and a route from or to
+// the pin's cell, which no IO buffer has.
+void bypass_io_buffer(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu)
+{
+    INTERNAL_CHECK(port != nullptr && port->is_port(), "bp->is_port()", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(amu != nullptr, "amu", FITTER_MODULE_TAG);
+    if (is_virtual_io(port)) return;
+    CDB_ATOM_OTERM* pad_out = port->get_output_term_by_type(DB_OPORT_PADOUT);
+    CDB_ATOM_ITERM* pad_in = port->get_input_term_by_type(DB_IPORT_D);
+    const bool drives = pad_out && cdb_is_connected(pad_out, CDB_TRAVERSE::FLATTEN);
+    const bool driven = pad_in && pad_in->is_connected();
+    if (drives == driven) return;
+    // The buffer's terms other than the one at the pin must be unused but
+    // for its one connection to the core.
+    auto connected_iterms = [](CDB_ATOM_NODE* a) {
+        int n = 0;
+        for (CDB_ATOM_ITERM* t : a->iterms()) n += t && t->is_connected() ? 1 : 0;
+        return n;
+    };
+    auto connected_oterms = [](CDB_ATOM_NODE* a) {
+        std::vector<CDB_ATOM_OTERM*> out;
+        for (CDB_ATOM_OTERM* t : a->oterms())
+            if (t && t->has_fanout(CDB_TRAVERSE::FLATTEN)) out.push_back(t);
+        return out;
+    };
+    if (drives) {
+        std::vector<CDB_ATOM_ITERM*> loads;
+        for (CDB_ATOM_ITERM* t : pad_out->fanout(CDB_TRAVERSE::FLATTEN)) loads.push_back(t);
+        if (loads.size() != 1) return;
+        CDB_ATOM_NODE* buffer = loads.front()->get_my_node();
+        if (!buffer || buffer->get_wysiwyg_type() != CDB_WYSIWYG_IO_IBUF || connected_iterms(buffer) != 1) return;
+        const std::vector<CDB_ATOM_OTERM*> outs = connected_oterms(buffer);
+        if (outs.size() > 1) return;
+        if (outs.size() == 1) INTERNAL_CHECK(amu->move_fanouts(outs.front(), pad_out), "amu->move_fanouts", FITTER_MODULE_TAG);
+        INTERNAL_CHECK(amu->delete_atom(buffer, true), "amu->delete_atom", FITTER_MODULE_TAG);
+        return;
+    }
+    CDB_ATOM_OTERM* source = pad_in->get_source();
+    CDB_ATOM_NODE* buffer = source ? source->get_my_node() : nullptr;
+    if (!buffer || buffer->get_wysiwyg_type() != CDB_WYSIWYG_IO_OBUF || connected_oterms(buffer).size() != 1) return;
+    std::vector<CDB_ATOM_ITERM*> loads;
+    for (CDB_ATOM_ITERM* t : source->fanout(CDB_TRAVERSE::FLATTEN)) loads.push_back(t);
+    if (loads.size() != 1 || connected_iterms(buffer) > 1) return;
+    CDB_ATOM_OTERM* core = nullptr;
+    for (CDB_ATOM_ITERM* t : buffer->iterms())
+        if (t && t->is_connected()) core = t->get_source();
+    INTERNAL_CHECK(amu->delete_atom(buffer, true), "amu->delete_atom", FITTER_MODULE_TAG);
+    if (core) INTERNAL_CHECK(amu->connect(core, pad_in), "amu->connect", FITTER_MODULE_TAG);
+}
+
 void insert_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu)
 {
     INTERNAL_CHECK(port != nullptr, "bp", FITTER_MODULE_TAG);

@@ -74,14 +74,21 @@ private:
             ++m_dropped;
     }
 
+    // A pin turned into a virtual IO has no site: nothing routes to or
+    // from it.
+    static bool is_virtual_pin(const CDB_ATOM_NODE* atom)
+    {
+        return atom->is_port() && atom->bit_is_legal(CDB_BIT_VIRTUAL_IO) && atom->test_bit(CDB_BIT_VIRTUAL_IO);
+    }
+
     void collect_nets()
     {
         for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
-            if (atom->is_hierarchical()) continue;
+            if (atom->is_hierarchical() || is_virtual_pin(atom)) continue;
             for (const CDB_ATOM_OTERM* o : atom->coterms()) {
                 EXPECTED_NET net;
                 for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) {
-                    if (!t || t->get_my_node()->is_hierarchical()) continue;
+                    if (!t || t->get_my_node()->is_hierarchical() || is_virtual_pin(t->get_my_node())) continue;
                     net.sinks.insert(t);
                     if (t->get_port_type() == DB_IPORT_CLK) net.clock = true;
                 }

@@ -202,7 +202,17 @@ TEST(OrvaneFit, AProjectScriptLoadsAndCommitsStages)
                                    "commit_fitter_netlist -yhd\n"
                                    "puts \"args=$argv\"\n"
                                    "load_package drux\n"
-                                   "puts \"drux=[catch {drux_load_stage -stage plan} r] $r\"\n");
+                                   "puts \"drux=[catch {\n"
+                                   "  drux_load_stage -stage place\n"
+                                   "  drux_apply_atom_settings\n"
+                                   "  drux_run_u2b -mode prefit\n"
+                                   "  drux_insert_virtual_ios\n"
+                                   "  drux_populate_a2c_carry_chains\n"
+                                   "  drux_place_constrained\n"
+                                   "  drux_place_unplaced_auto\n"
+                                   "  drux_route_auto\n"
+                                   "  drux_commit_stage -stage place\n"
+                                   "} r] $r\"\n");
     // The project follows the script, or comes before --tcl.
     for (const std::string& args : {"--out " + out + " --tcl " + script + " --project " + design + " one",
                                     "--out " + out + " --project " + design + " --tcl " + script + " one"}) {
@@ -210,7 +220,8 @@ TEST(OrvaneFit, AProjectScriptLoadsAndCommitsStages)
         RUN r = run_fit(args);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("args=one\n"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("drux=1 drux_load_stage: not available in this build"), std::string::npos) << r.out;
+        // The scripted flow places, routes and commits the stage again.
+        EXPECT_NE(r.out.find("drux=0 1\n"), std::string::npos) << r.out;
         for (const char* file : {"/snapshots/planned/database.json", "/snapshots/placed/design.json", "/counter.fit.json"})
             EXPECT_TRUE(std::filesystem::exists(out + file)) << file;
     }

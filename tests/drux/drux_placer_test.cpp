@@ -1,19 +1,28 @@
 // Locations and constrained placement on a small part: texts parsed and
 // written and read back, refused GIDs, assignments inside black boxes,
-// and two assignments that name one location.
+// and two assignments that name one location. Automatic placement on a
+// design of every kind of atom: the passes in their order, each atom on a
+// site of its kind with no site shared, the carry chain in one block,
+// assigned and earlier atoms left where they are, the same result on a
+// second run, and the greedy step's choices and its stop.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <optional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "fitcc/fitcc_test_env.h"
 #include "cfg.h"
+#include "h/drux_cluster_engine.h"
 #include "h/drux_placer.h"
 #include "h/drux_util.h"
 #include "msg/msg_host.h"
+#include "support/msg_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -180,6 +189,206 @@ TEST(DruxConstrainedPlacement, AnAtomPlacedThereBeforeKeepsItsLocation)
     EXPECT_FALSE(DRUX::place_constrained(FITCC_ENV::s_env->get_atom_netlist(), die()));
     EXPECT_EQ(get_node_location(atom("r3")), la);
     EXPECT_EQ(get_node_location(atom("r2")), std::nullopt);
+}
+
+// Every kind the passes take: a carry chain of four cells, LUTRAMs that
+// share a clock and a write enable, two RAM slices, a DSP, logic cells
+// and registers between pins, and a PLL for the greedy step.
+void every_kind(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_OTERM* clk = b.out(b.input("clk"));
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* prev = nullptr;
+    for (int k = 0; k < 4; ++k) {
+        CDB_ATOM_NODE* cell = b.atom("lcell_comb_arith", "c" + std::to_string(k));
+        if (prev) b.connect(prev->get_output_term_by_type(DB_OPORT_COUT), NETLIST_BUILDER::in(cell, DB_IPORT_CIN));
+        else b.connect(b.out(a), NETLIST_BUILDER::in(cell, DB_IPORT_DATAA));
+        prev = cell;
+    }
+    CDB_ATOM_OTERM* we = b.out(b.lut("we", CDB_LUTMASK::buffer(), {b.out(a)}));
+    for (int k = 0; k < 3; ++k) {
+        CDB_ATOM_NODE* m = b.atom("lutram", "m" + std::to_string(k));
+        b.connect(clk, NETLIST_BUILDER::in(m, DB_IPORT_CLK));
+        b.connect(we, NETLIST_BUILDER::in(m, DB_IPORT_PORTAWE));
+    }
+    for (int k = 0; k < 2; ++k) b.atom("ram", "s" + std::to_string(k));
+    b.atom("mac", "dsp");
+    CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {b.out(a)});
+    CDB_ATOM_FF* r = b.reg("r", b.out(l), clk);
+    CDB_ATOM_FF* r2 = b.reg("r2", b.out(r), clk);
+    b.output("q", b.out(r2));
+    b.atom("iopll", "pll");
+}
+
+DEV_PART_ENUM gorsel() { return FITCC_TEST_ENV::small_part(DEV_FAMILY_GORSEL); }
+CDB_ATOM_NETLIST* netlist() { return FITCC_ENV::s_env->get_atom_netlist(); }
+const FITCC_DEVICE* device() { return FITCC_ENV::s_env->get_device(); }
+
+// Path to GID of every atom that is not a pin.
+std::map<std::string, uint32_t> placement()
+{
+    std::map<std::string, uint32_t> out;
+    for (const CDB_ATOM_NODE* n : netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        if (!n->is_port()) out[n->get_string_hpath()] = n->get_location_index();
+    return out;
+}
+
+// What a user checks of a placement, asked of the device and not of the
+// placer: each non-pin atom on a placement element whose kind the atom's
+// type may use (the kind recorded with it), no element shared.
+std::vector<std::string> placement_problems()
+{
+    std::vector<std::string> out;
+    std::set<uint32_t> used;
+    for (const CDB_ATOM_NODE* n : netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (n->is_port() || n->is_hierarchical()) continue;
+        const std::string path = n->get_string_hpath();
+        const uint32_t gid = n->get_location_index();
+        const DYGR_PLACE_BLOCK* block = gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : place()->get_place_block(gid);
+        if (!block) {
+            out.push_back(path + " is not placed");
+            continue;
+        }
+        if (block->get_element_enum() != n->get_location_element()) out.push_back(path + ": element kind differs");
+        bool compatible = false;
+        for (DEV_ELEMENT_ENUM k : device()->get_compatible_element_enums(n->get_wysiwyg_type()))
+            compatible = compatible || k == block->get_element_enum();
+        if (!compatible) out.push_back(path + " on an element of kind " + std::to_string(block->get_element_enum()));
+        if (!used.insert(gid).second) out.push_back(path + " shares its site");
+    }
+    return out;
+}
+
+std::vector<std::string> pass_lines()
+{
+    std::vector<std::string> out;
+    for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
+        if (l.module == "DRUX" && l.text.rfind("Placement pass: ", 0) == 0) out.push_back(l.text.substr(16));
+    return out;
+}
+
+class DruxAutoPlacement : public TEST::DEBUG_MESSAGE_TEST {
+protected:
+    void TearDown() override
+    {
+        drux_debug = false;
+        TEST::DEBUG_MESSAGE_TEST::TearDown();
+    }
+};
+
+TEST_F(DruxAutoPlacement, SixPassesInOrderPlaceEveryAtomLegally)
+{
+    FITCC_TEST_ENV t(gorsel(), every_kind);
+    DRUX::NODE_UTIL::populate_a2c_carry_chains(FITCC_ENV::s_env->get_chip_db_entry());
+    ASSERT_TRUE(DRUX::CLUSTER_FILTERS::carry_chain_node(atom("c1"))) << "the chain reached the cluster interface";
+    drux_debug = true;
+    DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+    EXPECT_EQ(pass_lines(), (std::vector<std::string>{"carry chains", "logic blocks", "LUTRAMs", "RAM slices",
+                                                      "DSP blocks", "single logic cells"}));
+    const std::vector<std::string> problems = placement_problems();
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    // The chain in one block, its cells in rising sites in chain order.
+    const DYGR_CBE_MAP* cbe = place()->get_cbe_map();
+    const uint32_t block = cbe->get_cbe_gid(atom("c0")->get_location_index());
+    int last = -1;
+    for (const char* c : {"c0", "c1", "c2", "c3"}) {
+        EXPECT_EQ(cbe->get_cbe_gid(atom(c)->get_location_index()), block) << c;
+        const int sub = place()->get_sub_block_index(atom(c)->get_location_index());
+        EXPECT_GT(sub, last) << c;
+        last = sub;
+    }
+    EXPECT_EQ(place()->get_place_block(atom("dsp")->get_location_index())->get_element_enum(), DEV_ELEMENT_DSP);
+    EXPECT_EQ(place()->get_place_block(cbe->get_cbe_gid(atom("s0")->get_location_index()))->get_element_enum(),
+              DEV_ELEMENT_RAM_BLOCK);
+    EXPECT_EQ(place()->get_place_block(atom("m0")->get_location_index())->get_element_enum(), DEV_ELEMENT_LUTRAM);
+}
+
+TEST_F(DruxAutoPlacement, PlacedAtomsStayAndTwoRunsAgree)
+{
+    std::map<std::string, uint32_t> first;
+    LOCATION kept;
+    {
+        FITCC_TEST_ENV t(gorsel(), every_kind);
+        DRUX::NODE_UTIL::populate_a2c_carry_chains(FITCC_ENV::s_env->get_chip_db_entry());
+        kept = ff_site(3, 2);
+        ASSERT_TRUE(set_node_location(atom("r"), kept));
+        DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+        EXPECT_EQ(get_node_location(atom("r")), kept) << "an atom placed before stays";
+        first = placement();
+        // A second call finds nothing to place and moves nothing.
+        DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+        EXPECT_EQ(placement(), first);
+    }
+    FITCC_TEST_ENV t(gorsel(), every_kind);
+    DRUX::NODE_UTIL::populate_a2c_carry_chains(FITCC_ENV::s_env->get_chip_db_entry());
+    ASSERT_TRUE(set_node_location(atom("r"), kept));
+    DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+    EXPECT_EQ(placement(), first) << "the same design places the same way";
+}
+
+TEST_F(DruxAutoPlacement, AnAssignedAtomIsLeftForConstrainedPlacementAndItsSiteCountsAsHeld)
+{
+    std::string text;
+    uint32_t gid = 0;
+    {
+        FITCC_TEST_ENV probe(gorsel(), every_kind);
+        const LOCATION l = ff_site(0, 1);
+        text = name_of(l);
+        gid = l.gid;
+    }
+    FITCC_TEST_ENV t(gorsel(), every_kind, {{"r2", "NODE_LOCATION", text}});
+    DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+    EXPECT_EQ(get_node_location(atom("r2")), std::nullopt);
+    EXPECT_TRUE(DRUX::PLACE_UTIL::get_occupied_ble_gids(netlist(), die()).count(gid));
+    for (const auto& [path, at] : placement()) EXPECT_TRUE(path == "r2" || at != gid) << path;
+    ASSERT_TRUE(DRUX::place_constrained(netlist(), die()));
+    const std::vector<std::string> problems = placement_problems();
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// PLLs beyond the die's PLL sites: the greedy step places as many as fit,
+// first sites first, and leaves the rest; a kind with no site stops it.
+void plls(NETLIST_BUILDER& b)
+{
+    for (int k = 0; k < 12; ++k) b.atom("iopll", "p" + std::to_string(k));
+}
+
+TEST_F(DruxAutoPlacement, TheGreedyStepTakesFreeSitesInOrderAndLeavesTheRest)
+{
+    FITCC_TEST_ENV t(gorsel(), plls);
+    const std::vector<uint32_t>& sites = place()->get_gids_of_type(DEV_ELEMENT_PLL);
+    ASSERT_FALSE(sites.empty());
+    ASSERT_LT(sites.size(), 12u) << "the fixture needs more PLLs than sites";
+    ASSERT_TRUE(set_node_location(atom("p5"), LOCATION{sites[0], DEV_ELEMENT_PLL}));
+    const DRUX::NODE_PLACEMENT chosen = DRUX::place_unplaced_nodes(netlist(), device(), die());
+    EXPECT_EQ(atom("p0")->get_location_index(), DEV_ILLEGAL_GLOBAL_ID) << "nothing is written yet";
+    EXPECT_EQ(chosen.size(), sites.size() - 1);
+    for (std::size_t k = 1; k < sites.size(); ++k) {
+        const std::string want = "p" + std::to_string(k - 1 + (k - 1 >= 5 ? 1 : 0));
+        ASSERT_TRUE(chosen.count(sites[k]));
+        EXPECT_EQ(chosen.at(sites[k])->get_string_hpath(), want) << "site " << k;
+    }
+    DRUX::publish_node_placement(chosen, die());
+    EXPECT_EQ(DRUX::get_unplaced_nodes(netlist(), die()).size(), 12 - sites.size());
+}
+
+void with_pulse(NETLIST_BUILDER& b)
+{
+    b.lut("l");
+    b.atom("clk_pulse", "pulse");
+}
+
+TEST_F(DruxAutoPlacement, AnAtomWithoutAnyUsableKindStopsTheGreedyStepBeforeAnythingIsWritten)
+{
+    FITCC_TEST_ENV t(gorsel(), with_pulse);
+    const std::string id = std::to_string(atom("pulse")->get_id());
+    try {
+        DRUX::place_unplaced_nodes(netlist(), device(), die());
+        ADD_FAILURE() << "no stop";
+    } catch (const DRUX::STOP& s) {
+        EXPECT_EQ(std::string(s.what()), "Could not find a dev element for node pulse (" + id + ") with more than 0 locations");
+    }
+    EXPECT_EQ(atom("l")->get_location_index(), DEV_ILLEGAL_GLOBAL_ID);
 }
 
 } // namespace

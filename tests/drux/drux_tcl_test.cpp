@@ -1,17 +1,29 @@
 // The scripted flow's package in the host interpreter: what a load
-// registers and provides, the callback table, every command reached
-// through Tcl (each parses, then answers that its work is not available in
-// this build), a package that cannot be provided, unregistration, the
-// static registrar (skipped while the host loads dynamically) and the exit.
+// registers and provides, the callback table, every command's parse and
+// help reached through Tcl, a package that cannot be provided,
+// unregistration, the static registrar (skipped while the host loads
+// dynamically) and the exit.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "drux/drux_commands_fixture.h"
+#include "cdb_re_routing_ini.h"
+#include "cfg.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "fit2/fit2_test_project.h"
+#include "cdb/cdb_routing_json.h"
+#include "route/routing_check.h"
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
 #include "support/test_support.h"
@@ -112,22 +124,24 @@ TEST_F(DruxPackage, TheCallbackTableListsTheCommandsInSlotOrderAndEndsWithAZeroR
     EXPECT_EQ(end.handler, nullptr);
 }
 
-TEST_F(DruxPackage, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
+TEST_F(DruxPackage, EveryCommandParsesItsWordsAndAnswersHelpWithoutWork)
 {
     ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    HOST::journal_clear();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
-        EXPECT_EQ(eval_words(DRUX_TEST::minimal_call(c)), TCL_ERROR);
-        EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
         EXPECT_EQ(eval_words({c.word, "-long_help"}), TCL_OK);
         EXPECT_EQ(result().find(std::string("usage: ") + c.word), 0u) << result();
+        EXPECT_EQ(eval_words({c.word, "-help"}), TCL_OK);
         EXPECT_EQ(eval_words({c.word, "-no_such_option"}), TCL_ERROR);
         EXPECT_EQ(result().find("unknown option -no_such_option of command "), 0u) << result();
     }
-    EXPECT_EQ(eval_words({"::orvane::drux::drux_mark_as_tepi", "-atom", "n"}), TCL_ERROR);
-    EXPECT_EQ(result(), "drux_mark_as_tepi: not available in this build");
-    // No handler loads a stage or switches the flow on yet.
+    // Help loads no stage and leaves the flow switched off; only the load
+    // command opens its bin before parsing.
     EXPECT_TRUE(HOST::journal_filtered({"create_fitter_netlist", "cfg_set_on"}).empty());
+    for (const std::string& line : HOST::journal_filtered({"GEN_PROFILE_BINS::open_with_tag"}))
+        EXPECT_EQ(line.rfind("GEN_PROFILE_BINS::open_with_tag(DRUX, drux_load_stage, ", 0), 0u) << line;
+    EXPECT_FALSE(cfg_is_on("use_drux_flow", false));
 }
 
 TEST_F(DruxPackage, APackageThatCannotBeProvidedFailsItsLoad)
@@ -259,6 +273,438 @@ TEST_F(DruxPackage, ALibraryOpenedOtherwiseRegistersItsStaticPackage)
 {
     ASSERT_EQ(static_drux_packages(), 1);
     EXPECT_EQ(drux_packages_after_opening_the_library(false), 2);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// The handlers at work on a project.
+
+namespace {
+
+// What each command of a small scripted fit reads, answers and profiles.
+struct STEP {
+    std::vector<std::string> words;
+    int status;
+    const char* result; // exact; nullptr: not looked at
+    const char* bin;    // the bin the command opens; nullptr: none
+};
+
+std::vector<std::string> bins_opened()
+{
+    std::vector<std::string> out;
+    for (const std::string& l : HOST::journal_filtered({"GEN_PROFILE_BINS::open_with_tag"})) out.push_back(l);
+    return out;
+}
+std::string handler_bin(const char* name) { return std::string("GEN_PROFILE_BINS::open_with_tag(DRUX, ") + name + ", 2147483647, Fitter - Other)"; }
+
+TEST(DruxHandlers, EachCommandOfASmallScriptedFitAnswersAndProfilesAsItShould)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    EXPECT_FALSE(cfg_is_on("use_drux_flow", false));
+    const STEP steps[] = {
+        {{"drux_load_stage", "-stage", "place"}, TCL_OK, "", "drux_load_stage"},
+        {{"drux_apply_atom_settings"}, TCL_OK, nullptr, "drux_apply_atom_settings"},
+        {{"drux_run_u2b", "-mode", "sideways"}, TCL_ERROR, nullptr, "drux_run_u2b"},
+        {{"drux_run_u2b", "-mode", "prefit"}, TCL_OK, nullptr, "drux_run_u2b"},
+        {{"drux_check_ip_available"}, TCL_OK, "1", "drux_check_ip_available"},
+        {{"drux_insert_virtual_ios"}, TCL_OK, nullptr, "drux_insert_virtual_ios"},
+        {{"drux_populate_a2c_carry_chains"}, TCL_OK, nullptr, "drux_populate_a2c_carry_chains"},
+        {{"drux_place_constrained"}, TCL_OK, nullptr, "drux_place_constrained"},
+        {{"drux_mark_as_tepi", "-atom", "no_such_atom"}, TCL_OK, nullptr, nullptr},
+        {{"drux_place_unplaced_auto"}, TCL_OK, nullptr, "drux_place_unplaced_atoms"},
+        {{"drux_route_auto"}, TCL_OK, nullptr, "drux_route_auto"},
+        {{"drux_commit_stage", "-stage", "place"}, TCL_OK, "1", "drux_commit_stage"},
+    };
+    for (const STEP& s : steps) {
+        SCOPED_TRACE(s.words.front() + (s.words.size() > 2 ? " " + s.words[2] : ""));
+        HOST::journal_clear();
+        EXPECT_EQ(eval_words(s.words), s.status)
+            << result() << "\n" << ::testing::PrintToString(HOST::journal_filtered({"CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing"}));
+        if (s.result) EXPECT_EQ(result(), s.result);
+        const std::vector<std::string> bins = bins_opened();
+        if (s.bin) {
+            ASSERT_FALSE(bins.empty());
+            EXPECT_EQ(bins.front(), handler_bin(s.bin));
+        } else {
+            EXPECT_TRUE(bins.empty()) << ::testing::PrintToString(bins);
+        }
+    }
+    EXPECT_TRUE(cfg_is_on("use_drux_flow", false));
+    // The entry points' own bins carry no category.
+    HOST::journal_clear();
+    ASSERT_EQ(eval("drux_place_constrained"), TCL_OK) << result();
+    EXPECT_EQ(bins_opened(), (std::vector<std::string>{handler_bin("drux_place_constrained"),
+                                                       "GEN_PROFILE_BINS::open_with_tag(DRUX, DRUX::place_constrained, "
+                                                       "2147483647, null)"}));
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
+
+// The register site at sub-location `sub` of the n-th LAB, by name and GID.
+struct SITE {
+    std::string name;
+    uint32_t gid;
+    int x, y, sub;
+};
+SITE ff_site(std::size_t n, int sub)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const DYGR_PLACE_BLOCK* lab = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_LAB).at(n));
+    const uint32_t gid = place->get_gid_of_type(DEV_ELEMENT_FF, lab->get_x(), lab->get_y(), sub);
+    return SITE{place->get_place_block(gid)->get_name(), gid, lab->get_x(), lab->get_y(), sub};
+}
+uint32_t gid_of(const char* path) { return HOST::FITCC_TEST_ENV::atom(path)->get_location_index(); }
+
+TEST(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOverAName)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
+    const SITE a = ff_site(0, 1), b = ff_site(1, 2), c = ff_site(2, 1), d = ff_site(3, 2);
+    const std::string r_id = std::to_string(HOST::FITCC_TEST_ENV::atom("r")->get_id());
+    const uint32_t none = DEV_ILLEGAL_GLOBAL_ID;
+    struct CASE {
+        const char* what;
+        std::vector<std::string> words;
+        int status;
+        const char* atom;
+        uint32_t gid; // where `atom` is afterwards
+    };
+    const CASE cases[] = {
+        {"coordinates beat -gid and -location", {"-atom", "r", "-x", std::to_string(a.x), "-y", std::to_string(a.y), "-z",
+          std::to_string(a.sub), "-gid", std::to_string(b.gid), "-location", c.name, "-dev_element", "FF"}, TCL_OK, "r", a.gid},
+        {"-gid beats -location, the kind in any case", {"-atom", "r", "-gid", std::to_string(b.gid), "-location", c.name,
+          "-dev_element", "ff"}, TCL_OK, "r", b.gid},
+        {"-location alone", {"-atom", "r", "-location", c.name}, TCL_OK, "r", c.gid},
+        {"-atom_id beats -atom", {"-atom_id", r_id, "-atom", "l", "-location", d.name}, TCL_OK, "r", d.gid},
+        {"the name was not used", {"-atom", "no_such", "-location", a.name}, TCL_ERROR, "l", none},
+        {"-x and -y without -z", {"-atom", "l", "-x", "1", "-y", "1", "-dev_element", "FF"}, TCL_ERROR, "l", none},
+        {"-i alone", {"-atom", "l", "-i", "0"}, TCL_ERROR, "l", none},
+        {"a bad -x", {"-atom", "l", "-x", "one", "-y", "1", "-z", "0", "-dev_element", "FF"}, TCL_ERROR, "l", none},
+        {"a bad -atom_id", {"-atom_id", "seven", "-location", a.name}, TCL_ERROR, "l", none},
+        {"a GID of no register site", {"-atom", "l", "-gid", std::to_string(none), "-dev_element", "FF"}, TCL_ERROR, "l", none},
+        {"a kind that is none", {"-atom", "l", "-gid", std::to_string(a.gid), "-dev_element", "NO_KIND"}, TCL_ERROR, "l", none},
+        {"a location text that is none", {"-atom", "l", "-location", "NOWHERE"}, TCL_ERROR, "l", none},
+        {"coordinates where no such site is", {"-atom", "l", "-x", "0", "-y", "0", "-z", "0", "-dev_element", "FF"},
+         TCL_ERROR, "l", none},
+    };
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> words = {"drux_place_atom"};
+        words.insert(words.end(), k.words.begin(), k.words.end());
+        EXPECT_EQ(eval_words(words), k.status) << result();
+        EXPECT_EQ(gid_of(k.atom), k.gid);
+    }
+    EXPECT_EQ(gid_of("l"), none) << "no failed call placed anything";
+    // A bad number names the option.
+    EXPECT_EQ(eval("drux_place_atom -atom l -x 1 -y two -z 0 -dev_element FF"), TCL_ERROR);
+    EXPECT_EQ(result(), "-y two is not an integer");
+}
+
+TEST(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
+    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t g : info->gids(DEV_ELEMENT_H4)) {
+        wire = g;
+        break;
+    }
+    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID);
+    // "<KIND>_X<x>_Y<y>_N<n>_I<index>"
+    int x = 0, y = 0, n = 0, i = 0;
+    const std::string name = info->get_gid_name(wire);
+    ASSERT_EQ(std::sscanf(name.c_str() + name.find("_X"), "_X%d_Y%d_N%d_I%d", &x, &y, &n, &i), 4) << name;
+    ASSERT_EQ(eval_words({"drux_place_atom", "-atom", "r", "-x", std::to_string(x), "-y", std::to_string(y), "-z",
+                          std::to_string(n), "-i", std::to_string(i), "-dev_element", "h4"}),
+              TCL_OK)
+        << result();
+    EXPECT_EQ(gid_of("r"), wire);
+    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "l", "-x", "-5", "-y", "0", "-z", "0", "-i", "0", "-dev_element", "H4"}),
+              TCL_ERROR);
+    EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+}
+
+TEST(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
+    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+    std::vector<uint32_t> outs, ins;
+    for (uint32_t g : info->gids(DEV_ELEMENT_LAB_RE)) outs.push_back(g);
+    for (uint32_t g : info->gids(DEV_ELEMENT_LEIM)) ins.push_back(g);
+    ASSERT_GE(outs.size(), 1u);
+    ASSERT_GE(ins.size(), 40u);
+    const std::string src = info->get_gid_name(outs[0]), dst = info->get_gid_name(ins[39]);
+    struct CASE {
+        const char* what;
+        std::vector<std::string> words;
+        int status;
+        const char* printed; // the start of the printed text
+    };
+    const CASE cases[] = {
+        {"a route", {"-src_re", src, "-dst_res", dst}, TCL_OK, "Traverse routes from root "},
+        {"no destination", {"-src_re", src}, TCL_OK, ""},
+        {"one destination of two is none", {"-src_re", src, "-dst_res", "NOPE " + dst}, TCL_ERROR, "NOPE is not a valid dst RE\nTraverse"},
+        {"the GID wins over the name", {"-src_re", "NOPE", "-src_re_gid", std::to_string(outs[0]), "-dst_re_gids",
+          std::to_string(ins[39]) + "xyz"}, TCL_OK, "Traverse routes from root "},
+        {"an illegal source GID", {"-src_re", src, "-src_re_gid", "4294967295", "-dst_res", dst}, TCL_ERROR,
+         "-src_re_gid 4294967295 is not a valid src RE\n"},
+        {"a source name that is none", {"-src_re", "NOPE", "-dst_res", dst}, TCL_ERROR, "-src_re NOPE is not a valid src RE\n"},
+        {"a destination GID that is not a number", {"-src_re", src, "-dst_re_gids", "abc"}, TCL_ERROR,
+         "abc is not a valid dst RE GID\n"},
+    };
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> words = {"drux_print_route"};
+        words.insert(words.end(), k.words.begin(), k.words.end());
+        testing::internal::CaptureStdout();
+        const int status = eval_words(words);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, k.status) << result();
+        EXPECT_EQ(out.rfind(k.printed, 0), 0u) << out;
+        if (!*k.printed) EXPECT_EQ(out, "");
+    }
+    // A destination GID that names no routing element is the router's stop.
+    EXPECT_EQ(eval_words({"drux_print_route", "-src_re", src, "-dst_re_gids", "5"}), TCL_ERROR);
+    EXPECT_EQ(result(), "The destination GID 5 names no routing element of the route graph");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// Complete scripted fits of the real designs.
+
+namespace {
+
+const char* const SCRIPT = R"(
+drux_load_stage -stage place
+drux_apply_atom_settings
+drux_run_u2b -mode prefit
+drux_insert_virtual_ios
+drux_populate_a2c_carry_chains
+drux_place_constrained
+drux_place_unplaced_auto
+drux_route_auto
+drux_commit_stage -stage route
+)";
+
+// A project on one of the shared designs, its interpreter and the package.
+struct REAL_PROJECT {
+    std::string folder;
+    explicit REAL_PROJECT(const std::string& design, DEV_PART_ENUM part)
+    {
+        folder = ::testing::TempDir() + "drux_fit_" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        HOST::gen_set_project_output_directory(folder + "/out");
+        HOST::ktcl_create_interpreter();
+        std::string error;
+        if (!HOST::fit2_open_project(TEST::designs_dir() + "/" + design, part, error)) ADD_FAILURE() << error;
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    }
+    ~REAL_PROJECT()
+    {
+        HOST::ktcl_delete_interpreter();
+        HOST::fit2_close_project();
+        HOST::yhd_reset();
+        HOST::clear_current_design();
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// What a user checks of a placement, asked of the device (not of the
+// placer): each atom but the pins on an element of a kind its type may
+// use, as recorded with it, no element shared; empty when all hold.
+std::vector<std::string> placement_problems(const CDB_ATOM_NETLIST& netlist)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const FITCC_DEVICE* device = FITCC_ENV::s_env->get_device();
+    std::vector<std::string> out;
+    std::set<uint32_t> used;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (n->is_port() || n->is_hierarchical()) continue;
+        const std::string path = n->get_string_hpath();
+        const uint32_t gid = n->get_location_index();
+        const DYGR_PLACE_BLOCK* block = gid == DEV_ILLEGAL_GLOBAL_ID ? nullptr : place->get_place_block(gid);
+        if (!block) {
+            out.push_back(path + " is not placed");
+            continue;
+        }
+        bool compatible = false;
+        for (DEV_ELEMENT_ENUM k : device->get_compatible_element_enums(n->get_wysiwyg_type()))
+            compatible = compatible || k == block->get_element_enum();
+        if (!compatible || block->get_element_enum() != n->get_location_element())
+            out.push_back(path + " on " + block->get_name());
+        if (!used.insert(gid).second) out.push_back(path + " shares " + block->get_name());
+    }
+    return out;
+}
+
+std::map<std::string, uint32_t> placement_of(const CDB_ATOM_NETLIST& netlist)
+{
+    std::map<std::string, uint32_t> out;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN)) out[n->get_string_hpath()] = n->get_location_index();
+    return out;
+}
+
+struct FIT_CASE {
+    const char* design;
+    const char* part;
+    int dsps; // atoms that must sit on DSP sites
+};
+
+class DruxScriptedFit : public ::testing::TestWithParam<FIT_CASE> {};
+
+TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const FIT_CASE& c = GetParam();
+    REAL_PROJECT project(std::string(c.design) + ".json", dstr_get_dev_part_enum_by_string(c.part));
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    // Command by command, so a failure names its command.
+    std::istringstream lines(SCRIPT);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
+        if (line.rfind("drux_commit_stage", 0) == 0) EXPECT_EQ(result(), "1");
+    }
+    EXPECT_TRUE(cfg_is_on("use_drux_flow", false));
+    // The stage the commit run loaded last holds what was committed.
+    const CDB_ATOM_NETLIST& netlist = *FITCC_ENV::s_env->get_atom_netlist();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const std::vector<std::string> problems = placement_problems(netlist);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    const CDB_RE_ROUTING& routing = *FITCC_ENV::s_env->get_chip_db_entry()->get_routing();
+    const std::vector<std::string> unrouted = HOST::check_routing(netlist, routing, die);
+    EXPECT_TRUE(unrouted.empty()) << ::testing::PrintToString(unrouted);
+    int on_dsp = 0;
+    for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN))
+        on_dsp += n->get_location_element() == DEV_ELEMENT_DSP ? 1 : 0;
+    EXPECT_EQ(on_dsp, c.dsps);
+    // The committed design loads again with the same placement and routing.
+    const std::map<std::string, uint32_t> placed = placement_of(netlist);
+    const nlohmann::json routed = HOST::routing_to_json(routing);
+    const std::string fitted = project.folder + "/out/" + c.design + ".fit.json";
+    std::string error;
+    HOST::DESIGN_DATA first;
+    ASSERT_TRUE(HOST::read_design_file(fitted, first, error)) << error;
+    EXPECT_EQ(first.routing["trees"], routed["trees"]);
+    EXPECT_EQ(placement_of(*first.netlist), placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedDesigns, DruxScriptedFit,
+                         ::testing::Values(FIT_CASE{"crc32", "VN1M", 0}, FIT_CASE{"sddac", "VN1M", 0},
+                                           FIT_CASE{"mul2", "VN1M", 2}),
+                         [](const ::testing::TestParamInfo<FIT_CASE>& i) { return std::string(i.param.design); });
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// Fits that cannot finish.
+
+namespace {
+
+using HOST::NETLIST_BUILDER;
+
+constexpr int MANY = 200;
+
+// Two LUTs between pins and more DSP blocks than a small part has.
+void too_many_dsps(NETLIST_BUILDER& b)
+{
+    HOST::FITCC_TEST_ENV::small_design(b);
+    for (int k = 0; k < MANY; ++k) b.atom("mac", "dsp" + std::to_string(k));
+}
+
+// More PLLs than a small part has: no pass takes them, the greedy step
+// places what fits.
+void too_many_plls(NETLIST_BUILDER& b)
+{
+    HOST::FITCC_TEST_ENV::small_design(b);
+    for (int k = 0; k < 12; ++k) b.atom("iopll", "pll" + std::to_string(k));
+}
+
+int sites(DEV_ELEMENT_ENUM kind)
+{
+    return static_cast<int>(
+        DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info()->get_num_locations(kind));
+}
+
+int placed_atoms()
+{
+    int n = 0;
+    for (const CDB_ATOM_NODE* a : FITCC_ENV::s_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        n += !a->is_port() && a->get_location_index() != DEV_ILLEGAL_GLOBAL_ID ? 1 : 0;
+    return n;
+}
+
+// The script up to the automatic placement.
+void load_and_prepare()
+{
+    for (const char* line : {"load_package drux", "drux_load_stage -stage place", "drux_run_u2b -mode prefit",
+                             "drux_insert_virtual_ios", "drux_populate_a2c_carry_chains", "drux_place_constrained"})
+        ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
+}
+
+TEST(DruxFailedFits, ADesignTooLargeStopsAtThePassThatCannotPlaceAndKeepsWhatWasPlaced)
+{
+    HOST::FIT2_TEST_PROJECT project(too_many_dsps);
+    load_and_prepare();
+    ASSERT_LT(sites(DEV_ELEMENT_DSP), MANY);
+    HOST::journal_clear();
+    EXPECT_EQ(eval("drux_place_unplaced_auto; drux_route_auto; drux_commit_stage -stage place"), TCL_ERROR);
+    EXPECT_EQ(result(), "Could not place cluster. No location found that was not occupied or satisfied region constraints");
+    // The logic passes placed the LUT and the register before the DSP pass
+    // stopped; no DSP was written, and nothing was routed or committed.
+    EXPECT_NE(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_NE(gid_of("r"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(gid_of("dsp0"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_TRUE(HOST::journal_filtered({"commit_fitter_netlist", "CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing"}).empty());
+    EXPECT_TRUE(HOST::fit2_committed_snapshots().empty());
+}
+
+TEST(DruxFailedFits, TwoAssignmentsOfOneSiteFailConstrainedPlacement)
+{
+    std::string site;
+    {
+        HOST::FIT2_TEST_PROJECT probe;
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        site = ff_site(0, 1).name;
+    }
+    auto two_registers = [](NETLIST_BUILDER& b) {
+        b.reg("r1");
+        b.reg("r2");
+    };
+    HOST::FIT2_TEST_PROJECT project(two_registers, {{"r1", "NODE_LOCATION", site}, {"r2", "NODE_LOCATION", site}});
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+    EXPECT_EQ(result(), "some location assignments could not be honoured: their locations are held by other atoms");
+    EXPECT_EQ(gid_of("r1") == DEV_ILLEGAL_GLOBAL_ID, gid_of("r2") != DEV_ILLEGAL_GLOBAL_ID) << "one of the two took it";
+}
+
+TEST(DruxFailedFits, AtomsLeftUnplacedAreCountedAndTheirNetsReported)
+{
+    HOST::FIT2_TEST_PROJECT project(too_many_plls);
+    load_and_prepare();
+    const int plls = sites(DEV_ELEMENT_PLL);
+    ASSERT_LT(plls, 12);
+    // Routing before placement leaves every net out.
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    EXPECT_EQ(eval("drux_route_auto"), TCL_ERROR);
+    EXPECT_EQ(result(), "5 unplaced atoms left their nets unrouted");
+    EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_ERROR);
+    EXPECT_EQ(result(), std::to_string(12 - plls) + " atoms could not be placed");
+    EXPECT_EQ(placed_atoms(), 5 + plls) << "the design's two cells, the three pins' cells and the PLLs that fit";
+    // The PLLs have no nets: routing the rest succeeds.
+    EXPECT_EQ(eval("drux_route_auto"), TCL_OK) << result();
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
 }
 
 } // namespace

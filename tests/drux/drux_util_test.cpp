@@ -156,6 +156,36 @@ TEST(DruxVirtualIo, OnlyPortsAreReplaced)
     EXPECT_THROW(insert_virtual_io(nullptr, FITCC_ENV::s_env->get_algorithm_independent_amu()), TEST::INTERNAL_ERROR);
 }
 
+// A pin's own IO buffer goes before its virtual IO: the cell then sits
+// between the pad and the core directly. The bidirectional pin and the
+// lone pad keep what they have.
+TEST(DruxVirtualIo, BypassingDropsTheBufferThatServesThePinAlone)
+{
+    FITCC_TEST_ENV t(part(), pins);
+    AMM_ATOM_MOD_UTILITY* amu = FITCC_ENV::s_env->get_algorithm_independent_amu();
+    const size_t atoms_before = netlist()->size(CDB_TRAVERSE::FLATTEN);
+    for (const char* pin : {"a", "q", "b", "u"}) bypass_io_buffer(atom(pin), amu);
+    EXPECT_EQ(netlist()->size(CDB_TRAVERSE::FLATTEN), atoms_before - 2);
+    EXPECT_EQ(atom("a~ibuf"), nullptr);
+    EXPECT_EQ(atom("q~obuf"), nullptr);
+    EXPECT_NE(atom("b~ibuf"), nullptr);
+    EXPECT_NE(atom("b~obuf"), nullptr);
+    EXPECT_EQ(driver(atom("l"), DB_IPORT_DATAA), atom("a"));
+    EXPECT_EQ(driver(atom("q"), DB_IPORT_D), atom("l"));
+    insert_all();
+    CDB_ATOM_NODE* a = cell_of("a");
+    CDB_ATOM_NODE* q = cell_of("q");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(driver(atom("l"), DB_IPORT_DATAA), a);
+    EXPECT_EQ(driver(q, DB_IPORT_DATAA), atom("l"));
+    EXPECT_EQ(driver(atom("q"), DB_IPORT_D), q);
+    // Marked pins are left.
+    const size_t after = netlist()->size(CDB_TRAVERSE::FLATTEN);
+    for (const char* pin : {"a", "q", "b", "u"}) bypass_io_buffer(atom(pin), amu);
+    EXPECT_EQ(netlist()->size(CDB_TRAVERSE::FLATTEN), after);
+}
+
 TEST(DruxIpCheck, TheMultiplierDesignNeedsDspSites)
 {
     SKIP_WITHOUT_DESIGNS();

@@ -8,8 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "dygr_die_info.h"
+#include "fitcc_env.h"
 
 namespace DRUX {
 
@@ -47,5 +51,37 @@ std::optional<LOCATION> get_location_from_string(const std::string& text, const 
 // this walk) stays where it is; the result is then false, after the
 // other atoms are placed. True when every assignment was honoured.
 bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+
+// The atom chosen for each placement GID by the greedy step.
+using NODE_PLACEMENT = std::unordered_map<uint32_t, CDB_ATOM_NODE*>;
+
+// Automatic placement of every unplaced atom, in six passes that each
+// cluster one kind of atom and place the clusters on free blocks: carry
+// chains, logic cells (at most `lab_limit` per cluster), LUTRAMs, RAM
+// slices, DSP atoms, and the logic cells left over one by one around the
+// grid's centre. The greedy step then takes what is left. A pass that
+// cannot place a cluster stops the call (DRUX::STOP); what earlier passes
+// placed stays.
+void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device,
+                                           const DYGR_DIE_INFO* die, int lab_limit);
+
+// The greedy step: each atom that is neither a port, placed, nor assigned
+// a location of the die takes the first free location (host order) of the
+// first compatible element kind with a free one. An atom whose compatible
+// kinds have no location on the die at all stops the step (DRUX::STOP).
+// Changes no atom.
+NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device, const DYGR_DIE_INFO* die);
+void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO* die);
+
+// Non-port atoms (black-box shells aside) with neither a location nor an
+// assigned location the die knows.
+std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+
+namespace PLACE_UTIL {
+// The location of every atom (placed, else assigned on the die), ports too.
+std::unordered_set<uint32_t> get_occupied_ble_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+// The blocks (CBEs) that hold those locations.
+std::unordered_set<uint32_t> get_occupied_cbe_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+} // namespace PLACE_UTIL
 
 } // namespace DRUX

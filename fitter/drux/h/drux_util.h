@@ -52,6 +52,12 @@ bool is_virtual_io(const CDB_ATOM_NODE* atom);
 // pin is marked virtual IO in every case. A pin that carries the mark
 // already is left as it is, so a second run changes nothing.
 void insert_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu);
+// Removes the IO buffer between an input or output pin and the core when
+// it serves that pin alone, joining its other side to the pin, so the
+// pin's virtual IO uses no IO cell and nothing routes to or from a
+// buffer. A pin marked virtual IO already, a bidirectional pin or a
+// buffer with other connections is left.
+void bypass_io_buffer(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu);
 void insert_input_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu);
 void insert_output_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu);
 void insert_bidir_virtual_io(CDB_ATOM_NODE* port, AMM_ATOM_MOD_UTILITY* amu);

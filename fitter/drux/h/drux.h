@@ -1,0 +1,37 @@
+#pragma once
+// The scripted flow's entry points, one per command: they gather the
+// current fitter environment, its netlist, the device and its die, and
+// hand the work to the placer, the router or the node utilities.
+//
+// place_atom has six forms: the atom by hierarchical name or by id, the
+// place as a location text, as a GID with an element kind, or as
+// coordinates with an element kind (a routing-element index of 0 or more
+// looks the GID up in the route graph, a negative one among the placement
+// elements). Element kinds are matched by name in any letter case.
+#include <string>
+
+namespace DRUX {
+
+bool place_atom(std::string hpath, std::string location);
+bool place_atom(unsigned int id, std::string location);
+bool place_atom(unsigned int id, unsigned int gid, std::string element);
+bool place_atom(std::string hpath, unsigned int gid, std::string element);
+bool place_atom(std::string hpath, int x, int y, int z, int i, std::string element);
+bool place_atom(unsigned int id, int x, int y, int z, int i, std::string element);
+
+// Places the atoms that carry location assignments; false when one could
+// not take its location.
+bool place_constrained();
+// Clusters and places every unplaced atom. False, with `failure` telling
+// how many, when atoms are still unplaced afterwards. A pass that cannot
+// place a cluster stops (DRUX::STOP).
+bool place_unplaced_auto(std::string* failure = nullptr);
+bool populate_a2c_carry_chains();
+// Routes and commits every net. False, with `failure` saying why, when
+// unplaced atoms left their nets out. A net without a route stops
+// (DRUX::STOP) before anything is committed.
+bool route_auto(std::string* failure = nullptr);
+// Turns every port atom into a virtual IO.
+bool insert_virtual_ios();
+
+} // namespace DRUX
