@@ -323,7 +323,7 @@ TEST(DruxHandlers, EachCommandOfASmallScriptedFitAnswersAndProfilesAsItShould)
         HOST::journal_clear();
         EXPECT_EQ(eval_words(s.words), s.status)
             << result() << "\n" << ::testing::PrintToString(HOST::journal_filtered({"CDB_CHIP_DB_ENTRY::convert_to_cdb_re_routing"}));
-        if (s.result) EXPECT_EQ(result(), s.result);
+        if (s.result) { EXPECT_EQ(result(), s.result); }
         const std::vector<std::string> bins = bins_opened();
         if (s.bin) {
             ASSERT_FALSE(bins.empty());
@@ -468,7 +468,7 @@ TEST(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, k.status) << result();
         EXPECT_EQ(out.rfind(k.printed, 0), 0u) << out;
-        if (!*k.printed) EXPECT_EQ(out, "");
+        if (!*k.printed) { EXPECT_EQ(out, ""); }
     }
     // A destination GID that names no routing element is the router's stop.
     EXPECT_EQ(eval_words({"drux_print_route", "-src_re", src, "-dst_re_gids", "5"}), TCL_ERROR);
@@ -574,7 +574,7 @@ TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
         ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
-        if (line.rfind("drux_commit_stage", 0) == 0) EXPECT_EQ(result(), "1");
+        if (line.rfind("drux_commit_stage", 0) == 0) { EXPECT_EQ(result(), "1"); }
     }
     EXPECT_TRUE(cfg_is_on("use_drux_flow", false));
     // The stage the commit run loaded last holds what was committed.

@@ -482,7 +482,7 @@ TEST_F(KorvaMacMergePhysicalTransformation, SkipsAndTheHostsLocationCheck)
         EXPECT_EQ(macs_of(netlist()), before);
         EXPECT_TRUE(posted_ids().empty());
         EXPECT_EQ(count_of(debug_texts(), no_mac), c.with_macs ? 0 : 1);
-        if (c.text) EXPECT_EQ(count_of(debug_texts(), c.text), 1);
+        if (c.text) { EXPECT_EQ(count_of(debug_texts(), c.text), 1); }
         EXPECT_TRUE(KORVA_TEST::journal_with_prefixes({"FITCC_MAC_LOCATION_CHECK"}).empty());
     }
 

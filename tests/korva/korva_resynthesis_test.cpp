@@ -142,7 +142,7 @@ TEST_F(ResynthesisTest, GateDecidesWhatRuns)
         HOST::journal_clear();
         EXPECT_TRUE(KORVA_RESYN_WRAPPER::run(m_env->cmp(), env, c.forced));
         EXPECT_TRUE(journal_matches(gate_journal(), c.journal, JOURNAL_MATCH::EXACT));
-        if (c.placed) EXPECT_EQ(named(env, "r")->get_x() == -1.0f, c.cleared);
+        if (c.placed) { EXPECT_EQ(named(env, "r")->get_x() == -1.0f, c.cleared); }
         // The engine removed the wire cell "l" exactly when it ran.
         EXPECT_EQ(named(env, "l") == nullptr, count_of(c.journal, "WATM_ENV::resynthesize(0, true)") == 1);
         FMAIN_ENV::set_trz20k_facade(nullptr);

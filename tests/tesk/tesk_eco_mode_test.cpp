@@ -279,8 +279,9 @@ TEST_F(EcoMode, UnplacedModifiedNodesStopTheCommitExceptPipelineRegistersAtPlace
         TESK_ECO_VCM_IMPL* impl = TESK_ECO_VCM_IMPL::get();
         CDB_ATOM_NODE* r = atom("r");
         ASSERT_TRUE(impl->move_node(r, VCM::UNPLACED));
-        if (c.tepi)
+        if (c.tepi) {
             ASSERT_TRUE(impl->m_vcm->set_atom_parameter(r, CGA_ENUM_DATA_ENUM{71}, int32_t{DEV_PHYS_IMPL_TEPI}));
+        }
         add_change_row();
         fresh_messages();
         EXPECT_EQ(eco({"commit_design", "skip_write"}), c.status);
