@@ -265,6 +265,14 @@ TEST_F(PortMap, AfterAStageReloadOntoAnotherPartThePortMapIsTheNewDesigns)
     const std::string ibuf = ibuf_out_of_a()->get_my_node()->get_string_hpath();
     CALL r = run({"fit_rpt_portmap", "-atom", ibuf, "-term", term, "-out"});
     ASSERT_EQ(r.status, TCL_OK) << r.result;
+    // Another part made current under the design: the wrapper takes the
+    // new die; the design's map then names what that die has, if anything.
+    const DEV_PART_ENUM other = HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_VINTREL);
+    r = run({"fit_debug", "-device", dstr_get_user_string(other)});
+    ASSERT_EQ(r.status, TCL_OK) << r.result;
+    r = run({"fit_rpt_portmap", "-atom", ibuf, "-term", term, "-out"});
+    EXPECT_EQ(r.status, TCL_OK) << r.result;
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "TESK_U2B_WRAPPER re-bound to the current netlist"), r.lines.end());
 
     HOST::DEV_TEST_DEVICE_DESC s;
     s.name = "TEST_PORT_MAP_RELOAD";
