@@ -5,16 +5,31 @@
 // echo and the sector report live here; the commands whose work has not
 // landed yet answer "not available in this build" after the frame.
 #include <algorithm>
+#include <cctype>
+#include <memory>
+#include <charconv>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cdb_chip_db_entry.h"
+#include "cdb_cmp_entry.h"
+#include "cmp_facade.h"
 #include "dev_device.h"
+#include "msg_internal_error.h"
+#include "pti_routing_annotator.h"
+#include "tdb_re_hop.h"
+#include "tdb_timing_model.h"
+#include "ycu_framework.h"
 #include "dstr_dev_element_lookup_sys.h"
 #include "dsym_dev_element_enum_sys.h"
 #include "dygr_die_info.h"
 #include "h/tesk_dev_utils.h"
 #include "h/tesk_tcl_frame.h"
+#include "h/tesk_u2b_wrapper.h"
+#include "cdb_atom_netlist_sys.h"
+#include "place_db.h"
 #include "mem_manager.h"
 
 namespace {
@@ -371,20 +386,342 @@ int tesk_rpt_sectors(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     });
 }
 
+namespace {
+
+// ---- fit_debug -----------------------------------------------------------------
+
+// The wire types fit_debug lists, by name in any letter case.
+struct WIRE_TYPE {
+    const char* name;
+    int element;
+};
+constexpr WIRE_TYPE WIRE_TYPES[] = {{"h1", 3239}, {"h2", 271}, {"h4", 273}, {"h6", 274}, {"h12", 3240},
+                                    {"v1", 3237}, {"v4", 294}, {"v8", 297}, {"labre", 282}};
+
+bool wire_type_of(const std::string& name, DEV_ELEMENT_ENUM& element)
+{
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const WIRE_TYPE& w : WIRE_TYPES)
+        if (lower == w.name) {
+            element = static_cast<DEV_ELEMENT_ENUM>(w.element);
+            return true;
+        }
+    return false;
+}
+
+const DYGR_DIE_INFO* debug_die()
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    INTERNAL_CHECK(device != nullptr, "device != NULL", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(device->get_basic_info() != nullptr, "basic_info != NULL", FITTER_MODULE_TAG);
+    const DYGR_DIE_INFO* die = device->get_die_info();
+    INTERNAL_CHECK(die != nullptr, "dygr_die_info != NULL", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(die->get_route_info() != nullptr, "routeInfo != NULL", FITTER_MODULE_TAG);
+    return die;
+}
+
+// The device summary of a part, which becomes the current device.
+int debug_device(Tcl_Interp* interp, const std::string& name)
+{
+    const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(name.c_str());
+    if (!dstr_is_valid_dev_part_enum(part)) {
+        const std::string line = "ERROR: Unknown part " + name;
+        tesk_print_line(line);
+        tesk_set_result(interp, line);
+        return TCL_ERROR;
+    }
+    if (!DMGR_UTILITY::create_device(part)) {
+        const std::string line = "ERROR: Failed to create the device of part " + name;
+        tesk_print_line(line);
+        tesk_set_result(interp, line);
+        return TCL_ERROR;
+    }
+    tesk_print_line(std::string("Device ") + dstr_get_user_string(part) + " (" + dstr_get_debug_string(part) + ")");
+    const DYGR_DIE_INFO* die = debug_die();
+    for (int kind : {1, 4, 2}) die->load_die_data(kind, "");
+    const DYGR_ROUTE_INFO* route = die->get_route_info();
+    tesk_print_line(" Cols:" + std::to_string(route->get_nx()) + " Rows:" + std::to_string(route->get_ny()) +
+                    " REs: " + u(route->get_num_elements()));
+    for (int e = 0; e < dsym_get_max_dev_element_enum(); ++e) {
+        const DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(e);
+        const uint32_t n = route->get_num_elements(element);
+        if (n != 0) tesk_print_line(std::string("Count of ") + dstr_get_debug_string(element) + " :" + u(n));
+    }
+    return TCL_OK;
+}
+
+CDB_CHIP_DB_ENTRY* design_chip_db_entry(CMP_FACADE* facade)
+{
+    if (!facade) return nullptr;
+    CDB_DB_ENTRIES* entries = CDB_CMP_ENTRY::get_db_entries(facade->get_design_namespace());
+    return entries ? entries->get_chip_db_entry() : nullptr;
+}
+
+} // namespace
+
+void get_rtgid_details(const DYGR_ROUTE_INFO* route, const PTI_ROUTING_ANNOTATOR* annotator, const std::string& wire_type,
+                       bool detail)
+{
+    DEV_ELEMENT_ENUM type = DEV_ELEMENT_INVALID;
+    if (!wire_type_of(wire_type, type)) return;
+    for (uint32_t gid : route->gids()) {
+        const DYGR_ROUTE_ELEMENT* e = route->get_dygr_route_element(gid);
+        if (!e || e->get_element_enum() != type) continue;
+        int mx = 0, my = 0;
+        TESK_UTILS::getMuxLoc(e, mx, my);
+        tesk_print_line(std::string(dstr_get_debug_string(type)) + " gid:" + u(gid) + " X:" + std::to_string(mx) +
+                        " Y:" + std::to_string(my) + " L:" + std::to_string(e->get_length()) +
+                        " M:" + std::to_string(e->get_metal_layer()) + " D:" + TESK_UTILS::getDirString(e->get_direction()) +
+                        " FO:" + std::to_string(e->get_fanout_size()));
+        if (!detail) continue;
+        const std::string name = route->get_gid_name(gid);
+        for (auto f = route->begin_fanin_gids(gid), fend = route->end_fanin_gids(gid); f != fend; ++f)
+            for (auto o = route->begin_fanout_gids(gid), oend = route->end_fanout_gids(gid); o != oend; ++o) {
+                TDB_RE_HOP wire, child;
+                annotator->get_gid_to_gid_delay(wire, child, gid, *o, *f);
+                const double rise = (static_cast<double>(wire.max_rise) + child.max_rise) * 1e12;
+                const double fall = (static_cast<double>(wire.max_fall) + child.max_fall) * 1e12;
+                tesk_print_line("\t" + route->get_gid_name(*f) + " - " + name + " - " + route->get_gid_name(*o) +
+                                " R=" + real(rise) + " F=" + real(fall));
+            }
+    }
+}
+
 // fit_debug checks for a project only on its routing-delay path (without
 // -device).
 int tesk_fit_debug(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     return tesk_utils_frame(interp, objc, objv, &tesk_init_fit_debug, EXEMPT, [&](const KTCL_ARGS& args) {
-        if (!*args.get_one_arg_option(TESK_AUTO_ARGUMENT_DEVICE) && !tesk_project_is_open(interp)) return TCL_ERROR;
-        return tesk_not_available(interp, tesk_auto_fit_debug_cmd_def);
+        const std::string device = args.get_one_arg_option(TESK_AUTO_ARGUMENT_DEVICE);
+        const std::string summary = args.get_one_arg_option(TESK_AUTO_ARGUMENT_RT_SUMMARY);
+        const std::string detail = args.get_one_arg_option(TESK_AUTO_ARGUMENT_RT_DETAIL);
+        if (!device.empty()) return debug_device(interp, device);
+        if (!summary.empty() || !detail.empty()) {
+            if (!tesk_project_is_open(interp)) return TCL_ERROR;
+            const std::string wire_type = summary.empty() ? detail : summary;
+            DEV_ELEMENT_ENUM type = DEV_ELEMENT_INVALID;
+            // A name outside the table is refused rather than read as one of it.
+            if (!wire_type_of(wire_type, type)) {
+                tesk_set_result(interp, "unknown wire type '" + wire_type + "'");
+                return TCL_ERROR;
+            }
+            const DYGR_DIE_INFO* die = debug_die();
+            const DEV_BASIC_INFO* basic = DMGR_UTILITY::get_current_device()->get_basic_info();
+            const TDB_TIMING_MODEL model(basic->get_family_enum(), DEV_PART_MANAGER::get_speed_of(basic->get_part_enum()), 0,
+                                         DMGR_UTILITY::get_loaded_timing_model_enum(0));
+            CMP_FACADE* facade = YCU_FRAMEWORK::get_ycu_instance()->get_facade();
+            tesk_print_line("Building PTI_ROUTING_ANNOTATOR...");
+            PTI_ROUTING_ANNOTATOR::FLAGS flags;
+            flags.route_graph_delays = true;
+            const std::unique_ptr<PTI_ROUTING_ANNOTATOR> annotator(
+                new PTI_ROUTING_ANNOTATOR(design_chip_db_entry(facade), {model}, facade, flags));
+            get_rtgid_details(die->get_route_info(), annotator.get(), wire_type, summary.empty());
+        }
+        if (args.get_no_arg_option(TESK_AUTO_ARGUMENT_TD_SUMMARY)) tesk_print_line("Td_summary");
+        return TCL_OK;
     });
 }
 
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_gid, find_gid, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_find_node_loc, find_node_loc, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_portmap, rpt_portmap, REQUIRED)
-TESK_UTILS_UNAVAILABLE_HANDLER(tesk_rpt_bcm_atoms, rpt_bcm_atoms, REQUIRED)
+int tesk_find_gid(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_find_gid, REQUIRED, [&](const KTCL_ARGS& args) {
+        int32_t x = 0, y = 0, z = 0, i = 0;
+        bool has_z = false, has_i = false;
+        if (!tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_X, x) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_Y, y) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_Z, z, &has_z) ||
+            !tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_I, i, &has_i))
+            return TCL_ERROR;
+        const std::string type_name = args.get_one_arg_option(TESK_AUTO_ARGUMENT_T);
+        const bool has_type = !type_name.empty();
+        const bool want_out = args.get_no_arg_option(TESK_AUTO_ARGUMENT_OUT);
+        const bool want_in = !want_out && args.get_no_arg_option(TESK_AUTO_ARGUMENT_IN);
+        const DEV_ELEMENT_ENUM type = has_type ? dstr_get_dev_element_enum_by_string(type_name.c_str()) : DEV_ELEMENT_INVALID;
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_find_gid_cmd_def, d)) return TCL_ERROR;
+
+        std::vector<uint32_t> found;
+        // An index names a routing element and a sub-location a block: one
+        // of them alone narrows the search to its side.
+        if (!(has_i && !has_z)) {
+            if (has_type && has_z) {
+                const uint32_t g = d.place->get_gid_of_type(type, x, y, z);
+                if (g != DEV_ILLEGAL_GLOBAL_ID) found.push_back(g);
+            } else {
+                for (uint32_t g : d.place->get_gids_at(x, y)) {
+                    if (g == DEV_ILLEGAL_GLOBAL_ID) continue;
+                    const DYGR_PLACE_BLOCK* b = d.place->get_place_block(g);
+                    if (!b) continue;
+                    if (has_z && b->get_subloc() != z) continue;
+                    if (has_type && b->get_element_enum() != type) continue;
+                    found.push_back(g);
+                }
+            }
+        }
+        if (!(has_z && !has_i)) {
+            std::vector<uint32_t> routing;
+            if (has_type && has_i) {
+                const uint32_t g = d.route->get_gid(type, x, y, 0, i);
+                if (g != DEV_ILLEGAL_GLOBAL_ID) routing.push_back(g);
+            } else {
+                for (uint32_t g : d.route->gids()) {
+                    const DYGR_ROUTE_ELEMENT* e = d.route->get_dygr_route_element(g);
+                    if (!e || e->get_x() != x || e->get_y() != y) continue;
+                    if (has_type && e->get_element_enum() != type) continue;
+                    routing.push_back(g);
+                }
+            }
+            for (uint32_t g : routing) {
+                if (want_out || want_in) {
+                    bool is_out = false, is_tlp = false;
+                    TESK_UTILS::getIsTlpAndOut(d.route, g, is_out, is_tlp);
+                    if (!is_tlp || is_out != want_out) continue;
+                }
+                found.push_back(g);
+            }
+        }
+        LIST list;
+        for (uint32_t g : found) {
+            const int rc = append(interp, list.obj, u(g));
+            if (rc != TCL_OK) {
+                tesk_print_line("Error occurred when adding to Tcl list.");
+                return rc;
+            }
+        }
+        Tcl_SetObjResult(interp, list.obj);
+        return TCL_OK;
+    });
+}
+
+int tesk_find_node_loc(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_find_node_loc, REQUIRED, [&](const KTCL_ARGS& args) {
+        const std::string name = args.get_one_arg_option(TESK_AUTO_ARGUMENT_NAME);
+        const bool tepi_mux = args.get_no_arg_option(TESK_AUTO_ARGUMENT_TEPI_CLK_MUX);
+        static const std::regex pattern("([RC][0-9]+|LAB_RE)_X([0-9]+)_Y([0-9]+)_N([0-9]+)_I([0-9]+)");
+        std::smatch m;
+        if (!std::regex_match(name, m, pattern)) {
+            tesk_print_line("ERROR: Failed to parse node_name " + name + " to valid node.");
+            return TCL_ERROR;
+        }
+        // Timing reports name wires by row (R) and column (C); the device
+        // calls them horizontal and vertical.
+        int v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const std::string digits = m[k + 2].str();
+            const char* end = digits.data() + digits.size();
+            const auto r = std::from_chars(digits.data(), end, v[k]);
+            if (r.ec != std::errc() || r.ptr != end) {
+                tesk_set_result(interp, "invalid node name '" + name + "'");
+                return TCL_ERROR;
+            }
+        }
+        std::string element = m[1].str();
+        if (element[0] == 'R') element[0] = 'H';
+        else if (element[0] == 'C') element[0] = 'V';
+        const int x = v[0], y = v[1], n = v[2], i = v[3];
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_find_node_loc_cmd_def, d)) return TCL_ERROR;
+        uint32_t gid = d.route->get_gid(dstr_get_dev_element_enum_by_string(element.c_str()), x, y, n, i);
+        if (gid == DEV_ILLEGAL_GLOBAL_ID) {
+            tesk_print_line("ERROR: Failed to find gid for tuple (" + element + "," + std::to_string(x) + "," +
+                            std::to_string(y) + "," + std::to_string(n) + "," + std::to_string(i) + ")");
+            return TCL_ERROR;
+        }
+        bool refused = false;
+        if (tepi_mux) {
+            if (d.route->is_tepi_capable(gid)) gid = d.route->get_tepi_clock_mux_gid(gid);
+            else {
+                tesk_print_line("ERROR: Routing Node is not TePi capable. Please try without -tepi_clk_mux option");
+                refused = true;
+            }
+        }
+        const DYGR_ROUTE_ELEMENT* e = d.route->get_dygr_route_element(gid);
+        if (!e) {
+            tesk_print_line("ERROR: Failed to get rtElem for gid " + u(gid));
+            return TCL_ERROR;
+        }
+        if (refused) return TCL_ERROR;
+        int mx = 0, my = 0;
+        TESK_UTILS::getMuxLoc(e, mx, my);
+        LIST list;
+        int rc = Tcl_ListObjAppendElement(interp, list.obj, Tcl_NewIntObj(mx));
+        if (rc == TCL_OK) rc = Tcl_ListObjAppendElement(interp, list.obj, Tcl_NewIntObj(my));
+        if (rc != TCL_OK) return rc;
+        Tcl_SetObjResult(interp, list.obj);
+        return TCL_OK;
+    });
+}
+
+namespace {
+
+// The wrapper, re-bound to the current design; without a chip-model
+// bundle: null, and the error in the interpreter.
+TESK_U2B_WRAPPER* u2b_wrapper(Tcl_Interp* interp)
+{
+    TESK_U2B_WRAPPER& w = TESK_U2B_WRAPPER_INST();
+    if (w.rebind()) return &w;
+    tesk_set_result(interp, "no chip-model bundle is loaded");
+    return nullptr;
+}
+
+} // namespace
+
+int tesk_rpt_portmap(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_portmap, REQUIRED, [&](const KTCL_ARGS& args) {
+        const std::string atom = args.get_one_arg_option(TESK_AUTO_ARGUMENT_ATOM);
+        const std::string term = args.get_one_arg_option(TESK_AUTO_ARGUMENT_TERM);
+        const bool out = args.get_no_arg_option(TESK_AUTO_ARGUMENT_OUT);
+        int32_t idx = 0;
+        if (!tesk_read_int_option(interp, args, TESK_AUTO_ARGUMENT_IDX, idx)) return TCL_ERROR;
+        TESK_U2B_WRAPPER* w = u2b_wrapper(interp);
+        if (!w) return TCL_ERROR;
+        // Without the database every port would look unmapped.
+        if (!w->hasPortMapDb()) {
+            tesk_set_result(interp, "no port-map database is loaded");
+            return TCL_ERROR;
+        }
+        TESK_DIE d;
+        if (!tesk_current_die(interp, tesk_auto_rpt_portmap_cmd_def, d)) return TCL_ERROR;
+        std::vector<uint32_t> gids;
+        if (!w->getTermNodes(atom, term, out, idx, gids)) {
+            tesk_print_line("fit_rpt_portmap failed to resolve u2b");
+            return TCL_ERROR;
+        }
+        for (uint32_t g : gids) TESK_UTILS::printNodeInfo(d.route, g);
+        return TCL_OK;
+    });
+}
+
+int tesk_rpt_bcm_atoms(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
+{
+    return tesk_utils_frame(interp, objc, objv, &tesk_init_rpt_bcm_atoms, REQUIRED, [&](const KTCL_ARGS& args) {
+        const char* gid_text = args.get_one_arg_option(TESK_AUTO_ARGUMENT_GID);
+        const bool verify = args.get_no_arg_option(TESK_AUTO_ARGUMENT_VERIFY);
+        if (!*gid_text) {
+            if (!verify) {
+                tesk_print_line("Specify one of the options. See -help");
+                return TCL_ERROR;
+            }
+            TESK_U2B_WRAPPER* w = u2b_wrapper(interp);
+            if (!w) return TCL_ERROR;
+            const bool passed = w->verify_placedb();
+            tesk_print_line(std::string("PlaceDB verification completed. Status ") + (passed ? "PASSED" : "FAILED"));
+            return passed ? TCL_OK : TCL_ERROR;
+        }
+        // A GID lists its block's atoms; -verify is not looked at then.
+        uint32_t gid = 0;
+        if (!tesk_read_gid(interp, gid_text, gid)) return TCL_ERROR;
+        tesk_print_line("tesk_rpt_bcm_atoms for gid " + u(gid));
+        const std::vector<CDB_ATOM_NODE*> atoms = PLACE_DB::get()->get_atoms_in_bcm(gid);
+        std::string line = "Atoms " + std::to_string(atoms.size()) + " : ";
+        for (std::size_t k = 0; k < atoms.size(); ++k) line += (k ? ", " : "") + atoms[k]->get_string_hpath();
+        tesk_print_line(line);
+        return TCL_OK;
+    });
+}
 
 int tesk_rpt_opt_dly(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {

@@ -71,7 +71,8 @@ TEST_F(Inspection, WithoutAProjectTheGuardedCommandsFailBeforeAnyOptionIsRead)
         ++guarded;
         HOST::journal_clear();
         // Every value is "v": a GID or number read from it would fail otherwise.
-        const CALL r = run(TESK_TEST::minimal_call(*c));
+        // fit_debug needs a project on its routing-delay path only.
+        const CALL r = run(c->word == std::string("fit_debug") ? V{"fit_debug", "-rt_summary", "v"} : TESK_TEST::minimal_call(*c));
         EXPECT_EQ(r.status, TCL_ERROR);
         EXPECT_EQ(r.result, NO_PROJECT);
         EXPECT_TRUE(r.lines.empty());
@@ -94,7 +95,8 @@ TEST_F(Inspection, TheExemptCommandsRunWithoutAProject)
         // No device is current either: nothing to report on.
         {{"fit_report_routing_delays", "-output_file", "r.csv", "-speedgrade", "6"}, TCL_ERROR, "Need to load a device"},
         // fit_debug asks for a project only on its routing-delay path.
-        {{"fit_debug", "-device", "VN1M"}, TCL_ERROR, "fit_debug: not available in this build"},
+        {{"fit_debug", "-device", "VN1M"}, TCL_OK, ""},
+        {{"fit_debug", "-td_summary"}, TCL_OK, ""},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.call[0]);
@@ -123,14 +125,16 @@ TEST_F(Inspection, HelpIsTheParsersAnswerAndNothingElseHappens)
     }
 }
 
-TEST_F(Inspection, WithAProjectTheCommandsStillToComeSayTheyAreNotAvailable)
+TEST_F(Inspection, WithAProjectNoCommandIsStillToCome)
 {
     open();
     const std::set<std::string> built = {"fit_get_netlist_cookie", "fit_dump_atom_netlist", "fit_rpt_gid", "fit_rpt_block",
                                          "fit_rpt_blocks", "fit_rpt_route_nodes", "fit_rpt_block_icd_ports",
                                          "fit_place_atom", "fit_rpt_sectors", "fit_rpt_summary", "fit_rpt_opt_dly",
                                          "fit_rpt_opt_dly_path", "fit_rpt_connectivity", "fit_rpt_dem_dly",
-                                         "fit_rpt_dem_cmp", "fit_report_routing_delays"};
+                                         "fit_rpt_dem_cmp", "fit_report_routing_delays",
+                                         "fit_find_gid", "fit_find_node_loc", "fit_debug",
+                                         "fit_rpt_portmap", "fit_rpt_bcm_atoms"};
     int waiting = 0;
     for (const COMMAND* c : TESK_TEST::inspection_commands()) {
         if (built.count(c->word)) continue;
@@ -140,7 +144,8 @@ TEST_F(Inspection, WithAProjectTheCommandsStillToComeSayTheyAreNotAvailable)
         EXPECT_EQ(r.status, TCL_ERROR);
         EXPECT_EQ(r.result, std::string(c->word) + ": not available in this build");
     }
-    EXPECT_EQ(waiting, 5);
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(built.size(), TESK_TEST::inspection_commands().size());
 }
 
 // ---- fit_place_atom -------------------------------------------------------------

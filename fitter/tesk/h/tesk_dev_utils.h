@@ -250,3 +250,10 @@ private:
     bool m_ready = false;
     std::vector<unsigned> m_bins;
 };
+
+// Every routing element of a wire type named as fit_debug names them ("h4",
+// "labre", ...; any letter case), one line each; with detail, then the
+// annotator's delay of every (fanin, fanout) hop through it. A name
+// outside the table lists nothing.
+void get_rtgid_details(const DYGR_ROUTE_INFO* route, const PTI_ROUTING_ANNOTATOR* annotator, const std::string& wire_type,
+                       bool detail);
