@@ -5,7 +5,7 @@
 // (load, check, commit and unload a design, the ECO report file, settings,
 // debug dumps, the tap and recompile flows) and hands every other word to
 // the dispatcher once a design is loaded. The user commands of
-// ::orvane::eco, ECO scripts and the timing words still answer
+// ::orvane::eco and the timing words still answer
 // "<command>: not available in this build".
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +39,10 @@
 #include "fsac_netlist_check_op.h"
 #include "gen_profile_bins.h"
 #include "gen_sys.h"
+#include "fitcc_vell_recompile.h"
+#include "h/tesk_eco_basic.h"
 #include "h/tesk_eco_reports.h"
+#include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
 #include "h/tesk_eco_vistrel.h"
@@ -87,6 +90,8 @@ struct ECO_MARKER {};
 std::unique_ptr<ECO_MARKER> l_eco;
 // An ECO script is running: failed dispatched words stop it.
 bool l_script_mode = false;
+// The error-suppression setting of the last script run.
+bool l_eco_suppress_errors = false;
 // The last vell_recompile_fitter_flow loaded the design itself.
 bool tried_eco_recompile_flow = false;
 
@@ -397,7 +402,8 @@ int current_snapshot()
 }
 
 // Posts the unconnected and unplaced modified nodes; false when the
-// commit must stop for unplaced ones.
+// commit (or a script) must stop for unplaced ones. Below snapshot 8 no
+// node is exempt.
 bool modified_nodes_may_commit(int snapshot)
 {
     for (CDB_ATOM_NODE* atom : TESK_ECO_VCM::get_unconnected_atoms())
@@ -459,6 +465,66 @@ int commit_design(Tcl_Interp* interp, const std::string& options)
     status = eval_lines(interp, {"commit_fitter_netlist -yhd"}, status);
     unload_design();
     return status;
+}
+
+// ---- ECO scripts ---------------------------------------------------------------------
+
+// The timing of a script's edits is brought up to date once at its end.
+// That update has not landed in this build: say so rather than leave
+// stale timing in silence.
+void update_timing_after_script()
+{
+    TESK_ECO_TRANSLATOR::post_message("warning", "ECO: timing was not updated after the script: %s",
+                                      "the timing update is not available in this build");
+}
+
+void legacy_routing_after_script()
+{
+    TESK_ECO_TRANSLATOR::post_message("warning", "ECO: the script's connections were not re-routed: %s",
+                                      "the legacy routing pass is not available in this build");
+}
+
+int process_script(Tcl_Interp* interp, KTCL_ARGS& args)
+{
+    if (!cfg_is_on("eco_mimic_legacy_legalize", false)) {
+        ktcl_tcl_eval(interp, "load_package eco", false);
+        l_eco_suppress_errors =
+            cfg_is_on("vell_eco_suppress_errors", false) || cfg_is_on("tesk_eco_suppress_errors", false);
+    }
+    const char* arg1 = args.get_one_arg_pos_option(TESK_AUTO_ARGUMENT_ARG1);
+    const std::string file = arg1 ? arg1 : "";
+    VELL_RECOMPILE_OP::parse_recompile_argument(("final -eco " + file).c_str());
+    const bool batch = !cfg_is_on("eco_batch_mode_incr_updates", false);
+    if (batch) ktcl_tcl_eval(interp, "eco begin_batch_mode", false);
+    // A nested script gives the outer one its mode back, so the outer one
+    // still stops at its failing lines.
+    const bool outer_script_mode = l_script_mode;
+    const bool was_loaded = l_eco != nullptr;
+    l_script_mode = true;
+    const bool ok = TESK_ECO_BASIC::process_script(interp, args);
+    l_script_mode = outer_script_mode;
+
+    // `eco unload_design` in the script leaves the environment but ends
+    // ECO mode: that, too, is an unloaded design.
+    if (FITCC_ENV::s_env == nullptr || (was_loaded && l_eco == nullptr)) {
+        TESK_ECO_TRANSLATOR::post_error("ECO: Design is unloaded during ECO processing. Remove commands that "
+                                        "unload the project, and try again.");
+        return TCL_ERROR;
+    }
+    if (batch) {
+        const bool placed = modified_nodes_may_commit(0);
+        // Batch mode ends also when unplaced nodes stop the script, so later
+        // edits are not left without their timing updates.
+        ktcl_tcl_eval(interp, "eco end_batch_mode", false);
+        if (!placed) return TCL_ERROR;
+    }
+    if (ok) {
+        if (cfg_is_on("eco_mimic_legacy_legalize", false))
+            legacy_routing_after_script();
+        else
+            update_timing_after_script();
+    }
+    return verdict(interp, ok);
 }
 
 // ---- debug dumps --------------------------------------------------------------------
@@ -605,7 +671,7 @@ int dispatch(const std::string& command, Tcl_Interp* interp, KTCL_ARGS& args)
 // The ECO-mode words whose work has not landed in this build.
 bool is_unavailable_word(const std::string& command)
 {
-    static const char* const words[] = {"process_script", "full_update_timing", "update_timing",
+    static const char* const words[] = {"full_update_timing", "update_timing",
                                         "begin_report_timing", "end_report_timing"};
     for (const char* w : words)
         if (command == w) return true;
@@ -613,6 +679,8 @@ bool is_unavailable_word(const std::string& command)
 }
 
 } // namespace
+
+bool tesk_eco_errors_suppressed() { return l_eco_suppress_errors; }
 
 // ---- ::orvane::eco ----------------------------------------------------------
 
@@ -688,7 +756,7 @@ int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (command == "check_netlist") return verdict(interp, check_netlist());
     if (command == "check_placement") return verdict(interp, check_placement());
     if (command == "check_netlist_and_placement") return verdict(interp, check_netlist() && check_placement());
-    if (command == "process_script") return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    if (command == "process_script") return process_script(interp, args);
     if (command == "vistrel_fitter_flow") return vistrel_fitter_flow(interp);
     if (command == "vell_recompile_fitter_flow") return vell_recompile_fitter_flow(command, interp, args);
     if (command == "tried_vell_recompile_fitter_flow") {
@@ -696,7 +764,8 @@ int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
         return TCL_OK;
     }
 
-    if (!check_loaded()) return TCL_ERROR;
+    // A word whose work has not landed says so with or without a design.
     if (is_unavailable_word(command)) return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    if (!check_loaded()) return TCL_ERROR;
     return dispatch(command, interp, args);
 }

@@ -193,8 +193,8 @@ TEST_F(TeskPackages, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
     load_all();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
-        // For `eco`, a mode word whose work has not landed (ECO scripts).
-        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "process_script");
+        // For `eco`, a mode word whose work has not landed (the timing update).
+        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "update_timing");
         if (std::string(c.package) != "fitter_utilities") {
             EXPECT_EQ(eval_words(call), TCL_ERROR);
             EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
