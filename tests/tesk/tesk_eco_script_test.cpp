@@ -23,9 +23,7 @@ using LINES = std::vector<std::string>;
 const std::string k_begin = "ktcl_tcl_eval(eco begin_batch_mode, false)";
 const std::string k_end = "ktcl_tcl_eval(eco end_batch_mode, false)";
 const std::string k_package = "ktcl_tcl_eval(load_package eco, false)";
-const std::string k_no_timing =
-    "post_message(warning, ECO: timing was not updated after the script: the timing update is not available in "
-    "this build)";
+const std::string k_timing = "TDC_ACCESSORIES::report_fmax_summary(ECO update_timing, true, true)";
 
 class EcoScript : public TESK_TEST::ECO_VCM_TEST {
 protected:
@@ -61,7 +59,10 @@ protected:
         return path;
     }
     // The driver's evaluated lines and the posted messages, in order.
-    static LINES steps() { return HOST::journal_filtered({"ktcl_tcl_eval", "post_message"}); }
+    static LINES steps()
+    {
+        return HOST::journal_filtered({"ktcl_tcl_eval", "post_message", "TDC_ACCESSORIES::report_fmax_summary"});
+    }
     static LINES evaluated() { return HOST::journal_filtered({"ktcl_tcl_eval"}); }
     static LINES posted() { return HOST::journal_filtered({"post_message"}); }
     // The errors posted, in order (the trace lines and the library's own).
@@ -121,9 +122,9 @@ TEST_F(EcoScript, SuccessfulScriptsRunToTheirEndOrTheirReturn)
         EXPECT_EQ(eco({"process_script", file}), TCL_OK) << result();
         EXPECT_EQ(result(), "1");
         const LINES want = c.incremental ? LINES{k_package, "ktcl_tcl_eval(load_package ::orvane::eco, false)",
-                                                 k_no_timing}
+                                                 k_timing}
                                          : LINES{k_package, k_begin, "ktcl_tcl_eval(load_package ::orvane::eco, false)",
-                                                 k_end, k_no_timing};
+                                                 k_end, k_timing};
         EXPECT_EQ(steps(), want);
         for (const std::string& f : c.flags_on) EXPECT_TRUE(cfg_is_on(f.c_str(), false)) << f;
         for (const std::string& f : c.flags_off) EXPECT_FALSE(cfg_is_on(f.c_str(), false)) << f;
@@ -182,7 +183,7 @@ TEST_F(EcoScript, AnUnplacedModifiedNodeFailsTheScriptButEndsBatchMode)
                                "messages below for a list of unplaced ECO-modified nodes.",
                                "ECO: Detected unplaced ECO-modified node: r"}));
     const LINES all = posted();
-    EXPECT_TRUE(std::find(all.begin(), all.end(), k_no_timing) == all.end()) << "no timing update";
+    EXPECT_TRUE(std::find(all.begin(), all.end(), k_timing) == all.end()) << "no timing update";
     EXPECT_EQ(evaluated().back(), k_end);
     // Out of batch mode the timing switches take effect again: the
     // delay annotation stays on while the analysis goes off.
