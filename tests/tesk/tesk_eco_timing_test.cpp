@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "cfg.h"
+#include "dbcm_bundle.h"
+#include "u2b2_port_map.h"
+#include "u2b2_port_map_interface.h"
 #include "cmp_facade.h"
 #include "msg/msg_host.h"
 #include "tdb_timing_model.h"
@@ -43,6 +46,8 @@ protected:
             const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
             ASSERT_TRUE(routed.ok) << routed.summary();
         }
+        // The dispatcher's switches outlive a test.
+        ASSERT_EQ(eco({"enable_idat"}), TCL_OK);
         HOST::journal_clear();
     }
     static LINES rebuilds() { return HOST::journal_filtered({k_rebuild}); }
@@ -147,6 +152,45 @@ TEST_F(EcoTiming, AnUnroutedDesignFailsThePreCheckUnlessItIsSkipped)
                                       "(0, 3, 5, false, false, true, true, null, false, false)",
                                   k_fmax}))
             << run;
+    }
+}
+
+TEST_F(EcoTiming, AnUnroutedInputOnAPeripheryNodeIsOnlyLogged)
+{
+    for (const bool periphery : {true, false}) {
+        SCOPED_TRACE(periphery ? "periphery" : "core");
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(load_fitted(true));
+        // One routed input of a node of the kind asked for loses its route.
+        CDB_ATOM_ITERM* victim = nullptr;
+        const U2B2_PORT_MAP_INTERFACE* maps =
+            U2B2_PORT_MAP_INTERFACE::get_instance(DBCM_BUNDLE_SINGLETON::get_bundle()->get_port_map_db(), nullptr);
+        ASSERT_NE(maps, nullptr);
+        for (CDB_ATOM_NODE* a : netlist().nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (a->is_peripheral() != periphery || victim) continue;
+            for (CDB_ATOM_ITERM* t : a->iterms())
+                if (!victim && t->get_source(CDB_TRAVERSE::FLATTEN) && !routing().get_iterm_mappings(t).empty() &&
+                    !maps->get_port_ids(t).empty())
+                    victim = t;
+        }
+        ASSERT_NE(victim, nullptr);
+        {
+            CDB_RE_ROUTING_MODIFIER modifier(routing(), "test");
+            modifier.erase(victim);
+        }
+        TDB_MANAGER::get().delete_tdb_netlist_in_memory();
+        HOST::journal_clear();
+        EXPECT_EQ(eco({"full_update_timing"}), TCL_OK);
+        int tlp = 0;
+        for (const HOST::CAPTURED_DEBUG_LINE& d : HOST::msg_debug_lines())
+            if (d.text.compare(0, 11, "TLP_CHECK: ") == 0) ++tlp;
+        EXPECT_EQ(tlp, 1);
+        if (periphery) {
+            EXPECT_EQ(steps().size(), 2u) << "rebuilt and summarised";
+        } else {
+            EXPECT_EQ(steps(), (LINES{k_not_routed}));
+        }
     }
 }
 
