@@ -899,12 +899,15 @@ bool KORVA_MAC_MERGE_PHYSICAL_OP::perform_merges()
     for (const std::vector<KORVA_MAC_MERGE_FLOORPLAN_CELL>& column : m_dsp_floorplan) {
         for (const KORVA_MAC_MERGE_FLOORPLAN_CELL& cell : column) {
             if (!cell.is_dsp || cell.first == -1 || cell.second == -1) continue;
-            const KORVA_MAC_MERGE_NODE& a = node_at(cell.first);
-            const KORVA_MAC_MERGE_NODE& b = node_at(cell.second);
+            KORVA_MAC_MERGE_NODE& a = m_mac_atom_info[static_cast<std::size_t>(cell.first)];
+            KORVA_MAC_MERGE_NODE& b = m_mac_atom_info[static_cast<std::size_t>(cell.second)];
             if (m_debug) msg_vdebug_impl(MSG_D_LEVEL_2, "Merging MAC %d and MAC %d", atom_id(a.atom), atom_id(b.atom));
             std::vector<CDB_ATOM_NODE*> atoms = {a.atom, b.atom};
             const bool result = m_merge_util->merge_mac_atoms(&atoms, static_cast<CDB_MAC_MODE_ENUM>(a.mode));
             INTERNAL_CHECK(result, "result", FITTER_MODULE_TAG);
+            // The absorbed atom is deleted: its record must not keep it.
+            KORVA_MAC_MERGE_NODE& absorbed = a.atom == atoms[0] ? b : a;
+            absorbed.atom = nullptr;
         }
     }
     return true;

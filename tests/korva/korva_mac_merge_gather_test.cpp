@@ -44,12 +44,6 @@ protected:
     }
 };
 
-// A scan-chain link from `from` to `to` (term 0 of each).
-void link(NETLIST_BUILDER& b, CDB_ATOM_NODE* from, CDB_ATOM_NODE* to)
-{
-    b.connect(from->get_output_term_by_type(DB_OPORT_SCANOUT, 0), to->get_input_term_by_type(DB_IPORT_SCANIN, 0));
-}
-
 std::string box_text(const KORVA_MAC_BOX& b)
 {
     return "(" + std::to_string(b.get_min_point()[0]) + "," + std::to_string(b.get_min_point()[1]) + ")-(" +

@@ -77,21 +77,7 @@ CDB_ATOM_NODE* fp_mac(NETLIST_BUILDER& b, const std::string& name)
     return m;
 }
 
-// A scan-chain link from `from` to `to`.
-void link(NETLIST_BUILDER& b, CDB_ATOM_NODE* from, CDB_ATOM_NODE* to)
-{
-    b.connect(from->get_output_term_by_type(DB_OPORT_SCANOUT, 0), to->get_input_term_by_type(DB_IPORT_SCANIN, 0));
-}
-
-std::vector<std::string> subs_of(const HOST::CAPTURED_MESSAGE& m)
-{
-    std::vector<std::string> out;
-    for (const HOST::CAPTURED_MESSAGE& s : m.sub_messages) out.push_back(s.text);
-    return out;
-}
-
 std::string node(const std::string& name) { return "Node \"" + name + "\""; }
-std::string omitted(int n) { return "And " + std::to_string(n) + " more similar nodes (full list omitted for brevity)"; }
 
 class KorvaMacMergeOp : public MERGE_TEST {
 protected:

@@ -60,12 +60,6 @@ CDB_ATOM_NODE* mac_at(NETLIST_BUILDER& b, const std::string& name, float x, floa
     return m;
 }
 
-// A scan-chain link from `from` to `to`.
-void link(NETLIST_BUILDER& b, CDB_ATOM_NODE* from, CDB_ATOM_NODE* to)
-{
-    b.connect(from->get_output_term_by_type(DB_OPORT_SCANOUT, 0), to->get_input_term_by_type(DB_IPORT_SCANIN, 0));
-}
-
 class KorvaMacMergePhysical : public MERGE_TEST {
 protected:
     std::unique_ptr<KORVA_MAC_MERGE_PHYSICAL_OP> op() { return std::make_unique<KORVA_MAC_MERGE_PHYSICAL_OP>(env()); }

@@ -70,20 +70,7 @@ CDB_ATOM_NODE* fp_mac(NETLIST_BUILDER& b, const std::string& name)
     return m;
 }
 
-void link(NETLIST_BUILDER& b, CDB_ATOM_NODE* from, CDB_ATOM_NODE* to)
-{
-    b.connect(from->get_output_term_by_type(DB_OPORT_SCANOUT, 0), to->get_input_term_by_type(DB_IPORT_SCANIN, 0));
-}
-
-std::vector<std::string> subs_of(const HOST::CAPTURED_MESSAGE& m)
-{
-    std::vector<std::string> out;
-    for (const HOST::CAPTURED_MESSAGE& s : m.sub_messages) out.push_back(s.text);
-    return out;
-}
-
 std::string node_text(const std::string& name) { return "Node \"" + name + "\""; }
-std::string omitted(int n) { return "And " + std::to_string(n) + " more similar nodes (full list omitted for brevity)"; }
 
 std::vector<std::string> macs_of(const CDB_ATOM_NETLIST& n)
 {
@@ -107,17 +94,20 @@ protected:
     KORVA_MAC_MERGE_NODE& node(KORVA_MAC_MERGE_PHYSICAL_OP& o, const std::string& name)
     {
         for (KORVA_MAC_MERGE_NODE& n : o.mac_atom_info())
-            if (n.atom->get_string_hpath() == name) return n;
+            if (n.atom && n.atom->get_string_hpath() == name) return n;
         ADD_FAILURE() << "no node of " << name;
         static KORVA_MAC_MERGE_NODE none;
         return none;
     }
-    // The names in cell (x, y): "first|second", "-" for none.
+    // The names in cell (x, y): "first|second", "-" for none, "merged" for
+    // a MAC absorbed into the other of its site.
     std::string cell(const KORVA_MAC_MERGE_PHYSICAL_OP& o, int x, int y)
     {
         const KORVA_MAC_MERGE_FLOORPLAN_CELL& c = o.get_dsp_floorplan()[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
         auto name = [&o](int i) {
-            return i < 0 ? std::string("-") : o.get_mac_atom_info()[static_cast<std::size_t>(i)].atom->get_string_hpath();
+            if (i < 0) return std::string("-");
+            const CDB_ATOM_NODE* atom = o.get_mac_atom_info()[static_cast<std::size_t>(i)].atom;
+            return atom ? atom->get_string_hpath() : std::string("merged");
         };
         return name(c.first) + "|" + name(c.second);
     }
@@ -170,8 +160,8 @@ TEST_F(KorvaMacMergePhysicalTransformation, APairTakesTheFirstPriorRowAndSpreadi
     };
     const CASE cases[] = {
         {"default threshold, sites to spare: split", {}, false, "a|-", "b|-"},
-        {"for density: merged", {"korva_mac_merge_for_density=on"}, true, "a|b", "-|-"},
-        {"threshold 1, one row apart: merged", {"korva_physical_merge_distance_threshold=1"}, true, "a|b", "-|-"},
+        {"for density: merged", {"korva_mac_merge_for_density=on"}, true, "a|merged", "-|-"},
+        {"threshold 1, one row apart: merged", {"korva_physical_merge_distance_threshold=1"}, true, "a|merged", "-|-"},
         {"threshold 0, one row apart: split", {"korva_physical_merge_distance_threshold=0"}, false, "a|-", "b|-"},
     };
     for (const CASE& c : cases) {

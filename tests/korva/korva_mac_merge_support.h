@@ -129,6 +129,26 @@ inline std::vector<std::vector<std::string>> sinks(const CDB_ATOM_NODE* m, DB_OU
     return out;
 }
 
+// A scan-chain link from `from` to `to` (term 0 of each).
+inline void link(NETLIST_BUILDER& b, CDB_ATOM_NODE* from, CDB_ATOM_NODE* to)
+{
+    b.connect(from->get_output_term_by_type(DB_OPORT_SCANOUT, 0), to->get_input_term_by_type(DB_IPORT_SCANIN, 0));
+}
+
+// The texts of a posted message's sub-messages, in order.
+inline std::vector<std::string> subs_of(const HOST::CAPTURED_MESSAGE& m)
+{
+    std::vector<std::string> out;
+    for (const HOST::CAPTURED_MESSAGE& s : m.sub_messages) out.push_back(s.text);
+    return out;
+}
+
+// The closing line of a node list cut at its limit.
+inline std::string omitted(int n)
+{
+    return "And " + std::to_string(n) + " more similar nodes (full list omitted for brevity)";
+}
+
 // The rows of the fitter report's netlist-modification table after the
 // header row, cell by cell.
 inline std::vector<std::vector<std::string>> report_rows(const CMP_FACADE* cmp)
