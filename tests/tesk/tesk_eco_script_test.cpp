@@ -252,4 +252,13 @@ TEST_F(EcoScript, TheDebugSettingDumpsBeforeAndAfterIntoTheCurrentFolder)
         EXPECT_TRUE(std::filesystem::exists(m_dir + "/" + f)) << f;
 }
 
+TEST_F(EcoScript, WithoutAnEnvironmentTheScriptRunsThenIsRefused)
+{
+    cfg_set_off("s_one");
+    EXPECT_EQ(eco({"process_script", script("alone.tcl", "eco set_ini_on s_one\n")}), TCL_ERROR);
+    EXPECT_TRUE(cfg_is_on("s_one", false)) << "no loaded-design test before the script";
+    EXPECT_EQ(errors(), (LINES{"ECO: Design is unloaded during ECO processing. Remove commands that unload the "
+                               "project, and try again."}));
+}
+
 } // namespace
