@@ -119,6 +119,11 @@ public:
     // print). Journaled.
     void begin_tcl_reporting(const CMP_FACADE* cmp);
     void end_tcl_reporting(const CMP_FACADE* cmp);
+    // The fmax summary of the loaded timing netlist under a title (`flag`
+    // is the host's): the analysis is brought up to date first. The
+    // stand-in writes no summary panel of its own (report_clock_fmax_summary
+    // shows the rows); false without a timing netlist. Journaled.
+    bool report_fmax_summary(const std::string& title, bool flag);
     // The revision whose timing-analyser report takes panels ("" outside).
     const std::string& get_reporting_revision() const { return m_reporting_revision; }
 

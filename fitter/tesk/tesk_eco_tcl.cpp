@@ -5,8 +5,7 @@
 // (load, check, commit and unload a design, the ECO report file, settings,
 // debug dumps, the tap and recompile flows) and hands every other word to
 // the dispatcher once a design is loaded. The user commands of
-// ::orvane::eco, ECO scripts and the timing words still answer
-// "<command>: not available in this build".
+// ::orvane::eco still answer "<command>: not available in this build".
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +38,10 @@
 #include "fsac_netlist_check_op.h"
 #include "gen_profile_bins.h"
 #include "gen_sys.h"
+#include "fitcc_vell_recompile.h"
+#include "h/tesk_eco_basic.h"
 #include "h/tesk_eco_reports.h"
+#include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
 #include "h/tesk_eco_vistrel.h"
@@ -54,6 +56,10 @@
 #include "tdb_manager.h"
 #include "tdc_accessories.h"
 #include "tdc_incr.h"
+#include "tdb_netlist_sys.h"
+#include "tdb_timing_model.h"
+#include "u2b2_port_map.h"
+#include "u2b2_port_map_interface.h"
 #include "u2b2_check_op.h"
 #include "yhd_design_sys.h"
 #include "ydb_state_sys.h"
@@ -87,6 +93,8 @@ struct ECO_MARKER {};
 std::unique_ptr<ECO_MARKER> l_eco;
 // An ECO script is running: failed dispatched words stop it.
 bool l_script_mode = false;
+// The error-suppression setting of the last script run.
+bool l_eco_suppress_errors = false;
 // The last vell_recompile_fitter_flow loaded the design itself.
 bool tried_eco_recompile_flow = false;
 
@@ -397,7 +405,8 @@ int current_snapshot()
 }
 
 // Posts the unconnected and unplaced modified nodes; false when the
-// commit must stop for unplaced ones.
+// commit (or a script) must stop for unplaced ones. Below snapshot 8 no
+// node is exempt.
 bool modified_nodes_may_commit(int snapshot)
 {
     for (CDB_ATOM_NODE* atom : TESK_ECO_VCM::get_unconnected_atoms())
@@ -459,6 +468,153 @@ int commit_design(Tcl_Interp* interp, const std::string& options)
     status = eval_lines(interp, {"commit_fitter_netlist -yhd"}, status);
     unload_design();
     return status;
+}
+
+// ---- timing update ------------------------------------------------------------------
+
+// Whether every driven input the placement maps onto block pins is reached
+// by the routing. The host's port maps name every pin a route may end on,
+// not the one it took, so an input counts as unrouted when the routing
+// reaches it nowhere. Every one is logged; only one on a node that may sit
+// in the core fails the test.
+bool design_is_fully_routed(FITCC_ENV* env)
+{
+    CDB_CHIP_DB_ENTRY* entry = env->get_chip_db_entry();
+    INTERNAL_CHECK(entry != nullptr, "chip_db_entry", k_tag);
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    INTERNAL_CHECK(bundle != nullptr, "bundle != NULL", k_tag);
+    U2B2_PORT_MAP_DB* db = bundle->get_port_map_db();
+    INTERNAL_CHECK(db != nullptr, "m_port_map_db != NULL", k_tag);
+    const U2B2_PORT_MAP_INTERFACE* maps = U2B2_PORT_MAP_INTERFACE::get_instance(db, nullptr);
+    const CDB_RE_ROUTING* routing = entry->get_routing();
+    CDB_ATOM_NETLIST* netlist = entry->get_atom_netlist();
+    INTERNAL_CHECK(routing != nullptr && netlist != nullptr, "routing", k_tag);
+    bool routed = true;
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        for (CDB_ATOM_ITERM* iterm : atom->iterms()) {
+            if (iterm->get_source(CDB_TRAVERSE::FLATTEN) == nullptr) continue;
+            const size_t pins = maps ? maps->get_port_ids(iterm).size() : 0;
+            if (pins == 0) continue;
+            const size_t reached = routing->get_iterm_mappings(iterm).size();
+            if (reached != 0) continue;
+            msg_vdebug_impl(MSG_D_LEVEL_2, "TLP_CHECK: routing=%u != u2b2=%u for iterm %s",
+                            static_cast<unsigned>(reached), static_cast<unsigned>(pins),
+                            TESK_ECO_TRANSLATOR::get_iterm_descriptor(iterm).c_str());
+            if (!CUT_ATOM_UTIL::must_be_in_periphery(atom)) routed = false;
+        }
+    }
+    U2B2_PORT_MAP_INTERFACE::destroy_instance();
+    return routed;
+}
+
+void update_timing(bool full, bool precheck)
+{
+    GEN_PROFILE_BIN_SCOPE bin(k_tag, "update_timing", "ECO");
+    FITCC_ENV* env = FITCC_ENV::s_env;
+    INTERNAL_CHECK(env != nullptr, "env", k_tag);
+    if (precheck && cfg_is_on("eco_update_timing_pre_check", true)) {
+        GEN_PROFILE_BIN_SCOPE check_bin(k_tag, "update_timing_pre_check", "ECO");
+        if (TESK_ECO_VCM::is_idat_enabled() && !design_is_fully_routed(env)) {
+            msg_vdebug_impl(MSG_D_LEVEL_2, "Design is not fully routed - cannot perform full timing update!");
+            TESK_ECO_TRANSLATOR::post_message("warning", "%s",
+                                              "ECO: design is not fully routed; timing was not updated.");
+            return;
+        }
+    }
+    TESK_ECO_VCM::tear_down();
+    TDC_ACCESSORIES* accessories = tdc_get_accessories();
+    if (full || TDB_MANAGER::get().get_tdb_netlist() == nullptr) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: UPDATE_TIMING: indicate_that_atom_netlist_is_modified full rebuild");
+        env->m_full_rebuild_required = true;
+        env->indicate_that_atom_netlist_is_modified();
+        TDB_NETLIST* current = accessories ? accessories->get_current_netlist() : nullptr;
+        if (current == nullptr) {
+            env->get_tdc_utility_or_create_if_necessary(0, 3, 5, false, false, true, true, nullptr, false, false);
+        } else {
+            std::vector<TDB_TIMING_MODEL> models;
+            current->get_corner_manager()->get_loaded_timing_models(models);
+            env->get_tdc_utility_or_create_if_necessary(0, 3, models, false, false, true, true, nullptr, false,
+                                                        false);
+        }
+    }
+    TDB_NETLIST* netlist = TDB_MANAGER::get().get_tdb_netlist();
+    INTERNAL_CHECK(netlist != nullptr, "tdb_netlist", k_tag);
+    const TDB_TIMING_MODEL model = TDB_TIMING_MODEL::create_default_timing_model(env->get_cmp(), 0);
+    TDB_CORNER_MANAGER* corners = netlist->get_corner_manager();
+    if (!(corners->get_current_corner() == model)) corners->change_corner(model);
+    if (cfg_is_on("eco_update_timing_fmax_summary", true)) {
+        INTERNAL_CHECK(accessories != nullptr, "tdc_accessories", k_tag);
+        accessories->report_fmax_summary("ECO update_timing", true);
+    }
+    if (cfg_is_on("eco_update_timing_do_tdc_style_analysis", false)) {
+        INTERNAL_CHECK(accessories != nullptr, "tdc_accessories", k_tag);
+        const TDC_ANALYSIS_PARAMS params = accessories->get_analysis_params();
+        accessories->run_analysis(0, params, true);
+    }
+}
+
+int report_timing_bracket(Tcl_Interp*, bool begin)
+{
+    FITCC_ENV* env = FITCC_ENV::s_env;
+    INTERNAL_CHECK(env != nullptr, "env", k_tag);
+    TDC_ACCESSORIES* accessories = tdc_get_accessories();
+    INTERNAL_CHECK(accessories != nullptr, "tdc_accessories", k_tag);
+    if (begin)
+        accessories->begin_tcl_reporting(env->get_cmp());
+    else
+        accessories->end_tcl_reporting(env->get_cmp());
+    return TCL_OK;
+}
+
+// ---- ECO scripts ---------------------------------------------------------------------
+
+void legacy_routing_after_script()
+{
+    TESK_ECO_TRANSLATOR::post_message("warning", "ECO: the script's connections were not re-routed: %s",
+                                      "the legacy routing pass is not available in this build");
+}
+
+int process_script(Tcl_Interp* interp, KTCL_ARGS& args)
+{
+    if (!cfg_is_on("eco_mimic_legacy_legalize", false)) {
+        ktcl_tcl_eval(interp, "load_package eco", false);
+        l_eco_suppress_errors =
+            cfg_is_on("vell_eco_suppress_errors", false) || cfg_is_on("tesk_eco_suppress_errors", false);
+    }
+    const char* arg1 = args.get_one_arg_pos_option(TESK_AUTO_ARGUMENT_ARG1);
+    const std::string file = arg1 ? arg1 : "";
+    VELL_RECOMPILE_OP::parse_recompile_argument(("final -eco " + file).c_str());
+    const bool batch = !cfg_is_on("eco_batch_mode_incr_updates", false);
+    if (batch) ktcl_tcl_eval(interp, "eco begin_batch_mode", false);
+    // A nested script gives the outer one its mode back, so the outer one
+    // still stops at its failing lines.
+    const bool outer_script_mode = l_script_mode;
+    const bool was_loaded = l_eco != nullptr;
+    l_script_mode = true;
+    const bool ok = TESK_ECO_BASIC::process_script(interp, args);
+    l_script_mode = outer_script_mode;
+
+    // `eco unload_design` in the script leaves the environment but ends
+    // ECO mode: that, too, is an unloaded design.
+    if (FITCC_ENV::s_env == nullptr || (was_loaded && l_eco == nullptr)) {
+        TESK_ECO_TRANSLATOR::post_error("ECO: Design is unloaded during ECO processing. Remove commands that "
+                                        "unload the project, and try again.");
+        return TCL_ERROR;
+    }
+    if (batch) {
+        const bool placed = modified_nodes_may_commit(0);
+        // Batch mode ends also when unplaced nodes stop the script, so later
+        // edits are not left without their timing updates.
+        ktcl_tcl_eval(interp, "eco end_batch_mode", false);
+        if (!placed) return TCL_ERROR;
+    }
+    if (ok) {
+        if (cfg_is_on("eco_mimic_legacy_legalize", false))
+            legacy_routing_after_script();
+        else
+            update_timing(true, false);
+    }
+    return verdict(interp, ok);
 }
 
 // ---- debug dumps --------------------------------------------------------------------
@@ -602,17 +758,10 @@ int dispatch(const std::string& command, Tcl_Interp* interp, KTCL_ARGS& args)
     return l_script_mode ? TCL_ERROR : TCL_OK;
 }
 
-// The ECO-mode words whose work has not landed in this build.
-bool is_unavailable_word(const std::string& command)
-{
-    static const char* const words[] = {"process_script", "full_update_timing", "update_timing",
-                                        "begin_report_timing", "end_report_timing"};
-    for (const char* w : words)
-        if (command == w) return true;
-    return false;
-}
 
 } // namespace
+
+bool tesk_eco_errors_suppressed() { return l_eco_suppress_errors; }
 
 // ---- ::orvane::eco ----------------------------------------------------------
 
@@ -688,7 +837,7 @@ int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     if (command == "check_netlist") return verdict(interp, check_netlist());
     if (command == "check_placement") return verdict(interp, check_placement());
     if (command == "check_netlist_and_placement") return verdict(interp, check_netlist() && check_placement());
-    if (command == "process_script") return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    if (command == "process_script") return process_script(interp, args);
     if (command == "vistrel_fitter_flow") return vistrel_fitter_flow(interp);
     if (command == "vell_recompile_fitter_flow") return vell_recompile_fitter_flow(command, interp, args);
     if (command == "tried_vell_recompile_fitter_flow") {
@@ -697,6 +846,16 @@ int tesk_eco_command(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     }
 
     if (!check_loaded()) return TCL_ERROR;
-    if (is_unavailable_word(command)) return tesk_not_available(interp, tesk_auto_eco_command_cmd_def);
+    // The timing words answer TCL_OK whatever the update found.
+    if (command == "full_update_timing") {
+        update_timing(true, arg1 != "skip_precheck");
+        return TCL_OK;
+    }
+    if (command == "update_timing") {
+        update_timing(arg1 == "force_dat", true);
+        return TCL_OK;
+    }
+    if (command == "begin_report_timing" || command == "end_report_timing")
+        return report_timing_bracket(interp, command == "begin_report_timing");
     return dispatch(command, interp, args);
 }

@@ -1,6 +1,8 @@
 // The fast recompile's argument: a snapshot name and options. The
 // stand-in keeps the mode the last accepted argument named; it runs no
-// recompile of its own, so nothing else reads it yet.
+// recompile of its own, so nothing else reads it yet. "-eco FILE" names an
+// ECO script and ends the argument: the rest of the text is the file, which
+// may hold spaces.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,10 +31,25 @@ bool VELL_RECOMPILE_OP::parse_recompile_argument(const char* argument)
 {
     const std::string text = argument ? argument : "";
     HOST::journal("VELL_RECOMPILE_OP::parse_recompile_argument", text);
-    std::istringstream in(text);
+    std::string options = text;
+    std::string eco_file;
+    bool has_eco = false;
+    for (std::size_t at = options.find("-eco"); at != std::string::npos; at = options.find("-eco", at + 1)) {
+        const bool word_start = at == 0 || options[at - 1] == ' ' || options[at - 1] == '\t';
+        const std::size_t end = at + 4;
+        const bool word_end = end == options.size() || options[end] == ' ' || options[end] == '\t';
+        if (!word_start || !word_end) continue;
+        has_eco = true;
+        const std::size_t first = options.find_first_not_of(" \t", end);
+        const std::size_t last = options.find_last_not_of(" \t");
+        if (first != std::string::npos) eco_file = options.substr(first, last - first + 1);
+        options.erase(at);
+        break;
+    }
+    std::istringstream in(options);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
-    bool ok = !words.empty() && known_snapshot(words[0]);
+    bool ok = !words.empty() && known_snapshot(words[0]) && (!has_eco || !eco_file.empty());
     for (std::size_t i = 1; ok && i < words.size(); ++i) ok = known_option(words[i]);
     return HOST::verdict("VELL_RECOMPILE_OP::parse_recompile_argument", ok);
 }

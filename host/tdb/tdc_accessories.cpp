@@ -86,6 +86,14 @@ void TDC_ACCESSORIES::begin_tcl_reporting(const CMP_FACADE* cmp)
     if (HOST::tdb_manager().is_tdb_netlist_in_memory() && !sta_is_timing_up_to_date()) sta_full_update_timing(false);
 }
 
+bool TDC_ACCESSORIES::report_fmax_summary(const std::string& title, bool flag)
+{
+    const bool loaded = HOST::tdb_manager().is_tdb_netlist_in_memory();
+    HOST::journal("TDC_ACCESSORIES::report_fmax_summary", title, flag, loaded);
+    if (loaded && !sta_is_timing_up_to_date()) sta_full_update_timing(false);
+    return loaded;
+}
+
 void TDC_ACCESSORIES::end_tcl_reporting(const CMP_FACADE* cmp)
 {
     HOST::journal("TDC_ACCESSORIES::end_tcl_reporting", cmp ? cmp->get_revision_name() : std::string("null"));

@@ -533,3 +533,22 @@ TEST(FitccDevice, PhysicalLocationTypeIsTheElementStartingThere)
 }
 
 } // namespace
+
+TEST(FitccEnv, TheRecompileArgumentTakesASnapshotOptionsAndAnEcoScript)
+{
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"routed -hold_fixup", true},
+        {"final -eco /tmp/a b/c.tcl", true}, // the file is the rest of the text
+        {"final -place_fixup -eco c.tcl", true},
+        {"final -eco", false},
+        {"final -eco   ", false},
+        {"final -ecox c.tcl", false},
+        {"-eco c.tcl", false},
+        {"nosuch -eco c.tcl", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VELL_RECOMPILE_OP::parse_recompile_argument(c.text), c.ok) << c.text;
+}

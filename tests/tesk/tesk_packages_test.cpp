@@ -193,9 +193,9 @@ TEST_F(TeskPackages, EveryCommandParsesThenAnswersThatItsWorkIsNotAvailable)
     load_all();
     for (const COMMAND& c : commands()) {
         SCOPED_TRACE(c.word);
-        // For `eco`, a mode word whose work has not landed (ECO scripts).
-        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "process_script");
-        if (std::string(c.package) != "fitter_utilities") {
+        // Every mode word of `eco` has its work (tests of their own).
+        const std::vector<std::string> call = TESK_TEST::minimal_call(c, "help");
+        if (std::string(c.package) != "fitter_utilities" && std::string(c.word) != "eco") {
             EXPECT_EQ(eval_words(call), TCL_ERROR);
             EXPECT_EQ(result(), std::string(c.word) + ": not available in this build");
         }

@@ -4,7 +4,7 @@
 // current strength or delay chain, and re-read the memory-initialisation
 // files of RAMs. The user commands of ::orvane::eco write them as `eco`
 // lines; the sub-command dispatcher hands every word that begins with
-// "__legacy_" to process_legacy_command.
+// "__legacy_" to process_legacy_command. ECO scripts run here as well.
 #include <tcl.h>
 #include <string>
 
@@ -19,4 +19,11 @@ public:
     // posts its own errors; the interpreter is not used (the edits legalise
     // without one).
     static bool process_legacy_command(const std::string& name, Tcl_Interp* interp, KTCL_ARGS& args);
+
+    // Evaluates the Tcl file named by the `eco` command's arg1 in the host's
+    // interpreter (not `interp`). False when the file is missing or its
+    // evaluation ended in an error; the error trace is then posted line by
+    // line, followed by the failing line number. With "vell_eco_debug" the
+    // netlist and routing are dumped before and after.
+    static bool process_script(Tcl_Interp* interp, KTCL_ARGS& args);
 };

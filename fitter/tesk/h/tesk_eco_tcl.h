@@ -22,3 +22,8 @@ constexpr const char* TESK_ECO_COMMIT_WITH_REPORT_SKIP_TBFF = "eco commit_design
 constexpr const char* TESK_ECO_UNLOAD_AND_DELETE = "eco unload_design; delete_fitter_netlist";
 // A full timing update of the loaded design with its pre-check.
 constexpr const char* TESK_ECO_FULL_UPDATE_TIMING = "eco full_update_timing";
+
+// Whether the last ECO script ran with its errors suppressed (the settings
+// "vell_eco_suppress_errors" or "tesk_eco_suppress_errors"); the user
+// commands then let a script run on past a failed edit.
+bool tesk_eco_errors_suppressed();
