@@ -496,7 +496,7 @@ std::FILE* open_output_file(const std::string& name)
 
 CDB_ATOM_TYPE type_of(const CDB_ATOM_NODE* atom)
 {
-    return atom->is_hierarchical() ? CDB_ATOM_TYPE_BLACKBOX : atom->get_atom_type();
+    return atom->is_hierarchical() ? CDB_ATOM_TYPE{CDB_ATOM_TYPE_BLACKBOX} : atom->get_atom_type();
 }
 
 // The edges of the timing netlist that carry a clock into a sequential
