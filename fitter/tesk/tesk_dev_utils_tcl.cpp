@@ -71,6 +71,22 @@ struct LIST {
     LIST& operator=(const LIST&) = delete;
 };
 
+// The GIDs as the command's result, a list of unsigned decimals; a failed
+// append says so and gives its status.
+int set_gid_list_result(Tcl_Interp* interp, const std::vector<uint32_t>& gids)
+{
+    LIST list;
+    for (uint32_t g : gids) {
+        const int rc = append(interp, list.obj, u(g));
+        if (rc != TCL_OK) {
+            tesk_print_line("Error occurred when adding to Tcl list.");
+            return rc;
+        }
+    }
+    Tcl_SetObjResult(interp, list.obj);
+    return TCL_OK;
+}
+
 // ---- fit_rpt_gid -------------------------------------------------------------
 
 // The routing element of a GID for a flag that needs one; without one the
@@ -322,16 +338,7 @@ int tesk_rpt_route_nodes(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
         const std::vector<uint32_t> gids = TESK_UTILS::getNodesAtLoc(d.route, x, y, use_mux_loc);
         if (details)
             for (uint32_t g : gids) TESK_UTILS::printNodeInfo(d.route, g);
-        LIST list;
-        for (uint32_t g : gids) {
-            const int rc = append(interp, list.obj, u(g));
-            if (rc != TCL_OK) {
-                tesk_print_line("Error occurred when adding to Tcl list.");
-                return rc;
-            }
-        }
-        Tcl_SetObjResult(interp, list.obj);
-        return TCL_OK;
+        return set_gid_list_result(interp, gids);
     });
 }
 
@@ -581,16 +588,7 @@ int tesk_find_gid(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
                 found.push_back(g);
             }
         }
-        LIST list;
-        for (uint32_t g : found) {
-            const int rc = append(interp, list.obj, u(g));
-            if (rc != TCL_OK) {
-                tesk_print_line("Error occurred when adding to Tcl list.");
-                return rc;
-            }
-        }
-        Tcl_SetObjResult(interp, list.obj);
-        return TCL_OK;
+        return set_gid_list_result(interp, found);
     });
 }
 
