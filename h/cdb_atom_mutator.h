@@ -51,19 +51,14 @@ public:
     std::vector<CDB_ATOM_NODE*> touched_since(size_t mark) const;
 
     // A point to return to. Once a log has marks, `undo_to` returns only to
-    // them (anything else is an internal error), so a whole-object
-    // snapshot taken by the first change of an object after the last mark
-    // is enough until the next: `first_change_since_mark` answers whether
-    // this change of `object` is that first one (always true on a log
-    // without marks).
+    // them (anything else is an internal error): a point between two marks
+    // belongs to no checkpoint its owner handed out.
     size_t mark();
-    bool first_change_since_mark(const void* object);
 
 private:
     std::vector<std::function<void()>> m_undo;
     std::vector<std::pair<size_t, CDB_ATOM_NODE*>> m_touched; // (log position, atom), in position order
     std::vector<size_t> m_marks;                              // ascending
-    std::vector<std::pair<const void*, size_t>> m_snapshots;  // (object, log position) since the last mark
     std::vector<CDB_ATOM_NODE*> m_kept;
     bool m_undoing = false;
 };

@@ -337,10 +337,14 @@ public:
     void set_routing_blacklist(uint32_t bit_count, const std::vector<uint32_t>& gids);
     void clear();
     uint32_t get_bit_count() const { return m_bit_count; }
+    // Changes with every set or clear (0: never set), so a table built
+    // from the blacklist can tell it is out of date.
+    uint64_t get_change_stamp() const { return m_stamp; }
 
 private:
     std::vector<uint64_t> m_bits;
     uint32_t m_bit_count = 0;
+    uint64_t m_stamp = 0;
     const DEV_DIE_INFO* m_die_info;
 };
 
@@ -392,6 +396,9 @@ public:
     void activate_route_info() const;
 
     DYGR_DIE_IMPL* impl() const { return m_impl; }
+    // A number no other die of this process has had: what a host table
+    // built from a die keeps to know it is still that die's.
+    uint64_t get_serial() const { return m_serial; }
     explicit DYGR_DIE_INFO(DYGR_DIE_IMPL* impl);
     ~DYGR_DIE_INFO();
     DYGR_DIE_INFO(const DYGR_DIE_INFO&) = delete;
@@ -402,4 +409,5 @@ private:
     DYGR_PLACE_INFO m_place;
     DYGR_ROUTE_INFO m_route;
     DYGR_BLACKLISTING m_blacklisting;
+    uint64_t m_serial;
 };

@@ -599,6 +599,20 @@ public:
         }
     }
 
+    // Drops the last slot of the table when it heads the free list, as it
+    // does when the node that new_id() added at the end has been erased
+    // again: undoing that allocation then leaves the table as it was.
+    // False, and nothing changes, otherwise.
+    bool release_last_slot()
+    {
+        const Id last = static_cast<Id>(get_num_node_slots() - 1);
+        if (last < 0 || m_free_head != last) return false;
+        m_free_head = m_nodes[last].next_sibling;
+        --m_free_count;
+        m_nodes.pop_back();
+        return true;
+    }
+
     // Removes every node; the table is emptied.
     void clear()
     {

@@ -53,17 +53,7 @@ std::vector<CDB_ATOM_NODE*> CDB_UNDO_LOG::touched_since(size_t mark) const
 size_t CDB_UNDO_LOG::mark()
 {
     if (m_marks.empty() || m_marks.back() != m_undo.size()) m_marks.push_back(m_undo.size());
-    m_snapshots.clear();
     return m_undo.size();
-}
-
-bool CDB_UNDO_LOG::first_change_since_mark(const void* object)
-{
-    if (m_marks.empty()) return true;
-    for (const auto& s : m_snapshots)
-        if (s.first == object) return false;
-    m_snapshots.emplace_back(object, m_undo.size());
-    return true;
 }
 
 void CDB_UNDO_LOG::undo_to(size_t mark)
@@ -82,8 +72,6 @@ void CDB_UNDO_LOG::undo_to(size_t mark)
     }
     while (!m_touched.empty() && m_touched.back().first >= mark) m_touched.pop_back();
     while (!m_marks.empty() && m_marks.back() > mark) m_marks.pop_back();
-    // Back at a mark: the next change of each object snapshots it again.
-    m_snapshots.clear();
 }
 
 void CDB_UNDO_LOG::commit()
@@ -91,7 +79,6 @@ void CDB_UNDO_LOG::commit()
     m_undo.clear();
     m_touched.clear();
     m_marks.clear();
-    m_snapshots.clear();
     for (CDB_ATOM_NODE* a : m_kept) delete a;
     m_kept.clear();
 }

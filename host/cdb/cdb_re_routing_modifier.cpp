@@ -29,7 +29,7 @@ void CDB_RE_ROUTING_MODIFIER::erase(int id)
     if (wires) m_routing_changed = true;
     if (ports || !wires) m_ports_changed = true;
     m_routing->increment_modification_count();
-    CDB_RE_ROUTING_EDIT::record_undo(*m_routing);
+    CDB_RE_ROUTING_EDIT::RECORD record(*m_routing);
     CDB_RE_ROUTING_EDIT::erase_subtree(*m_routing, id);
 }
 
@@ -40,7 +40,7 @@ void CDB_RE_ROUTING_MODIFIER::erase_leaf(int leaf)
         INTERNAL_FAIL("erase_leaf: the node has children", "HOST");
     if (!cdb_re_routing_is_routing_element(m_routing->get_payload(leaf))) m_ports_changed = true;
     m_routing->increment_modification_count();
-    CDB_RE_ROUTING_EDIT::record_undo(*m_routing);
+    CDB_RE_ROUTING_EDIT::RECORD record(*m_routing);
     if (CDB_RE_ROUTING_EDIT::erase_and_prune(*m_routing, leaf)) m_routing_changed = true;
 }
 
@@ -56,7 +56,7 @@ void CDB_RE_ROUTING_MODIFIER::erase(const CDB_ATOM_ITERM* iterm)
     if (m_routing->get_iterm_mappings(iterm).empty()) return;
     m_ports_changed = true;
     m_routing->increment_modification_count();
-    CDB_RE_ROUTING_EDIT::record_undo(*m_routing);
+    CDB_RE_ROUTING_EDIT::RECORD record(*m_routing);
     // Copied: every erasure rewrites the terminal's list.
     std::vector<int> nodes(m_routing->get_iterm_mappings(iterm).begin(), m_routing->get_iterm_mappings(iterm).end());
     for (int n : nodes) {
@@ -87,14 +87,13 @@ void CDB_RE_ROUTING_MODIFIER::merge_at_routing_register(const CDB_ATOM_ITERM* it
     m_routing_changed = true;
     m_ports_changed = true;
     r.increment_modification_count();
-    CDB_RE_ROUTING_EDIT::record_undo(r);
+    CDB_RE_ROUTING_EDIT::RECORD record(r);
     // The output's children take the input's place, in order, as the skip
     // view already showed them.
-    CDB_RE_ROUTING::FOREST& f = CDB_RE_ROUTING_EDIT::forest(r);
-    while (f.get_first_child(out) != -1) {
-        int c = f.get_first_child(out);
-        f.unlink(c);
-        f.link_before(in, c);
+    while (r.get_first_child(out) != -1) {
+        int c = r.get_first_child(out);
+        CDB_RE_ROUTING_EDIT::unlink(r, c);
+        CDB_RE_ROUTING_EDIT::link_before(r, in, c);
     }
     CDB_RE_ROUTING_EDIT::unmark_pair(r, out);
     CDB_RE_ROUTING_EDIT::erase_subtree(r, in);
@@ -115,13 +114,12 @@ std::pair<int, int> CDB_RE_ROUTING_MODIFIER::split_at_routing_register(int node,
     m_routing_changed = true;
     m_ports_changed = true;
     r.increment_modification_count();
-    CDB_RE_ROUTING_EDIT::record_undo(r);
+    CDB_RE_ROUTING_EDIT::RECORD record(r);
     int out = CDB_RE_ROUTING_EDIT::source(r, oterm).first;
-    CDB_RE_ROUTING::FOREST& f = CDB_RE_ROUTING_EDIT::forest(r);
-    while (f.get_first_child(node) != -1) {
-        int c = f.get_first_child(node);
-        f.unlink(c);
-        f.link_as_last_child(out, c);
+    while (r.get_first_child(node) != -1) {
+        int c = r.get_first_child(node);
+        CDB_RE_ROUTING_EDIT::unlink(r, c);
+        CDB_RE_ROUTING_EDIT::link_as_last_child(r, out, c);
     }
     int in = CDB_RE_ROUTING_EDIT::sink(r, node, iterm);
     CDB_RE_ROUTING_EDIT::mark_pair(r, in, out);

@@ -2,6 +2,7 @@
 // names of placement and routing elements, element descriptions, block
 // heights, and the route information's activation. Per-element lookups
 // are plain reads and are not journaled; set-up calls are.
+#include <atomic>
 #include <string>
 
 #include "dygr/dygr_host.h"
@@ -27,6 +28,8 @@ bool names_routing(const DYGR_DIE_IMPL& d, DEV_ELEMENT_ENUM e, const DEV_LOCATIO
 
 DYGR_DIE_INFO::DYGR_DIE_INFO(DYGR_DIE_IMPL* impl) : m_impl(impl), m_place(this), m_route(this), m_blacklisting(this)
 {
+    static std::atomic<uint64_t> s_serials{0};
+    m_serial = ++s_serials;
     DYGR_ROUTE_GRAPH_BUILDER::set_route_info(impl->graph, &m_route);
 }
 

@@ -1,8 +1,10 @@
 // The incremental router. Outline of a routing pass
 // (route_all_new_connections):
-//   1. flatten the current device's route graph and collect the placed
-//      netlist's nets with their candidate pins (the host router's tables,
-//      route/route_nets.h), so a connection obeys the same pin rules;
+//   1. take the current device's flattened route graph with its element
+//      delays (built once per die and blacklist, DIE_TABLES below) and
+//      collect the placed netlist's nets with their candidate pins (the
+//      host router's tables, route/route_nets.h), so a connection obeys
+//      the same pin rules;
 //   2. mark every routing element the routing already holds, per net;
 //   3. merge the requests into one node per sink (the larger minimum, the
 //      smaller maximum, one node up its path) and group the nodes of each
@@ -21,6 +23,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <unordered_map>
 
@@ -147,33 +151,123 @@ std::string sink_name(const CDB_ATOM_ITERM* t)
     return t->get_my_node()->get_string_hpath();
 }
 
+// What a pass needs of a die, built once and kept while the die and its
+// blacklist stay the same (a trial loop routes a few connections per pass,
+// far less work than flattening the graph): the flattened route graph, the
+// delay of each element, and the search's scratch arrays, which stamps
+// reset and whose element owners each pass puts back to none.
+struct DIE_TABLES {
+    const DYGR_DIE_INFO* die = nullptr;
+    uint64_t serial = 0, blacklist = 0;
+    GRAPH graph;
+    std::vector<DELAY> delay;
+    int32_t max_element_min = 0;
+    int32_t min_max_per_tile = INT32_MAX;
+    double max_ratio = 0.0;
+
+    OWNER_MAP owner;
+    std::vector<uint32_t> owned;   // elements given an owner in the running pass
+    std::vector<double> best;
+    std::vector<int32_t> prev;
+    std::vector<uint32_t> seen;
+    std::vector<int32_t> start_of;
+    std::vector<uint32_t> target_stamp;
+    std::vector<int32_t> label_head;
+    std::vector<uint32_t> label_stamp;
+    uint32_t stamp = 0;
+
+    bool describes(const DYGR_DIE_INFO& d) const
+    {
+        return die == &d && serial == d.get_serial() && blacklist == d.get_blacklisting()->get_change_stamp();
+    }
+
+    void build(const DYGR_DIE_INFO& d)
+    {
+        die = &d;
+        serial = d.get_serial();
+        blacklist = d.get_blacklisting()->get_change_stamp();
+        graph.build(d);
+        const DYGR_ROUTE_INFO& info = *d.get_route_info();
+        delay.resize(graph.size);
+        max_element_min = 0;
+        min_max_per_tile = INT32_MAX;
+        max_ratio = 0.0;
+        for (uint32_t n = 0; n < graph.size; ++n) {
+            const DELAY e = element_delay(info, n);
+            delay[n] = e;
+            max_element_min = std::max(max_element_min, e.min_ps);
+            if (e.max_ps > 0) max_ratio = std::max(max_ratio, static_cast<double>(e.min_ps) / e.max_ps);
+            if (graph.node_class[n] == HOST::ROUTE::NODE_WIRE && graph.length[n] > 0)
+                min_max_per_tile = std::min(min_max_per_tile, e.max_ps / graph.length[n]);
+        }
+        if (min_max_per_tile == INT32_MAX) min_max_per_tile = 0;
+        owner.assign(graph.size, nullptr);
+        owned.clear();
+        best.assign(graph.size, 0.0);
+        prev.assign(graph.size, -1);
+        seen.assign(graph.size, 0);
+        start_of.assign(graph.size, -1);
+        target_stamp.assign(graph.size, 0);
+        label_head.assign(graph.size, -1);
+        label_stamp.assign(graph.size, 0);
+        stamp = 0;
+    }
+
+    // A stamp no scratch entry holds yet.
+    uint32_t next_stamp()
+    {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            std::fill(target_stamp.begin(), target_stamp.end(), 0);
+            std::fill(label_stamp.begin(), label_stamp.end(), 0);
+            stamp = 1;
+        }
+        return stamp;
+    }
+};
+
+// The tables of a die for one pass. The kept tables serve one pass at a
+// time; a pass that starts while they serve another gets tables of its own.
+std::shared_ptr<DIE_TABLES> lease_tables(const DYGR_DIE_INFO& die)
+{
+    static std::mutex s_mutex;
+    static std::shared_ptr<DIE_TABLES> s_kept;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_kept && s_kept.use_count() > 1) {
+        auto own = std::make_shared<DIE_TABLES>();
+        own->build(die);
+        return own;
+    }
+    if (!s_kept) s_kept = std::make_shared<DIE_TABLES>();
+    if (!s_kept->describes(die)) s_kept->build(die);
+    return s_kept;
+}
+
 } // namespace
 
 class IR_PASS {
 public:
-    IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die) : m_routing(routing), m_info(*die.get_route_info())
+    IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die)
+        : m_routing(routing), m_info(*die.get_route_info()), m_tables(lease_tables(die)), m_graph(m_tables->graph),
+          m_owner(m_tables->owner), m_delay(m_tables->delay), m_max_element_min(m_tables->max_element_min),
+          m_min_max_per_tile(m_tables->min_max_per_tile), m_max_ratio(m_tables->max_ratio), m_best(m_tables->best),
+          m_prev(m_tables->prev), m_seen(m_tables->seen), m_start_of(m_tables->start_of),
+          m_target_stamp(m_tables->target_stamp), m_label_head(m_tables->label_head),
+          m_label_stamp(m_tables->label_stamp), m_stamp(m_tables->stamp)
     {
-        m_graph.build(die);
         m_nets = HOST::ROUTE::collect_nets(*routing.get_atom_netlist(), die, m_graph);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
-        m_owner.assign(m_graph.size, nullptr);
-        m_best.assign(m_graph.size, 0.0);
-        m_prev.assign(m_graph.size, -1);
-        m_seen.assign(m_graph.size, 0);
-        m_start_of.assign(m_graph.size, -1);
         m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
-        m_delay.resize(m_graph.size);
-        for (uint32_t n = 0; n < m_graph.size; ++n) {
-            const DELAY d = element_delay(m_info, n);
-            m_delay[n] = d;
-            m_max_element_min = std::max(m_max_element_min, d.min_ps);
-            if (d.max_ps > 0) m_max_ratio = std::max(m_max_ratio, static_cast<double>(d.min_ps) / d.max_ps);
-            if (m_graph.node_class[n] == HOST::ROUTE::NODE_WIRE && m_graph.length[n] > 0)
-                m_min_max_per_tile = std::min(m_min_max_per_tile, d.max_ps / m_graph.length[n]);
-        }
-        if (m_min_max_per_tile == INT32_MAX) m_min_max_per_tile = 0;
         mark_existing_routing();
     }
+    // The kept tables go back with no element owned.
+    ~IR_PASS()
+    {
+        for (uint32_t n : m_tables->owned) m_owner[n] = nullptr;
+        m_tables->owned.clear();
+    }
+    IR_PASS(const IR_PASS&) = delete;
+    IR_PASS& operator=(const IR_PASS&) = delete;
 
     // Routes one group: the nodes of the paths that share one root.
     void route_group(std::vector<SINK_NODE>& nodes, const std::vector<int>& group, IR_RESULT& result);
@@ -205,13 +299,21 @@ private:
                 const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
                 if (cdb_re_routing_is_routing_element(p)) {
                     const uint32_t n = dev_routing_index(cdb_re_routing_gid(p));
-                    if (n < m_graph.size) m_owner[n] = owner ? static_cast<const void*>(owner) : &k_foreign_tree;
+                    if (n < m_graph.size) own(n, owner ? static_cast<const void*>(owner) : &k_foreign_tree);
                 }
                 for (int ch = m_routing.get_first_child(id); ch != -1; ch = m_routing.get_next_sibling(ch))
                     stack.push_back(ch);
             }
         }
     }
+
+    void own(uint32_t n, const void* owner)
+    {
+        if (owner != nullptr && m_owner[n] == nullptr) m_tables->owned.push_back(n);
+        m_owner[n] = owner;
+    }
+
+    bool is_target(uint32_t n) const { return m_target_stamp[n] == m_stamp; }
 
     bool is_element_node(int id, uint32_t* index = nullptr) const
     {
@@ -293,14 +395,14 @@ private:
 
     double cost_of(uint32_t n) const { return static_cast<double>(m_delay[n].max_ps) + 1.0; }
 
-    bool usable(const NET& net, uint32_t m, const std::vector<uint8_t>& is_target) const
+    bool usable(const NET& net, uint32_t m) const
     {
         if (m_graph.blocked[m]) return false;
         if (m_owner[m] != nullptr && m_owner[m] != net.driver) return false;
         switch (m_graph.node_class[m]) {
         case HOST::ROUTE::NODE_OUTPUT_PIN: return false;
         case HOST::ROUTE::NODE_DATA_PIN:
-        case HOST::ROUTE::NODE_CLOCK_PIN: return is_target[m] != 0;   // a pin leads only into its block
+        case HOST::ROUTE::NODE_CLOCK_PIN: return is_target(m);   // a pin leads only into its block
         case HOST::ROUTE::NODE_CLOCK_NET: return net.clock;
         default: return true;
         }
@@ -308,9 +410,8 @@ private:
 
     void mark_targets(const NET& net, const std::vector<uint32_t>& targets)
     {
-        m_is_target.assign(m_graph.size, 0);
         for (uint32_t t : targets)
-            if (m_owner[t] == nullptr || m_owner[t] == net.driver) m_is_target[t] = 1;
+            if (m_owner[t] == nullptr || m_owner[t] == net.driver) m_target_stamp[t] = m_stamp;
     }
 
     // Dijkstra on the element delays from the starts to any target pin.
@@ -319,7 +420,7 @@ private:
     bool fastest(const NET& net, const std::vector<START>& starts, const std::vector<uint32_t>& targets,
                  bool from_source, FOUND& out)
     {
-        ++m_stamp;
+        m_tables->next_stamp();
         mark_targets(net, targets);
         std::priority_queue<ITEM> heap;
         auto push = [&](uint32_t n, double g, int32_t prev) {
@@ -345,7 +446,7 @@ private:
             const ITEM it = heap.top();
             heap.pop();
             if (it.g > m_best[it.node]) continue;
-            if (m_is_target[it.node]) {
+            if (is_target(it.node)) {
                 std::vector<uint32_t> path;
                 int32_t x = static_cast<int32_t>(it.node);
                 while (x >= 0 && m_prev[x] != -2) {
@@ -359,7 +460,7 @@ private:
             }
             for (uint32_t a = m_graph.fanout_start[it.node]; a < m_graph.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_graph.fanouts[a];
-                if (!usable(net, m, m_is_target)) continue;
+                if (!usable(net, m)) continue;
                 if (m_prev[m] == -2 && m_seen[m] == m_stamp) continue;   // a start: in the tree already
                 push(m, it.g + cost_of(m), static_cast<int32_t>(it.node));
             }
@@ -424,12 +525,8 @@ private:
         for (const START& s : starts) best_start_min = std::max(best_start_min, s.delay.min_ps);
         if (w.lo > static_cast<int64_t>(best_start_min) + int64_t(k_max_detour_elements) * m_max_element_min)
             return DETOUR::TOO_LONG;
-        ++m_stamp;
+        m_tables->next_stamp();
         mark_targets(net, targets);
-        if (m_label_head.size() != m_graph.size) {
-            m_label_head.assign(m_graph.size, -1);
-            m_label_stamp.assign(m_graph.size, 0);
-        }
         for (const START& s : starts) m_seen[s.element] = m_stamp;   // marks a start: never entered again
         std::vector<LABEL> labels;
         std::priority_queue<QUEUED> heap;
@@ -504,7 +601,7 @@ private:
             heap.pop();
             const LABEL l = labels[q.label];
             if (l.dead) continue;
-            if (m_is_target[l.node]) {
+            if (is_target(l.node)) {
                 if (l.min_ps < lo || l.max_ps > w.hi) continue;   // a pin leads only into its block
                 std::vector<uint32_t> path;
                 int32_t k = q.label;
@@ -517,7 +614,7 @@ private:
             }
             for (uint32_t a = m_graph.fanout_start[l.node]; a < m_graph.fanout_start[l.node + 1]; ++a) {
                 const uint32_t m = m_graph.fanouts[a];
-                if (!usable(net, m, m_is_target)) continue;
+                if (!usable(net, m)) continue;
                 if (m_seen[m] == m_stamp) continue;   // a start: in the tree already
                 if (on_path(q.label, m)) continue;
                 push(m, l.min_ps + m_delay[m].min_ps, l.max_ps + m_delay[m].max_ps, q.label, l.start, l.depth + 1);
@@ -539,7 +636,7 @@ private:
             d.max_ps -= m_delay[f.path[k]].max_ps;
         }
         for (std::size_t k = 0; k < f.path.size(); ++k) {
-            m_owner[f.path[k]] = source;
+            own(f.path[k], source);
             mine.push_back(START{f.path[k], -1, at[k]});
         }
         if (f.start >= 0 && starts[static_cast<std::size_t>(f.start)].node >= 0)
@@ -548,26 +645,27 @@ private:
 
     const CDB_RE_ROUTING& m_routing;
     const DYGR_ROUTE_INFO& m_info;
-    GRAPH m_graph;
+    std::shared_ptr<DIE_TABLES> m_tables;
+    const GRAPH& m_graph;
     NETS m_nets;
     std::unordered_map<const CDB_ATOM_OTERM*, std::size_t> m_net_of;
-    OWNER_MAP m_owner;
-    std::vector<DELAY> m_delay;
-    int32_t m_max_element_min = 0;
-    int32_t m_min_max_per_tile = INT32_MAX;
-    double m_max_ratio = 0.0;
+    OWNER_MAP& m_owner;
+    const std::vector<DELAY>& m_delay;
+    const int32_t m_max_element_min;
+    const int32_t m_min_max_per_tile;
+    const double m_max_ratio;
     std::map<const CDB_ATOM_OTERM*, std::vector<START>> m_claimed;
     // Routing nodes the pass gives up, and branches it hangs on old nodes.
     std::vector<uint8_t> m_removed;
     std::unordered_map<int, int> m_extra_children;
-    std::vector<double> m_best;
-    std::vector<int32_t> m_prev;
-    std::vector<uint32_t> m_seen;
-    std::vector<int32_t> m_start_of;
-    std::vector<uint8_t> m_is_target;
-    std::vector<int32_t> m_label_head;
-    std::vector<uint32_t> m_label_stamp;
-    uint32_t m_stamp = 0;
+    std::vector<double>& m_best;
+    std::vector<int32_t>& m_prev;
+    std::vector<uint32_t>& m_seen;
+    std::vector<int32_t>& m_start_of;
+    std::vector<uint32_t>& m_target_stamp;
+    std::vector<int32_t>& m_label_head;
+    std::vector<uint32_t>& m_label_stamp;
+    const uint32_t& m_stamp;
 };
 
 void IR_PASS::route_group(std::vector<SINK_NODE>& nodes, const std::vector<int>& group, IR_RESULT& result)
@@ -753,7 +851,7 @@ void IR_PASS::route_group(std::vector<SINK_NODE>& nodes, const std::vector<int>&
     auto restore = [&]() {
         for (int leaf : given_up) m_removed[leaf] = 0;
         for (int p : marked) m_removed[p] = 0;
-        for (uint32_t e : freed) m_owner[e] = source;
+        for (uint32_t e : freed) own(e, source);
     };
 
     const std::vector<START> starts = starts_of(source);

@@ -27,6 +27,7 @@
 #include "msg_internal_error.h"
 #include "place_db.h"
 #include "sta_analysis.h"
+#include "tdb_manager.h"
 
 namespace {
 
@@ -164,11 +165,15 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
     const std::vector<CDB_ATOM_NODE*> touched = m_log->touched_since(mark);
     std::vector<CDB_ATOM_NETLIST*> before;
     for (CDB_ATOM_NODE* a : touched) before.push_back(a->get_parent_netlist());
+    const bool went_back = mark < m_log->size();
     {
         // Inverses run with our log active so that detached atoms stay ours.
         CDB_UNDO_SCOPE scope(m_log.get());
         m_log->undo_to(mark);
     }
+    // A restore is a change: what was built from the design since the
+    // point (the timing netlist, say) must see it.
+    if (went_back && m_netlist) CDB_ATOM_MUTATOR::touch(m_netlist);
     // Points taken after this one were on the branch just undone.
     for (auto c = m_checkpoints.begin(); c != m_checkpoints.end();)
         c = c->second > mark ? m_checkpoints.erase(c) : std::next(c);
@@ -846,6 +851,7 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
     }
 
     // (2) Routing of the touched connections.
+    bool wires_changed = false;
     if (m_routing && m_state == VCM_STATE::ROUTED && m_die) {
         std::vector<std::pair<CDB_ATOM_OTERM*, CDB_ATOM_ITERM*>> wanted;
         std::vector<const CDB_ATOM_ITERM*> stale;
@@ -882,6 +888,7 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
             if (is_timing_dont_touch(w.first->get_my_node()))
                 return fail(VCM_IMPLEMENT_STATUS::DONT_TOUCH_ROUTING, w.first->get_my_node()->get_string_hpath());
         if (!stale.empty()) {
+            wires_changed = true;
             CDB_RE_ROUTING_MODIFIER m(*m_routing, "VCM::implement");
             for (const CDB_ATOM_ITERM* t : stale) m.erase(t);
         }
@@ -911,15 +918,21 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
                 return fail(VCM_IMPLEMENT_STATUS::NO_ROUTE, why);
             }
             if (!router.commit(routed, m_routing)) return fail(VCM_IMPLEMENT_STATUS::NO_ROUTE, "commit refused");
+            wires_changed = true;
             result.routing = std::move(routed);
         }
     }
 
-    // (3) Timing.
+    // (3) Timing. A timing netlist that still matches the atoms is kept;
+    // when only wires changed its interconnect delays are annotated again.
     if (m_sta_mode != VCM_IMPLEMENT_STA_MODE::OFF && !m_skip_iu2b2 && m_env && m_env->tdc_is_on()) {
+        const TDB_NETLIST* kept = TDB_MANAGER::get().get_tdb_netlist();
         if (m_env->get_tdc_utility_or_create_if_necessary(0, 2, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false, false,
-                                                          false, nullptr, false, false))
+                                                          false, nullptr, false, false)) {
+            if (wires_changed && kept && kept == TDB_MANAGER::get().get_tdb_netlist())
+                TDB_MANAGER::get().reannotate_interconnect_delays();
             sta_full_update_timing(true);
+        }
     }
     for (uint32_t id : m_created)
         if (find_atom(id)) result.new_atom_ids.push_back(id);

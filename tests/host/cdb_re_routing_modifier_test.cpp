@@ -5,6 +5,7 @@
 // incremental record work on top.
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,42 +250,97 @@ TEST(RoutingRegister, ErasingOneSideUnmarksTheOther)
 
 // ---------------------------------------------------------------------------
 
+// Slot for slot: node table, free list, roots, marks, partners and the
+// terminal maps as they are stored.
+void expect_same_slots(const CDB_RE_ROUTING& now, const CDB_RE_ROUTING& was, const char* when)
+{
+    SCOPED_TRACE(when);
+    const auto& a = now.get_forest().get_node_data();
+    const auto& b = was.get_forest().get_node_data();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].payload, b[i].payload) << i;
+        EXPECT_EQ(a[i].parent, b[i].parent) << i;
+        EXPECT_EQ(a[i].first_child, b[i].first_child) << i;
+        EXPECT_EQ(a[i].last_child, b[i].last_child) << i;
+        EXPECT_EQ(a[i].next_sibling, b[i].next_sibling) << i;
+        EXPECT_EQ(a[i].prev_sibling, b[i].prev_sibling) << i;
+    }
+    EXPECT_EQ(now.get_forest().get_free_list_head(), was.get_forest().get_free_list_head());
+    EXPECT_EQ(now.get_forest().get_num_free_slots(), was.get_forest().get_num_free_slots());
+    EXPECT_EQ(now.get_first_root(), was.get_first_root());
+    EXPECT_EQ(now.get_last_root(), was.get_last_root());
+    EXPECT_EQ(now.get_tepi_marks(), was.get_tepi_marks());
+    EXPECT_EQ(now.get_atom_ports().size(), was.get_atom_ports().size());
+    for (size_t p = 0; p < std::min(now.get_atom_ports().size(), was.get_atom_ports().size()); ++p)
+        EXPECT_EQ(now.get_atom_ports().port_info[p].partner_offset, was.get_atom_ports().port_info[p].partner_offset) << p;
+    std::map<const void*, std::vector<int>> ma, mb;
+    now.for_each_oterm_mapping([&](const CDB_ATOM_OTERM* o, int n) { ma[o].push_back(n); });
+    was.for_each_oterm_mapping([&](const CDB_ATOM_OTERM* o, int n) { mb[o].push_back(n); });
+    now.for_each_iterm_mapping([&](const CDB_ATOM_ITERM* t, const CDB_RE_ROUTING::ITERM_LIST& l) {
+        ma[t].assign(l.begin(), l.end());
+    });
+    was.for_each_iterm_mapping([&](const CDB_ATOM_ITERM* t, const CDB_RE_ROUTING::ITERM_LIST& l) {
+        mb[t].assign(l.begin(), l.end());
+    });
+    EXPECT_EQ(ma, mb);
+    for (int n = 0; n < now.get_num_node_slots(); ++n) {
+        if (now.is_tepi_node(n) && was.is_tepi_node(n)) {
+            EXPECT_EQ(now.get_corresponding_tepi_id(n), was.get_corresponding_tepi_id(n)) << n;
+        }
+    }
+}
+
+// Each operation records its own inverse: undoing to any point between
+// operations gives back the routing of that point slot for slot, free list
+// and ids included, also across the wholesale operations (clear, merge).
 TEST(RoutingUndo, UndoRestoresTheRoutingExactly)
 {
     FIXTURE f;
-    CDB_RE_ROUTING original = f.r;
+    {
+        // Freed slots in the table, so new nodes reuse ids.
+        CDB_RE_ROUTING_MODIFIER m(f.r, "holes");
+        m.erase(f.W3);
+    }
+    CDB_RE_ROUTING other;
+    other.attach_atom_netlist(&f.nb.netlist());
+    {
+        CDB_RE_ROUTING_MODIFIER m(other, "other");
+        m.insert_sink(m.insert_source(B::out(f.lb)).first, FIXTURE::in(f.lc));
+    }
     CDB_UNDO_LOG log;
-    size_t mark_after_first = 0;
+    std::vector<std::pair<size_t, CDB_RE_ROUTING>> points{{0, f.r}};
+    const std::vector<std::function<void(CDB_RE_ROUTING_MODIFIER&)>> ops = {
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.insert_sink(f.W2, FIXTURE::in(f.lc)); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.insert_sink(f.W1, FIXTURE::in(f.ld)); }, // a shared terminal
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.move_tree_under(f.S, f.W2); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.split_at_routing_register(f.W1, B::in(f.t, DB_IPORT_D), B::out(f.t)); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.erase_leaf(f.Bn); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.insert_wire_as_parent(f.D, 77); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.append_child(m.insert_virtual_source(), 78); },
+        [&](CDB_RE_ROUTING_MODIFIER&) { f.r.merge_partition(other); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.erase(static_cast<const CDB_ATOM_NODE*>(f.lc)); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.merge_at_routing_register(B::in(f.t, DB_IPORT_D), B::out(f.t)); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.erase(f.S); },
+        [&](CDB_RE_ROUTING_MODIFIER&) { f.r.clear(); },
+        [&](CDB_RE_ROUTING_MODIFIER& m) { m.insert_sink(m.insert_source(B::out(f.a)).first, FIXTURE::in(f.lb)); },
+    };
     {
         CDB_UNDO_SCOPE scope(&log);
         CDB_RE_ROUTING_MODIFIER m(f.r, "undo");
-        m.insert_sink(f.W3, FIXTURE::in(f.ld));
-        mark_after_first = log.size();
-        m.move_tree_under(f.S, f.W3);
-        m.split_at_routing_register(f.W1, B::in(f.t, DB_IPORT_D), B::out(f.t));
-        m.erase_leaf(f.Bn);
-        m.insert_wire_as_parent(f.D, 77);
-        m.erase(static_cast<const CDB_ATOM_NODE*>(f.lc));
+        for (const auto& op : ops) {
+            op(m);
+            EXPECT_ROUTING_CONSISTENT(f.r);
+            points.emplace_back(log.size(), f.r);
+        }
     }
-    EXPECT_ROUTING_CONSISTENT(f.r);
-    log.undo_to(mark_after_first);
-    EXPECT_EQ(f.r.get_iterm_mappings(FIXTURE::in(f.ld)).size(), 2u);
-    EXPECT_EQ(f.r.get_parent(f.W3), f.W2);
-    log.undo_all();
-    const auto& now = f.r.get_forest().get_node_data();
-    const auto& was = original.get_forest().get_node_data();
-    ASSERT_EQ(now.size(), was.size());
-    for (size_t i = 0; i < now.size(); ++i) {
-        EXPECT_EQ(now[i].payload, was[i].payload) << i;
-        EXPECT_EQ(now[i].parent, was[i].parent) << i;
-        EXPECT_EQ(now[i].first_child, was[i].first_child) << i;
-        EXPECT_EQ(now[i].next_sibling, was[i].next_sibling) << i;
-        EXPECT_EQ(now[i].prev_sibling, was[i].prev_sibling) << i;
+    // Back through every point, and forward again is never needed: each
+    // step checks the state the earlier operations left.
+    for (size_t k = points.size(); k-- > 0;) {
+        log.undo_to(points[k].first);
+        expect_same_slots(f.r, points[k].second, ("after undo to point " + std::to_string(k)).c_str());
+        EXPECT_ROUTING_CONSISTENT(f.r);
     }
-    EXPECT_EQ(f.r.get_iterm_mappings(FIXTURE::in(f.ld)).size(), 1u);
-    EXPECT_EQ(f.r.get_oterm_mapping(B::out(f.t)), -1);
-    EXPECT_TRUE(f.r.get_tepi_marks().empty());
-    EXPECT_ROUTING_CONSISTENT(f.r);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@
 #include "route/routing_check.h"
 #include "support/test_support.h"
 #include "vcm_change_engine_sys.h"
+#include "fitcc/fitcc_test_env.h"
+#include "cdb_chip_db_entry.h"
+#include "fitcc_env.h"
+#include "sta_analysis.h"
+#include "tdb_manager.h"
+#include "tdb_netlist_sys.h"
 
 namespace {
 
@@ -478,6 +485,118 @@ TEST(VcmClocksAndDelays, RegionsRefuseOutsideSitesAndDelaysFollowTheRouting)
     EXPECT_EQ(shared.front(), data_in);
     const int pin = d.routing.get_parent(d.routing.get_iterm_mappings(data_in)[0]);
     for (CDB_ATOM_ITERM* s : shared) EXPECT_EQ(d.routing.get_parent(d.routing.get_iterm_mappings(s)[0]), pin);
+}
+
+// Every slack of the timing netlist in memory, by atom, node kind, port
+// slot and corner: (setup, hold).
+using SLACKS = std::map<std::tuple<uint32_t, int, uint32_t, uint32_t>, std::pair<int32_t, int32_t>>;
+SLACKS slacks_in_memory()
+{
+    SLACKS out;
+    const TDB_NETLIST* nl = TDB_MANAGER::get().get_tdb_netlist();
+    if (!nl) return out;
+    for (const auto& c : nl->get_corner_manager()->get_corners())
+        for (int32_t id = 0; id < nl->get_node_count(); ++id)
+            if (const TDB_NODE* n = nl->get_node(id))
+                out[{n->get_atom_id(), n->get_sta_type(), n->get_slot(), c->get_slot()}] = {
+                    sta_get_node_setup_slack(n, c.get()), sta_get_node_hold_slack(n, c.get())};
+    return out;
+}
+
+// The slacks of a timing netlist built afresh from the design as it is.
+SLACKS slacks_of_a_fresh_analysis()
+{
+    EXPECT_NE(TDB_MANAGER::get().rebuild_tdb_netlist(), nullptr);
+    EXPECT_TRUE(sta_full_update_timing(true));
+    return slacks_in_memory();
+}
+
+// The slacks an implement leaves are those of a full analysis of the
+// design it leaves: after a move, after a re-route that changes wires
+// only, and after a restore.
+TEST(VcmTiming, SlacksAfterImplementEqualAFreshAnalysis)
+{
+    SKIP_WITHOUT_DESIGNS();
+    HOST::FITCC_TEST_ENV t(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL),
+                           HOST::FITCC_TEST_ENV::FROM_FILE{TEST::design_path("crc32.json")});
+    FITCC_ENV* env = t.env();
+    CDB_ATOM_NETLIST& netlist = *env->get_atom_netlist();
+    CDB_RE_ROUTING& routing = *env->get_chip_db_entry()->get_routing();
+    DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
+    ASSERT_TRUE(HOST::place_design(netlist, *die).ok);
+    routing.clear();
+    routing.attach_atom_netlist(&netlist);
+    ASSERT_TRUE(HOST::route_design(netlist, *die, routing).ok);
+    VCM vcm(VCM_STATE::ROUTED, true, env);
+    ASSERT_NE(env->get_tdc_utility_or_create_if_necessary(0, 2, FITCC_ENV::TIMING_MODELS_DEFAULT_SET, false, false,
+                                                          false, false, nullptr, false, false),
+              nullptr);
+    ASSERT_TRUE(sta_full_update_timing(true));
+    const SLACKS before = slacks_in_memory();
+    ASSERT_FALSE(before.empty());
+
+    // A register whose data input is timed, moved a few tiles away.
+    CDB_ATOM_NODE* reg = nullptr;
+    const TDB_NETLIST* timing = TDB_MANAGER::get().get_tdb_netlist();
+    for (CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        const CDB_ATOM_ITERM* d = a->get_input_term_by_type(DB_IPORT_D);
+        const TDB_NODE* n = d ? timing->get_tdb_node_from_iterm(d) : nullptr;
+        if (LBLK_LAB::site_class(a) == LBLK_SITE_CLASS::FF && a->get_location_index() != VCM::UNPLACED && n &&
+            sta_get_node_setup_slack(n) != TDB_SLACK_UNCONSTRAINED && sta_get_node_hold_slack(n) != TDB_SLACK_UNCONSTRAINED) {
+            reg = a;
+            break;
+        }
+    }
+    ASSERT_NE(reg, nullptr);
+    const uint64_t start = vcm.get_checkpoint_id();
+    const DYGR_PLACE_INFO& place = *die->get_place_info();
+    const DYGR_PLACE_BLOCK* at = place.get_place_block(reg->get_location_index());
+    uint32_t target = VCM::UNPLACED;
+    for (int dx = 3; dx < place.get_nx() && target == VCM::UNPLACED; ++dx)
+        for (int sign : {1, -1}) {
+            const VCM_FIND_LOC_RESULT f = vcm.find_location_at_xy(reg, {at->get_x() + sign * dx, at->get_y()}, nullptr);
+            if (f.status.first == VCM_FIND_LOC_STATUS::SUCCESS) {
+                target = f.gid;
+                break;
+            }
+        }
+    ASSERT_NE(target, VCM::UNPLACED);
+    ASSERT_TRUE(vcm.set_location(reg->get_id(), target));
+    VCM_RESULT moved = vcm.implement(VCM_IMPLEMENT_ARGS{});
+    ASSERT_TRUE(moved.ok()) << moved.problem;
+    const SLACKS after_move = slacks_in_memory();
+    EXPECT_NE(after_move, before) << "the move changes some delay";
+    EXPECT_EQ(after_move, slacks_of_a_fresh_analysis()) << "after the move";
+
+    // The register's data connection routed again, slower: only wires change.
+    const uint64_t moved_point = vcm.get_checkpoint_id();
+    const CDB_ATOM_ITERM* data_in = reg->get_input_term_by_type(DB_IPORT_D);
+    const auto estimate = moved.routing->get_delay_estimate(data_in->get_source(CDB_TRAVERSE::FLATTEN), data_in);
+    ASSERT_FALSE(estimate.empty());
+    VCM_IMPLEMENT_ARGS slower;
+    slower.delay_budgets[data_in] = {MORWEN::DELAY_BUDGET(estimate.back().first + 400, MORWEN::DELAY_BUDGET::NO_BOUND)};
+    const uint64_t cookie = netlist.get_cookie();
+    const std::string wires = HOST::routing_to_json(routing).dump();
+    ASSERT_TRUE(vcm.reroute(CDB_ATOM_LOGICAL_PORT(data_in)));
+    const VCM_RESULT rerouted = vcm.implement(slower);
+    ASSERT_TRUE(rerouted.ok()) << rerouted.problem;
+    ASSERT_EQ(netlist.get_cookie(), cookie) << "no atom changed";
+    ASSERT_NE(HOST::routing_to_json(routing).dump(), wires) << "the detour changed the wires";
+    const SLACKS after_reroute = slacks_in_memory();
+    EXPECT_NE(after_reroute, after_move) << "the detour changes the register's slacks";
+    EXPECT_EQ(after_reroute, slacks_of_a_fresh_analysis()) << "after the re-route";
+
+    // Back to before the re-route, then to the start: the next implement
+    // analyses the restored design.
+    for (const uint64_t id : {moved_point, start}) {
+        vcm.restore_checkpoint(id);
+        ASSERT_TRUE(vcm.implement(VCM_IMPLEMENT_ARGS{}).ok());
+        const SLACKS now = slacks_in_memory();
+        EXPECT_EQ(now, slacks_of_a_fresh_analysis()) << "after the restore to " << id;
+        if (id == start) {
+            EXPECT_EQ(now, before);
+        }
+    }
 }
 
 } // namespace
