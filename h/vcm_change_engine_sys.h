@@ -317,10 +317,16 @@ public:
 
 private:
     void note_modified(uint32_t atom_id);
-    // The placed atoms by location GID (read from the netlist, so edits
-    // made past the engine count too).
+    // The placed atoms by location GID, each list in id order. Read from
+    // the netlist again whenever its cookie moved past the engine's own
+    // moves and restores (so edits made past the engine count too), which
+    // keep it up to date themselves.
     using OCCUPANCY = std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>>;
-    OCCUPANCY occupancy() const;
+    const OCCUPANCY& occupancy() const;
+    // Before the engine moves atoms: whether the map is up to date now
+    // (then `occupancy_moved` keeps it so after the move).
+    bool occupancy_current() const;
+    void occupancy_moved(const CDB_ATOM_NODE* atom, uint32_t from, bool was_current);
     // A failure of the placement rules at a site, or OK.
     VCM_IMPLEMENT_STATUS site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool check_ale,
                                        const OCCUPANCY& at, std::string* why) const;
@@ -334,6 +340,9 @@ private:
 
     CDB_ATOM_NETLIST* m_netlist;
     CDB_RE_ROUTING* m_routing;
+    mutable OCCUPANCY m_occupancy;
+    mutable uint64_t m_occupancy_cookie = 0;
+    mutable bool m_occupancy_built = false;
     const DYGR_DIE_INFO* m_die = nullptr;
     FITCC_ENV* m_env = nullptr;
     VCM_STATE m_state = VCM_STATE::ROUTED;

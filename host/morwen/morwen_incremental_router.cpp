@@ -2,9 +2,9 @@
 // (route_all_new_connections):
 //   1. take the current device's flattened route graph with its element
 //      delays (built once per die and blacklist, DIE_TABLES below) and
-//      collect the placed netlist's nets with their candidate pins (the
-//      host router's tables, route/route_nets.h), so a connection obeys
-//      the same pin rules;
+//      collect the requested nets with their candidate pins (the host
+//      router's tables, route/route_nets.h), so a connection obeys the
+//      same pin rules;
 //   2. mark every routing element the routing already holds, per net;
 //   3. merge the requests into one node per sink (the larger minimum, the
 //      smaller maximum, one node up its path) and group the nodes of each
@@ -247,7 +247,7 @@ std::shared_ptr<DIE_TABLES> lease_tables(const DYGR_DIE_INFO& die)
 
 class IR_PASS {
 public:
-    IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die)
+    IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die, const std::vector<CDB_ATOM_OTERM*>& sources)
         : m_routing(routing), m_info(*die.get_route_info()), m_tables(lease_tables(die)), m_graph(m_tables->graph),
           m_owner(m_tables->owner), m_delay(m_tables->delay), m_max_element_min(m_tables->max_element_min),
           m_min_max_per_tile(m_tables->min_max_per_tile), m_max_ratio(m_tables->max_ratio), m_best(m_tables->best),
@@ -255,7 +255,7 @@ public:
           m_target_stamp(m_tables->target_stamp), m_label_head(m_tables->label_head),
           m_label_stamp(m_tables->label_stamp), m_stamp(m_tables->stamp)
     {
-        m_nets = HOST::ROUTE::collect_nets(*routing.get_atom_netlist(), die, m_graph);
+        m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
         m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
         mark_existing_routing();
@@ -1046,7 +1046,11 @@ std::unique_ptr<IR_RESULT> INCREMENTAL_ROUTER::route_all_new_connections(const I
         result->m_routing = m_routing;
         result->m_modification_count = m_routing->get_modification_count();
         std::vector<SINK_NODE> nodes = merge_requests(requests);
-        IR_PASS pass(*m_routing, *die);
+        // Only the requested nets: the rest of the netlist's routing counts
+        // through the elements it holds.
+        std::vector<CDB_ATOM_OTERM*> sources;
+        for (const REQUEST& r : requests) sources.push_back(const_cast<CDB_ATOM_OTERM*>(r.source));
+        IR_PASS pass(*m_routing, *die, sources);
         for (const std::vector<int>& g : group_nodes(nodes)) pass.route_group(nodes, g, *result);
         // The achieved delays of every node on each sink's path.
         for (const SINK_NODE& n : nodes) {

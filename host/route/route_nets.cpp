@@ -485,5 +485,18 @@ NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRA
     return out;
 }
 
+NETS collect_nets_of(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph,
+                     const std::vector<CDB_ATOM_OTERM*>& drivers)
+{
+    NETS out;
+    COLLECTOR c(die, graph, out, u2b2_hard_block_pins(netlist, die));
+    c.choose_tepi_wires(netlist);
+    std::unordered_set<const CDB_ATOM_OTERM*> seen;
+    for (CDB_ATOM_OTERM* o : drivers)
+        if (o && !o->get_my_node()->is_hierarchical() && seen.insert(o).second && o->has_fanout(CDB_TRAVERSE::FLATTEN))
+            c.add_net(o);
+    return out;
+}
+
 } // namespace ROUTE
 } // namespace HOST

@@ -93,6 +93,10 @@ bool is_dedicated_port(DB_INPUT_PORT_TYPE t);
 // a wire's site keeps that wire: its data net ends on the wire, and its
 // own net starts from the wire's fanouts.
 NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph);
+// The same for the nets of some drivers only (each once, in the order
+// given): what an incremental pass needs, without the cost of every net.
+NETS collect_nets_of(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph,
+                     const std::vector<CDB_ATOM_OTERM*>& drivers);
 
 } // namespace ROUTE
 } // namespace HOST

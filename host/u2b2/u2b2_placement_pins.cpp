@@ -101,7 +101,7 @@ void assign(const DYGR_DIE_INFO& die, const std::map<uint32_t, std::vector<CDB_A
     }
 }
 
-void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, bool with_core)
 {
     map.iterm_pin.clear();
     map.oterm_pin.clear();
@@ -119,6 +119,7 @@ void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR
         if (!b) continue;
         const bool is_hard = u2b2_is_hard_block(b->get_element_enum());
         if (is_hard) map.hard_block_of.emplace(atom, block);
+        if (!is_hard && !with_core) continue;
         auto& list = (is_hard ? hard : core)[block];
         if (list.empty()) (is_hard ? hard_order : core_order).push_back(block);
         list.push_back(atom);
@@ -130,23 +131,46 @@ void build(U2B2_PLACEMENT_PINS& map, const CDB_ATOM_NETLIST& netlist, const DYGR
 
 } // namespace
 
+namespace {
+
+// A map kept for the last netlist, placement and die it was made for.
+struct KEPT_MAP {
+    U2B2_PLACEMENT_PINS map;
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    uint64_t cookie = 0;
+    const DYGR_DIE_INFO* die = nullptr;
+    uint64_t serial = 0, blacklist = 0;
+    uint32_t elements = 0;
+
+    const U2B2_PLACEMENT_PINS& get(const CDB_ATOM_NETLIST& n, const DYGR_DIE_INFO& d, bool with_core)
+    {
+        const uint32_t e = d.get_route_info()->get_num_elements();
+        if (map.builds == 0 || netlist != &n || cookie != n.get_cookie() || die != &d || serial != d.get_serial() ||
+            blacklist != d.get_blacklisting()->get_change_stamp() || elements != e) {
+            build(map, n, d, with_core);
+            netlist = &n;
+            cookie = n.get_cookie();
+            die = &d;
+            serial = d.get_serial();
+            blacklist = d.get_blacklisting()->get_change_stamp();
+            elements = e;
+        }
+        return map;
+    }
+};
+
+} // namespace
+
 const U2B2_PLACEMENT_PINS& u2b2_placement_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
 {
-    static U2B2_PLACEMENT_PINS s_map;
-    static const CDB_ATOM_NETLIST* s_netlist = nullptr;
-    static uint64_t s_cookie = 0;
-    static const DYGR_DIE_INFO* s_die = nullptr;
-    static uint32_t s_elements = 0;
-    const uint32_t elements = die.get_route_info()->get_num_elements();
-    if (s_map.builds == 0 || s_netlist != &netlist || s_cookie != netlist.get_cookie() || s_die != &die ||
-        s_elements != elements) {
-        build(s_map, netlist, die);
-        s_netlist = &netlist;
-        s_cookie = netlist.get_cookie();
-        s_die = &die;
-        s_elements = elements;
-    }
-    return s_map;
+    static KEPT_MAP s_kept;
+    return s_kept.get(netlist, die, true);
+}
+
+const U2B2_PLACEMENT_PINS& u2b2_hard_block_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die)
+{
+    static KEPT_MAP s_kept;
+    return s_kept.get(netlist, die, false);
 }
 
 void u2b2_refresh_current(const CDB_ATOM_NETLIST* netlist)

@@ -52,6 +52,9 @@ bool u2b2_is_hard_block(DEV_ELEMENT_ENUM element);
 
 // The map for a netlist on a die, made again only when either changed.
 const U2B2_PLACEMENT_PINS& u2b2_placement_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die);
+// The same with the hard-block tables only (the other blocks' tables stay
+// empty): all the router reads, made without assigning every logic block.
+const U2B2_PLACEMENT_PINS& u2b2_hard_block_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die);
 
 // Brings the map of a netlist on the current device up to date (nothing
 // without a netlist or device): what a U2B2 run does.

@@ -164,7 +164,12 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
     // change: their membership before and after tells what came back.
     const std::vector<CDB_ATOM_NODE*> touched = m_log->touched_since(mark);
     std::vector<CDB_ATOM_NETLIST*> before;
-    for (CDB_ATOM_NODE* a : touched) before.push_back(a->get_parent_netlist());
+    std::vector<uint32_t> was_at;
+    for (CDB_ATOM_NODE* a : touched) {
+        before.push_back(a->get_parent_netlist());
+        was_at.push_back(a->get_parent_netlist() ? a->get_location_index() : UNPLACED);
+    }
+    const bool occupancy_was_current = occupancy_current();
     const bool went_back = mark < m_log->size();
     {
         // Inverses run with our log active so that detached atoms stay ours.
@@ -174,6 +179,8 @@ VCM_RESTORE_RESULT VCM::restore_checkpoint(uint64_t id)
     // A restore is a change: what was built from the design since the
     // point (the timing netlist, say) must see it.
     if (went_back && m_netlist) CDB_ATOM_MUTATOR::touch(m_netlist);
+    // Only the touched atoms can have moved, come back or gone.
+    for (size_t k = 0; k < touched.size(); ++k) occupancy_moved(touched[k], was_at[k], occupancy_was_current);
     // Points taken after this one were on the branch just undone.
     for (auto c = m_checkpoints.begin(); c != m_checkpoints.end();)
         c = c->second > mark ? m_checkpoints.erase(c) : std::next(c);
@@ -237,22 +244,26 @@ bool VCM::set_location(uint32_t atom_id, uint32_t gid)
         const DYGR_PLACE_BLOCK* site = m_die ? m_die->get_place_info()->get_place_block(gid) : nullptr;
         ok = site != nullptr && LBLK_LAB::accepts(atom, *site);
         if (ok) element = static_cast<uint16_t>(site->get_element_enum());
-        if (ok)
-            for (CDB_ATOM_NODE* other : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
-                if (other != atom && other->get_location_index() == gid) {
-                    ok = false;
-                    break;
-                }
+        if (ok) {
+            const OCCUPANCY& at = occupancy();
+            auto held = at.find(gid);
+            if (held != at.end())
+                for (const CDB_ATOM_NODE* other : held->second)
+                    if (other != atom) ok = false;
+        }
     }
     if (ok) ok = constraint_allows(atom, gid);
     int injected_status = 0;
     if (HOST::consume_fault("VCM::set_location", injected_status)) ok = false;
     if (!HOST::verdict("VCM::set_location", ok)) return false;
-    m_first_location.emplace(atom_id, atom->get_location_index());
+    const uint32_t from = atom->get_location_index();
+    m_first_location.emplace(atom_id, from);
+    const bool current = occupancy_current();
     if (gid == UNPLACED)
         CDB_ATOM_MUTATOR::set_location(atom, 0, UNPLACED);
     else
         CDB_ATOM_MUTATOR::set_location(atom, element, gid);
+    occupancy_moved(atom, from, current);
     if (PLACE_DB::get()->describes(m_netlist)) PLACE_DB::get()->refresh_atom(atom);
     note_modified(atom_id);
     return true;
@@ -582,13 +593,47 @@ const CDB_ATOM_OTERM* tree_source(const CDB_RE_ROUTING& r, int node)
 
 } // namespace
 
-VCM::OCCUPANCY VCM::occupancy() const
+namespace {
+bool by_id(const CDB_ATOM_NODE* a, const CDB_ATOM_NODE* b) { return a->get_id() < b->get_id(); }
+} // namespace
+
+bool VCM::occupancy_current() const
 {
-    OCCUPANCY at;
-    if (m_netlist)
+    return m_occupancy_built && m_netlist && m_occupancy_cookie == m_netlist->get_cookie();
+}
+
+const VCM::OCCUPANCY& VCM::occupancy() const
+{
+    if (occupancy_current()) return m_occupancy;
+    m_occupancy.clear();
+    if (m_netlist) {
         for (CDB_ATOM_NODE* a : m_netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
-            if (!a->is_hierarchical() && a->get_location_index() != UNPLACED) at[a->get_location_index()].push_back(a);
-    return at;
+            if (!a->is_hierarchical() && a->get_location_index() != UNPLACED)
+                m_occupancy[a->get_location_index()].push_back(a);
+        for (auto& kv : m_occupancy) std::sort(kv.second.begin(), kv.second.end(), by_id);
+        m_occupancy_cookie = m_netlist->get_cookie();
+    }
+    m_occupancy_built = m_netlist != nullptr;
+    return m_occupancy;
+}
+
+void VCM::occupancy_moved(const CDB_ATOM_NODE* atom, uint32_t from, bool was_current)
+{
+    if (!was_current) return;
+    if (from != UNPLACED) {
+        auto it = m_occupancy.find(from);
+        if (it != m_occupancy.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), atom), list.end());
+            if (list.empty()) m_occupancy.erase(it);
+        }
+    }
+    const uint32_t to = atom->get_location_index();
+    if (atom->get_parent_netlist() && !atom->is_hierarchical() && to != UNPLACED) {
+        auto& list = m_occupancy[to];
+        list.insert(std::upper_bound(list.begin(), list.end(), atom, by_id), atom);
+    }
+    m_occupancy_cookie = m_netlist->get_cookie();
 }
 
 VCM_IMPLEMENT_STATUS VCM::site_legality(const CDB_ATOM_NODE* atom, uint32_t gid, bool check_block, bool check_ale,
@@ -689,7 +734,7 @@ bool VCM::check_placement_legality(uint32_t gid, bool check_block, bool check_al
 {
     HOST::journal("VCM::check_placement_legality", gid, check_block, check_ale);
     bool ok = m_netlist != nullptr;
-    const OCCUPANCY at = occupancy();
+    const OCCUPANCY& at = occupancy();
     auto here = at.find(gid);
     if (ok && here != at.end())
         for (const CDB_ATOM_NODE* a : here->second)
@@ -736,7 +781,7 @@ VCM_FIND_LOC_RESULT VCM::find_location_at_xy(CDB_ATOM_NODE* atom, std::pair<int,
     for (uint32_t gid : sites) constraint_ok = constraint_ok || constraint_allows(atom, gid);
     if (!constraint_ok) return answer(VCM_FIND_LOC_STATUS::CONSTRAINT_CONFLICT);
 
-    const OCCUPANCY at = occupancy();
+    const OCCUPANCY& at = occupancy();
     auto holder_of = [&at, atom](uint32_t gid) -> const CDB_ATOM_NODE* {
         auto h = at.find(gid);
         if (h != at.end())
@@ -840,7 +885,7 @@ VCM_RESULT VCM::implement(const VCM_IMPLEMENT_ARGS& args)
     }
 
     // (1) Placement legality of every placed modified atom.
-    const OCCUPANCY at = occupancy();
+    const OCCUPANCY& at = occupancy();
     for (CDB_ATOM_NODE* a : atoms) {
         if (LBLK_LAB::site_class(a) == LBLK_SITE_CLASS::NONE) continue;
         if (a->get_location_index() == UNPLACED)
