@@ -79,11 +79,12 @@ struct CDB_RE_ROUTING_UNDO {
 
 namespace {
 
-// The record of the operation that runs now (null: none, or a snapshot).
-CDB_RE_ROUTING_UNDO* s_open = nullptr;
-CDB_RE_ROUTING* s_open_routing = nullptr;
-int s_depth = 0;
-bool s_snapshot = false;
+// The record of the operation that runs now on this thread (null: none,
+// or a snapshot); threads that edit routings of their own stay apart.
+thread_local CDB_RE_ROUTING_UNDO* s_open = nullptr;
+thread_local CDB_RE_ROUTING* s_open_routing = nullptr;
+thread_local int s_depth = 0;
+thread_local bool s_snapshot = false;
 
 // Where a write of r notes its inverse; null when nothing records. A write
 // while the log records outside any record of r would go unrecorded.

@@ -166,6 +166,32 @@ TEST(MorwenIncrementalRouter, ImpossibleConnectionsFailAndLeaveTheRoutingAlone)
     }
 }
 
+// The router keeps what it builds of the device between passes: a pass
+// after the blacklist changed (one way, then back) sees the change.
+TEST(MorwenIncrementalRouter, APassSeesTheBlacklistAsItIsNow)
+{
+    ROUTED_SMALL_DESIGN t;
+    BLACKLIST_GUARD guard{t.d.die};
+    CDB_ATOM_OTERM* a = B::out(t.d.a);
+    CDB_ATOM_ITERM* sink = B::in(t.d.l2, DB_IPORT_DATAB);
+    {
+        CDB_RE_ROUTING_MODIFIER rip(t.routing, "rip");
+        rip.erase(a);
+    }
+    const uint32_t block = t.d.die.get_place_info()->get_top_level_block_gid(t.d.l2->get_location_index());
+    const std::vector<uint32_t> pins = t.d.die.get_route_info()->get_block_pins(block);
+    auto pass = [&] {
+        MORWEN::INCREMENTAL_ROUTER router(&t.routing, t.graph());
+        EXPECT_EQ(router.add_connection(a, sink), 1);
+        return router.route_all_new_connections(MORWEN::IR_PARAMS())->routing_succeeded();
+    };
+    EXPECT_TRUE(pass()) << "free pins";
+    guard.set(pins);
+    EXPECT_FALSE(pass()) << "every pin of the sink's block blacklisted";
+    t.d.die.get_blacklisting()->clear();
+    EXPECT_TRUE(pass()) << "free again";
+}
+
 TEST(MorwenIncrementalRouter, CommitRefusesARoutingThatChangedOrFaultInjection)
 {
     ROUTED_SMALL_DESIGN t;
