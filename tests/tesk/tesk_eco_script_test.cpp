@@ -15,10 +15,12 @@
 
 #include "cdb_re_routing_sys.h"
 #include "cfg.h"
+#include "dbcm_bundle.h"
 #include "dygr_die_info.h"
 #include "h/tesk_eco_tcl.h"
 #include "route/routing_check.h"
 #include "tesk/tesk_eco_vcm_fixture.h"
+#include "u2b2_check_op.h"
 
 namespace {
 
@@ -369,6 +371,8 @@ TEST_F(EcoScript, TheLegacyRoutingPassRoutesTheConnectionsLeftUnrouted)
             for (CDB_ATOM_ITERM* t : sinks) EXPECT_EQ(routing().get_iterm_mappings(t).size(), 1u);
             const std::vector<std::string> problems = HOST::check_routing(netlist(), routing(), die);
             EXPECT_TRUE(problems.empty()) << problems.front();
+            U2B2_CHECK_OP maps(DBCM_BUNDLE_SINGLETON::get_bundle());
+            EXPECT_TRUE(maps.work(FITCC_ENV::s_env->get_chip_db_entry())) << "the new routes use the mapped pins";
             EXPECT_TRUE(FITCC_ENV::s_env->m_full_rebuild_required);
             EXPECT_EQ(HOST::journal_filtered({"FITCC_ENV::run_u2b2_postfit"}).size(), 1u);
         } else {
