@@ -598,13 +598,14 @@ bool legacy_routing_after_script()
     INTERNAL_CHECK(port_map != nullptr, "port_map_interface", k_tag);
 
     unsigned count = 0;
+    bool refused = false; // a request the router did not take stays unrouted
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom) || atom->is_io_pad() || atom->is_io_ibuf()) continue;
         for (CDB_ATOM_ITERM* iterm : atom->iterms()) {
             const CDB_ATOM_OTERM* source = iterm->get_source(CDB_TRAVERSE::FLATTEN);
             if (source == nullptr) continue;
             if (port_map->get_port_ids(iterm).empty() || !routing->get_iterm_mappings(iterm).empty()) continue;
-            router.add_connection(source, iterm);
+            if (router.add_connection(source, iterm) == 0) refused = true;
             if (msg_vdebug_is_enabled(MSG_D_LEVEL_2)) {
                 const HDB_INSTANCE_NAME* from = source->get_instance_name();
                 msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: add_connection(%s -> %s)",
@@ -621,7 +622,7 @@ bool legacy_routing_after_script()
     INTERNAL_CHECK(result != nullptr, "eco_ok", k_tag);
     // An unroutable connection is the design's condition, not a broken
     // invariant: the user hears of it and the routing stays as it was.
-    bool ok = result->routing_succeeded();
+    bool ok = result->routing_succeeded() && !refused;
     if (!ok) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: route_all_new_connections did not succeed.");
     } else if (!router.commit(result, routing)) {
