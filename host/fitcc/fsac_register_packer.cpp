@@ -362,6 +362,10 @@ bool FSAC_FF_REGISTER_PACKER_OP::feasible(const CANDIDATE& c)
         r.status = explanation.io_entries().back().status;
         r.submessages = explanation.io_entries().back().submessages;
     }
+    // Without reasons in the explanation, the clock rule's own (the chip
+    // manager's or CCLK's) say why.
+    std::vector<std::string> noted = HOST::cclk_take_refusal(c.reg, c.block);
+    if (r.submessages.empty()) r.submessages = std::move(noted);
     m_refusals.push_back(std::move(r));
     return false;
 }
