@@ -702,6 +702,36 @@ TEST_F(KorvaRegisterPackerDesign, Mul2OutputRegistersGoIntoTheDspBlocks)
     E2E::expect_legal_routing(d.netlist());
 }
 
+// A RAM written from two registers that feed nothing else and read into
+// two registers: all four go into the RAM block's register sites, beside
+// the RAM, and the design places, routes and computes as before.
+TEST_F(KorvaRegisterPacker, RamInputAndOutputRegistersGoIntoTheRamBlock)
+{
+    FITCC_ENV* e = make(DEV_FAMILY_VINTREL, [](B& b) {
+        CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+        CDB_ATOM_NODE* mem = b.atom("ram", "mem");
+        B::connect(clk, mem->get_input_term_by_type(DB_IPORT_CLK, 0));
+        B::connect(B::out(b.input("we")), B::in(mem, DB_IPORT_PORTAWE));
+        B::connect(B::out(b.input("wa")), B::in(mem, DB_IPORT_PORTAADDR));
+        B::connect(B::out(b.input("ra")), B::in(mem, DB_IPORT_PORTBADDR));
+        for (uint16_t k = 0; k < 2; ++k) {
+            const std::string i = std::to_string(k);
+            CDB_ATOM_NODE* n = b.lut("n" + i, CDB_LUTMASK::from_table(0x1, 1), {B::out(b.input("a" + i))});
+            B::connect(B::out(b.reg("wi" + i, B::out(n), clk)), mem->get_input_term_by_type(DB_IPORT_PORTADATAIN, k));
+            b.output("q" + i, B::out(b.reg("ro" + i, mem->get_output_term_by_type(DB_OPORT_DATAOUT, k), clk)));
+        }
+    });
+    E2E::INSTALLED_INTERFACE installed;
+    const std::unique_ptr<CDB_ATOM_NETLIST> before = e->get_atom_netlist()->clone();
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    for (const char* r : {"wi0", "wi1", "ro0", "ro1"}) EXPECT_EQ(T_ENV::atom(r)->get_mode(), DEV_PHYS_IMPL_RAM_FF) << r;
+    EXPECT_EQ(netlist_problems(*e->get_atom_netlist()), "");
+    EXPECT_TRUE(same_function(*before, *e->get_atom_netlist()));
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    E2E::expect_in_their_blocks(*e->get_atom_netlist());
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
 // Five registers on five clocks behind one DSP block on selvanecrest: the
 // chip manager takes four, the fifth stays in the core, and the packing
 // report carries the chip manager's reasons. The rest places and routes.
