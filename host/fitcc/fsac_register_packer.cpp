@@ -71,6 +71,37 @@ int register_sites_per_atom(DEV_PHYS_IMPL_ENUM mode)
     return atoms_per_block > 0 ? sites / atoms_per_block : 0;
 }
 
+// The register sites of one side of a block atom of a kind: a site sits
+// behind each data pin of the block, so the block's input pins (or output
+// pins) over the register sites of the whole atom's share.
+int register_sites_per_side(DEV_PHYS_IMPL_ENUM mode, bool inputs)
+{
+    const int all = register_sites_per_atom(mode);
+    const DYGR_DIE_INFO* die = current_die();
+    if (all == 0 || !die) return 0;
+    const DEV_ELEMENT_ENUM block_kind = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP : DEV_ELEMENT_RAM_BLOCK;
+    const DEV_ELEMENT_ENUM in = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP_IN : DEV_ELEMENT_RAM_IN;
+    const DEV_ELEMENT_ENUM out = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP_RE : DEV_ELEMENT_RAM_RE;
+    const DYGR_ROUTE_INFO& route = *die->get_route_info();
+    int n_in = 0, n_out = 0;
+    for (uint32_t pin : route.get_block_pins(die->get_place_info()->get_gids_of_type(block_kind).front())) {
+        const DEV_ELEMENT_ENUM e = route.get_dev_element_from_gid(pin);
+        n_in += e == in;
+        n_out += e == out;
+    }
+    if (n_in + n_out == 0) return 0;
+    return static_cast<int>(static_cast<long long>(all) * (inputs ? n_in : n_out) / (n_in + n_out));
+}
+
+// The side of a block a register packed with it takes: 1 when the block
+// drives the register (an output register), 0 when the register feeds it.
+int block_side(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
+{
+    const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D);
+    const CDB_ATOM_OTERM* src = d && d->has_source() ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    return src && src->get_my_node() == block ? 1 : 0;
+}
+
 // A register the packer may move: an ordinary core register.
 bool is_core_register(const CDB_ATOM_NODE* a)
 {
@@ -385,19 +416,22 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
     CDB_ATOM_NETLIST* netlist = live_netlist();
     for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::FLATTEN))
         if (const CDB_ATOM_NODE* partner = HOST::cclk_partner_of(a)) {
-            const bool input = a->get_mode() == DEV_PHYS_IMPL_IO_FF && partner->is_io_ibuf();
-            ++used[{partner, input ? 0 : 1}];
+            const bool io = a->get_mode() == DEV_PHYS_IMPL_IO_FF;
+            ++used[{partner, io ? (partner->is_io_ibuf() ? 0 : 1) : block_side(a, partner)}];
         }
     const int io_pins = io_data_pins_per_pad();
-    const int dsp_sites = register_sites_per_atom(DEV_PHYS_IMPL_MAC_FF);
-    const int ram_sites = register_sites_per_atom(DEV_PHYS_IMPL_RAM_FF);
+    const int dsp_sites[2] = {register_sites_per_side(DEV_PHYS_IMPL_MAC_FF, true),
+                              register_sites_per_side(DEV_PHYS_IMPL_MAC_FF, false)};
+    const int ram_sites[2] = {register_sites_per_side(DEV_PHYS_IMPL_RAM_FF, true),
+                              register_sites_per_side(DEV_PHYS_IMPL_RAM_FF, false)};
     std::set<const CDB_ATOM_NODE*> done;
     for (const CANDIDATE& c : candidates) {
         if (done.count(c.reg) || !is_core_register(c.reg) || !c.reg->is_modifiable()) continue;
         // IO: one input and one output register site per pad; RAM and DSP
-        // blocks share their sites among their registers.
-        const int side = c.kind == CANDIDATE::IO ? (c.io_type == FSAC_IO_RP_INPUT_REGISTER ? 0 : 1) : 1;
-        const int capacity = c.kind == CANDIDATE::IO ? 1 : c.kind == CANDIDATE::DSP ? dsp_sites : ram_sites;
+        // blocks share the sites behind their input pins among their input
+        // registers, and those behind their output pins among the outputs.
+        const int side = c.kind == CANDIDATE::IO ? (c.io_type == FSAC_IO_RP_INPUT_REGISTER ? 0 : 1) : block_side(c.reg, c.block);
+        const int capacity = c.kind == CANDIDATE::IO ? 1 : c.kind == CANDIDATE::DSP ? dsp_sites[side] : ram_sites[side];
         int& in_use = used[{c.block, side}];
         if (in_use >= capacity) continue;
         // An IO block has one output pin into the core and a few data

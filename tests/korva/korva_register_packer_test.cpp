@@ -732,6 +732,31 @@ TEST_F(KorvaRegisterPacker, RamInputAndOutputRegistersGoIntoTheRamBlock)
     E2E::expect_legal_routing(*e->get_atom_netlist());
 }
 
+// A multiply block with more output registers than its share of the DSP
+// block's output register sites: the rest stay in the core, and the whole
+// still places and routes.
+TEST_F(KorvaRegisterPacker, OutputRegistersBeyondTheBlocksSitesStayInTheCore)
+{
+    constexpr int outputs = 40;
+    FITCC_ENV* e = make(DEV_FAMILY_VINTREL, [](B& b) {
+        CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+        CDB_ATOM_NODE* mac = b.atom("mac", "m");
+        B::connect(B::out(b.input("x")), mac->get_input_term_by_type(DB_IPORT_MAC_AX, 0));
+        for (uint16_t k = 0; k < outputs; ++k)
+            b.output("q" + std::to_string(k),
+                     B::out(b.reg("r" + std::to_string(k), mac->get_output_term_by_type(DB_OPORT_MAC_RESULTA, k), clk)));
+    });
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    // A block holds two multipliers; each takes half of the 4 x 18 sites
+    // behind the block's output pins.
+    const std::size_t share = 4 * 18 / 2;
+    EXPECT_EQ(E2E::block_registers(*e->get_atom_netlist()).size(), share);
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    E2E::expect_in_their_blocks(*e->get_atom_netlist());
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
 // Five registers on five clocks behind one DSP block on selvanecrest: the
 // chip manager takes four, the fifth stays in the core, and the packing
 // report carries the chip manager's reasons. The rest places and routes.
