@@ -456,6 +456,43 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
     return true;
 }
 
+namespace {
+
+// The first block atom of a kind among a register's loads.
+const CDB_ATOM_ITERM* first_block_load(const CDB_ATOM_NODE* reg, bool (*is_kind)(const CDB_ATOM_NODE*))
+{
+    for (const CDB_ATOM_OTERM* o : reg->coterms())
+        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
+            if (is_kind(i->get_my_node()) && i->get_port_type() != DB_IPORT_CLK) return i;
+    return nullptr;
+}
+
+bool is_mac_atom(const CDB_ATOM_NODE* a) { return a->is_mac(); }
+bool is_ram_atom(const CDB_ATOM_NODE* a) { return a->is_ram(); }
+
+} // namespace
+
+// The DSP block (or RAM) a register is joined to: the one driving its data
+// input, else the first it feeds.
+bool FSAC_FF_REGISTER_PACKER_OP::block_partner(CDB_ATOM_NODE* reg, bool dsp, CANDIDATE& c)
+{
+    bool (*is_kind)(const CDB_ATOM_NODE*) = dsp ? is_mac_atom : is_ram_atom;
+    c.kind = dsp ? CANDIDATE::DSP : CANDIDATE::RAM;
+    const CDB_ATOM_OTERM* src = d_source(reg);
+    if (src && is_kind(src->get_my_node())) {
+        c.block = src->get_my_node();
+        c.from = src;
+        c.to = reg->get_input_term_by_type(DB_IPORT_D);
+        return true;
+    }
+    const CDB_ATOM_ITERM* load = first_block_load(reg, is_kind);
+    if (!load) return false;
+    c.block = load->get_my_node();
+    c.from = load->get_source(CDB_TRAVERSE::FLATTEN);
+    c.to = load;
+    return true;
+}
+
 bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()
 {
     const char* name = "FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments";
@@ -471,13 +508,22 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()
         const FMAIN_LOCKED_CONSTRAINT* locked = lc.get_locked_constraint(~0);
         if (!locked->is_specified_exactly()) continue;
         const DEV_ELEMENT_ENUM kind = static_cast<DEV_ELEMENT_ENUM>(locked->get_element());
-        if (kind != DEV_ELEMENT_IO_IREG && kind != DEV_ELEMENT_IO_OREG) continue;
-        // The register's partner is the buffer of the pad it names, joined
-        // to it in the netlist.
         CANDIDATE c;
         c.reg = reg;
         c.kind = CANDIDATE::IO;
         c.order = order++;
+        if (kind == DEV_ELEMENT_FF) {
+            // A register site of a DSP or RAM block: the partner is the
+            // block atom joined to the register in the netlist.
+            const DYGR_PLACE_BLOCK* site = die->get_place_info()->get_place_block(locked->get_gid());
+            const int impl = site ? static_cast<int>(site->get_phys_impl_enum()) : 0;
+            if (impl != DEV_PHYS_IMPL_MAC_FF && impl != DEV_PHYS_IMPL_RAM_FF) continue;
+            if (block_partner(reg, impl == DEV_PHYS_IMPL_MAC_FF, c)) candidates.push_back(c);
+            continue;
+        }
+        if (kind != DEV_ELEMENT_IO_IREG && kind != DEV_ELEMENT_IO_OREG) continue;
+        // The register's partner is the buffer of the pad it names, joined
+        // to it in the netlist.
         if (kind == DEV_ELEMENT_IO_IREG) {
             const CDB_ATOM_OTERM* src = d_source(reg);
             if (!src || !src->get_my_node()->is_io_ibuf()) continue;
@@ -513,18 +559,6 @@ bool feeds_only(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
         }
     return any;
 }
-
-// The first block atom of a kind among a register's loads.
-const CDB_ATOM_ITERM* first_block_load(const CDB_ATOM_NODE* reg, bool (*is_kind)(const CDB_ATOM_NODE*))
-{
-    for (const CDB_ATOM_OTERM* o : reg->coterms())
-        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
-            if (is_kind(i->get_my_node()) && i->get_port_type() != DB_IPORT_CLK) return i;
-    return nullptr;
-}
-
-bool is_mac_atom(const CDB_ATOM_NODE* a) { return a->is_mac(); }
-bool is_ram_atom(const CDB_ATOM_NODE* a) { return a->is_ram(); }
 
 } // namespace
 

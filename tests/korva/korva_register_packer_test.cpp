@@ -732,6 +732,41 @@ TEST_F(KorvaRegisterPacker, RamInputAndOutputRegistersGoIntoTheRamBlock)
     E2E::expect_legal_routing(*e->get_atom_netlist());
 }
 
+// A register whose location names a register site of a DSP block is
+// packed with the multiply block it is joined to (by the user packing,
+// here, since it is locked), and the placer puts it on that very site.
+TEST_F(KorvaRegisterPacker, LocationOnADspRegisterSitePacksTheRegister)
+{
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(T_ENV::small_part(DEV_FAMILY_VINTREL))->get_die_info();
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    const std::vector<uint32_t>& dsps = place.get_gids_of_type(DEV_ELEMENT_DSP);
+    ASSERT_GE(dsps.size(), 2u);
+    const uint32_t site = place.get_children(dsps[1]).back();
+    const std::string name = die.get_gid_name(site);
+    FITCC_ENV* e = make(
+        DEV_FAMILY_VINTREL,
+        [](B& b) {
+            CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+            CDB_ATOM_NODE* mac = b.atom("mac", "m");
+            B::connect(B::out(b.input("x")), mac->get_input_term_by_type(DB_IPORT_MAC_AX, 0));
+            // r feeds the logic as well: only its location asks for it.
+            CDB_ATOM_FF* r = b.reg("r", mac->get_output_term_by_type(DB_OPORT_MAC_RESULTA, 0), clk);
+            b.output("q", B::out(r));
+            b.output("p", B::out(b.lut("l", CDB_LUTMASK::buffer(), {B::out(r)})));
+        },
+        {{"r", "NODE_LOCATION", name}});
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    EXPECT_EQ(T_ENV::atom("r")->get_mode(), DEV_PHYS_IMPL_MAC_FF);
+    EXPECT_EQ(journal_with_prefixes({"FSAC_DSP_REGISTER_PACKER::pack", "FSAC_FF_REGISTER_PACKER_OP::pack_registers"}),
+              (LINES{"FSAC_DSP_REGISTER_PACKER::pack(r, m, true)",
+                     "FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments(true)",
+                     "FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically(true)"}));
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    EXPECT_EQ(T_ENV::atom("r")->get_location_index(), site);
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
 // A multiply block with more output registers than its share of the DSP
 // block's output register sites: the rest stay in the core, and the whole
 // still places and routes.
