@@ -20,6 +20,7 @@
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
+#include "dygr/dygr_impl.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "fsac_register_packer.h"
@@ -146,6 +147,19 @@ bool has_other_load(const CDB_ATOM_NODE* atom, const CDB_ATOM_NODE* only)
     for (const CDB_ATOM_OTERM* o : atom->coterms())
         for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
             if (i->get_my_node() != only) return true;
+    return false;
+}
+
+// Whether a register writes a LUTRAM's port-A data on a part with
+// pipeline-register sites: there that register belongs on the site nearest
+// the LUTRAM's data pin, never in a block.
+bool writes_lutram_on_tepi_part(const CDB_ATOM_NODE* reg)
+{
+    const DYGR_DIE_INFO* die = current_die();
+    if (!die || !die->impl()->tepi) return false;
+    for (const CDB_ATOM_OTERM* o : reg->coterms())
+        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
+            if (i->get_my_node()->is_lutram() && i->get_port_type() == DB_IPORT_PORTADATAIN) return true;
     return false;
 }
 
@@ -426,7 +440,8 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
                               register_sites_per_side(DEV_PHYS_IMPL_RAM_FF, false)};
     std::set<const CDB_ATOM_NODE*> done;
     for (const CANDIDATE& c : candidates) {
-        if (done.count(c.reg) || !is_core_register(c.reg) || !c.reg->is_modifiable()) continue;
+        if (done.count(c.reg) || !is_core_register(c.reg) || !c.reg->is_modifiable() || writes_lutram_on_tepi_part(c.reg))
+            continue;
         // IO: one input and one output register site per pad; RAM and DSP
         // blocks share the sites behind their input pins among their input
         // registers, and those behind their output pins among the outputs.

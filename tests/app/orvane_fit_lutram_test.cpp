@@ -36,10 +36,7 @@ std::string write_design(const std::string& folder, const std::string& w_locatio
     CDB_ATOM_NODE* clk = b.input("clk");
     CDB_ATOM_NODE* we = b.input("we");
     CDB_ATOM_NODE* ad = b.input("ad");
-    // Fed through an inverter, w is no input register the packer could
-    // move into a's IO block.
-    CDB_ATOM_OTERM* data = w_location.empty() ? b.out(b.lut("n", CDB_LUTMASK::from_table(0x1, 1), {b.out(a)})) : b.out(a);
-    CDB_ATOM_FF* w = b.reg("w", data, b.out(clk));
+    CDB_ATOM_FF* w = b.reg("w", b.out(a), b.out(clk));
     if (!w_location.empty()) CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
     CDB_ATOM_NODE* m = b.atom("lutram", "m");
     b.connect(b.out(w), HOST::NETLIST_BUILDER::in(m, DB_IPORT_PORTADATAIN));
@@ -114,9 +111,10 @@ TEST(FitLutram, DataInRegisterOnItsMlabsOutputSitePassesTheFinalCheck)
     EXPECT_NE(r.out.find(verified), std::string::npos) << r.out;
 }
 
-// Not held anywhere, w is depopulated after planning, rides through the
-// routing on the output site that feeds m's data pin, and repopulation
-// puts it there: the fit passes the final LUTRAM check.
+// Not held anywhere, w stays out of a's IO block (it writes the LUTRAM),
+// is depopulated after planning, rides through the routing on the output
+// site that feeds m's data pin, and repopulation puts it there: the fit
+// passes the final LUTRAM check.
 TEST(FitLutram, DepopulatedDataInRegisterEndsOnTheSiteTheFinalCheckWants)
 {
     const std::string dir = folder("depop");
