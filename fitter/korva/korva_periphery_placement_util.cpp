@@ -21,14 +21,10 @@ public:
     }
     ~PFLOW_MAC_MERGE_ESTIMATOR_IMPL() override { delete m_mac_merge_op; }
 
-    // One block per multiply atom: no pair is counted as sharing a site,
-    // so the periphery flow never plans with fewer blocks than it needs.
+    // Asked about an empty group, the operation stops with an internal error.
     int estimate_mac_count_after_merging(const std::list<CDB_ATOM_NODE*>& atoms) override
     {
-        int macs = 0;
-        for (const CDB_ATOM_NODE* atom : atoms)
-            if (atom != nullptr && atom->is_mac()) ++macs;
-        return macs;
+        return static_cast<int>(m_mac_merge_op->estimate_min_macs_required(&atoms));
     }
 
 private:
@@ -70,12 +66,11 @@ KORVA_PERIPHERY_PLACEMENT_UTIL::KORVA_PERIPHERY_PLACEMENT_UTIL()
 
 KORVA_PERIPHERY_PLACEMENT_UTIL::~KORVA_PERIPHERY_PLACEMENT_UTIL()
 {
-    // Each estimator clears its environment slot as it goes.
+    // Each estimator and the router constraints clear their environment
+    // slot as they go, so a later start-up finds the slots empty.
     delete m_mac_merge_estimator;
     m_mac_merge_estimator = nullptr;
     delete m_ram_estimator;
     m_ram_estimator = nullptr;
     KORVA_TRZ_DYNAMIC_RCF_UTILITY::destroy_instance();
 }
-
-void KORVA_PERIPHERY_PLACEMENT_UTIL::flush_atom_mod_report() { FITCC_PERIPHERY_FLOW::flush_atom_mod_report(); }
