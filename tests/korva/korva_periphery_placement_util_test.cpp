@@ -233,7 +233,7 @@ TEST_F(KorvaPeripheryPlacementUtil, InstallsAndReleasesItsServices)
 }
 
 // Each slot must be empty; the first filled one stops the construction
-// before anything after it is made.
+// before anything after it is made, and what was made goes again.
 TEST_F(KorvaPeripheryPlacementUtil, RefusesAFilledSlot)
 {
     make(DEV_FAMILY_VINTREL);
@@ -244,9 +244,23 @@ TEST_F(KorvaPeripheryPlacementUtil, RefusesAFilledSlot)
     EXPECT_EQ(PFLOW_ENV::get()->get_mac_merge_estimator(), nullptr);
     EXPECT_EQ(PFLOW_ENV::get()->get_ram_estimator(), nullptr);
     EXPECT_FALSE(fsac_ram_estimator_is_initialized());
-    const LINES kinds = live_interface_object_kinds();
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "PFLOW_MAC_MERGE_ESTIMATOR_IMPL"), 0);
+    // What it made went again: only the test's own wrapper lives.
+    EXPECT_EQ(live_interface_object_kinds(), LINES{"RCF_WRAPPER"});
     PFLOW_ENV::get()->set_dynamic_router_constraints(nullptr);
+
+    // The same for the later slots: the estimators made before go too.
+    struct OTHER_RAM_ESTIMATOR : PFLOW_RAM_ESTIMATOR {
+        OTHER_RAM_ESTIMATOR() : PFLOW_RAM_ESTIMATOR("OTHER") {}
+        int estimate_num_rams_required(const std::list<CDB_ATOM_NODE*>&) override { return 0; }
+    } ram;
+    PFLOW_ENV::get()->set_ram_estimator(&ram);
+    EXPECT_EQ(internal_error_of([] { KORVA_PERIPHERY_PLACEMENT_UTIL util; }), "m_ram_estimator == NULL");
+    EXPECT_EQ(PFLOW_ENV::get()->get_dynamic_router_constraints(), nullptr);
+    EXPECT_EQ(PFLOW_ENV::get()->get_mac_merge_estimator(), nullptr);
+    EXPECT_EQ(PFLOW_ENV::get()->get_ram_estimator(), &ram);
+    std::vector<std::string> kinds = live_interface_object_kinds();
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (LINES{"OTHER", "RCF_WRAPPER"}));
 }
 
 TEST_F(KorvaPeripheryPlacementUtil, HardConstraintsAreMadeOnceAndLeaveTheCurrentWrapper)

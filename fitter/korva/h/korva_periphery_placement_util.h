@@ -14,6 +14,9 @@ public:
     ~KORVA_PERIPHERY_PLACEMENT_UTIL() override;
 
 private:
+    // Deletes the estimators, then the router constraints' owner.
+    void release_services();
+
     // The estimators installed into the periphery-flow environment (owned).
     PFLOW_RAM_ESTIMATOR_IMPL* m_ram_estimator = nullptr;
     PFLOW_MAC_MERGE_ESTIMATOR_IMPL* m_mac_merge_estimator = nullptr;
