@@ -1024,6 +1024,8 @@ struct BUILDER {
         set(DEV_ELEMENT_IO_PAD, DEV_ELEMENT_INT_CLOCK_SIGNALS, 2);
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
         set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
+        // A RAM site holds 512 words of 32 bits.
+        set(DEV_ELEMENT_RAM, DEV_ELEMENT_INT_RAM_BITS, DEV_RAM_SITE_BITS);
 
         bi.set_int_data(DEV_INT_ALE_SIZE, 6);
         if (part.family == DEV_FAMILY_SELVANECREST) bi.set_int_data(DEV_INT_ADDRESS_REGISTER_ROW, ny / 2);
