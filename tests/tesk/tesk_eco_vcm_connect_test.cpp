@@ -32,28 +32,7 @@ void two_paths(B& b)
 
 class EcoConnect : public ECO_VCM_TEST {
 protected:
-    // The design placed and routed on the family's smallest part.
-    void load_routed(const T_ENV::BUILD& build = two_paths)
-    {
-        m_env.reset(new T_ENV(T_ENV::small_part(DEV_FAMILY_GORSEL), build));
-        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
-        const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
-        ASSERT_TRUE(placed.ok) << placed.error;
-        routing().clear();
-        routing().attach_atom_netlist(&netlist());
-        const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
-        ASSERT_TRUE(routed.ok) << routed.summary();
-        enter("routed");
-    }
-    static CDB_ATOM_NODE* atom(const std::string& short_name)
-    {
-        for (CDB_ATOM_NODE* a : netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
-            if (a->get_instance_name() && a->get_instance_name()->get_short_hpath(HDB_HPATH_SHORT) == short_name)
-                return a;
-        ADD_FAILURE() << "no atom " << short_name;
-        return nullptr;
-    }
-    static std::string name(const std::string& short_name) { return atom(short_name)->get_string_hpath(); }
+    void load_routed() { ECO_VCM_TEST::load_routed(two_paths); }
     static CDB_ATOM_ITERM* d_of(const std::string& reg) { return atom(reg)->get_input_term_by_type(DB_IPORT_D); }
     // The journal's text of a port.
     template <class TERM>
