@@ -226,6 +226,9 @@ bool is_tlp_iterm(const CDB_ATOM_ITERM* iterm)
     const CDB_RE_ROUTING& routing = design_routing();
     if (routing.get_first_iterm_mapping(iterm, CDB_ATOM_LOGICAL_PORT(iterm), CDB_RE_ROUTING_TEPI_SKIP{}) != -1)
         return true;
+    // Routed, but only to a pipeline-register site: a pass-through of a
+    // longer connection, whatever pins the port map gives its routing.
+    if (!routing.get_iterm_mappings(iterm).empty()) return false;
     // Not routed: ask the port map for the block pins it would arrive on,
     // each time, so a newly loaded design is asked about itself.
     DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();

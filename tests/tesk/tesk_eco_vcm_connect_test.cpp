@@ -316,3 +316,110 @@ TEST_F(EcoConnect, NestedEditsUnderAutomaticLegalisationUndoOnlyTheirOwnEntry)
 }
 
 } // namespace
+
+// ---- TLP iterms and the register chain in front of one ----------------------------------
+
+namespace {
+
+// drv -> t3 -> t2 -> t1 -> sink (three pipeline registers), drv2 -> sink2
+// (none), drv3 -> tx -> sink3 with tx a pipeline register that is neither
+// placed nor routed, and two cells la and lb that drive each other.
+void chains(B& b)
+{
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_OTERM* a = b.out(b.input("a"));
+    CDB_ATOM_NODE* prev = b.lut("drv", CDB_LUTMASK::buffer(), {a});
+    for (const char* t : {"t3", "t2", "t1"}) prev = b.reg(t, b.out(prev), b.out(clk));
+    b.lut("sink", CDB_LUTMASK::buffer(), {b.out(prev)});
+    b.lut("sink2", CDB_LUTMASK::buffer(), {b.out(b.lut("drv2", CDB_LUTMASK::buffer(), {a}))});
+    CDB_ATOM_NODE* tx = b.reg("tx", b.out(b.lut("drv3", CDB_LUTMASK::buffer(), {a})), b.out(clk));
+    b.lut("sink3", CDB_LUTMASK::buffer(), {b.out(tx)});
+    CDB_ATOM_LCELL_COMB* la = b.lut("la", CDB_LUTMASK::buffer(), {a});
+    CDB_ATOM_LCELL_COMB* lb = b.lut("lb", CDB_LUTMASK::buffer(), {b.out(la)});
+    B::connect(b.out(lb), B::in(la, DB_IPORT_DATAB));
+}
+
+class EcoTlp : public EcoConnect {
+protected:
+    void SetUp() override
+    {
+        EcoConnect::SetUp();
+        load_small(DEV_FAMILY_GORSEL, "routed", chains);
+        // The connection drv -> sink routed through the three registers'
+        // pipeline-register sites, and drv2 -> sink2 directly.
+        CDB_RE_ROUTING& r = routing();
+        r.clear();
+        r.attach_atom_netlist(&netlist());
+        int wire = r.append_child(r.insert_source(B::out(atom("drv"))).first, 1);
+        uint32_t index = 2;
+        for (const char* t : {"t3", "t2", "t1"}) {
+            const int in = r.insert_sink(wire, d_of(t));
+            const int out = r.insert_source(B::out(atom(t))).first;
+            r.set_tepi_partners(in, out);
+            wire = r.append_child(out, index++);
+        }
+        r.insert_sink(wire, sink("sink"));
+        r.insert_sink(r.append_child(r.insert_source(B::out(atom("drv2"))).first, index), sink("sink2"));
+        for (const char* t : {"t3", "t2", "t1", "tx"}) CDB_ATOM_MUTATOR::set_mode(atom(t), DEV_PHYS_IMPL_TEPI);
+    }
+    static CDB_ATOM_ITERM* sink(const std::string& lut) { return atom(lut)->get_input_term_by_type(DB_IPORT_DATAA); }
+};
+
+TEST_F(EcoTlp, HopIndexesOnTheChainInFrontOfATlpIterm)
+{
+    namespace C = TESK_ECO_CONNECT;
+    CDB_ATOM_ITERM* t = sink("sink");
+    ASSERT_TRUE(C::is_tlp_iterm(t));
+    struct CASE {
+        const char* label;
+        CDB_ATOM_ITERM* tlp;
+        CDB_ATOM_ITERM* iterm;
+        uint32_t k;
+    };
+    const CASE cases[] = {
+        {"three registers", t, nullptr, 3},
+        {"the register next to the TLP iterm", t, d_of("t1"), 2},
+        {"the middle register", t, d_of("t2"), 1},
+        {"the register next to the driver", t, d_of("t3"), 0},
+        {"the TLP iterm itself", t, t, 3},
+        {"an iterm off the chain", t, sink("sink2"), 3},
+        {"no registers", sink("sink2"), nullptr, 0},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(C::getk(c.tlp, c.iterm), c.k) << c.label;
+
+    // Forwards from a register input to the TLP iterm; a TLP iterm alone.
+    EXPECT_EQ(C::get_tlp_iterms(d_of("t3")), std::vector<CDB_ATOM_ITERM*>{t});
+    EXPECT_EQ(C::get_tlp_iterms(t), std::vector<CDB_ATOM_ITERM*>{t});
+}
+
+TEST_F(EcoTlp, AChainWithoutADriverAndALoopWithoutTlpItermsEnd)
+{
+    namespace C = TESK_ECO_CONNECT;
+    EXPECT_EQ(C::getk(sink("sink3"), nullptr), 0u);
+    EXPECT_TRUE(posted_error("ECO: cannot find the driver of " +
+                             TESK_ECO_TRANSLATOR::get_iterm_descriptor(sink("sink3"))));
+    EXPECT_TRUE(C::get_tlp_iterms(sink("la")).empty());
+}
+
+TEST_F(EcoTlp, SingleBudgetsGoToTheirHops)
+{
+    const std::string none = "(2147483647, 2147483647)";
+    const std::string t = TESK_ECO_TRANSLATOR::get_iterm_descriptor(sink("sink"));
+    EXPECT_EQ(run({"set_single_db", name("t1"), "50", "60"}), 1);
+    EXPECT_EQ(run({"set_single_db", name("t3"), "none", "20"}), 1);
+    EXPECT_EQ(run({"set_single_db", name("sink") + ":dataa", "7", "abc"}), 1);
+    EXPECT_EQ(run({"get_delay_budget", name("sink") + ":dataa"}), 1);
+    EXPECT_EQ(result(), t + " { (2147483647, 20) " + none + " (50, 60) (7, 2147483647) }");
+    EXPECT_EQ(run({"get_single_db", name("t1")}), 1);
+    EXPECT_EQ(result(), "50 60");
+    EXPECT_EQ(run({"get_single_db", name("t2")}), 1);
+    EXPECT_EQ(result(), "2147483647 2147483647");
+    // A list written whole can be shorter than the chain.
+    EXPECT_EQ(run({"set_delay_budget", name("sink") + ":dataa", "{ (1, 2) }"}), 1);
+    EXPECT_EQ(run({"get_single_db", name("t1")}), 0);
+    EXPECT_EQ(run({"set_single_db", name("t1"), "1", "2"}), 0);
+    EXPECT_EQ(run({"get_single_db", name("t3")}), 1);
+    EXPECT_EQ(result(), "1 2");
+}
+
+} // namespace
