@@ -423,3 +423,52 @@ TEST_F(EcoTlp, SingleBudgetsGoToTheirHops)
 }
 
 } // namespace
+
+namespace {
+
+// disconnect_tlp on crc32: every iterm of the top-level port is tested for
+// read-only before any is changed, and "keep_routing" holds for all of them.
+TEST_F(EcoConnect, DisconnectTlpTreatsEveryItermOfThePortAlike)
+{
+    SKIP_WITHOUT_DESIGNS();
+    ASSERT_NO_FATAL_FAILURE(load_crc32());
+    std::vector<CDB_ATOM_ITERM*> shared;
+    for (CDB_ATOM_NODE* a : netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        for (CDB_ATOM_ITERM* t : a->iterms())
+            if (t->get_port_type() != DB_IPORT_CLK && t->has_source()) {
+                shared = TESK_ECO_CONNECT::get_iterms_sharing_tlp(t);
+                if (shared.size() >= 2) break;
+            }
+        if (shared.size() >= 2) break;
+    }
+    ASSERT_GE(shared.size(), 2u) << "crc32 has a block input pin with two sinks";
+    const std::string text = shared[0]->get_my_node()->get_string_hpath() + ":" +
+                             shared[0]->get_wysiwyg_port_name() + "[" + std::to_string(shared[0]->get_port_index()) + "]";
+    ASSERT_EQ(TESK_ECO_TRANSLATOR::get_iterm_by_name(text), shared[0]) << text;
+
+    // Another iterm of the port read-only: nothing changes.
+    CDB_ATOM_MUTATOR::set_bit(shared[1]->get_my_node(), CDB_BIT_DONT_TOUCH, true);
+    std::string before = saved();
+    HOST::journal_clear();
+    EXPECT_EQ(answer({"disconnect_tlp", text, "keep_routing"}), "0");
+    EXPECT_TRUE(edits().empty());
+    EXPECT_EQ(saved(), before);
+    CDB_ATOM_MUTATOR::set_bit(shared[1]->get_my_node(), CDB_BIT_DONT_TOUCH, false);
+
+    // The flag word on disconnect does the same as the word disconnect_tlp.
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"disconnect_tlp", text, "keep_routing"},
+                                                  std::vector<std::string>{"disconnect", text, "disconnect_tlp,keep_routing"}}) {
+        SCOPED_TRACE(words[0]);
+        before = saved();
+        HOST::journal_clear();
+        EXPECT_EQ(answer(words), "1");
+        std::vector<std::string> expected;
+        for (CDB_ATOM_ITERM* t : shared) expected.push_back("VCM::disconnect(" + port(t) + ", false)");
+        EXPECT_EQ(edits(), expected);
+        for (CDB_ATOM_ITERM* t : shared) EXPECT_FALSE(t->has_source());
+        EXPECT_EQ(answer({"undo"}), "1");
+        EXPECT_EQ(saved(), before);
+    }
+}
+
+} // namespace

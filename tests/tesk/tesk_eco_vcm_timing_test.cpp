@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "cdb_re_routing_sys.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm_timing.h"
 #include "host/tdb_timing_fixture.h"
@@ -181,6 +186,71 @@ TEST_F(EcoTimingWords, PlacementCheckOfANode)
     ASSERT_TRUE(TESK_ECO_VCM_IMPL::get()->move_node(atom("r1"), VCM::UNPLACED));
     EXPECT_EQ(run({"check_pl", name("r1")}), 0);
     EXPECT_TRUE(TEST::debug_has("ERROR: can't check placement of unplaced node!"));
+}
+
+} // namespace
+
+namespace {
+
+class EcoBudgetedRoute : public EcoTimingWords {
+protected:
+    // The routing elements from the driver down to the iterm, and their
+    // delays (fast corner for the minimum, slow corner for the maximum).
+    static std::vector<uint32_t> path_to(const CDB_ATOM_ITERM* sink)
+    {
+        std::vector<uint32_t> out;
+        const auto& leaves = routing().get_iterm_mappings(sink);
+        if (leaves.empty()) return out;
+        for (int n = leaves[0]; n != -1; n = routing().get_parent(n))
+            if (cdb_re_routing_is_routing_element(routing().get_payload(n)))
+                out.insert(out.begin(), cdb_re_routing_gid(routing().get_payload(n)));
+        return out;
+    }
+    static std::pair<int32_t, int32_t> delay_of(const CDB_ATOM_ITERM* sink)
+    {
+        const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+        std::pair<int32_t, int32_t> d{0, 0};
+        for (uint32_t gid : path_to(sink)) {
+            const DYGR_DELAY e = info->get_element_delay(gid);
+            d.first += static_cast<int32_t>(std::lround(std::min(e.min_rise, e.min_fall)));
+            d.second += static_cast<int32_t>(std::lround(std::max(e.max_rise, e.max_fall)));
+        }
+        return d;
+    }
+    // Reroutes the iterm under its budget and legalises.
+    void reroute_and_legalize(const std::string& iterm)
+    {
+        EXPECT_EQ(answer({"reroute", iterm}), "1");
+        EXPECT_EQ(answer({"legalize"}), "1");
+    }
+};
+
+// With no budget the engine keeps the fastest route; a minimum makes it
+// take a detour that meets the minimum, and a tight maximum after that
+// brings the connection back onto a faster route.
+TEST_F(EcoBudgetedRoute, BudgetsSetBeforeLegalizeChooseTheRoute)
+{
+    ASSERT_NO_FATAL_FAILURE(load_routed(one_path));
+    // The LUT's input from the pad runs over the routing.
+    CDB_ATOM_ITERM* d = atom("l1")->get_input_term_by_type(DB_IPORT_DATAA);
+    const std::string lut_in = name("l1") + ":dataa";
+    ASSERT_FALSE(path_to(d).empty());
+    reroute_and_legalize(lut_in);
+    const std::vector<uint32_t> fastest = path_to(d);
+    const std::pair<int32_t, int32_t> fast = delay_of(d);
+
+    const int32_t minimum = fast.first + 400;
+    EXPECT_EQ(run({"set_delay_budget", lut_in, std::to_string(minimum), "none"}), 1);
+    reroute_and_legalize(lut_in);
+    const std::pair<int32_t, int32_t> detour = delay_of(d);
+    EXPECT_NE(path_to(d), fastest);
+    EXPECT_GE(detour.first, minimum);
+    EXPECT_GT(detour.second, fast.second);
+
+    EXPECT_EQ(run({"set_delay_budget", lut_in, "none", std::to_string(detour.second - 1)}), 1);
+    reroute_and_legalize(lut_in);
+    EXPECT_LT(delay_of(d).second, detour.second);
+    EXPECT_LE(delay_of(d).second, detour.second - 1);
 }
 
 } // namespace
