@@ -114,8 +114,8 @@ CDB_ATOM_ITERM* iterm_across_boundary(CDB_ATOM_ITERM* iterm, bool& clear_invert)
         return in;
     }
     if (top) return nullptr;
-    CDB_ATOM_OTERM* out = port->get_single_oterm();
-    return out ? cdb_hier_get_equivalent_iterm(out) : nullptr;
+    const auto outs = port->oterms();
+    return outs.begin() != outs.end() ? cdb_hier_get_equivalent_iterm(*outs.begin()) : nullptr;
 }
 
 void clear_invert_mark(CDB_ATOM_ITERM* iterm)
@@ -171,12 +171,8 @@ CDB_ATOM_OTERM* TESK_ECO_UTIL::get_oterm_for_bp(CDB_ATOM_OTERM* oterm)
     CDB_ATOM_NODE* port = oterm->get_my_node();
     INTERNAL_CHECK(port->is_port(), "oterm->get_my_node()->is_port()", FITTER_MODULE_TAG);
     if (!port->test_bit(CDB_BIT_CREATED_FOR_TAP) || is_top_netlist(port->get_parent_netlist())) return nullptr;
-    CDB_ATOM_ITERM* in = nullptr;
-    for (CDB_ATOM_ITERM* t : port->iterms()) {
-        in = t;
-        break;
-    }
-    return in ? cdb_hier_get_equivalent_oterm(in) : nullptr;
+    const auto ins = port->iterms();
+    return ins.begin() != ins.end() ? cdb_hier_get_equivalent_oterm(*ins.begin()) : nullptr;
 }
 
 namespace TESK_ECO_CONNECT {

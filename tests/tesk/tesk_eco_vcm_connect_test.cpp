@@ -243,6 +243,16 @@ TEST_F(EcoConnect, ReadOnlyAndMissingItermsOfDisconnectAndReroute)
     EXPECT_EQ(saved(), before);
     // Nothing was changed, so "-" still names nothing.
     EXPECT_EQ(TESK_ECO_CONNECT::get_last_modified_iterm(), nullptr);
+
+    // reroute asks the netlist that owns the routing, not the atom.
+    EXPECT_EQ(answer({"reroute", r1}), "1");
+    netlist().set_modifiable(false);
+    HOST::journal_clear();
+    EXPECT_EQ(answer({"reroute", name("r2")}), "0");
+    netlist().set_modifiable(true);
+    EXPECT_TRUE(TEST::debug_has("Routing is read-only"));
+    EXPECT_TRUE(edits().empty());
+    EXPECT_EQ(TESK_ECO_CONNECT::get_last_modified_iterm(), d_of("r1"));
 }
 
 // ---- the dispatcher with real edits ----------------------------------------------------------
