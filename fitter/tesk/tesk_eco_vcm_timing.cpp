@@ -280,19 +280,30 @@ int parse_set_single_db(KTCL_ARGS& args)
         return 0;
     }
     VCM_DELAY_BUDGETS& map = budget_map();
+    // Every position is checked before any list changes.
+    struct HOP {
+        CDB_ATOM_ITERM* tlp;
+        uint32_t position;
+    };
+    std::vector<HOP> hops;
     for (CDB_ATOM_ITERM* tlp : TESK_ECO_CONNECT::get_tlp_iterms(iterm)) {
-        if (map.find(tlp) == map.end())
-            map[tlp] = std::vector<MORWEN::DELAY_BUDGET>(TESK_ECO_CONNECT::getk(tlp, nullptr) + 1);
-        auto it = map.find(tlp);
-        INTERNAL_CHECK(it != map.end(), "find_it != vcm_args.delay_budgets.end()", FITTER_MODULE_TAG);
+        const auto it = map.find(tlp);
+        const size_t size = it != map.end() ? it->second.size() : TESK_ECO_CONNECT::getk(tlp, nullptr) + size_t{1};
         const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm);
         // A list set_delay_budget wrote may be shorter than the chain.
-        if (i >= it->second.size()) {
+        if (i >= size) {
             msg_vdebug_impl(MSG_D_LEVEL_2, "Budget position %u is out of range for %s (%zu hops)", i,
-                            TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp).c_str(), it->second.size());
+                            TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp).c_str(), size);
             return 0;
         }
-        MORWEN::DELAY_BUDGET& b = it->second[i];
+        hops.push_back(HOP{tlp, i});
+    }
+    for (const HOP& h : hops) {
+        if (map.find(h.tlp) == map.end())
+            map[h.tlp] = std::vector<MORWEN::DELAY_BUDGET>(TESK_ECO_CONNECT::getk(h.tlp, nullptr) + 1);
+        auto it = map.find(h.tlp);
+        INTERNAL_CHECK(it != map.end(), "find_it != vcm_args.delay_budgets.end()", FITTER_MODULE_TAG);
+        MORWEN::DELAY_BUDGET& b = it->second[h.position];
         b = MORWEN::DELAY_BUDGET();
         if (min_text != "none") b.min_delay = budget_of_text(min_text);
         if (max_text != "none") b.max_delay = budget_of_text(max_text);
