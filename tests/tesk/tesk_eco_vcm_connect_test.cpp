@@ -482,3 +482,41 @@ TEST_F(EcoConnect, DisconnectTlpTreatsEveryItermOfThePortAlike)
 }
 
 } // namespace
+
+namespace {
+
+// A partition p (a black box with a child netlist) between a and q, and a
+// cell top_l of the top-level netlist.
+void partitioned(B& b)
+{
+    CDB_ATOM_OTERM* a = b.out(b.input("a"));
+    CDB_ATOM_BLACKBOX* p = b.box("p", {"i"}, {"o"});
+    B::connect(a, B::box_in(p, "i"));
+    B c = b.child(p);
+    CDB_ATOM_LCELL_COMB* inner = c.lut("inner", CDB_LUTMASK::buffer(), {c.box_input("i")});
+    B::connect(c.out(inner), c.box_output("o"));
+    b.output("q", B::box_out(p, "o"));
+    b.lut("top_l", CDB_LUTMASK::buffer(), {a});
+}
+
+// Outside the tap flow's connection pass no connection crosses a partition
+// boundary.
+TEST_F(EcoConnect, AConnectionAcrossPartitionsIsRefused)
+{
+    load_small(DEV_FAMILY_GORSEL, "routed", partitioned);
+    CDB_ATOM_NODE* inner = nullptr;
+    for (CDB_ATOM_NODE* a : netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        if (a->get_string_hpath().size() >= 5 && a->get_string_hpath().compare(a->get_string_hpath().size() - 5, 5, "inner") == 0)
+            inner = a;
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->get_parent_netlist(), atom("top_l")->get_parent_netlist());
+    const std::string before = saved();
+    HOST::journal_clear();
+    EXPECT_EQ(answer({"connect", inner->get_string_hpath(), name("top_l") + ":dataa"}), "0");
+    EXPECT_TRUE(TEST::debug_has("Unable to create connection across different partitions: " +
+                                std::to_string(inner->get_id()) + " " + std::to_string(atom("top_l")->get_id())));
+    EXPECT_TRUE(edits().empty());
+    EXPECT_EQ(saved(), before);
+}
+
+} // namespace
