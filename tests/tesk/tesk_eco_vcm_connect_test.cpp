@@ -179,7 +179,7 @@ TEST_F(EcoConnect, ABoundaryPortsInvertMarkChangesOnlyWithTheConnection)
 
 // ---- disconnect, reroute and "-" ----------------------------------------------------------
 
-TEST_F(EcoConnect, TheIttermChangedLastIsNamedByADash)
+TEST_F(EcoConnect, TheItermChangedLastIsNamedByADash)
 {
     ASSERT_NO_FATAL_FAILURE(load_routed());
     const std::string r1 = name("r1");
