@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "cdb_atom_netlist_sys.h"
+#include "cdb_chip_db_entry.h"
+#include "cdb_re_routing_sys.h"
+#include "cut_tepi_util.h"
+#include "dev_device.h"
+#include "dygr_die_info.h"
+#include "fitcc_env.h"
+#include "gen_profile_bins.h"
 #include "h/tesk_eco_reports.h"
 #include "h/tesk_eco_vcm.h"
 #include "lchip_tepi_manager.h"
@@ -145,3 +152,4 @@ CLOCK_FAILURE get_clock_failure(const CDB_ATOM_NODE* node, const TESK_BOX& box)
         if (overlaps(a, box)) return CLOCK_FAILURE(CLOCK_FAILURE::ROW_LEGALITY);
     return CLOCK_FAILURE(CLOCK_FAILURE::OUTSIDE_REGIONS, std::move(allowed));
 }
+
