@@ -44,6 +44,7 @@
 #include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
+#include "h/tesk_eco_vcm_connect.h"
 #include "h/tesk_eco_vistrel.h"
 #include "h/tesk_msgs.h"
 #include "h/tesk_tcl_frame.h"
@@ -345,6 +346,7 @@ void unload_design()
     if (!l_eco) return;
     l_eco.reset();
     TESK_ECO_VCM::tear_down();
+    TESK_ECO_CONNECT::forget_last_modified_iterm();
 }
 
 // Writes the ECO change folder of the fitter report as a report file of
