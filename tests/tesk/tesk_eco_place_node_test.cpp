@@ -316,6 +316,15 @@ TEST_F(PlaceNodeCrc32, TrialOrderAndTimingModes)
     ASSERT_EQ(found.first.size(), 3u);
     EXPECT_EQ(found.first[0].location, "X" + std::to_string(x0) + " Y2");
 
+    // A refused move reads as no empty location, with implement status 11.
+    HOST::fault_inject_counted("VCM::set_location", 1, 0);
+    const auto refused = get_legal_locations(m_node, {static_cast<uint32_t>(x0), 1}, {static_cast<uint32_t>(x0), 1},
+                                             VCM_IMPLEMENT_STA_MODE::FULL);
+    ASSERT_EQ(refused.second.size(), 1u);
+    EXPECT_EQ(refused.second[0].result.status, (VCM_STATUS_PAIR{F::NO_EMPTY_LOCATION, I::OK}));
+    EXPECT_EQ(refused.second[0].reason(), "no empty location found");
+    EXPECT_EQ(refused.second[0].clock_failure.kind, CLOCK_FAILURE::CLOCK_LEGALITY);
+
     // A box whose minimum passes its maximum tries nothing and still sets the mode.
     HOST::journal_clear();
     const auto none = get_legal_locations(m_node, {5, 1}, {4, 9}, VCM_IMPLEMENT_STA_MODE::SETUP);
@@ -406,7 +415,7 @@ protected:
     // signal order: from the top of its data net's last unbranched stretch
     // down to its own wire, then from its output down to where its fanouts
     // part. Its own site counts; others when the clock reaches them.
-    std::vector<uint32_t> stretch_sites() const
+    std::vector<uint32_t> stretch_sites(bool with_downstream = true) const
     {
         const CDB_ATOM_ITERM* clk = m_node->get_input_term_by_type(DB_IPORT_CLK);
         const LCHIP_TEPI_MANAGER& tepi = *TESK_ECO_VCM_IMPL::get()->m_vcm->get_tepi_legality();
@@ -415,9 +424,11 @@ protected:
              p = routing().get_parent(p))
             path.push_back(p);
         std::reverse(path.begin(), path.end());
-        int n = routing().get_oterm_mapping(m_node->get_output_term_by_type(DB_OPORT_Q));
-        for (; n >= 0 && routing().get_num_children(n) == 1; n = routing().get_first_child(n)) path.push_back(n);
-        path.push_back(n);
+        if (with_downstream) {
+            int n = routing().get_oterm_mapping(m_node->get_output_term_by_type(DB_OPORT_Q));
+            for (; n >= 0 && routing().get_num_children(n) == 1; n = routing().get_first_child(n)) path.push_back(n);
+            path.push_back(n);
+        }
         std::vector<uint32_t> sites;
         for (int k : path) {
             const CDB_RE_ROUTING_PAYLOAD p = routing().get_payload(k);
@@ -488,6 +499,24 @@ TEST_F(PlaceNodeTepi, FanoutsThatDoNotMeetGiveNothing)
         EXPECT_TRUE(get_legal_tepi_locations(m_node, VCM_IMPLEMENT_STA_MODE::OFF).empty());
         EXPECT_EQ(HOST::journal_filtered(calls), std::vector<std::string>{});
     }
+}
+
+// A first fanout without routing skips the downstream walk only: the
+// sites towards the driver are still tried.
+TEST_F(PlaceNodeTepi, AnUnroutedFirstFanoutLeavesTheUpstreamSites)
+{
+    const DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
+    const std::vector<uint32_t> upstream = stretch_sites(false);
+    ASSERT_FALSE(upstream.empty());
+    {
+        CDB_RE_ROUTING_MODIFIER m(routing(), "test");
+        m.erase(m_node->get_output_term_by_type(DB_OPORT_Q)->get_first_fanout(CDB_TRAVERSE::FLATTEN));
+    }
+    std::vector<std::string> want;
+    for (uint32_t s : upstream) want.push_back(die->get_gid_name(s));
+    std::vector<std::string> got;
+    for (const TESK_LOC_SLACK& l : get_legal_tepi_locations(m_node, VCM_IMPLEMENT_STA_MODE::FULL)) got.push_back(l.location);
+    EXPECT_EQ(got, want);
 }
 
 } // namespace
