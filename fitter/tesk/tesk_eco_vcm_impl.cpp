@@ -218,8 +218,20 @@ VCM_RESULT TESK_ECO_VCM_IMPL::legalize(Tcl_Interp* interp)
         for (CDB_ATOM_NODE* a : unplaced) msg_vdebug_impl(MSG_D_LEVEL_2, "\t%s", short_name(a).c_str());
         return VCM_RESULT();
     }
+    return implement(interp, false);
+}
 
+VCM_RESULT TESK_ECO_VCM_IMPL::legalize_trial()
+{
+    if (cfg_is_on("eco_morwen_aggressive_routability_mode", true)) m_implement_args.aggressive_routability = true;
+    return implement(nullptr, true);
+}
+
+VCM_RESULT TESK_ECO_VCM_IMPL::implement(Tcl_Interp* interp, bool trial)
+{
+    m_implement_args.trial = trial;
     VCM_RESULT result = m_vcm->implement(m_implement_args);
+    m_implement_args.trial = false;
     const int status = static_cast<int>(result.status);
     const char* text = status >= 0 && status < 12 ? vcm_status_descriptions[status] : "unknown status";
     msg_vdebug_impl(MSG_D_LEVEL_2, "VCM implement result: %s", text);

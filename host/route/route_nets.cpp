@@ -73,8 +73,9 @@ namespace {
 
 class COLLECTOR {
 public:
-    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped)
-        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped)
+    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped,
+              bool unplaced_sinks_wait)
+        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped), m_unplaced_sinks_wait(unplaced_sinks_wait)
     {
     }
 
@@ -103,6 +104,7 @@ public:
                 net.sinks.push_back(s);
                 continue;
             }
+            if (m_unplaced_sinks_wait && !t->get_my_node()->is_placed()) continue;
             const uint32_t sblock = block_of(t->get_my_node(), "sink", net.name);
             if (sblock == DEV_ILLEGAL_GLOBAL_ID) {
                 ok = false;
@@ -399,6 +401,7 @@ private:
     const GRAPH& m_graph;
     NETS& m_out;
     const U2B2_PLACEMENT_PINS& m_mapped;
+    bool m_unplaced_sinks_wait = false;
     std::map<std::pair<uint32_t, int>, int> m_sets;
     std::unordered_map<const CDB_ATOM_NODE*, std::size_t> m_tepi_index;
     std::unordered_map<uint32_t, const CDB_ATOM_OTERM*> m_mux_clock;   // clock mux node -> the clock it carries
@@ -501,10 +504,10 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
     }
 }
 
-NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)
+NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph, bool unplaced_sinks_wait)
 {
     NETS out;
-    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die));
+    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die), unplaced_sinks_wait);
     c.choose_tepi_wires(netlist);
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_hierarchical()) continue;
