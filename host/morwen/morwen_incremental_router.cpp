@@ -255,7 +255,8 @@ public:
           m_target_stamp(m_tables->target_stamp), m_label_head(m_tables->label_head),
           m_label_stamp(m_tables->label_stamp), m_stamp(m_tables->stamp)
     {
-        m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources);
+        // A sink not placed yet waits: its connection is routed once it is.
+        m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources, true);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
         m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
         mark_existing_routing();

@@ -30,8 +30,12 @@
 // placement edit changes) or the die changes.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "dygr_die_info.h"
+
+class CDB_CHIP_DB_ENTRY;
+class U2B2_LOGICAL_PORT;
 
 namespace HOST {
 
@@ -55,6 +59,10 @@ const U2B2_PLACEMENT_PINS& u2b2_placement_pins(const CDB_ATOM_NETLIST& netlist, 
 // The same with the hard-block tables only (the other blocks' tables stay
 // empty): all the router reads, made without assigning every logic block.
 const U2B2_PLACEMENT_PINS& u2b2_hard_block_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die);
+
+// The routing port map's answer for a port of the entry (port-map ids),
+// as U2B2_PORT_MAP_DB gives it but without its journal line.
+std::vector<uint32_t> u2b2_port_map_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& port);
 
 // Brings the map of a netlist on the current device up to date (nothing
 // without a netlist or device): what a U2B2 run does.
