@@ -33,6 +33,10 @@ public:
         net_cost.resize(m.net_atoms.size());
         net_bb.resize(m.net_atoms.size());
         for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        lab_cap.assign(static_cast<size_t>(m.num_labs), 0);
+        for (size_t site = 0; site < m.site_lab.size(); ++site)
+            if (m.site_lab[site] >= 0) ++lab_cap[static_cast<size_t>(m.site_lab[site])];
+        count_labs();
         rlim = std::max(m.nx, m.ny);
         if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
     }
@@ -46,7 +50,7 @@ public:
         const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
         std::vector<int> best = m.atom_site;
-        long long best_cost = cost();
+        double best_cost = cost();
         for (int k = 0; k < s.max_temperatures; ++k) {
             size_t ok = 0, legal = 0;
             for (size_t i = 0; i < per_t; ++i) {
@@ -64,7 +68,7 @@ public:
                 best_cost = cost();
                 best = m.atom_site;
             }
-            const double t_end = 0.005 * static_cast<double>(cost()) / nets;
+            const double t_end = 0.005 * static_cast<double>(wire_cost()) / nets;
             report_progress(k, t0, t, t_end);
             if (t < t_end) break;
         }
@@ -86,14 +90,33 @@ private:
         int percent = 99;
         if (t0 > t_end && t > t_end && t_end > 0) percent = static_cast<int>(100.0 * std::log(t0 / t) / std::log(t0 / t_end));
         report_engine_progress("placement", std::min(percent, 99),
-                               "annealing temperature " + std::to_string(k + 1) + ", wire length " + std::to_string(cost()));
+                               "annealing temperature " + std::to_string(k + 1) + ", wire length " + std::to_string(wire_cost()));
     }
 
-    long long cost() const
+    long long wire_cost() const
     {
         long long c = 0;
         for (long long v : net_cost) c += v;
         return c;
+    }
+    double cost() const { return static_cast<double>(wire_cost()) + pack_total; }
+
+    // The packing cost of a LAB holding `c` atoms: an open LAB costs
+    // `open`, and each atom less the fuller its LAB, so atoms drift from
+    // sparse LABs into full ones and the emptied LABs close.
+    double lab_cost(int lab, int c) const
+    {
+        if (c <= 0 || s.pack_weight <= 0) return 0.0;
+        const double cap = std::max(1, lab_cap[static_cast<size_t>(lab)]);
+        return s.pack_weight * (PACK_OPEN + PACK_PULL * (c - c * c / (2.0 * cap)));
+    }
+    void count_labs()
+    {
+        lab_count.assign(static_cast<size_t>(m.num_labs), 0);
+        for (int site : m.atom_site)
+            if (site >= 0 && m.site_lab[site] >= 0) ++lab_count[static_cast<size_t>(m.site_lab[site])];
+        pack_total = 0;
+        for (int l = 0; l < m.num_labs; ++l) pack_total += lab_cost(l, lab_count[static_cast<size_t>(l)]);
     }
 
     double starting_temperature()
@@ -106,7 +129,7 @@ private:
         double sum = 0, sq = 0;
         size_t count = 0;
         for (size_t i = 0; i < n; ++i) {
-            long long delta = 0;
+            double delta = 0;
             if (!propose(delta)) continue;
             undo();
             sum += static_cast<double>(delta);
@@ -125,13 +148,15 @@ private:
     // 1 kept, 0 taken back, -1 no legal move drawn.
     int try_move(double t)
     {
-        long long delta = 0;
+        double delta = 0;
         if (!propose(delta)) return -1;
-        if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-static_cast<double>(delta) / t))) {
+        if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             for (size_t k = 0; k < touched.size(); ++k) {
                 net_cost[touched[k]] = new_cost[k];
                 net_bb[touched[k]] = new_bb[k];
             }
+            for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
+            pack_total += pack_delta;
             return 1;
         }
         undo();
@@ -144,11 +169,12 @@ private:
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
         for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        count_labs();
     }
 
     // A random legal move, made; `delta` is its change of cost. False when
     // the draw gives no legal move (nothing changed).
-    bool propose(long long& delta)
+    bool propose(double& delta)
     {
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
@@ -322,7 +348,37 @@ private:
             new_cost.push_back(new_bb[k].cost());
             delta += new_cost.back() - net_cost[touched[k]];
         }
-        return delta;
+        return static_cast<double>(delta) + evaluate_packing();
+    }
+
+    // The packing cost change of the move just made: only a move onto a
+    // free site changes how many atoms two LABs hold.
+    double evaluate_packing()
+    {
+        lab_moves.clear();
+        pack_delta = 0;
+        if (s.pack_weight <= 0) return 0.0;
+        auto add = [&](int lab, int d) {
+            if (lab < 0) return;
+            for (auto& e : lab_moves)
+                if (e.first == lab) {
+                    e.second += d;
+                    return;
+                }
+            lab_moves.emplace_back(lab, d);
+        };
+        for (const auto& p : saved) {
+            const int now = m.atom_site[p.first];
+            const int from = m.site_lab[p.second], to = now >= 0 ? m.site_lab[now] : -1;
+            if (from == to) continue;
+            add(from, -1);
+            add(to, 1);
+        }
+        for (const auto& e : lab_moves) {
+            const int c = lab_count[static_cast<size_t>(e.first)];
+            pack_delta += lab_cost(e.first, c + e.second) - lab_cost(e.first, c);
+        }
+        return pack_delta;
     }
 
     PLACE_MODEL& m;
@@ -336,6 +392,12 @@ private:
     uint64_t epoch = 0;
     std::vector<std::pair<int, int>> saved;
     double rlim = 1;
+    // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
+    // change the move under test would make.
+    static constexpr double PACK_OPEN = 4.0, PACK_PULL = 1.0;
+    std::vector<int> lab_cap, lab_count;
+    double pack_total = 0, pack_delta = 0;
+    std::vector<std::pair<int, int>> lab_moves;
 };
 
 } // namespace

@@ -89,6 +89,9 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     double region = 0;
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
     std::vector<PLACE_TARGET> targets;
+    // "host_place_pack_reach": how far, in tiles, the legaliser looks for an
+    // open LAB with room before it opens one at a unit's target.
+    const int pack_reach = std::clamp(cfg_get_int_value("host_place_pack_reach", 1), 0, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -125,7 +128,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             targets = place_global(m);
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }
@@ -146,10 +149,12 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
-    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 10);
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start.
     if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
+    // "host_place_pack": the weight of filling LABs against wire length, in percent.
+    s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
     const ANNEAL_STATS st = place_anneal(m, s);
     place_clock_inputs(m);
     place_sector_gates(m);

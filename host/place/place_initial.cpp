@@ -281,19 +281,10 @@ void gather_sector_sinks(PLACE_MODEL& m)
 
 namespace {
 
-// The free site nearest (x, y) where unit `u` fits, searched ring by ring
-// of tiles; -1 when none within `reach` rings.
-int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach)
+// The first site `try_tile` answers, ring by ring of tiles around (tx, ty).
+template <class F>
+int rings(int tx, int ty, int reach, F try_tile)
 {
-    const auto& tiles = m.class_tile_sites[static_cast<int>(m.cls[u])];
-    const int tx = std::clamp(static_cast<int>(std::lround(t.x)), 0, m.nx - 1);
-    const int ty = std::clamp(static_cast<int>(std::lround(t.y)), 0, m.ny - 1);
-    auto try_tile = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= m.nx || y >= m.ny) return -1;
-        for (int s : tiles[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
-            if (try_unit(m, u, s)) return s;
-        return -1;
-    };
     for (int r = 0; r <= reach; ++r) {
         if (r == 0) {
             const int s = try_tile(tx, ty);
@@ -310,10 +301,37 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach)
     return -1;
 }
 
+
+// The free site nearest (x, y) where unit `u` fits, searched ring by ring
+// of tiles; -1 when none within `reach` rings. A LAB unit first tries the
+// LABs already open within `pack_reach` rings, so LABs fill up to their
+// rule before new ones open.
+int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pack_reach)
+{
+    const auto& tiles = m.class_tile_sites[static_cast<int>(m.cls[u])];
+    const int tx = std::clamp(static_cast<int>(std::lround(t.x)), 0, m.nx - 1);
+    const int ty = std::clamp(static_cast<int>(std::lround(t.y)), 0, m.ny - 1);
+    bool open_only = false;
+    auto try_tile = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= m.nx || y >= m.ny) return -1;
+        for (int s : tiles[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
+            if (open_only && (m.site_lab[s] < 0 || m.lab_atoms[m.site_lab[s]] == 0)) break;
+            if (try_unit(m, u, s)) return s;
+        }
+        return -1;
+    };
+    for (int pass = pack_reach > 0 ? 0 : 1; pass < 2; ++pass) {
+        open_only = pass == 0;
+        const int s = rings(tx, ty, open_only ? pack_reach : reach, try_tile);
+        if (s >= 0) return s;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
-                   const std::vector<PLACE_TARGET>* targets)
+                   const std::vector<PLACE_TARGET>* targets, int pack_reach)
 {
     const int n = static_cast<int>(m.atoms.size());
     // Units held to one site go first, so a unit held only to a block
@@ -367,7 +385,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
             // finds nothing near (every site is tried there).
             std::vector<int> rest;
             for (int u : units)
-                if ((*targets)[u].x < 0 || nearest_site(m, u, (*targets)[u], NEAR_RINGS) < 0) rest.push_back(u);
+                if ((*targets)[u].x < 0 || nearest_site(m, u, (*targets)[u], NEAR_RINGS, pack_reach) < 0) rest.push_back(u);
             units.swap(rest);
         }
         for (int u : units) {

@@ -15,9 +15,10 @@ struct PLACE_TARGET {
 // not fit. Assumes an empty assignment. Units that no constraint holds
 // take LAB sites only in the region restrict_region(region) keeps. With
 // `targets` (by atom, of leaders), each unit takes the free site nearest
-// its target that keeps the rules; otherwise the first free one.
+// its target that keeps the rules (a LAB unit first the LABs already open
+// within `pack_reach` tiles of it); otherwise the first free one.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
-                   const std::vector<PLACE_TARGET>* targets = nullptr);
+                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
@@ -46,6 +47,9 @@ struct ANNEAL_SETTINGS {
     int effort = 15;            // moves per movable unit at each temperature
     int max_temperatures = 200; // a bound on the schedule
     int start_range = 0;        // the first range limit in tiles (0: the whole die)
+    // Tiles of wire an open LAB is worth (0: wire length alone): the
+    // annealer then fills LABs before it opens new ones.
+    double pack_weight = 0;
 };
 struct ANNEAL_STATS {
     std::size_t moves = 0, accepted = 0;

@@ -124,6 +124,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     lab_sets.assign(num_labs, {});
     lab_distinct.assign(num_labs, 0);
     lab_out.assign(num_labs, 0);
+    lab_atoms.assign(num_labs, 0);
     site_atom.assign(site_gid.size(), -1);
 
     // Atoms, with control sets numbered by first appearance (never by
@@ -280,6 +281,7 @@ void PLACE_MODEL::put(int atom, int site)
     atom_xy[atom] = XY{site_x[site], site_y[site]};
     const int lab = site_lab[site];
     if (lab < 0) return;
+    ++lab_atoms[lab];
     for (int s : in_signals[atom])
         if (lab_readers_table.add(lab, s, 1) == 1) ++lab_distinct[lab];
     lab_out[lab] += out_used[atom];
@@ -302,6 +304,7 @@ void PLACE_MODEL::lift(int atom)
     atom_xy[atom] = XY();
     const int lab = site_lab[site];
     if (lab < 0) return;
+    --lab_atoms[lab];
     for (int s : in_signals[atom])
         if (lab_readers_table.add(lab, s, -1) == 0) --lab_distinct[lab];
     lab_out[lab] -= out_used[atom];

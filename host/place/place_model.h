@@ -86,6 +86,7 @@ struct PLACE_MODEL {
     // Atoms of LAB `lab` that read signal `s`.
     int lab_readers(int lab, int s) const { return lab_readers_table.get(lab, s); }
     std::vector<int> lab_out;                                // used outputs per LAB
+    std::vector<int> lab_atoms;                              // atoms per LAB
 
     int site_of_gid(uint32_t gid) const;
     std::vector<int> gid_site_index; // by gid, -1 for none

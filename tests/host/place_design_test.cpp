@@ -4,6 +4,7 @@
 // see; and the real synthesized designs on the default part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -441,6 +442,48 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
         EXPECT_LT(r.final_wirelength, r.initial_wirelength * 0.9) << file;
         EXPECT_EQ(HOST::placement_wirelength(*design.netlist, die), r.final_wirelength) << file;
         EXPECT_GT(r.placed, 0u);
+    }
+}
+
+// Real designs that take few of the part's pads fill their LABs up to the
+// rule before opening new ones: LABs used stay near the lower bound that
+// LUT and register counts give, with the placement still legal.
+TEST(PlaceReal, SmallDesignsFillTheirLabsBeforeOpeningNewOnes)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    // Sites of one LAB per class, from the device.
+    std::map<uint32_t, std::pair<int, int>> lab_sites;   // LAB -> (LUT sites, register sites)
+    for (uint32_t gid = 1; gid <= place.get_num_elements(); ++gid) {
+        const DYGR_PLACE_BLOCK* b = place.get_place_block(gid);
+        const uint32_t lab = b ? LBLK_LAB::lab_of(place, gid) : DEV_ILLEGAL_GLOBAL_ID;
+        if (lab == DEV_ILLEGAL_GLOBAL_ID) continue;
+        lab_sites[lab].first += LBLK_LAB::accepts(LBLK_SITE_CLASS::LUT, *b);
+        lab_sites[lab].second += LBLK_LAB::accepts(LBLK_SITE_CLASS::FF, *b);
+    }
+    ASSERT_FALSE(lab_sites.empty());
+    const int luts_per_lab = lab_sites.begin()->second.first, regs_per_lab = lab_sites.begin()->second.second;
+    ASSERT_GT(luts_per_lab, 0);
+    ASSERT_GT(regs_per_lab, 0);
+    for (const char* file : {"crc32.json", "sddac.json", "cic5.json"}) {
+        SCOPED_TRACE(file);
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), design, error)) << error;
+        ASSERT_TRUE(HOST::place_design(*design.netlist, die).ok);
+        EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "");
+        int luts = 0, regs = 0;
+        std::set<uint32_t> used;
+        for (const CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+            const LBLK_SITE_CLASS c = LBLK_LAB::site_class(a);
+            luts += c == LBLK_SITE_CLASS::LUT;
+            regs += c == LBLK_SITE_CLASS::FF;
+            const uint32_t lab = a->is_placed() ? LBLK_LAB::lab_of(place, a->get_location_index()) : DEV_ILLEGAL_GLOBAL_ID;
+            if (lab != DEV_ILLEGAL_GLOBAL_ID) used.insert(lab);
+        }
+        const int bound = std::max((luts + luts_per_lab - 1) / luts_per_lab, (regs + regs_per_lab - 1) / regs_per_lab);
+        EXPECT_LE(2 * static_cast<int>(used.size()), 3 * bound) << used.size() << " LABs for a bound of " << bound;
     }
 }
 
