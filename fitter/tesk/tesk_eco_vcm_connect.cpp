@@ -359,17 +359,24 @@ int parse_connect_iterm(KTCL_ARGS& args)
     return TESK_ECO_VCM_IMPL::get()->connect_iterm(iterm, oterm, remove_routing, invert, global) ? 1 : 0;
 }
 
+namespace {
+// The iterm a user names, or null with a debug line beside the posted error.
+CDB_ATOM_ITERM* found_iterm(const std::string& text)
+{
+    CDB_ATOM_ITERM* iterm = get_iterm_from_user_string(text, false);
+    if (!iterm) msg_vdebug_impl(MSG_D_LEVEL_2, "Failed to find iterm: %s", text.c_str());
+    return iterm;
+}
+} // namespace
+
 int parse_disconnect_iterm(KTCL_ARGS& args, bool tlp)
 {
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "disconnect_iterm", "ECO");
     const std::string name = arg_text(args, TESK_AUTO_ARGUMENT_ARG1);
     const std::string flags = arg_text(args, TESK_AUTO_ARGUMENT_ARG2);
     msg_vdebug_impl(MSG_D_LEVEL_2, "disconnect_iterm( %s )", name.c_str());
-    CDB_ATOM_ITERM* iterm = get_iterm_from_user_string(name, false);
-    if (!iterm) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "Failed to find iterm: %s", name.c_str());
-        return 0;
-    }
+    CDB_ATOM_ITERM* iterm = found_iterm(name);
+    if (!iterm) return 0;
     if (!iterm->get_source(CDB_TRAVERSE::FLATTEN)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "Already disconnected...");
         return 0;
@@ -404,11 +411,8 @@ int parse_reroute_iterm(const std::string& text)
 {
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "reroute_iterm", "ECO");
     msg_vdebug_impl(MSG_D_LEVEL_2, "reroute_iterm( %s )", text.c_str());
-    CDB_ATOM_ITERM* iterm = get_iterm_from_user_string(text, false);
-    if (!iterm) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "Failed to find iterm: %s", text.c_str());
-        return 0;
-    }
+    CDB_ATOM_ITERM* iterm = found_iterm(text);
+    if (!iterm) return 0;
     if (!iterm->get_source(CDB_TRAVERSE::FLATTEN)) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "No driver...");
         return 0;

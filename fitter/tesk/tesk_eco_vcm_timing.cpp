@@ -132,6 +132,20 @@ std::string format(const char* f, long long a, long long b)
     return buf;
 }
 
+// The iterm a user names, or null with a debug line.
+CDB_ATOM_ITERM* named_iterm(const std::string& name)
+{
+    CDB_ATOM_ITERM* iterm = TESK_ECO_CONNECT::get_iterm_from_user_string(name, false);
+    if (!iterm) msg_vdebug_impl(MSG_D_LEVEL_2, "No iterm named %s", name.c_str());
+    return iterm;
+}
+
+void out_of_range(uint32_t position, const CDB_ATOM_ITERM* tlp, size_t hops)
+{
+    msg_vdebug_impl(MSG_D_LEVEL_2, "Budget position %u is out of range for %s (%zu hops)", position,
+                    TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp).c_str(), hops);
+}
+
 } // namespace
 
 namespace TESK_ECO_TIMING {
@@ -255,11 +269,8 @@ int parse_set_delay_budget(KTCL_ARGS& args)
 int parse_get_delay_budget(Tcl_Interp* interp, KTCL_ARGS& args)
 {
     const std::string name = arg_text(args, TESK_AUTO_ARGUMENT_ARG1);
-    CDB_ATOM_ITERM* iterm = TESK_ECO_CONNECT::get_iterm_from_user_string(name, false);
-    if (!iterm) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "No iterm named %s", name.c_str());
-        return 0;
-    }
+    CDB_ATOM_ITERM* iterm = named_iterm(name);
+    if (!iterm) return 0;
     const VCM_DELAY_BUDGETS& map = budget_map();
     if (map.find(iterm) == map.end()) {
         msg_vdebug_impl(MSG_D_LEVEL_2, "No entry for %s", name.c_str());
@@ -274,11 +285,8 @@ int parse_set_single_db(KTCL_ARGS& args)
     const std::string name = arg_text(args, TESK_AUTO_ARGUMENT_ARG1);
     const std::string min_text = arg_text(args, TESK_AUTO_ARGUMENT_ARG2);
     const std::string max_text = arg_text(args, TESK_AUTO_ARGUMENT_ARG3);
-    CDB_ATOM_ITERM* iterm = TESK_ECO_CONNECT::get_iterm_from_user_string(name, false);
-    if (!iterm) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "No iterm named %s", name.c_str());
-        return 0;
-    }
+    CDB_ATOM_ITERM* iterm = named_iterm(name);
+    if (!iterm) return 0;
     VCM_DELAY_BUDGETS& map = budget_map();
     // Every position is checked before any list changes.
     struct HOP {
@@ -292,8 +300,7 @@ int parse_set_single_db(KTCL_ARGS& args)
         const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm);
         // A list set_delay_budget wrote may be shorter than the chain.
         if (i >= size) {
-            msg_vdebug_impl(MSG_D_LEVEL_2, "Budget position %u is out of range for %s (%zu hops)", i,
-                            TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp).c_str(), size);
+            out_of_range(i, tlp, size);
             return 0;
         }
         hops.push_back(HOP{tlp, i});
@@ -314,19 +321,15 @@ int parse_set_single_db(KTCL_ARGS& args)
 int parse_get_single_db(Tcl_Interp* interp, KTCL_ARGS& args)
 {
     const std::string name = arg_text(args, TESK_AUTO_ARGUMENT_ARG1);
-    CDB_ATOM_ITERM* iterm = TESK_ECO_CONNECT::get_iterm_from_user_string(name, false);
-    if (!iterm) {
-        msg_vdebug_impl(MSG_D_LEVEL_2, "No iterm named %s", name.c_str());
-        return 0;
-    }
+    CDB_ATOM_ITERM* iterm = named_iterm(name);
+    if (!iterm) return 0;
     const VCM_DELAY_BUDGETS& map = budget_map();
     for (CDB_ATOM_ITERM* tlp : TESK_ECO_CONNECT::get_tlp_iterms(iterm)) {
         const auto it = map.find(tlp);
         if (it == map.end()) continue;
         const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm);
         if (i >= it->second.size()) {
-            msg_vdebug_impl(MSG_D_LEVEL_2, "Budget position %u is out of range for %s (%zu hops)", i,
-                            TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp).c_str(), it->second.size());
+            out_of_range(i, tlp, it->second.size());
             return 0;
         }
         char text[32];

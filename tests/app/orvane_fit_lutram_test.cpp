@@ -77,6 +77,37 @@ uint32_t gid_of(const std::string& name)
     return die().get_gid(loc);
 }
 
+// A fit of the design in `dir` with the LUTRAM check's debug lines on,
+// which must pass the host's placement and routing checks: its output and
+// the fitted design with w and m.
+struct PASSED_FIT {
+    TEST::RUN run;
+    HOST::DESIGN_DATA fitted;
+    const CDB_ATOM_NODE* w = nullptr;
+    const CDB_ATOM_NODE* m = nullptr;
+};
+void fit_passing(const std::string& dir, const std::string& design, PASSED_FIT& f)
+{
+    f.run = TEST::run_fit(design + " --part " + k_part + " --out " + dir +
+                          "/out --set host_debug_messages=on --set lutram_tepi_debug_verbose=on");
+    ASSERT_EQ(f.run.status, 0) << f.run.out;
+    EXPECT_NE(f.run.out.find("atoms placed legally"), std::string::npos) << f.run.out;
+    EXPECT_NE(f.run.out.find("no routing element used twice"), std::string::npos) << f.run.out;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(dir + "/out/lutram.fit.json", f.fitted, error)) << error;
+    f.w = HOST::cdb_find_atom_by_name(*f.fitted.netlist, "w");
+    f.m = HOST::cdb_find_atom_by_name(*f.fitted.netlist, "m");
+    ASSERT_NE(f.w, nullptr);
+    ASSERT_NE(f.m, nullptr);
+}
+
+// The final check's line for w found on the site `at`.
+std::string verified(const PASSED_FIT& f, uint32_t at)
+{
+    return "Final check: verified data in tepi " + std::to_string(f.w->get_id()) + " of lutram " +
+           std::to_string(f.m->get_id()) + " is placed in the closest leim tepi " + std::to_string(at);
+}
+
 } // namespace
 
 TEST(FitLutram, DataInRegisterOnItsMlabsOutputSitePassesTheFinalCheck)
@@ -86,29 +117,16 @@ TEST(FitLutram, DataInRegisterOnItsMlabsOutputSitePassesTheFinalCheck)
     // inputs it reaches directly, so its site is the nearest upstream of both.
     const std::string site = "LAB_RE_X" + std::to_string(k_mlab_x) + "_Y" + std::to_string(k_row) + "_N160";
     const std::string dir = folder("pass");
-    const std::string design = write_design(dir, site);
-    const TEST::RUN r = TEST::run_fit(design + " --part " + k_part + " --out " + dir +
-                                      "/out --set host_debug_messages=on --set lutram_tepi_debug_verbose=on");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("atoms placed legally"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("no routing element used twice"), std::string::npos) << r.out;
+    PASSED_FIT f;
+    ASSERT_NO_FATAL_FAILURE(fit_passing(dir, write_design(dir, site), f));
 
     // The fitted design holds w on the site, as a register of kind 282.
-    HOST::DESIGN_DATA fitted;
-    std::string error;
-    ASSERT_TRUE(HOST::read_design_file(dir + "/out/lutram.fit.json", fitted, error)) << error;
-    const CDB_ATOM_NODE* w = HOST::cdb_find_atom_by_name(*fitted.netlist, "w");
-    const CDB_ATOM_NODE* m = HOST::cdb_find_atom_by_name(*fitted.netlist, "m");
-    ASSERT_NE(w, nullptr);
-    ASSERT_NE(m, nullptr);
     const uint32_t at = gid_of(site);
-    EXPECT_EQ(w->get_location_index(), at);
-    EXPECT_EQ(static_cast<int>(w->get_location_element()), 282);
+    EXPECT_EQ(f.w->get_location_index(), at);
+    EXPECT_EQ(static_cast<int>(f.w->get_location_element()), 282);
     EXPECT_EQ(static_cast<int>(die().get_element_desc(at)->get_element_enum()), 282);
     // And the check said so, naming the site.
-    const std::string verified = "Final check: verified data in tepi " + std::to_string(w->get_id()) + " of lutram " +
-                                 std::to_string(m->get_id()) + " is placed in the closest leim tepi " + std::to_string(at);
-    EXPECT_NE(r.out.find(verified), std::string::npos) << r.out;
+    EXPECT_NE(f.run.out.find(verified(f, at)), std::string::npos) << f.run.out;
 }
 
 // Not held anywhere, w stays out of a's IO block (it writes the LUTRAM),
@@ -118,27 +136,13 @@ TEST(FitLutram, DataInRegisterOnItsMlabsOutputSitePassesTheFinalCheck)
 TEST(FitLutram, DepopulatedDataInRegisterEndsOnTheSiteTheFinalCheckWants)
 {
     const std::string dir = folder("depop");
-    const std::string design = write_design(dir, "");
-    const TEST::RUN r = TEST::run_fit(design + " --part " + k_part + " --out " + dir +
-                                      "/out --set host_debug_messages=on --set lutram_tepi_debug_verbose=on");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("atoms placed legally"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("no routing element used twice"), std::string::npos) << r.out;
-    HOST::DESIGN_DATA fitted;
-    std::string error;
-    ASSERT_TRUE(HOST::read_design_file(dir + "/out/lutram.fit.json", fitted, error)) << error;
-    const CDB_ATOM_NODE* w = HOST::cdb_find_atom_by_name(*fitted.netlist, "w");
-    const CDB_ATOM_NODE* m = HOST::cdb_find_atom_by_name(*fitted.netlist, "m");
-    ASSERT_NE(w, nullptr);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(w->get_mode(), DEV_PHYS_IMPL_TEPI);
-    EXPECT_EQ(static_cast<int>(w->get_location_element()), 282);
-    EXPECT_EQ(die().get_place_info()->get_top_level_block_gid(w->get_location_index()),
-              die().get_place_info()->get_top_level_block_gid(m->get_location_index()));
-    const std::string verified = "Final check: verified data in tepi " + std::to_string(w->get_id()) + " of lutram " +
-                                 std::to_string(m->get_id()) + " is placed in the closest leim tepi " +
-                                 std::to_string(w->get_location_index());
-    EXPECT_NE(r.out.find(verified), std::string::npos) << r.out;
+    PASSED_FIT f;
+    ASSERT_NO_FATAL_FAILURE(fit_passing(dir, write_design(dir, ""), f));
+    EXPECT_EQ(f.w->get_mode(), DEV_PHYS_IMPL_TEPI);
+    EXPECT_EQ(static_cast<int>(f.w->get_location_element()), 282);
+    EXPECT_EQ(die().get_place_info()->get_top_level_block_gid(f.w->get_location_index()),
+              die().get_place_info()->get_top_level_block_gid(f.m->get_location_index()));
+    EXPECT_NE(f.run.out.find(verified(f, f.w->get_location_index())), std::string::npos) << f.run.out;
 }
 
 TEST(FitLutram, DataInRegisterOnAnotherKindOfSiteFailsTheFinalCheck)

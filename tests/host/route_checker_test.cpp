@@ -208,6 +208,20 @@ TEST_F(RouteChecker, ProblemsAreCappedWithACountOfTheRest)
     EXPECT_EQ(some.back(), "... and 6 more problems");
 }
 
+// Pipeline register w (from pin a, clocked by clk) writes LUTRAM m, read
+// out on q. Answers clk.
+CDB_ATOM_NODE* pipeline_register_into_lutram(HOST::NETLIST_BUILDER& b)
+{
+        CDB_ATOM_NODE* clk = b.input("clk");
+        CDB_ATOM_FF* w = b.reg("w", b.out(b.input("a")), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
+        CDB_ATOM_NODE* m = b.atom("lutram", "m");
+        b.connect(b.out(w), B::in(m, DB_IPORT_PORTADATAIN));
+        b.connect(b.out(clk), B::in(m, DB_IPORT_CLK));
+        b.output("q", b.out(m));
+    return clk;
+}
+
 } // namespace
 
 // On family 48 a register on the pipeline-register site of a LAB output
@@ -217,15 +231,7 @@ TEST_F(RouteChecker, ProblemsAreCappedWithACountOfTheRest)
 TEST(RouteCheckerSites, RegisterOnALabOutputSiteDrivesThroughThatOutput)
 {
     using T_ENV = HOST::FITCC_TEST_ENV;
-    auto build = [](HOST::NETLIST_BUILDER& b) {
-        CDB_ATOM_NODE* clk = b.input("clk");
-        CDB_ATOM_FF* w = b.reg("w", b.out(b.input("a")), b.out(clk));
-        CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
-        CDB_ATOM_NODE* m = b.atom("lutram", "m");
-        b.connect(b.out(w), B::in(m, DB_IPORT_PORTADATAIN));
-        b.connect(b.out(clk), B::in(m, DB_IPORT_CLK));
-        b.output("q", b.out(m));
-    };
+    auto build = [](HOST::NETLIST_BUILDER& b) { pipeline_register_into_lutram(b); };
     T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL), build,
             {{"w", "NODE_LOCATION", "LAB_RE_X5_Y3_N160"}, {"m", "NODE_LOCATION", "LUTRAM_X5_Y3_N0"}});
     TRZ_FACADE f;
@@ -348,13 +354,7 @@ TEST(RouteCheckerSites, RegisterInNoSiteFeedingALutramRidesOnItsBlocksOutputSite
 {
     using T_ENV = HOST::FITCC_TEST_ENV;
     auto build = [](HOST::NETLIST_BUILDER& b) {
-        CDB_ATOM_NODE* clk = b.input("clk");
-        CDB_ATOM_FF* w = b.reg("w", b.out(b.input("a")), b.out(clk));
-        CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
-        CDB_ATOM_NODE* m = b.atom("lutram", "m");
-        b.connect(b.out(w), B::in(m, DB_IPORT_PORTADATAIN));
-        b.connect(b.out(clk), B::in(m, DB_IPORT_CLK));
-        b.output("q", b.out(m));
+        CDB_ATOM_NODE* clk = pipeline_register_into_lutram(b);
         b.output("p", b.out(b.reg("z", b.out(b.input("c")), b.out(clk))));
     };
     T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL), build, {{"m", "NODE_LOCATION", "LUTRAM_X5_Y3_N0"}});

@@ -18,7 +18,9 @@
 #include "cfg.h"
 #include "cmp_facade.h"
 #include "dygr_die_info.h"
+#include "fit2/fit2_host.h"
 #include "gen/gen_host.h"
+#include "gen/host_journal.h"
 #include "h/tesk_eco_reports.h"
 #include "msg/msg_host.h"
 #include "place_db.h"
@@ -26,6 +28,7 @@
 #include "rdb_report_sys.h"
 #include "tdb_manager.h"
 #include "tesk/tesk_eco_vcm_fixture.h"
+#include "yhd/yhd_host.h"
 
 namespace {
 
@@ -333,6 +336,120 @@ TEST_F(EcoMode, AFailedPlacementCheckKeepsTheRowsAndRewritesTheReportFile)
     std::string first;
     std::getline(in, first);
     EXPECT_NE(first, "old");
+}
+
+// ---- the ECO report file, end to end ------------------------------------------------------
+
+// A written report as its tables: each boxed title with the rows of cells
+// below it (the column titles first).
+using TABLES = std::vector<std::pair<std::string, std::vector<LINES>>>;
+TABLES tables_of(const std::string& file)
+{
+    std::ifstream in(file);
+    TABLES out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != ';') continue;
+        LINES cells;
+        std::stringstream parts(line.substr(1));
+        for (std::string cell; std::getline(parts, cell, ';');) {
+            const size_t from = cell.find_first_not_of(' ');
+            cells.push_back(from == std::string::npos ? "" : cell.substr(from, cell.find_last_not_of(' ') - from + 1));
+        }
+        if (cells.size() == 1) {
+            out.push_back({cells[0], {}});
+        } else if (!out.empty()) {
+            out.back().second.push_back(cells);
+        }
+    }
+    return out;
+}
+std::string first_line(const std::string& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// crc32 fitted in a project; rows recorded as the edit commands record
+// them; a commit whose netlist check fails, the one that passes, and a
+// second iteration. The ECO report file and the fitter report hold every
+// row, the earlier iteration's marked "Previous".
+TEST_F(EcoMode, CommittedChangeRowsReachTheReportFileAndTheFitterReport)
+{
+    if (TEST::design_path("crc32.json").empty()) GTEST_SKIP() << TEST::designs_skip_reason("crc32.json");
+    std::string error;
+    ASSERT_TRUE(HOST::fit2_open_project(TEST::design_path("crc32.json"),
+                                        DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL), error))
+        << error;
+    struct CLOSE {
+        ~CLOSE()
+        {
+            HOST::fit2_close_project();
+            HOST::yhd_reset();
+            HOST::clear_current_design();
+        }
+    } close;
+    ASSERT_EQ(ktcl_tcl_eval(m_interp, "create_fitter_netlist -stage route", false), TCL_OK) << result();
+    ASSERT_NO_FATAL_FAILURE(place_and_route());
+    ASSERT_EQ(eco({"load_design", "routed"}), TCL_OK) << result();
+    ASSERT_TRUE(loaded());
+    const std::string revision = FITCC_ENV::s_env->get_cmp()->get_revision_name();
+    ASSERT_EQ(revision, "crc32");
+    const std::string eco_file = m_out + "/crc32.fit.eco.rpt";
+    const std::string fit_file = m_out + "/crc32.fit.rpt";
+
+    RPT::add_and_report(RPT::create_eco_atom_data("Create", "crc|r~ECO", "FF"), false);
+    RPT::add_and_report(RPT::create_eco_connection_data("Add", "din[3]", "crc|r~ECO", "d", ECO_STR), false);
+    // The automatic duplicate of a user's connection leaves no row.
+    RPT::add_and_report(RPT::create_eco_connection_data("Add", "din[3]", "crc|r~ECO", "d", AUTO_RAM_ECO_STR), false);
+    RPT::add_and_report(RPT::create_eco_lutmask_data("Modify", "crc|l", 0xf0f0, 0x0ff0, " a & !b "), false);
+
+    // The host's netlist check fails: nothing is written, the rows stay.
+    HOST::fault_inject("FSAC_NETLIST_CHECK_OP::netlist_is_ok");
+    EXPECT_EQ(eco({"commit_design", "include_fit_rpt"}), TCL_ERROR);
+    EXPECT_EQ(result(), "0");
+    HOST::fault_remove("FSAC_NETLIST_CHECK_OP::netlist_is_ok");
+    EXPECT_TRUE(loaded());
+    EXPECT_FALSE(std::filesystem::exists(eco_file)) << "no rows in the fitter report yet";
+    EXPECT_FALSE(std::filesystem::exists(fit_file));
+
+    RPT::add_and_report(RPT::create_eco_placement_data("crc|r~ECO", "LAB_X4_Y2_N3"), false);
+    ASSERT_EQ(eco({"commit_design", "include_fit_rpt"}), TCL_OK) << result();
+    EXPECT_FALSE(loaded());
+    const std::string folder = RDB_ECO_CHANGE_FOLDER_NAME;
+    auto title = [&](const char* table) { return folder + " > " + table; };
+    const LINES node_columns{"Action", "Name", "Type", "Iteration"};
+    const TABLES first{
+        {title(RDB_ECO_NODE_CHANGES), {node_columns, {"Create", "crc|r~ECO", "FF", "Current"}}},
+        {title(RDB_ECO_CONNECTION_CHANGES),
+         {{"Action", "Source Output Signal", "Destination Node", "Destination Port", "Reason", "Iteration"},
+          {"Add", "din[3]", "crc|r~ECO", "D", "ECO", "Current"}}},
+        {title(RDB_ECO_LUTMAKS_CHANGES),
+         {{"Action", "Node", "Original Value", "Changed Value", "Iteration"},
+          {"Modify", "crc|l", "0xf0f0", "0xff0(A & !B)", "Current"}}},
+        {title(RDB_ECO_PLACEMENT_CHANGES),
+         {{"Name", "Location", "Iteration"}, {"crc|r~ECO", "LAB_X4_Y2_N3", "Current"}}},
+    };
+    EXPECT_EQ(first_line(eco_file), "Fitter ECO Change Report for crc32");
+    EXPECT_EQ(tables_of(eco_file), first);
+    // The fitter report written by the commit holds the same folder.
+    TABLES in_fit;
+    for (const auto& t : tables_of(fit_file))
+        if (t.first.compare(0, folder.size(), folder) == 0) in_fit.push_back(t);
+    EXPECT_EQ(in_fit, first);
+    EXPECT_TRUE(RPT::get_formats().empty());
+
+    // The next iteration: loading marks the rows written before, and the
+    // new rows join the same table.
+    ASSERT_EQ(eco({"load_design", "routed"}), TCL_OK) << result();
+    RPT::add_and_report(RPT::create_eco_atom_data("Delete", "crc|old", "LCELL"), false);
+    ASSERT_EQ(eco({"commit_design", ""}), TCL_OK) << result();
+    TABLES second = first;
+    for (auto& t : second)
+        for (size_t r = 1; r < t.second.size(); ++r) t.second[r].back() = "Previous";
+    second[0].second.push_back({"Delete", "crc|old", "LCELL", "Current"});
+    EXPECT_EQ(tables_of(eco_file), second);
 }
 
 // ---- checks -----------------------------------------------------------------------------

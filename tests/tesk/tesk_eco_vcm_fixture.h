@@ -65,13 +65,7 @@ protected:
     {
         m_env.reset(new T_ENV(DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL),
                               T_ENV::FROM_FILE{TEST::design_path("crc32.json")}));
-        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
-        const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
-        ASSERT_TRUE(placed.ok) << placed.error;
-        routing().clear();
-        routing().attach_atom_netlist(&netlist());
-        const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
-        ASSERT_TRUE(routed.ok) << routed.summary();
+        ASSERT_NO_FATAL_FAILURE(place_and_route());
         enter(snapshot);
     }
     // A design of the test's own, placed and routed by the host on the
@@ -79,6 +73,12 @@ protected:
     void load_routed(const T_ENV::BUILD& build, DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL)
     {
         m_env.reset(new T_ENV(T_ENV::small_part(family), build));
+        ASSERT_NO_FATAL_FAILURE(place_and_route());
+        enter("routed");
+    }
+    // The environment's design placed and routed by the host.
+    static void place_and_route()
+    {
         DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
         const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
         ASSERT_TRUE(placed.ok) << placed.error;
@@ -86,7 +86,6 @@ protected:
         routing().attach_atom_netlist(&netlist());
         const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
         ASSERT_TRUE(routed.ok) << routed.summary();
-        enter("routed");
     }
     // The dispatcher's own answer to a call (the `eco` command answers
     // TCL_OK for a failed query too).
