@@ -220,6 +220,14 @@ public:
             close(e);
         }
         int predecessor(int e) const { return elements[static_cast<uint32_t>(e)].predecessor; }
+        void prefetch(int e) const
+        {
+#if defined(__GNUC__)
+            __builtin_prefetch(&elements[static_cast<uint32_t>(e)]);
+#else
+            (void)e;
+#endif
+        }
         void add_to_tree(int e, int node)
         {
             ELEMENT& el = elements[static_cast<uint32_t>(e)];
@@ -376,6 +384,9 @@ public:
             if (from == segment.sink) break;
             const double from_cost = state.cost_of_path(from);
             const std::pair<const int*, const int*> fan = state.fanouts_of(graph, from);
+            // Most fanouts are new to the search and each lies elsewhere in
+            // memory: ask for all their records before working on the first.
+            for (const int* it = fan.first; it != fan.second; ++it) state.prefetch(*it);
             for (const int* it = fan.first; it != fan.second; ++it) {
                 const int to = *it;
                 if (state.is_closed(to)) continue;
