@@ -1,7 +1,9 @@
 // The scripted flow's negotiated-congestion router against the host router
 // on one placement: picorv32 placed once by the host placer on the medium
 // part of family 48. Three cases, each with time per run and, as counters,
-// the routing elements used and the iterations (passes) run:
+// the routing elements used, the iterations (passes) run and, for the
+// scripted flow's router, a checksum of the routed forest (two builds with
+// equal checksums route alike):
 //   - DruxRoute: the scripted flow's router with its settings, on the nets
 //     its driver builds (pins fixed by the port maps);
 //   - DruxCongestionBlind: one pass of the same search with congestion
