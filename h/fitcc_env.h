@@ -76,6 +76,12 @@ public:
     // (ask the die for their sites); a type with no site kind (hierarchy,
     // a clock pulse generator) gives an empty list.
     std::vector<DEV_ELEMENT_ENUM> get_compatible_element_enums(CDB_WYSIWYG_TYPE type) const;
+    // Whether an atom of the primitive type can sit on the placement element
+    // at (x, y, sub-location): the element's kind is one the type takes
+    // and, for a register with a physical implementation (`mode` not 0),
+    // the site is made for that implementation (a logic-element register,
+    // a pipeline-register site). Journaled; flipped by fault injection.
+    bool can_atom_type_and_mode_be_placed_at_location(uint16_t type, int mode, int x, int y, int sub_location) const;
 
 private:
     const DEV_DEVICE* m_device;

@@ -225,6 +225,7 @@ private:
     bool ready();
     bool pack_candidates(std::vector<CANDIDATE>& candidates);
     bool feasible(const CANDIDATE& c);
+    static bool block_partner(CDB_ATOM_NODE* reg, bool dsp, CANDIDATE& c);
     void make_packers();
 
     bool m_aggressive_ram;

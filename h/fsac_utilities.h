@@ -274,6 +274,9 @@ public:
     // Flushes the utility's netlist-modification report table.
     virtual void flush_atom_mod_report();
     FITCC_RDB_TABLE* get_atom_mod_table() const { return m_atom_mod_table.get(); }
+    // The utility the host's periphery flow reports its netlist changes
+    // to: the one made last that still lives (null when none does).
+    static FITCC_PERIPHERY_FLOW* get_current();
 
 protected:
     explicit FITCC_PERIPHERY_FLOW(std::string kind);

@@ -28,6 +28,8 @@ enum class LBLK_SITE_CLASS : uint8_t {
     FF,        // a register of a LAB
     FF_TEPI,   // a pipeline register: on a routing wire, a LAB output or a LAB's secondary signal
     FF_IO,     // an input or output register of an IO pad
+    FF_DSP,    // a register packed into a DSP block: one of the block's register sites
+    FF_RAM,    // a register packed into a RAM block: one of the block's register sites
     DSP,
     RAM,
     IO_PAD,

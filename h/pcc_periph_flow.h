@@ -6,7 +6,20 @@
 // (pre_regpack, post_plan_rerun_fpp) also check that every IO pin can
 // have a legal pad site: an assignment names a pad site no other pin
 // takes, and the unassigned pins fit in the sites left; a problem is
-// posted as an error.
+// posted as an error. When they pass, each periphery group (the IO atoms
+// of the pins assigned to one IO bank, with the DSP and RAM atoms those
+// connect to directly; such an atom joins the first bank by name) that
+// holds a DSP or RAM atom gets a placement region: the installed
+// estimators (PFLOW_ENV) say how many DSP and RAM sites the group needs,
+// and the bank's clock sector takes it when it has that many, else the
+// whole die; a region with fewer is refused. The choice does not change
+// the step's answer (the general placer takes a group no region can).
+// Without installed estimators no group is asked about.
+//
+// Journal: "PCC_PERIPH_FLOW::group(bank, atoms, dsp sites, ram sites)",
+// "PCC_PERIPH_FLOW::refuse_region(bank, region, dsp sites, ram sites)"
+// with the sites the region has, "PCC_PERIPH_FLOW::place_group(bank,
+// region)" (region "general placer" when none could).
 //
 // Journal and fault injection: each step journals "PCC_PERIPH_FLOW::<step>()"
 // and fails by that name.

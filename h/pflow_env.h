@@ -76,9 +76,15 @@ private:
 };
 
 // The host's RAM usage estimate: initialised once before use, released
-// after. It counts one RAM block per block-RAM atom of the group (LUTRAMs
-// sit in logic blocks). Estimating while uninitialised is an internal
-// error; so is initialising twice.
+// after. A block-RAM atom of the group needs as many RAM sites as its
+// words times its bits per word take of the part's site size
+// (DEV_ELEMENT_INT_RAM_BITS), at least one; LUTRAMs sit in logic blocks
+// and need none. Its words are 2 to the power of its wider port's address
+// width (CUT_RAM_UTIL::get_address_width), or its contents' words when
+// more; its bits per word are the highest connected data input or used
+// data output. Without a current device a RAM atom counts one site.
+// Estimating while uninitialised is an internal error; so is initialising
+// twice.
 HOST_API void fsac_init_ram_estimator();
 HOST_API int fsac_estimate_num_rams_required(const std::list<CDB_ATOM_NODE*>& atoms);
 HOST_API void fsac_uninit_ram_estimator();

@@ -21,6 +21,7 @@
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "fitter_files.h"
+#include "gen_profile_bins.h"
 #include "h/korva_mac_merge_op.h"
 #include "h/korva_mac_merge_util_kd.h"
 #include "h/korva_mac_merge_util_kf.h"
@@ -784,6 +785,61 @@ bool KORVA_MAC_MERGE_OP::perform_merges()
         }
     }
     return result;
+}
+
+int64_t KORVA_MAC_MERGE_OP::estimate_min_macs_required(const std::list<CDB_ATOM_NODE*>* atom_list)
+{
+    INTERNAL_CHECK(m_estimate_only, "m_estimate_only", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(atom_list != nullptr, "atom_list != nullptr", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(!atom_list->empty(), "!atom_list->empty()", FITTER_MODULE_TAG);
+    // Every profiling level but level 8.
+    const GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "KORVA_MAC_MERGE_OP::estimate_min_macs_required", nullptr,
+                                    2147483391);
+
+    // Open sites per merge type, oldest first; a site's first atom stands
+    // for it in the compatibility test.
+    using BUCKET = std::list<CDB_ATOM_NODE*>;
+    std::list<BUCKET> open[3];
+    int64_t count = 0;
+    for (CDB_ATOM_NODE* atom : *atom_list) {
+        if (atom == nullptr || (!atom->is_mac() && !atom->is_fp_mac())) continue;
+        const int mode = m_merge_util->get_mergeable_mode_of_atom(atom);
+        if (mode == KORVA_MAC_MODE_NOT_MERGEABLE) {
+            ++count;
+            continue;
+        }
+        const int k = mode_rank(mode);
+        INTERNAL_CHECK(k >= 0, "imerge_type >= 0", FITTER_MODULE_TAG);
+        const int capacity = max_macs_per_dsp_loc[k];
+        INTERNAL_CHECK(capacity > 0, "max_macs_per_dsp_loc[imerge_type] > 0", FITTER_MODULE_TAG);
+        if (capacity == 1) {
+            ++count;
+            continue;
+        }
+        std::list<BUCKET>& buckets = open[k];
+        bool taken = false;
+        for (auto it = buckets.begin(); it != buckets.end(); ++it) {
+            std::vector<CDB_ATOM_NODE*> pair = {it->front(), atom};
+            if (!m_merge_util->mac_atoms_are_compatible(&pair, nullptr)) continue;
+            INTERNAL_CHECK(static_cast<int>(it->size()) < capacity,
+                           "dsp_bucket.size() < max_macs_per_dsp_loc[imerge_type]", FITTER_MODULE_TAG);
+            if (static_cast<int>(it->size()) == capacity - 1) {
+                // Full: one block. The newest open site takes its place in
+                // the order.
+                ++count;
+                auto last = std::prev(buckets.end());
+                if (last != it) *it = std::move(*last);
+                buckets.erase(last);
+            } else {
+                it->push_back(atom);
+            }
+            taken = true;
+            break;
+        }
+        if (!taken) buckets.push_back(BUCKET{atom});
+    }
+    for (const std::list<BUCKET>& buckets : open) count += static_cast<int64_t>(buckets.size());
+    return count;
 }
 
 bool KORVA_MAC_MERGE_OP::work()

@@ -21,14 +21,10 @@ public:
     }
     ~PFLOW_MAC_MERGE_ESTIMATOR_IMPL() override { delete m_mac_merge_op; }
 
-    // One block per multiply atom: no pair is counted as sharing a site,
-    // so the periphery flow never plans with fewer blocks than it needs.
+    // Asked about an empty group, the operation stops with an internal error.
     int estimate_mac_count_after_merging(const std::list<CDB_ATOM_NODE*>& atoms) override
     {
-        int macs = 0;
-        for (const CDB_ATOM_NODE* atom : atoms)
-            if (atom != nullptr && atom->is_mac()) ++macs;
-        return macs;
+        return static_cast<int>(m_mac_merge_op->estimate_min_macs_required(&atoms));
     }
 
 private:
@@ -51,31 +47,38 @@ KORVA_PERIPHERY_PLACEMENT_UTIL::KORVA_PERIPHERY_PLACEMENT_UTIL()
     : FITCC_PERIPHERY_FLOW("KORVA_PERIPHERY_PLACEMENT_UTIL")
 {
     PFLOW_ENV* env = PFLOW_ENV::get();
+    // A refused installation takes down what it made (the destructor does
+    // not run for an object whose constructor did not finish).
+    try {
+        RCF_WRAPPER* constraints = KORVA_TRZ_DYNAMIC_RCF_UTILITY::get_instance()->create_hard_constraints();
+        INTERNAL_CHECK(env->get_dynamic_router_constraints() == nullptr, "!m_dynamic_router_constraints", "KORVA");
+        env->set_dynamic_router_constraints(constraints);
 
-    RCF_WRAPPER* constraints = KORVA_TRZ_DYNAMIC_RCF_UTILITY::get_instance()->create_hard_constraints();
-    INTERNAL_CHECK(env->get_dynamic_router_constraints() == nullptr, "!m_dynamic_router_constraints", "KORVA");
-    env->set_dynamic_router_constraints(constraints);
+        // Each slot is checked before its estimator is made, so nothing is
+        // made that the host would not hold.
+        INTERNAL_CHECK(env->get_mac_merge_estimator() == nullptr, "!m_mac_merge_estimator", "KORVA");
+        m_mac_merge_estimator = new PFLOW_MAC_MERGE_ESTIMATOR_IMPL(new KORVA_MAC_MERGE_OP(FITCC_ENV::s_env, true));
+        env->set_mac_merge_estimator(m_mac_merge_estimator);
 
-    // Each slot is checked before its estimator is made, so a refused
-    // installation leaves nothing behind that the host does not hold.
-    INTERNAL_CHECK(env->get_mac_merge_estimator() == nullptr, "!m_mac_merge_estimator", "KORVA");
-    m_mac_merge_estimator = new PFLOW_MAC_MERGE_ESTIMATOR_IMPL(new KORVA_MAC_MERGE_OP(FITCC_ENV::s_env, true));
-    env->set_mac_merge_estimator(m_mac_merge_estimator);
-
-    INTERNAL_CHECK(env->get_ram_estimator() == nullptr, "m_ram_estimator == NULL", "KORVA");
-    m_ram_estimator = new PFLOW_RAM_ESTIMATOR_IMPL;
-    fsac_init_ram_estimator();
-    env->set_ram_estimator(m_ram_estimator);
+        INTERNAL_CHECK(env->get_ram_estimator() == nullptr, "m_ram_estimator == NULL", "KORVA");
+        m_ram_estimator = new PFLOW_RAM_ESTIMATOR_IMPL;
+        fsac_init_ram_estimator();
+        env->set_ram_estimator(m_ram_estimator);
+    } catch (...) {
+        release_services();
+        throw;
+    }
 }
 
-KORVA_PERIPHERY_PLACEMENT_UTIL::~KORVA_PERIPHERY_PLACEMENT_UTIL()
+KORVA_PERIPHERY_PLACEMENT_UTIL::~KORVA_PERIPHERY_PLACEMENT_UTIL() { release_services(); }
+
+void KORVA_PERIPHERY_PLACEMENT_UTIL::release_services()
 {
-    // Each estimator clears its environment slot as it goes.
+    // Each estimator and the router constraints clear their environment
+    // slot as they go, so a later start-up finds the slots empty.
     delete m_mac_merge_estimator;
     m_mac_merge_estimator = nullptr;
     delete m_ram_estimator;
     m_ram_estimator = nullptr;
     KORVA_TRZ_DYNAMIC_RCF_UTILITY::destroy_instance();
 }
-
-void KORVA_PERIPHERY_PLACEMENT_UTIL::flush_atom_mod_report() { FITCC_PERIPHERY_FLOW::flush_atom_mod_report(); }

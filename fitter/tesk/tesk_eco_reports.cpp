@@ -5,6 +5,7 @@
 #include "h/tesk_eco_reports.h"
 
 #include <tcl.h>
+#include <sstream>
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
@@ -17,6 +18,10 @@
 #include "fmain_env.h"
 #include "frpt_report.h"
 #include "fstr_app_names.h"
+#include "h/tesk_clock_failure.h"
+#include "h/tesk_eco_place_node.h"
+#include "h/tesk_eco_vcm.h"
+#include "h/tesk_msgs.h"
 #include "mem_manager.h"
 #include "msg_internal_error.h"
 #include "rdb_report_sys.h"
@@ -421,4 +426,92 @@ std::vector<TESK_ECO_RPT::ACCUMULATED_ROW> TESK_ECO_RPT::get_rows(const std::str
 std::string ps_to_ns(int picoseconds)
 {
     return BIG_TIME(picoseconds, BIG_TIME::PS).to_string_without_unit(BIG_TIME::NS, 3, false);
+}
+
+// ---- placement and clock failure texts ----------------------------------------------
+
+const char* const clock_failure_descriptions[5] = {
+    "the node being driven by global signals with non-overlapping regions",
+    "the node being driven by one or more global signals that are only available within the region ",
+    "the node being driven by one or more global signals that are only available within the regions: ",
+    "row legality failure",
+    "clock legality failure",
+};
+
+namespace {
+
+std::string box_text(const YTL::BBOX<2, int, YTL::DEFAULT_COORDINATE_SPACE>& box)
+{
+    std::ostringstream os;
+    os << box;
+    return os.str();
+}
+
+// Percent of the total, truncated (the shares need not add up to 100).
+int share(int32_t count, int32_t total) { return static_cast<int>(int64_t(count) * 100 / total); }
+
+std::string point_text(const YTL::POINT<2, int, YTL::DEFAULT_COORDINATE_SPACE>& p)
+{
+    std::ostringstream os;
+    os << p;
+    return os.str();
+}
+
+} // namespace
+
+std::string region_string(const YTL::BBOX<2, int, YTL::DEFAULT_COORDINATE_SPACE>& box, bool with_prefix)
+{
+    INTERNAL_CHECK(box.is_valid(), "region.is_valid()", FITTER_MODULE_TAG);
+    if (box.get_min_point() == box.get_max_point())
+        return (with_prefix ? "at " : "") + point_text(box.get_min_point());
+    return (with_prefix ? "in region " : "") + box_text(box);
+}
+
+std::string CLOCK_FAILURE::status_message() const
+{
+    INTERNAL_CHECK(kind >= 0 && kind < 5, "kind", FITTER_MODULE_TAG);
+    std::string text = clock_failure_descriptions[kind];
+    if (regions.empty()) return text;
+    for (size_t k = 0; k + 1 < regions.size(); ++k) text += region_string(regions[k], false) + ", ";
+    // The last region is always written as a box.
+    return text + box_text(regions.back());
+}
+
+std::string status_pair_text(const VCM_STATUS_PAIR& status)
+{
+    const int find = static_cast<int>(status.first);
+    const int implement = static_cast<int>(status.second);
+    INTERNAL_CHECK(find >= 0 && find < 10, "status.first", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(implement >= 0 && implement < 12, "status.second", FITTER_MODULE_TAG);
+    if (status.first == VCM_FIND_LOC_STATUS::IMPLEMENT) {
+        INTERNAL_CHECK(status.second != VCM_IMPLEMENT_STATUS::OK, "status.second != VCM_IMPLEMENT_STATUS::OK",
+                       FITTER_MODULE_TAG);
+        return vcm_status_descriptions[implement];
+    }
+    INTERNAL_CHECK(status.second == VCM_IMPLEMENT_STATUS::OK,
+                   "status.first == VCM_FIND_LOC_STATUS::IMPLEMENT || status.second == VCM_IMPLEMENT_STATUS::OK",
+                   FITTER_MODULE_TAG);
+    return find_loc_descriptions[find];
+}
+
+MSG_POST* message(const PLACE_FAILURE_COUNTER& counter, const std::string& node_name, const std::string& region)
+{
+    if (counter.status.empty()) return nullptr;
+    std::unique_ptr<MSG_POST> top(MSG_TESK::W::ECO_FAILED_PLACEMENT_TOP(node_name, region));
+    int32_t total = 0;
+    for (const auto& entry : counter.status) total += entry.second;
+    for (const auto& entry : counter.status) {
+        const std::string text = status_pair_text(entry.first);
+        std::unique_ptr<MSG_POST> sub(MSG_TESK::W::ECO_FAILED_PLACEMENT_SUB(share(entry.second, total), text));
+        if (entry.first.first == VCM_FIND_LOC_STATUS::CLOCK_LEGALITY) {
+            INTERNAL_CHECK(!counter.clock.empty(), "!counter.clock.empty()", FITTER_MODULE_TAG);
+            int32_t clock_total = 0;
+            for (const auto& c : counter.clock) clock_total += c.second;
+            for (const auto& c : counter.clock)
+                sub->add_sub_message(
+                    MSG_TESK::W::ECO_CLOCK_FAILURE_SUB(share(c.second, clock_total), c.first.status_message()));
+        }
+        top->add_sub_message(sub.release());
+    }
+    return top.release();
 }

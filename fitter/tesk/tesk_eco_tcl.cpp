@@ -28,6 +28,7 @@
 #include "cut_tepi_util.h"
 #include "dbcm_bundle.h"
 #include "dev_device.h"
+#include "dygr_die_info.h"
 #include "fio_path.h"
 #include "fitcc_design.h"
 #include "fitcc_design_hash_utility.h"
@@ -44,11 +45,13 @@
 #include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
+#include "h/tesk_eco_vcm_connect.h"
 #include "h/tesk_eco_vistrel.h"
 #include "h/tesk_msgs.h"
 #include "h/tesk_tcl_frame.h"
 #include "ktcl.h"
 #include "mem_manager.h"
+#include "morwen_incremental_router_sys.h"
 #include "msg_base.h"
 #include "msg_internal_error.h"
 #include "place_db.h"
@@ -345,6 +348,7 @@ void unload_design()
     if (!l_eco) return;
     l_eco.reset();
     TESK_ECO_VCM::tear_down();
+    TESK_ECO_CONNECT::forget_last_modified_iterm();
 }
 
 // Writes the ECO change folder of the fitter report as a report file of
@@ -568,10 +572,74 @@ int report_timing_bracket(Tcl_Interp*, bool begin)
 
 // ---- ECO scripts ---------------------------------------------------------------------
 
-void legacy_routing_after_script()
+// Routes, incrementally, every driven input the placement maps onto block
+// pins but the routing does not reach, as the old flow did instead of a
+// timing update. False (with the error posted) when they cannot all be
+// routed; the routing then stays as it was.
+bool legacy_routing_after_script()
 {
-    TESK_ECO_TRANSLATOR::post_message("warning", "ECO: the script's connections were not re-routed: %s",
-                                      "the legacy routing pass is not available in this build");
+    FITCC_ENV* env = FITCC_ENV::s_env;
+    INTERNAL_CHECK(env != nullptr, "env", k_tag);
+    CDB_ATOM_NETLIST* netlist = env->get_atom_netlist();
+    INTERNAL_CHECK(netlist != nullptr, "netlist", k_tag);
+    CDB_CHIP_DB_ENTRY* entry = env->get_chip_db_entry();
+    INTERNAL_CHECK(entry != nullptr, "chip_db_entry", k_tag);
+    CDB_RE_ROUTING* routing = entry->get_routing();
+    INTERNAL_CHECK(routing != nullptr, "routing", k_tag);
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    INTERNAL_CHECK(device != nullptr, "device", k_tag);
+    const DYGR_ROUTE_INFO* route_info = device->get_die_info() ? device->get_die_info()->get_route_info() : nullptr;
+    INTERNAL_CHECK(route_info != nullptr, "route_info", k_tag);
+
+    MORWEN::INCREMENTAL_ROUTER router(routing, route_info->get_route_graph());
+    DBCM_BUNDLE* bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+    INTERNAL_CHECK(bundle != nullptr, "bundle", k_tag);
+    U2B2_PORT_MAP_DB* port_map_db = bundle->get_port_map_db();
+    INTERNAL_CHECK(port_map_db != nullptr, "port_map_db", k_tag);
+    const U2B2_PORT_MAP_INTERFACE* port_map = U2B2_PORT_MAP_INTERFACE::get_instance(port_map_db, nullptr);
+    INTERNAL_CHECK(port_map != nullptr, "port_map_interface", k_tag);
+
+    unsigned count = 0;
+    bool refused = false; // a request the router did not take stays unrouted
+    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (CUT_ATOM_UTIL::is_tepi_marked_reg(atom) || atom->is_io_pad() || atom->is_io_ibuf()) continue;
+        for (CDB_ATOM_ITERM* iterm : atom->iterms()) {
+            const CDB_ATOM_OTERM* source = iterm->get_source(CDB_TRAVERSE::FLATTEN);
+            if (source == nullptr) continue;
+            if (port_map->get_port_ids(iterm).empty() || !routing->get_iterm_mappings(iterm).empty()) continue;
+            if (router.add_connection(source, iterm) == 0) refused = true;
+            if (msg_vdebug_is_enabled(MSG_D_LEVEL_2)) {
+                const HDB_INSTANCE_NAME* from = source->get_instance_name();
+                msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: add_connection(%s -> %s)",
+                                from ? from->get_short_hpath(HDB_HPATH_SHORT).c_str() : "",
+                                short_path(atom).c_str());
+            }
+            ++count;
+        }
+    }
+    U2B2_PORT_MAP_INTERFACE::destroy_instance();
+    msg_vdebug_impl(MSG_D_LEVEL_2, "ECO will re-route %u connections", count);
+
+    const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+    INTERNAL_CHECK(result != nullptr, "eco_ok", k_tag);
+    // An unroutable connection is the design's condition, not a broken
+    // invariant: the user hears of it and the routing stays as it was.
+    bool ok = result->routing_succeeded() && !refused;
+    if (!ok) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: route_all_new_connections did not succeed.");
+    } else if (!router.commit(result, routing)) {
+        msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: Invalid IR_RESULT or CDB_RE_ROUTING.\n");
+        ok = false;
+    }
+    if (!ok) {
+        TESK_ECO_TRANSLATOR::post_error("ECO: re-routing of %u connections failed.", count);
+        return false;
+    }
+    msg_vdebug_impl(MSG_D_LEVEL_2, "ECO: Successfully committed routing.\n");
+    env->indicate_that_atom_netlist_is_modified();
+    env->m_full_rebuild_required = true;
+    env->run_u2b2_postfit();
+    return true;
 }
 
 int process_script(Tcl_Interp* interp, KTCL_ARGS& args)
@@ -608,13 +676,11 @@ int process_script(Tcl_Interp* interp, KTCL_ARGS& args)
         ktcl_tcl_eval(interp, "eco end_batch_mode", false);
         if (!placed) return TCL_ERROR;
     }
-    if (ok) {
-        if (cfg_is_on("eco_mimic_legacy_legalize", false))
-            legacy_routing_after_script();
-        else
-            update_timing(true, false);
-    }
-    return verdict(interp, ok);
+    if (!ok) return verdict(interp, false);
+    // A script may have changed the setting.
+    if (cfg_is_on("eco_mimic_legacy_legalize", false)) return verdict(interp, legacy_routing_after_script());
+    update_timing(true, false);
+    return verdict(interp, true);
 }
 
 // ---- debug dumps --------------------------------------------------------------------

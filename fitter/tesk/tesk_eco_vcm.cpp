@@ -21,6 +21,8 @@
 #include "h/tesk_eco_tcl.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
+#include "h/tesk_eco_vcm_connect.h"
+#include "h/tesk_eco_vcm_timing.h"
 #include "h/tesk_tcl_args_auto.h"
 #include "ktcl.h"
 #include "mem_manager.h"
@@ -240,19 +242,28 @@ int do_check_netlist_structure(CALL& c)
     return 1;
 }
 
+int do_set_delay_budget(CALL& c) { return TESK_ECO_TIMING::parse_set_delay_budget(c.args); }
+int do_get_delay_budget(CALL& c) { return TESK_ECO_TIMING::parse_get_delay_budget(c.interp, c.args); }
+int do_set_single_db(CALL& c) { return TESK_ECO_TIMING::parse_set_single_db(c.args); }
+int do_get_single_db(CALL& c) { return TESK_ECO_TIMING::parse_get_single_db(c.interp, c.args); }
+int do_check_placement_legality(CALL& c) { return TESK_ECO_TIMING::parse_check_placement_legality(c.interp, c.arg1); }
+int do_set_corner(CALL& c) { return TESK_ECO_TIMING::parse_set_corner(c.interp, c.args); }
+int do_get_corner(CALL& c) { return TESK_ECO_TIMING::parse_get_corner(c.interp, false); }
+int do_get_available_corners(CALL& c) { return TESK_ECO_TIMING::parse_get_corner(c.interp, true); }
+
 const ROW k_query[] = {
     {"get_info", nullptr},
     {"check_netlist_structure", &do_check_netlist_structure},
-    {"set_delay_budget", nullptr},
-    {"get_delay_budget", nullptr},
-    {"set_single_db", nullptr},
-    {"get_single_db", nullptr},
-    {"check_placement_legality", nullptr},
-    {"check_pl", nullptr},
-    {"check_lab", nullptr},
-    {"set_corner", nullptr},
-    {"get_corner", nullptr},
-    {"get_available_corners", nullptr},
+    {"set_delay_budget", &do_set_delay_budget},
+    {"get_delay_budget", &do_get_delay_budget},
+    {"set_single_db", &do_set_single_db},
+    {"get_single_db", &do_get_single_db},
+    {"check_placement_legality", &do_check_placement_legality},
+    {"check_pl", &do_check_placement_legality},
+    {"check_lab", &do_check_placement_legality},
+    {"set_corner", &do_set_corner},
+    {"get_corner", &do_get_corner},
+    {"get_available_corners", &do_get_available_corners},
     {"report_legal_locations", nullptr},
     {"report_unplaced_nodes", nullptr},
 };
@@ -283,6 +294,10 @@ int do_legalize(CALL& c)
 
 int do_create_term(CALL&) { return 0; }
 
+int do_connect(CALL& c) { return TESK_ECO_CONNECT::parse_connect_iterm(c.args); }
+int do_disconnect(CALL& c) { return TESK_ECO_CONNECT::parse_disconnect_iterm(c.args, c.command == "disconnect_tlp"); }
+int do_reroute(CALL& c) { return TESK_ECO_CONNECT::parse_reroute_iterm(c.arg1); }
+
 // When to legalise after a row of the modification group.
 enum class AFTER { NO, YES, ALWAYS };
 
@@ -304,10 +319,10 @@ const EDIT_ROW k_edits[] = {
     {"remove_all_bypass_ff", nullptr, AFTER::YES},
     {"remove_internal_bypass_ff", nullptr, AFTER::YES},
     {"remove_all_internal_bypass_ff", nullptr, AFTER::YES},
-    {"reroute", nullptr, AFTER::YES},
-    {"disconnect", nullptr, AFTER::YES},
-    {"disconnect_tlp", nullptr, AFTER::YES},
-    {"connect", nullptr, AFTER::YES},
+    {"reroute", &do_reroute, AFTER::YES},
+    {"disconnect", &do_disconnect, AFTER::YES},
+    {"disconnect_tlp", &do_disconnect, AFTER::YES},
+    {"connect", &do_connect, AFTER::YES},
     {"add_node", nullptr, AFTER::YES},
     {"remove_node", nullptr, AFTER::YES},
     {"create_iterm", &do_create_term, AFTER::NO},

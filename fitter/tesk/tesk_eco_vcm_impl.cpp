@@ -22,6 +22,7 @@
 #include "h/tesk_eco_reports.h"
 #include "h/tesk_eco_translator.h"
 #include "h/tesk_eco_vcm.h"
+#include "h/tesk_eco_vcm_connect.h"
 #include "lale_args_sys.h"
 #include "lale_engine.h"
 #include "msg_base.h"
@@ -145,6 +146,7 @@ uint64_t TESK_ECO_VCM_IMPL::get_checkpoint_id() { return m_vcm->get_checkpoint_i
 void TESK_ECO_VCM_IMPL::restore_checkpoint(uint64_t id)
 {
     const VCM_RESTORE_RESULT back = m_vcm->restore_checkpoint(id);
+    for (uint32_t a : back.removed_atoms) TESK_ECO_CONNECT::forget_last_modified_iterm(a);
     if (TESK_ECO_TRANSLATOR::has_maps()) {
         for (uint32_t a : back.removed_atoms)
             if (CDB_ATOM_NODE* node = m_vcm->get_deleted_atom(a)) TESK_ECO_TRANSLATOR::disassociate_names_for_atom(node);
@@ -192,6 +194,7 @@ bool TESK_ECO_VCM_IMPL::add_node(CDB_ATOM_NODE* node)
 void TESK_ECO_VCM_IMPL::delete_node(CDB_ATOM_NODE* node)
 {
     if (TESK_ECO_TRANSLATOR::has_maps()) TESK_ECO_TRANSLATOR::disassociate_names_for_atom(node);
+    TESK_ECO_CONNECT::forget_last_modified_iterm(node->get_id());
     m_vcm->delete_atom(node->get_id());
 }
 
@@ -215,8 +218,20 @@ VCM_RESULT TESK_ECO_VCM_IMPL::legalize(Tcl_Interp* interp)
         for (CDB_ATOM_NODE* a : unplaced) msg_vdebug_impl(MSG_D_LEVEL_2, "\t%s", short_name(a).c_str());
         return VCM_RESULT();
     }
+    return implement(interp, false);
+}
 
+VCM_RESULT TESK_ECO_VCM_IMPL::legalize_trial()
+{
+    if (cfg_is_on("eco_morwen_aggressive_routability_mode", true)) m_implement_args.aggressive_routability = true;
+    return implement(nullptr, true);
+}
+
+VCM_RESULT TESK_ECO_VCM_IMPL::implement(Tcl_Interp* interp, bool trial)
+{
+    m_implement_args.trial = trial;
     VCM_RESULT result = m_vcm->implement(m_implement_args);
+    m_implement_args.trial = false;
     const int status = static_cast<int>(result.status);
     const char* text = status >= 0 && status < 12 ? vcm_status_descriptions[status] : "unknown status";
     msg_vdebug_impl(MSG_D_LEVEL_2, "VCM implement result: %s", text);

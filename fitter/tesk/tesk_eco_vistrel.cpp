@@ -66,3 +66,15 @@ bool TESK_ECO_VISTREL::is_vsr_needed()
 }
 
 bool TESK_ECO_VISTREL::is_vistrel_connection() { return l_klop_running; }
+
+// Paths through partitions arrive with the tap flow's connection pass; until
+// then none is made, and nothing changes.
+CDB_ATOM_OTERM* TESK_ECO_VISTREL::create_path_through_partitions(const std::string& target, CDB_ATOM_OTERM* source,
+                                                                 CDB_ATOM_NETLIST* netlist, bool verbose)
+{
+    (void)source;
+    (void)netlist;
+    (void)verbose;
+    msg_vdebug_impl(MSG_D_LEVEL_2, "No path through partitions to %s in this build", target.c_str());
+    return nullptr;
+}

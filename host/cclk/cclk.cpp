@@ -148,7 +148,35 @@ CCLK_USAGE& cclk_usage()
     return s_usage;
 }
 
-void cclk_start_packing_run(const CDB_ATOM_NETLIST* netlist) { cclk_usage().seed(netlist); }
+namespace {
+
+std::map<std::pair<const CDB_ATOM_NODE*, const CDB_ATOM_NODE*>, std::vector<std::string>>& refusals()
+{
+    static std::map<std::pair<const CDB_ATOM_NODE*, const CDB_ATOM_NODE*>, std::vector<std::string>> r;
+    return r;
+}
+
+} // namespace
+
+void cclk_start_packing_run(const CDB_ATOM_NETLIST* netlist)
+{
+    cclk_usage().seed(netlist);
+    refusals().clear();
+}
+
+void cclk_note_refusal(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block, const std::vector<std::string>& reasons)
+{
+    refusals()[{reg, block}] = reasons;
+}
+
+std::vector<std::string> cclk_take_refusal(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
+{
+    auto it = refusals().find({reg, block});
+    if (it == refusals().end()) return {};
+    std::vector<std::string> out = std::move(it->second);
+    refusals().erase(it);
+    return out;
+}
 
 } // namespace HOST
 
@@ -177,8 +205,13 @@ bool CCLK::init_pr()
 
 bool CCLK::can_use_clocks(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
 {
-    const bool ok = HOST::verdict("CCLK::can_use_clocks",
-                                  HOST::cclk_usage().can_use(reg, HOST::cclk_group_of_atom(block), nullptr));
+    std::vector<std::string> why;
+    bool ok = HOST::cclk_usage().can_use(reg, HOST::cclk_group_of_atom(block), &why);
+    if (ok && !HOST::verdict("CCLK::can_use_clocks", true)) {
+        ok = false;
+        why.push_back("Register " + id_of(reg) + " cannot use the clocks of " + id_of(block) + " (refused by request)");
+    }
+    if (!ok) HOST::cclk_note_refusal(reg, block, why);
     HOST::journal("CCLK::can_use_clocks", id_of(reg), id_of(block), ok);
     return ok;
 }

@@ -46,4 +46,11 @@ CCLK_USAGE& cclk_usage();
 // A packing run starts: the record is seeded afresh from the netlist.
 void cclk_start_packing_run(const CDB_ATOM_NETLIST* netlist);
 
+// Why the clock rule refused a register for a block, kept by the chip
+// manager and CCLK for the host packer's report (the listener's
+// explanation carries none for DSP and RAM blocks). A packing run starts
+// with none; taking a pair's reasons forgets them.
+void cclk_note_refusal(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block, const std::vector<std::string>& reasons);
+std::vector<std::string> cclk_take_refusal(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block);
+
 } // namespace HOST

@@ -73,6 +73,10 @@ bool dev_in_empty_area(const DEV_PART_DEF& part, int x, int y);
 // Heights of the multi-row blocks.
 inline constexpr int DEV_DSP_HEIGHT = 4;
 inline constexpr int DEV_RAM_HEIGHT = 2;
+// The bits of one RAM site: the stand-in's integer datum of the RAM
+// element (DEV_ELEMENT_RAM) that says so, and its value.
+inline constexpr int DEV_ELEMENT_INT_RAM_BITS = 41;
+inline constexpr int DEV_RAM_SITE_BITS = 512 * 32;
 
 // Capacities of a part by element kind, counted from its grid.
 struct DEV_PART_CAPACITY {

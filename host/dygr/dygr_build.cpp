@@ -4,7 +4,8 @@
 // Outline (dygr_build_die):
 //   1. tile kinds: IO ring with PLLs in the corners, interior columns by
 //      the family's pattern; DSP and RAM columns split into blocks;
-//   2. placement elements tile by tile (blocks, then their sites);
+//   2. placement elements tile by tile (blocks, then their sites; a DSP
+//      or RAM block has a register site behind each of its data pins);
 //   3. route-graph nodes tile by tile (wires whose low end is in the tile,
 //      then the tile's block pins), then the clock network;
 //   4. fanouts of every node (wires: taps on the tiles they pass and turns
@@ -338,13 +339,20 @@ struct BUILDER {
                     break;
                 }
                 case TILE_DSP:
-                    if (has_block_row(x, y) && die.tile_row[ti] == 0)
-                        add_place(x, y, 0, DEV_ELEMENT_DSP, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, part.dsp_height);
+                    if (has_block_row(x, y) && die.tile_row[ti] == 0) {
+                        const uint32_t b = add_place(x, y, 0, DEV_ELEMENT_DSP, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, part.dsp_height);
+                        const int regs = (DYGR_DSP_INPUTS_PER_ROW + DYGR_DSP_OUTPUTS_PER_ROW) * part.dsp_height;
+                        for (int z = 0; z < regs; ++z)
+                            add_place(x, y, DYGR_BLOCK_REG_SUBLOC0 + z, DEV_ELEMENT_FF, b, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_MAC_FF));
+                    }
                     break;
                 case TILE_RAM:
                     if (has_block_row(x, y) && die.tile_row[ti] == 0) {
                         const uint32_t b = add_place(x, y, 0, DEV_ELEMENT_RAM_BLOCK, DEV_ILLEGAL_GLOBAL_ID, DEV_PHYS_IMPL_GENERIC, DEV_RAM_HEIGHT);
                         for (int r = 0; r < part.ram_sites; ++r) add_place(x, y, r, DEV_ELEMENT_RAM, b, DEV_PHYS_IMPL_GENERIC);
+                        const int regs = (DYGR_RAM_INPUTS_PER_ROW + DYGR_RAM_OUTPUTS_PER_ROW) * DEV_RAM_HEIGHT;
+                        for (int z = 0; z < regs; ++z)
+                            add_place(x, y, DYGR_BLOCK_REG_SUBLOC0 + z, DEV_ELEMENT_FF, b, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_RAM_FF));
                     }
                     break;
                 case TILE_EMPTY: break;
@@ -1016,6 +1024,8 @@ struct BUILDER {
         set(DEV_ELEMENT_IO_PAD, DEV_ELEMENT_INT_CLOCK_SIGNALS, 2);
         set(DEV_ELEMENT_DSP, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
         set(DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_INT_CLOCK_SIGNALS, 4);
+        // A RAM site holds 512 words of 32 bits.
+        set(DEV_ELEMENT_RAM, DEV_ELEMENT_INT_RAM_BITS, DEV_RAM_SITE_BITS);
 
         bi.set_int_data(DEV_INT_ALE_SIZE, 6);
         if (part.family == DEV_FAMILY_SELVANECREST) bi.set_int_data(DEV_INT_ADDRESS_REGISTER_ROW, ny / 2);

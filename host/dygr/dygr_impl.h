@@ -48,6 +48,10 @@ inline constexpr int DYGR_PLL_OUTPUTS = 4;
 inline constexpr int DYGR_GLOBAL_CLOCKS = 8;
 inline constexpr int DYGR_TEPI_SUBLOC0 = 100;       // tepi sites of wires: sub-location 100 + wire slot
 inline constexpr int DYGR_LAB_OUTPUT_TEPI_SUBLOC0 = 160;   // tepi sites of LAB outputs: 160 + output (0..39)
+// Register sites of DSP and RAM blocks, as many as the block has data
+// pins (a register packed with the block sits behind one of them):
+// sub-location 300 + slot, as children of the block.
+inline constexpr int DYGR_BLOCK_REG_SUBLOC0 = 300;
 // Clock control: each corner holds the clock-control blocks of two global
 // clocks (sub-locations 1 and 2 beside the PLL); each sector holds one
 // sector clock gate per sector clock at its origin tile (sub-location 200 +

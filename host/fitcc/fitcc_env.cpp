@@ -22,6 +22,7 @@
 #include "yhd_design_sys.h"
 #include "ycu_framework.h"
 
+#include <algorithm>
 #include <sstream>
 
 FITCC_ENV* FITCC_ENV::s_env = nullptr;
@@ -72,6 +73,27 @@ std::vector<DEV_ELEMENT_ENUM> FITCC_DEVICE::get_compatible_element_enums(CDB_WYS
     case CDB_WYSIWYG_SECTOR_CLK_GATE: return {DEV_ELEMENT_SECTOR_CLKCTRL};
     default: return {};
     }
+}
+
+bool FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location(uint16_t type, int mode, int x, int y,
+                                                                 int sub_location) const
+{
+    HOST::journal("FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location", type, mode, x, y, sub_location);
+    const DYGR_PLACE_INFO* pi = m_device->get_die_info()->get_place_info();
+    bool ok = false;
+    const DEV_ELEMENT_ENUM kind = get_physical_location_type(x, y, sub_location);
+    if (kind != DEV_ELEMENT_INVALID) {
+        const CDB_WYSIWYG_TYPE wys = static_cast<CDB_WYSIWYG_TYPE>(type);
+        std::vector<DEV_ELEMENT_ENUM> kinds = get_compatible_element_enums(wys);
+        // Pipeline-register sites of LAB outputs are register sites too.
+        if (wys == CDB_WYSIWYG_FF && mode == DEV_PHYS_IMPL_TEPI) kinds.push_back(DEV_ELEMENT_LAB_RE);
+        ok = std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+        if (ok && wys == CDB_WYSIWYG_FF && mode != 0) {
+            const DYGR_PLACE_BLOCK* site = pi->get_place_block(pi->get_gid(0, x, y, sub_location));
+            ok = site && static_cast<int>(site->get_phys_impl_enum()) == mode;
+        }
+    }
+    return HOST::answer("FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location", ok);
 }
 
 std::string FITCC_ENV::get_project_name() const { return m_cmp ? m_cmp->get_design_name() : std::string(); }

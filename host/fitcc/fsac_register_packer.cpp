@@ -20,6 +20,7 @@
 #include "cdb_atom_netlist_sys.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
+#include "dygr/dygr_impl.h"
 #include "fitcc_design.h"
 #include "fitcc_env.h"
 #include "fsac_register_packer.h"
@@ -71,6 +72,37 @@ int register_sites_per_atom(DEV_PHYS_IMPL_ENUM mode)
     return atoms_per_block > 0 ? sites / atoms_per_block : 0;
 }
 
+// The register sites of one side of a block atom of a kind: a site sits
+// behind each data pin of the block, so the block's input pins (or output
+// pins) over the register sites of the whole atom's share.
+int register_sites_per_side(DEV_PHYS_IMPL_ENUM mode, bool inputs)
+{
+    const int all = register_sites_per_atom(mode);
+    const DYGR_DIE_INFO* die = current_die();
+    if (all == 0 || !die) return 0;
+    const DEV_ELEMENT_ENUM block_kind = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP : DEV_ELEMENT_RAM_BLOCK;
+    const DEV_ELEMENT_ENUM in = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP_IN : DEV_ELEMENT_RAM_IN;
+    const DEV_ELEMENT_ENUM out = mode == DEV_PHYS_IMPL_MAC_FF ? DEV_ELEMENT_DSP_RE : DEV_ELEMENT_RAM_RE;
+    const DYGR_ROUTE_INFO& route = *die->get_route_info();
+    int n_in = 0, n_out = 0;
+    for (uint32_t pin : route.get_block_pins(die->get_place_info()->get_gids_of_type(block_kind).front())) {
+        const DEV_ELEMENT_ENUM e = route.get_dev_element_from_gid(pin);
+        n_in += e == in;
+        n_out += e == out;
+    }
+    if (n_in + n_out == 0) return 0;
+    return static_cast<int>(static_cast<long long>(all) * (inputs ? n_in : n_out) / (n_in + n_out));
+}
+
+// The side of a block a register packed with it takes: 1 when the block
+// drives the register (an output register), 0 when the register feeds it.
+int block_side(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
+{
+    const CDB_ATOM_ITERM* d = reg->get_input_term_by_type(DB_IPORT_D);
+    const CDB_ATOM_OTERM* src = d && d->has_source() ? d->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+    return src && src->get_my_node() == block ? 1 : 0;
+}
+
 // A register the packer may move: an ordinary core register.
 bool is_core_register(const CDB_ATOM_NODE* a)
 {
@@ -115,6 +147,19 @@ bool has_other_load(const CDB_ATOM_NODE* atom, const CDB_ATOM_NODE* only)
     for (const CDB_ATOM_OTERM* o : atom->coterms())
         for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
             if (i->get_my_node() != only) return true;
+    return false;
+}
+
+// Whether a register writes a LUTRAM's port-A data on a part with
+// pipeline-register sites: there that register belongs on the site nearest
+// the LUTRAM's data pin, never in a block.
+bool writes_lutram_on_tepi_part(const CDB_ATOM_NODE* reg)
+{
+    const DYGR_DIE_INFO* die = current_die();
+    if (!die || !die->impl()->tepi) return false;
+    for (const CDB_ATOM_OTERM* o : reg->coterms())
+        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
+            if (i->get_my_node()->is_lutram() && i->get_port_type() == DB_IPORT_PORTADATAIN) return true;
     return false;
 }
 
@@ -362,6 +407,10 @@ bool FSAC_FF_REGISTER_PACKER_OP::feasible(const CANDIDATE& c)
         r.status = explanation.io_entries().back().status;
         r.submessages = explanation.io_entries().back().submessages;
     }
+    // Without reasons in the explanation, the clock rule's own (the chip
+    // manager's or CCLK's) say why.
+    std::vector<std::string> noted = HOST::cclk_take_refusal(c.reg, c.block);
+    if (r.submessages.empty()) r.submessages = std::move(noted);
     m_refusals.push_back(std::move(r));
     return false;
 }
@@ -381,19 +430,23 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
     CDB_ATOM_NETLIST* netlist = live_netlist();
     for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::FLATTEN))
         if (const CDB_ATOM_NODE* partner = HOST::cclk_partner_of(a)) {
-            const bool input = a->get_mode() == DEV_PHYS_IMPL_IO_FF && partner->is_io_ibuf();
-            ++used[{partner, input ? 0 : 1}];
+            const bool io = a->get_mode() == DEV_PHYS_IMPL_IO_FF;
+            ++used[{partner, io ? (partner->is_io_ibuf() ? 0 : 1) : block_side(a, partner)}];
         }
     const int io_pins = io_data_pins_per_pad();
-    const int dsp_sites = register_sites_per_atom(DEV_PHYS_IMPL_MAC_FF);
-    const int ram_sites = register_sites_per_atom(DEV_PHYS_IMPL_RAM_FF);
+    const int dsp_sites[2] = {register_sites_per_side(DEV_PHYS_IMPL_MAC_FF, true),
+                              register_sites_per_side(DEV_PHYS_IMPL_MAC_FF, false)};
+    const int ram_sites[2] = {register_sites_per_side(DEV_PHYS_IMPL_RAM_FF, true),
+                              register_sites_per_side(DEV_PHYS_IMPL_RAM_FF, false)};
     std::set<const CDB_ATOM_NODE*> done;
     for (const CANDIDATE& c : candidates) {
-        if (done.count(c.reg) || !is_core_register(c.reg) || !c.reg->is_modifiable()) continue;
+        if (done.count(c.reg) || !is_core_register(c.reg) || !c.reg->is_modifiable() || writes_lutram_on_tepi_part(c.reg))
+            continue;
         // IO: one input and one output register site per pad; RAM and DSP
-        // blocks share their sites among their registers.
-        const int side = c.kind == CANDIDATE::IO ? (c.io_type == FSAC_IO_RP_INPUT_REGISTER ? 0 : 1) : 1;
-        const int capacity = c.kind == CANDIDATE::IO ? 1 : c.kind == CANDIDATE::DSP ? dsp_sites : ram_sites;
+        // blocks share the sites behind their input pins among their input
+        // registers, and those behind their output pins among the outputs.
+        const int side = c.kind == CANDIDATE::IO ? (c.io_type == FSAC_IO_RP_INPUT_REGISTER ? 0 : 1) : block_side(c.reg, c.block);
+        const int capacity = c.kind == CANDIDATE::IO ? 1 : c.kind == CANDIDATE::DSP ? dsp_sites[side] : ram_sites[side];
         int& in_use = used[{c.block, side}];
         if (in_use >= capacity) continue;
         // An IO block has one output pin into the core and a few data
@@ -418,6 +471,43 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_candidates(std::vector<CANDIDATE>& candida
     return true;
 }
 
+namespace {
+
+// The first block atom of a kind among a register's loads.
+const CDB_ATOM_ITERM* first_block_load(const CDB_ATOM_NODE* reg, bool (*is_kind)(const CDB_ATOM_NODE*))
+{
+    for (const CDB_ATOM_OTERM* o : reg->coterms())
+        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
+            if (is_kind(i->get_my_node()) && i->get_port_type() != DB_IPORT_CLK) return i;
+    return nullptr;
+}
+
+bool is_mac_atom(const CDB_ATOM_NODE* a) { return a->is_mac(); }
+bool is_ram_atom(const CDB_ATOM_NODE* a) { return a->is_ram(); }
+
+} // namespace
+
+// The DSP block (or RAM) a register is joined to: the one driving its data
+// input, else the first it feeds.
+bool FSAC_FF_REGISTER_PACKER_OP::block_partner(CDB_ATOM_NODE* reg, bool dsp, CANDIDATE& c)
+{
+    bool (*is_kind)(const CDB_ATOM_NODE*) = dsp ? is_mac_atom : is_ram_atom;
+    c.kind = dsp ? CANDIDATE::DSP : CANDIDATE::RAM;
+    const CDB_ATOM_OTERM* src = d_source(reg);
+    if (src && is_kind(src->get_my_node())) {
+        c.block = src->get_my_node();
+        c.from = src;
+        c.to = reg->get_input_term_by_type(DB_IPORT_D);
+        return true;
+    }
+    const CDB_ATOM_ITERM* load = first_block_load(reg, is_kind);
+    if (!load) return false;
+    c.block = load->get_my_node();
+    c.from = load->get_source(CDB_TRAVERSE::FLATTEN);
+    c.to = load;
+    return true;
+}
+
 bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()
 {
     const char* name = "FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments";
@@ -433,13 +523,22 @@ bool FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()
         const FMAIN_LOCKED_CONSTRAINT* locked = lc.get_locked_constraint(~0);
         if (!locked->is_specified_exactly()) continue;
         const DEV_ELEMENT_ENUM kind = static_cast<DEV_ELEMENT_ENUM>(locked->get_element());
-        if (kind != DEV_ELEMENT_IO_IREG && kind != DEV_ELEMENT_IO_OREG) continue;
-        // The register's partner is the buffer of the pad it names, joined
-        // to it in the netlist.
         CANDIDATE c;
         c.reg = reg;
         c.kind = CANDIDATE::IO;
         c.order = order++;
+        if (kind == DEV_ELEMENT_FF) {
+            // A register site of a DSP or RAM block: the partner is the
+            // block atom joined to the register in the netlist.
+            const DYGR_PLACE_BLOCK* site = die->get_place_info()->get_place_block(locked->get_gid());
+            const int impl = site ? static_cast<int>(site->get_phys_impl_enum()) : 0;
+            if (impl != DEV_PHYS_IMPL_MAC_FF && impl != DEV_PHYS_IMPL_RAM_FF) continue;
+            if (block_partner(reg, impl == DEV_PHYS_IMPL_MAC_FF, c)) candidates.push_back(c);
+            continue;
+        }
+        if (kind != DEV_ELEMENT_IO_IREG && kind != DEV_ELEMENT_IO_OREG) continue;
+        // The register's partner is the buffer of the pad it names, joined
+        // to it in the netlist.
         if (kind == DEV_ELEMENT_IO_IREG) {
             const CDB_ATOM_OTERM* src = d_source(reg);
             if (!src || !src->get_my_node()->is_io_ibuf()) continue;
@@ -475,18 +574,6 @@ bool feeds_only(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE* block)
         }
     return any;
 }
-
-// The first block atom of a kind among a register's loads.
-const CDB_ATOM_ITERM* first_block_load(const CDB_ATOM_NODE* reg, bool (*is_kind)(const CDB_ATOM_NODE*))
-{
-    for (const CDB_ATOM_OTERM* o : reg->coterms())
-        for (const CDB_ATOM_ITERM* i : o->fanout(CDB_TRAVERSE::FLATTEN))
-            if (is_kind(i->get_my_node()) && i->get_port_type() != DB_IPORT_CLK) return i;
-    return nullptr;
-}
-
-bool is_mac_atom(const CDB_ATOM_NODE* a) { return a->is_mac(); }
-bool is_ram_atom(const CDB_ATOM_NODE* a) { return a->is_ram(); }
 
 } // namespace
 

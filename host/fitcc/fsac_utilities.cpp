@@ -161,12 +161,22 @@ FITCC_REGISTER_PACKING_HINTS_FOR_TRZ::FITCC_REGISTER_PACKING_HINTS_FOR_TRZ()
 {
 }
 
+namespace {
+FITCC_PERIPHERY_FLOW* s_current_periphery_flow = nullptr;
+}
+
 FITCC_PERIPHERY_FLOW::FITCC_PERIPHERY_FLOW(std::string kind)
     : FMAIN_INTERFACE_OBJECT(std::move(kind)), m_atom_mod_table(new FITCC_RDB_TABLE(FITCC_ENV::s_env))
 {
+    s_current_periphery_flow = this;
 }
 
-FITCC_PERIPHERY_FLOW::~FITCC_PERIPHERY_FLOW() = default;
+FITCC_PERIPHERY_FLOW::~FITCC_PERIPHERY_FLOW()
+{
+    if (s_current_periphery_flow == this) s_current_periphery_flow = nullptr;
+}
+
+FITCC_PERIPHERY_FLOW* FITCC_PERIPHERY_FLOW::get_current() { return s_current_periphery_flow; }
 
 void FITCC_PERIPHERY_FLOW::flush_atom_mod_report()
 {

@@ -62,6 +62,17 @@ std::vector<std::string> check_placement(const CDB_ATOM_NETLIST& netlist, const 
                 problem(name + " sits on " + site->get_name() + ", away from its pad " + pad->get_string_hpath() +
                         " on " + ps->get_name());
         }
+        if (c == LBLK_SITE_CLASS::FF_DSP || c == LBLK_SITE_CLASS::FF_RAM) {
+            // A register packed into a block sits in the block of the atom it
+            // is packed with.
+            const CDB_ATOM_NODE* with = LBLK_LAB::block_atom_of(atom);
+            const DYGR_PLACE_BLOCK* ws = with && with->is_placed() ? place.get_place_block(with->get_location_index()) : nullptr;
+            if (!with)
+                problem(name + " (" + LBLK_LAB::class_name(c) + ") neither feeds nor is fed by a block it could be packed into");
+            else if (ws && site->get_parent_gid() != (ws->is_top_level() ? ws->get_gid() : ws->get_parent_gid()))
+                problem(name + " sits on " + site->get_name() + ", outside the block of " + with->get_string_hpath() + " on " +
+                        ws->get_name());
+        }
         LOCATION_CONSTRAINT lc;
         std::string error;
         if (location_constraint_of(atom, die, lc, error)) {

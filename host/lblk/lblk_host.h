@@ -28,7 +28,8 @@ bool location_constraint_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO& die,
 // The independent placement checker: every atom with a site class sits on
 // a site that accepts it, no site holds two atoms, no LAB holds more
 // control sets than it has clock pins, IO buffers and registers sit with
-// their pads, and every location constraint holds. Returns the problems
+// their pads, registers packed into DSP and RAM blocks sit in the block of
+// the atom they are packed with, and every location constraint holds. Returns the problems
 // found (empty: legal); at most `limit` are kept.
 std::vector<std::string> check_placement(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die,
                                          std::size_t limit = 20);

@@ -38,6 +38,8 @@ LBLK_SITE_CLASS LBLK_LAB::site_class(const CDB_ATOM_NODE* atom)
         switch (atom->get_mode()) {
         case DEV_PHYS_IMPL_TEPI: return LBLK_SITE_CLASS::FF_TEPI;
         case DEV_PHYS_IMPL_IO_FF: return LBLK_SITE_CLASS::FF_IO;
+        case DEV_PHYS_IMPL_MAC_FF: return LBLK_SITE_CLASS::FF_DSP;
+        case DEV_PHYS_IMPL_RAM_FF: return LBLK_SITE_CLASS::FF_RAM;
         default: return LBLK_SITE_CLASS::FF;
         }
     case CDB_BASIC_MAC: return LBLK_SITE_CLASS::DSP;
@@ -62,6 +64,8 @@ const char* LBLK_LAB::class_name(LBLK_SITE_CLASS c)
     case LBLK_SITE_CLASS::FF: return "register";
     case LBLK_SITE_CLASS::FF_TEPI: return "pipeline register";
     case LBLK_SITE_CLASS::FF_IO: return "IO register";
+    case LBLK_SITE_CLASS::FF_DSP: return "DSP register";
+    case LBLK_SITE_CLASS::FF_RAM: return "RAM register";
     case LBLK_SITE_CLASS::DSP: return "DSP";
     case LBLK_SITE_CLASS::RAM: return "RAM";
     case LBLK_SITE_CLASS::IO_PAD: return "IO pad";
@@ -87,6 +91,8 @@ bool LBLK_LAB::accepts(LBLK_SITE_CLASS c, const DYGR_PLACE_BLOCK& site)
     // Pipeline-register sites: of a LAB's secondary signals or outputs, or of a wire.
     case LBLK_SITE_CLASS::FF_TEPI: return (e == DEV_ELEMENT_FF || e == DEV_ELEMENT_LAB_RE) && impl == DEV_PHYS_IMPL_TEPI;
     case LBLK_SITE_CLASS::FF_IO: return e == DEV_ELEMENT_IO_IREG || e == DEV_ELEMENT_IO_OREG;
+    case LBLK_SITE_CLASS::FF_DSP: return e == DEV_ELEMENT_FF && impl == DEV_PHYS_IMPL_MAC_FF;
+    case LBLK_SITE_CLASS::FF_RAM: return e == DEV_ELEMENT_FF && impl == DEV_PHYS_IMPL_RAM_FF;
     case LBLK_SITE_CLASS::DSP: return e == DEV_ELEMENT_DSP;
     case LBLK_SITE_CLASS::RAM: return e == DEV_ELEMENT_RAM;
     case LBLK_SITE_CLASS::IO_PAD: return e == DEV_ELEMENT_IO_PAD;

@@ -38,7 +38,12 @@ bool LCHIP_MANAGER::can_pack_atoms(const CDB_ATOM_NODE* reg, const CDB_ATOM_NODE
     bool ok = m_impl->initialized && reg && block &&
               m_impl->usage.can_use(reg, HOST::cclk_group_of_atom(block), &m_impl->last_messages);
     if (!m_impl->initialized) m_impl->last_messages.push_back("The chip manager was not initialised");
-    ok = HOST::verdict("LCHIP_MANAGER::can_pack_atoms", ok);
+    if (ok && !HOST::verdict("LCHIP_MANAGER::can_pack_atoms", true)) {
+        ok = false;
+        m_impl->last_messages.push_back("Register " + id_of(reg) + " cannot be packed into " + id_of(block) +
+                                        " (refused by request)");
+    }
+    if (!ok) HOST::cclk_note_refusal(reg, block, m_impl->last_messages);
     HOST::journal("LCHIP_MANAGER::can_pack_atoms", id_of(reg), id_of(block), flags, ok);
     return ok;
 }

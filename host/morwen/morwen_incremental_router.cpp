@@ -154,7 +154,8 @@ public:
     IR_PASS(const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die) : m_routing(routing), m_info(*die.get_route_info())
     {
         m_graph.build(die);
-        m_nets = HOST::ROUTE::collect_nets(*routing.get_atom_netlist(), die, m_graph);
+        // A sink not placed yet waits: its connection is routed once it is.
+        m_nets = HOST::ROUTE::collect_nets(*routing.get_atom_netlist(), die, m_graph, true);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
         m_owner.assign(m_graph.size, nullptr);
         m_best.assign(m_graph.size, 0.0);

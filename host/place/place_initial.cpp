@@ -333,7 +333,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
 
     static const LBLK_SITE_CLASS order[] = {LBLK_SITE_CLASS::CLOCK_CONTROL, LBLK_SITE_CLASS::SECTOR_GATE, LBLK_SITE_CLASS::DSP,     LBLK_SITE_CLASS::RAM,     LBLK_SITE_CLASS::PLL,
                                             LBLK_SITE_CLASS::IO_PAD,  LBLK_SITE_CLASS::IO_IBUF, LBLK_SITE_CLASS::IO_OBUF,
-                                            LBLK_SITE_CLASS::FF_IO,   LBLK_SITE_CLASS::FF_TEPI, LBLK_SITE_CLASS::LUTRAM,
+                                            LBLK_SITE_CLASS::FF_IO,   LBLK_SITE_CLASS::FF_DSP,  LBLK_SITE_CLASS::FF_RAM,  LBLK_SITE_CLASS::FF_TEPI, LBLK_SITE_CLASS::LUTRAM,
                                             LBLK_SITE_CLASS::FF,      LBLK_SITE_CLASS::LUT};
     for (LBLK_SITE_CLASS c : order) {
         // The LAB region is chosen once the other blocks are placed: around

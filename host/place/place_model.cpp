@@ -159,7 +159,10 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     followers.assign(n, {});
     for (int i = 0; i < n; ++i) {
         leader[i] = i;
+        // IO buffers and registers follow their pad, registers packed into a
+        // DSP or RAM block their block atom.
         const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atoms[i]);
+        if (!pad) pad = LBLK_LAB::block_atom_of(atoms[i]);
         auto it = pad ? index.find(pad) : index.end();
         if (it != index.end()) {
             leader[i] = it->second;
@@ -348,9 +351,11 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
 bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const
 {
     out.clear();
+    // A RAM sits on a site of its block, beside the block's register sites.
+    const int block = site_children[block_site].empty() && site_parent[block_site] >= 0 ? site_parent[block_site] : block_site;
     for (int f : followers[lead]) {
         int chosen = -1;
-        for (int s : site_children[block_site]) {
+        for (int s : site_children[block]) {
             const int occ = site_atom[s];
             if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
             if (!LBLK_LAB::accepts(cls[f], *place->get_place_block(site_gid[s]))) continue;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dygr/dygr_impl.h"
+#include "route/route_output_sites.h"
 #include "u2b2/u2b2_placement_pins.h"
 
 namespace HOST {
@@ -72,8 +73,9 @@ namespace {
 
 class COLLECTOR {
 public:
-    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped)
-        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped)
+    COLLECTOR(const DYGR_DIE_INFO& die, const GRAPH& graph, NETS& out, const U2B2_PLACEMENT_PINS& mapped,
+              bool unplaced_sinks_wait)
+        : m_die(die), m_graph(graph), m_out(out), m_mapped(mapped), m_unplaced_sinks_wait(unplaced_sinks_wait)
     {
     }
 
@@ -102,6 +104,7 @@ public:
                 net.sinks.push_back(s);
                 continue;
             }
+            if (m_unplaced_sinks_wait && !t->get_my_node()->is_placed()) continue;
             const uint32_t sblock = block_of(t->get_my_node(), "sink", net.name);
             if (sblock == DEV_ILLEGAL_GLOBAL_ID) {
                 ok = false;
@@ -113,10 +116,13 @@ public:
                 ++m_out.internal;
             } else {
                 const bool clock = t->get_port_type() == DB_IPORT_CLK;
-                // A hard-block port arrives on the pin the port map gives it.
+                // A hard-block port arrives on the pin the port map gives it,
+                // a LUTRAM's on the pin its register's output site feeds.
                 auto mapped = m_mapped.iterm_pin.find(t);
-                s.pins = mapped != m_mapped.iterm_pin.end() ? single_pin(mapped->second)
-                                                            : pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
+                auto fixed = m_fixed_pin.find(t);
+                s.pins = fixed != m_fixed_pin.end()           ? single_pin(fixed->second)
+                         : mapped != m_mapped.iterm_pin.end() ? single_pin(mapped->second)
+                                                              : pin_set(sblock, clock ? NODE_CLOCK_PIN : NODE_DATA_PIN);
                 s.box = box_of(sblock);
                 if (m_out.pin_sets[s.pins].empty()) {
                     problem("net " + net.name + ": the block of sink " + t->get_my_node()->get_string_hpath() + " has no free " +
@@ -187,6 +193,7 @@ public:
         std::sort(free.begin(), free.end());
         std::vector<char> used(free.size(), 0);
         for (CDB_ATOM_NODE* atom : waiting) {
+            if (take_output_site(atom, occupied)) continue;
             const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK, 0);
             const CDB_ATOM_OTERM* clock = clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
             int tx = 0, ty = 0;
@@ -216,6 +223,23 @@ public:
 
 private:
     void problem(std::string text) { m_out.problems.push_back(std::move(text)); }
+
+    // A waiting register that feeds a LUTRAM goes on the site of one of the
+    // LUTRAM block's outputs: it then sits in that block, takes its inputs
+    // through the block's pins and drives the load's data pin directly.
+    bool take_output_site(CDB_ATOM_NODE* atom, const std::unordered_set<uint32_t>& occupied)
+    {
+        OUTPUT_SITE s;
+        auto usable = [&](uint32_t site, uint32_t pin, uint32_t data_pin) {
+            return !occupied.count(site) && !m_taken.count(pin) && !m_fixed_pins.count(data_pin);
+        };
+        if (!lutram_input_site(atom, m_die, m_graph, usable, s)) return false;
+        m_on_output.emplace(atom, s);
+        m_taken.insert(s.pin);
+        m_fixed_pins.insert(s.data_pin);
+        m_fixed_pin.emplace(s.load, s.data_pin);
+        return true;
+    }
 
     static bool is_tepi(const CDB_ATOM_NODE* atom) { return atom->is_ff() && atom->get_mode() == DEV_PHYS_IMPL_TEPI; }
 
@@ -318,6 +342,8 @@ private:
     uint32_t block_of(const CDB_ATOM_NODE* atom, const char* role, const std::string& net)
     {
         const DYGR_PLACE_INFO& place = *m_die.get_place_info();
+        auto on_output = m_on_output.find(atom);
+        if (on_output != m_on_output.end()) return on_output->second.block;
         if (!atom->is_placed()) {
             problem("net " + net + ": " + role + " " + atom->get_string_hpath() + " is not placed");
             return DEV_ILLEGAL_GLOBAL_ID;
@@ -341,6 +367,8 @@ private:
     // The output pin whose pipeline-register site holds the atom, or -1.
     int64_t site_output_pin(const CDB_ATOM_NODE* atom) const
     {
+        auto on_output = m_on_output.find(atom);
+        if (on_output != m_on_output.end()) return on_output->second.pin;
         const uint32_t gid = m_die.get_route_info()->get_tepi_route_gid(atom->get_location_index());
         if (gid == DEV_ILLEGAL_GLOBAL_ID) return -1;
         const uint32_t n = dev_routing_index(gid);
@@ -373,10 +401,14 @@ private:
     const GRAPH& m_graph;
     NETS& m_out;
     const U2B2_PLACEMENT_PINS& m_mapped;
+    bool m_unplaced_sinks_wait = false;
     std::map<std::pair<uint32_t, int>, int> m_sets;
     std::unordered_map<const CDB_ATOM_NODE*, std::size_t> m_tepi_index;
     std::unordered_map<uint32_t, const CDB_ATOM_OTERM*> m_mux_clock;   // clock mux node -> the clock it carries
     std::unordered_set<uint32_t> m_taken;
+    std::unordered_map<const CDB_ATOM_NODE*, OUTPUT_SITE> m_on_output;   // waiting registers on output sites
+    std::unordered_map<const CDB_ATOM_ITERM*, uint32_t> m_fixed_pin;      // their loads' data pins
+    std::unordered_set<uint32_t> m_fixed_pins;
 };
 
 } // namespace
@@ -472,10 +504,10 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
     }
 }
 
-NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph)
+NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph, bool unplaced_sinks_wait)
 {
     NETS out;
-    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die));
+    COLLECTOR c(die, graph, out, u2b2_placement_pins(netlist, die), unplaced_sinks_wait);
     c.choose_tepi_wires(netlist);
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_hierarchical()) continue;

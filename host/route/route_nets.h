@@ -89,10 +89,15 @@ bool is_dedicated_port(DB_INPUT_PORT_TYPE t);
 // The nets of a placed netlist, in netlist order. Atoms that are not placed,
 // or whose block has no usable pin, become problems. A pipeline register
 // in no site gets a free pipeline-register site of a wire near its
-// driver and sinks (one whose clock mux its clock may take), and one on
+// driver and sinks (one whose clock mux its clock may take; one whose only
+// load is a LUTRAM, the site of an output of the LUTRAM's block, as
+// route_output_sites.h says), and one on
 // a wire's site keeps that wire: its data net ends on the wire, and its
-// own net starts from the wire's fanouts.
-NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph);
+// own net starts from the wire's fanouts. With `unplaced_sinks_wait` a sink
+// that is not placed yet is left out of its net instead (the incremental
+// router routes the rest and leaves that connection for later).
+NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph,
+                  bool unplaced_sinks_wait = false);
 
 } // namespace ROUTE
 } // namespace HOST

@@ -109,6 +109,22 @@ private:
         return wire != DEV_ILLEGAL_GLOBAL_ID && !is_output_pin_kind(info.get_dev_element_from_gid(wire));
     }
 
+    // An unplaced pipeline register whose tree leaves through an output
+    // pin with a pipeline-register site rides on that site: it sits in the
+    // pin's block as if placed there.
+    uint32_t output_site_of(const CDB_ATOM_NODE* atom) const
+    {
+        if (atom->is_placed() || !atom->is_ff() || atom->get_mode() != DEV_PHYS_IMPL_TEPI) return DEV_ILLEGAL_GLOBAL_ID;
+        const CDB_ATOM_OTERM* q = atom->get_single_oterm();
+        const int root = q ? m_routing.get_oterm_mapping(q) : -1;
+        if (root < 0) return DEV_ILLEGAL_GLOBAL_ID;
+        const int first = m_routing.get_first_child(root);
+        if (first == -1 || !cdb_re_routing_is_routing_element(m_routing.get_payload(first))) return DEV_ILLEGAL_GLOBAL_ID;
+        const uint32_t pin = cdb_re_routing_gid(m_routing.get_payload(first));
+        if (!is_output_pin_kind(m_info.get_dev_element_from_gid(pin)) || !m_info.is_tepi_capable(pin)) return DEV_ILLEGAL_GLOBAL_ID;
+        return m_info.get_tepi_site_gid(pin);
+    }
+
     void find_carried_registers()
     {
         std::map<uint32_t, const CDB_ATOM_NODE*> by_wire;
@@ -116,7 +132,16 @@ private:
         for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN))
             if (atom->is_placed()) on_site.emplace(atom->get_location_index(), atom);
         for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
-            if (!is_carried(atom, m_info)) continue;
+            const uint32_t site = output_site_of(atom);
+            if (site == DEV_ILLEGAL_GLOBAL_ID) continue;
+            m_output_site[atom] = site;
+            auto holder = on_site.emplace(site, atom);
+            if (!holder.second)
+                fail("pipeline register " + atom->get_string_hpath() + " rides on the site of " +
+                     element_name(m_info.get_tepi_route_gid(site)) + ", which holds " + holder.first->second->get_string_hpath());
+        }
+        for (const CDB_ATOM_NODE* atom : m_netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+            if (m_output_site.count(atom) || !is_carried(atom, m_info)) continue;
             uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
             const CDB_ATOM_ITERM* d = atom->get_input_term_by_type(DB_IPORT_D, 0);
             for (int leaf : d ? m_routing.get_iterm_mappings(d) : CDB_RE_ROUTING::ITERM_LIST()) {
@@ -155,10 +180,20 @@ private:
         return it == m_carried.end() ? nullptr : &it->second;
     }
 
+    // The placement GID an atom stands on: its location, or the output
+    // site it rides on.
+    uint32_t location_of(const CDB_ATOM_NODE* atom) const
+    {
+        auto it = m_output_site.find(atom);
+        if (it != m_output_site.end()) return it->second;
+        return atom->is_placed() ? atom->get_location_index() : DEV_ILLEGAL_GLOBAL_ID;
+    }
+
     uint32_t block_of(const CDB_ATOM_NODE* atom) const
     {
-        if (!atom->is_placed()) return DEV_ILLEGAL_GLOBAL_ID;
-        return m_die.get_place_info()->get_top_level_block_gid(atom->get_location_index());
+        const uint32_t at = location_of(atom);
+        if (at == DEV_ILLEGAL_GLOBAL_ID) return DEV_ILLEGAL_GLOBAL_ID;
+        return m_die.get_place_info()->get_top_level_block_gid(at);
     }
 
     std::string element_name(uint32_t gid) const
@@ -177,7 +212,7 @@ private:
     uint32_t site_pin(int root) const
     {
         const CDB_ATOM_NODE* atom = m_routing.get_oterm(root)->get_my_node();
-        const uint32_t pin = m_info.get_tepi_route_gid(atom->get_location_index());
+        const uint32_t pin = m_info.get_tepi_route_gid(location_of(atom));
         return pin != DEV_ILLEGAL_GLOBAL_ID && is_output_pin_kind(m_info.get_dev_element_from_gid(pin)) ? pin
                                                                                                        : DEV_ILLEGAL_GLOBAL_ID;
     }
@@ -384,6 +419,7 @@ private:
     std::set<const CDB_ATOM_OTERM*> m_routed;
     std::unordered_map<uint32_t, std::string> m_owner;
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried;
+    std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_output_site;   // unplaced registers riding on output sites
 };
 
 } // namespace

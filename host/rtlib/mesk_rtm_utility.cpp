@@ -97,7 +97,8 @@ std::unordered_set<uint32_t> occupied_sites(CDB_ATOM_NETLIST* netlist)
 }
 
 // The site of the wire right above the register's data input in the
-// routing, when that wire has a free one.
+// routing, or of the LAB output its own routing leaves through, when that
+// site is free.
 uint32_t site_on_routing(const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO& info, const CDB_ATOM_NODE* reg,
                          const std::unordered_set<uint32_t>& used)
 {
@@ -111,7 +112,16 @@ uint32_t site_on_routing(const CDB_RE_ROUTING& routing, const DYGR_ROUTE_INFO& i
         const uint32_t site = info.get_tepi_site_gid(wire);
         if (site != DEV_ILLEGAL_GLOBAL_ID && !used.count(site)) return site;
     }
-    return DEV_ILLEGAL_GLOBAL_ID;
+    // A register carried on a LAB output's site: its tree leaves through
+    // that output.
+    const CDB_ATOM_OTERM* q = reg->get_single_oterm();
+    const int root = q ? routing.get_oterm_mapping(q) : -1;
+    const int first = root >= 0 ? routing.get_first_child(root) : -1;
+    if (first < 0 || !cdb_re_routing_is_routing_element(routing.get_payload(first))) return DEV_ILLEGAL_GLOBAL_ID;
+    const uint32_t pin = cdb_re_routing_gid(routing.get_payload(first));
+    if (info.get_dev_element_from_gid(pin) != DEV_ELEMENT_LAB_RE || !info.is_tepi_capable(pin)) return DEV_ILLEGAL_GLOBAL_ID;
+    const uint32_t site = info.get_tepi_site_gid(pin);
+    return site != DEV_ILLEGAL_GLOBAL_ID && !used.count(site) ? site : DEV_ILLEGAL_GLOBAL_ID;
 }
 
 void place_on_site(CDB_ATOM_NODE* reg, uint32_t site, const DYGR_DIE_INFO& die)

@@ -30,8 +30,12 @@
 // placement edit changes) or the die changes.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 #include "cdb_atom_netlist_sys.h"
 #include "dygr_die_info.h"
+
+class CDB_CHIP_DB_ENTRY;
+class U2B2_LOGICAL_PORT;
 
 namespace HOST {
 
@@ -52,6 +56,10 @@ bool u2b2_is_hard_block(DEV_ELEMENT_ENUM element);
 
 // The map for a netlist on a die, made again only when either changed.
 const U2B2_PLACEMENT_PINS& u2b2_placement_pins(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die);
+
+// The routing port map's answer for a port of the entry (port-map ids),
+// as U2B2_PORT_MAP_DB gives it but without its journal line.
+std::vector<uint32_t> u2b2_port_map_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& port);
 
 // Brings the map of a netlist on the current device up to date (nothing
 // without a netlist or device): what a U2B2 run does.

@@ -106,15 +106,20 @@ bool placement_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& por
 
 } // namespace
 
+std::vector<uint32_t> HOST::u2b2_port_map_pins(const CDB_CHIP_DB_ENTRY* entry, const U2B2_LOGICAL_PORT& port)
+{
+    std::vector<uint32_t> ids;
+    const CDB_RE_ROUTING* routing = entry ? entry->get_routing() : nullptr;
+    if (!placement_pins(entry, port, ids) && routing) ids = routing_pins(*routing, port);
+    return ids;
+}
+
 U2B2_PORT_MAP_CONTAINER U2B2_PORT_MAP_DB::get_container(const U2B2_LOGICAL_PORT& port, U2B2_PORT_MAP_TYPE_ENUM type) const
 {
     U2B2_PORT_MAP_CONTAINER c;
-    const CDB_RE_ROUTING* routing = m_entry ? m_entry->get_routing() : nullptr;
-    if (type == U2B2_PORT_MAP_TYPE_ROUTING) {
-        std::vector<uint32_t> ids;
-        if (!placement_pins(m_entry, port, ids) && routing) ids = routing_pins(*routing, port);
-        for (uint32_t id : ids) c.push_back(U2B2_PORT_MAP_CONTAINER::make_storage(id, type));
-    }
+    if (type == U2B2_PORT_MAP_TYPE_ROUTING)
+        for (uint32_t id : HOST::u2b2_port_map_pins(m_entry, port))
+            c.push_back(U2B2_PORT_MAP_CONTAINER::make_storage(id, type));
     HOST::journal("U2B2_PORT_MAP_DB::get", port.get_name(), static_cast<int>(type), c.size());
     return c;
 }

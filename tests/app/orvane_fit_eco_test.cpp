@@ -31,7 +31,9 @@ TEST(OrvaneFitEco, AFittedDesignIsLoadedCheckedAndCommittedThroughEco)
     nlohmann::json before = read_json(fitted);
     ASSERT_FALSE(before.is_discarded());
 
-    // The routed snapshot of the fit, then ECO mode from it.
+    // The routed snapshot of the fit, then ECO mode from it; an empty ECO
+    // script under the legacy legalisation finds nothing to re-route.
+    const std::string empty = TEST::temp_file("eco_empty.tcl", "\n");
     const std::string script = TEST::temp_file("eco_commit.tcl",
                                                "create_fitter_netlist -stage route\n"
                                                "commit_fitter_netlist -yhd\n"
@@ -40,6 +42,9 @@ TEST(OrvaneFitEco, AFittedDesignIsLoadedCheckedAndCommittedThroughEco)
                                                "eco load_design routed\n"
                                                "puts \"loaded=[eco check_design_loaded]\"\n"
                                                "puts \"checked=[eco check_netlist_and_placement]\"\n"
+                                               "eco set_ini_on eco_mimic_legacy_legalize\n"
+                                               "puts \"script=[eco process_script {" + empty + "}]\"\n"
+                                               "eco set_ini_off eco_mimic_legacy_legalize\n"
                                                "eco commit_design include_fit_rpt\n"
                                                "puts \"after=[catch {eco check_design_loaded} r] $r\"\n");
     std::filesystem::remove_all(out + "/snapshots");
@@ -47,6 +52,7 @@ TEST(OrvaneFitEco, AFittedDesignIsLoadedCheckedAndCommittedThroughEco)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("loaded=1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("checked=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("script=1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("after=1 0\n"), std::string::npos) << "the commit ends ECO mode: " << r.out;
     EXPECT_TRUE(std::filesystem::exists(out + "/snapshots/routed/database.json"));
     EXPECT_TRUE(std::filesystem::exists(out + "/crc32.fit.rpt")) << "include_fit_rpt writes the fitter report";

@@ -1,8 +1,10 @@
 // A LUTRAM on family 48, fitted by orvane_fit: its data-in register, held
 // by a location assignment on the pipeline-register site of one of the
 // MLAB's own outputs, is placed there, drives the LUTRAM through that
-// output, and the final LUTRAM check passes; held on a pipeline-register
-// site of another kind, the check stops the fit with its message.
+// output, and the final LUTRAM check passes; held nowhere, it is
+// depopulated and comes back onto such a site; held on a
+// pipeline-register site of another kind, the check stops the fit with its
+// message.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +28,7 @@ constexpr int k_mlab_x = 5, k_row = 3;
 // a, clk, we, ad -> w (pipeline register) -> LUTRAM m (clocked by clk,
 // written by we, addressed by ad) -> q. w and m are held in place by the
 // design's location assignments.
+// With `w_location` empty, w is an ordinary register and only m is held.
 std::string write_design(const std::string& folder, const std::string& w_location)
 {
     HOST::NETLIST_BUILDER b;
@@ -34,7 +37,7 @@ std::string write_design(const std::string& folder, const std::string& w_locatio
     CDB_ATOM_NODE* we = b.input("we");
     CDB_ATOM_NODE* ad = b.input("ad");
     CDB_ATOM_FF* w = b.reg("w", b.out(a), b.out(clk));
-    CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
+    if (!w_location.empty()) CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
     CDB_ATOM_NODE* m = b.atom("lutram", "m");
     b.connect(b.out(w), HOST::NETLIST_BUILDER::in(m, DB_IPORT_PORTADATAIN));
     b.connect(b.out(clk), HOST::NETLIST_BUILDER::in(m, DB_IPORT_CLK));
@@ -49,7 +52,7 @@ std::string write_design(const std::string& folder, const std::string& w_locatio
     d.netlist = b.release();
     d.clocks.push_back({"clk", 10000, "clk~ibuf"});
     const std::string mlab = "X" + std::to_string(k_mlab_x) + "_Y" + std::to_string(k_row);
-    d.assignments.push_back({"w", "NODE_LOCATION", w_location});
+    if (!w_location.empty()) d.assignments.push_back({"w", "NODE_LOCATION", w_location});
     d.assignments.push_back({"m", "NODE_LOCATION", "LUTRAM_" + mlab + "_N0"});
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/lutram.json";
@@ -105,6 +108,36 @@ TEST(FitLutram, DataInRegisterOnItsMlabsOutputSitePassesTheFinalCheck)
     // And the check said so, naming the site.
     const std::string verified = "Final check: verified data in tepi " + std::to_string(w->get_id()) + " of lutram " +
                                  std::to_string(m->get_id()) + " is placed in the closest leim tepi " + std::to_string(at);
+    EXPECT_NE(r.out.find(verified), std::string::npos) << r.out;
+}
+
+// Not held anywhere, w stays out of a's IO block (it writes the LUTRAM),
+// is depopulated after planning, rides through the routing on the output
+// site that feeds m's data pin, and repopulation puts it there: the fit
+// passes the final LUTRAM check.
+TEST(FitLutram, DepopulatedDataInRegisterEndsOnTheSiteTheFinalCheckWants)
+{
+    const std::string dir = folder("depop");
+    const std::string design = write_design(dir, "");
+    const TEST::RUN r = TEST::run_fit(design + " --part " + k_part + " --out " + dir +
+                                      "/out --set host_debug_messages=on --set lutram_tepi_debug_verbose=on");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("atoms placed legally"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no routing element used twice"), std::string::npos) << r.out;
+    HOST::DESIGN_DATA fitted;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(dir + "/out/lutram.fit.json", fitted, error)) << error;
+    const CDB_ATOM_NODE* w = HOST::cdb_find_atom_by_name(*fitted.netlist, "w");
+    const CDB_ATOM_NODE* m = HOST::cdb_find_atom_by_name(*fitted.netlist, "m");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(w->get_mode(), DEV_PHYS_IMPL_TEPI);
+    EXPECT_EQ(static_cast<int>(w->get_location_element()), 282);
+    EXPECT_EQ(die().get_place_info()->get_top_level_block_gid(w->get_location_index()),
+              die().get_place_info()->get_top_level_block_gid(m->get_location_index()));
+    const std::string verified = "Final check: verified data in tepi " + std::to_string(w->get_id()) + " of lutram " +
+                                 std::to_string(m->get_id()) + " is placed in the closest leim tepi " +
+                                 std::to_string(w->get_location_index());
     EXPECT_NE(r.out.find(verified), std::string::npos) << r.out;
 }
 

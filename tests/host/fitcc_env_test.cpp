@@ -482,6 +482,57 @@ TEST(FitccDevice, CompatibleElementKindsOfEachPrimitiveType)
         EXPECT_GT(place->get_num_locations(device->get_compatible_element_enums(type).front()), 0u) << type;
 }
 
+// A type and mode fit a location when the element there is one of the
+// type's kinds and, for a register with a mode, its site is made for that
+// mode: logic-element register sites and pipeline-register sites of the
+// same LAB answer differently.
+TEST(FitccDevice, TypeAndModeAtALocation)
+{
+    HOST::FITCC_TEST_ENV t(HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_GORSEL));
+    const FITCC_DEVICE* device = t.env()->get_device();
+    const DYGR_PLACE_INFO* place = device->get_die_info()->get_place_info();
+    auto site_of = [place](DEV_ELEMENT_ENUM kind, DEV_PHYS_IMPL_ENUM impl) {
+        for (uint32_t gid : place->get_gids_of_type(kind))
+            if (place->get_place_block(gid)->get_phys_impl_enum() == impl) return place->get_place_block(gid);
+        return static_cast<const DYGR_PLACE_BLOCK*>(nullptr);
+    };
+    const DYGR_PLACE_BLOCK* lut = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_LCELL_COMB).front());
+    const DYGR_PLACE_BLOCK* ff = site_of(DEV_ELEMENT_FF, DEV_PHYS_IMPL_ALE_FF);
+    const DYGR_PLACE_BLOCK* tepi = site_of(DEV_ELEMENT_FF, DEV_PHYS_IMPL_TEPI);
+    ASSERT_TRUE(lut && ff && tepi);
+    const uint16_t LUT = CDB_WYSIWYG_LCELL_COMB, FF = CDB_WYSIWYG_FF, RAM = CDB_WYSIWYG_RAM;
+    const struct {
+        uint16_t type;
+        int mode;
+        const DYGR_PLACE_BLOCK* at;
+        bool fits;
+    } cases[] = {
+        {LUT, 0, lut, true},
+        {LUT, 0, ff, false},
+        {RAM, 0, lut, false},
+        {FF, DEV_PHYS_IMPL_ALE_FF, ff, true},
+        {FF, DEV_PHYS_IMPL_TEPI, ff, false},
+        {FF, DEV_PHYS_IMPL_TEPI, tepi, true},
+        {FF, DEV_PHYS_IMPL_ALE_FF, tepi, false},
+        {FF, 0, tepi, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(device->can_atom_type_and_mode_be_placed_at_location(c.type, c.mode, c.at->get_x(), c.at->get_y(),
+                                                                       c.at->get_subloc()),
+                  c.fits)
+            << c.type << " " << c.mode << " at " << c.at->get_name();
+    // Off the grid, and a sub-location with no site.
+    EXPECT_FALSE(device->can_atom_type_and_mode_be_placed_at_location(LUT, 0, -1, 0, 0));
+    EXPECT_FALSE(device->can_atom_type_and_mode_be_placed_at_location(LUT, 0, lut->get_x(), lut->get_y(), 9999));
+    // Journaled with its arguments, and its answer can be flipped.
+    HOST::journal_clear();
+    HOST::fault_inject("FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location");
+    EXPECT_FALSE(device->can_atom_type_and_mode_be_placed_at_location(LUT, 0, lut->get_x(), lut->get_y(),
+                                                                      lut->get_subloc()));
+    HOST::fault_clear();
+    EXPECT_EQ(HOST::journal_filtered({"FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location"}).size(), 1u);
+}
+
 // Sub-location -1 names the block itself; other sub-locations their sites.
 TEST(FitccDevice, TheBlockOfAGridPointBySubLocationMinusOne)
 {

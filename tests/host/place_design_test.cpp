@@ -371,6 +371,57 @@ TEST_F(PlaceCheck, FindsEachKindOfFault)
     }
 }
 
+// Registers packed into a DSP block follow their multiply block onto the
+// block's register sites; the checker names one moved into another DSP
+// block and a packed register that neither feeds nor is fed by a block.
+TEST(PlaceBlockRegisters, PackedRegistersSitInTheirBlocks)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    HOST::NETLIST_BUILDER b;
+    CDB_ATOM_NODE* clk = b.input("clk");
+    CDB_ATOM_NODE* m[2];
+    std::vector<CDB_ATOM_FF*> regs;
+    for (int k = 0; k < 2; ++k) {
+        m[k] = b.atom("mac", "m" + std::to_string(k));
+        b.connect(b.out(b.input("a" + std::to_string(k))), m[k]->get_input_term_by_type(DB_IPORT_MAC_AX, 0));
+        for (uint16_t t = 0; t < 3; ++t) {
+            CDB_ATOM_FF* r = b.reg("r" + std::to_string(k) + "_" + std::to_string(t),
+                                   m[k]->get_output_term_by_type(DB_OPORT_MAC_RESULTA, t), b.out(clk));
+            CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_MAC_FF);
+            b.output("q" + std::to_string(k) + "_" + std::to_string(t), b.out(r));
+            regs.push_back(r);
+        }
+    }
+    ASSERT_TRUE(HOST::place_design(b.netlist(), die, {}).ok);
+    ASSERT_EQ(joined(HOST::check_placement(b.netlist(), die)), "");
+    for (CDB_ATOM_FF* r : regs) {
+        const DYGR_PLACE_BLOCK* site = place.get_place_block(r->get_location_index());
+        EXPECT_EQ(site->get_phys_impl_enum(), DEV_PHYS_IMPL_MAC_FF) << r->get_string_hpath();
+        EXPECT_EQ(site->get_parent_gid(), LBLK_LAB::block_atom_of(r)->get_location_index()) << r->get_string_hpath();
+    }
+    // r0_0 into m1's block.
+    uint32_t other = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t s : place.get_children(m[1]->get_location_index()))
+        if (s != regs[3]->get_location_index() && s != regs[4]->get_location_index() && s != regs[5]->get_location_index()) {
+            other = s;
+            break;
+        }
+    ASSERT_NE(other, DEV_ILLEGAL_GLOBAL_ID);
+    const uint32_t home = regs[0]->get_location_index();
+    CDB_ATOM_MUTATOR::set_location(regs[0], DEV_ELEMENT_FF, other);
+    std::vector<std::string> problems = HOST::check_placement(b.netlist(), die);
+    ASSERT_EQ(problems.size(), 1u) << joined(problems);
+    EXPECT_NE(problems[0].find("r0_0 sits on"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("outside the block of m0"), std::string::npos) << problems[0];
+    // Cut off from its block, the register is packed with nothing.
+    CDB_ATOM_MUTATOR::set_location(regs[0], DEV_ELEMENT_FF, home);
+    CDB_ATOM_MUTATOR::disconnect(regs[0]->get_input_term_by_type(DB_IPORT_D, 0));
+    problems = HOST::check_placement(b.netlist(), die);
+    ASSERT_EQ(problems.size(), 1u) << joined(problems);
+    EXPECT_NE(problems[0].find("r0_0 (DSP register) neither feeds nor is fed by a block"), std::string::npos) << problems[0];
+}
+
 // Real synthesized designs on the default part: every atom legal, wire
 // length down from the initial placement, the reported figure the one the
 // netlist shows.

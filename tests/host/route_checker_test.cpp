@@ -338,3 +338,55 @@ TEST(RouteCheckerSites, RegisterInNoSiteIsCarriedOnAWiresSite)
         EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
     }
 }
+
+// A pipeline register in no site whose only load is a LUTRAM: the router
+// carries it on the site of one of the LUTRAM block's outputs, with its
+// inputs through the block's pins and its output straight into the data
+// pin that output feeds. The checker takes it as sitting on that site, and
+// names another atom on the same site.
+TEST(RouteCheckerSites, RegisterInNoSiteFeedingALutramRidesOnItsBlocksOutputSite)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    auto build = [](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* clk = b.input("clk");
+        CDB_ATOM_FF* w = b.reg("w", b.out(b.input("a")), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(w, DEV_PHYS_IMPL_TEPI);
+        CDB_ATOM_NODE* m = b.atom("lutram", "m");
+        b.connect(b.out(w), B::in(m, DB_IPORT_PORTADATAIN));
+        b.connect(b.out(clk), B::in(m, DB_IPORT_CLK));
+        b.output("q", b.out(m));
+        b.output("p", b.out(b.reg("z", b.out(b.input("c")), b.out(clk))));
+    };
+    T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL), build, {{"m", "NODE_LOCATION", "LUTRAM_X5_Y3_N0"}});
+    TRZ_FACADE f;
+    ASSERT_TRUE(f.place());
+    CDB_ATOM_NODE* w = T_ENV::atom("w");
+    EXPECT_FALSE(w->is_placed());
+    ASSERT_TRUE(f.route());
+    const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+    CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+
+    const uint32_t block = place.get_top_level_block_gid(T_ENV::atom("m")->get_location_index());
+    const int root = routing.get_oterm_mapping(B::out(w));
+    const uint32_t out = cdb_re_routing_gid(routing.get_payload(routing.get_first_child(root)));
+    EXPECT_EQ(ri.get_dev_element_from_gid(out), DEV_ELEMENT_LAB_RE);
+    EXPECT_EQ(ri.get_blc_place_block_gid(out), block);
+    const int data_leaf = routing.get_iterm_mappings(B::in(T_ENV::atom("m"), DB_IPORT_PORTADATAIN))[0];
+    const int leim = routing.get_parent(data_leaf);
+    EXPECT_EQ(routing.get_parent(leim), routing.get_first_child(root));
+    const int d_leaf = routing.get_iterm_mappings(B::in(w, DB_IPORT_D))[0];
+    const uint32_t d_pin = cdb_re_routing_gid(routing.get_payload(routing.get_parent(d_leaf)));
+    EXPECT_EQ(ri.get_dev_element_from_gid(d_pin), DEV_ELEMENT_LEIM);
+    EXPECT_EQ(ri.get_blc_place_block_gid(d_pin), block);
+
+    // Another register put on the site the routing carries w on.
+    const uint32_t site = ri.get_tepi_site_gid(out);
+    CDB_ATOM_MUTATOR::set_location(T_ENV::atom("z"), DEV_ELEMENT_LAB_RE, site);
+    const std::vector<std::string> problems = HOST::check_routing(netlist, routing, die);
+    const std::string want = "pipeline register w rides on the site of " + ri.get_gid_name(out) + ", which holds z";
+    EXPECT_NE(std::find(problems.begin(), problems.end(), want), problems.end()) << (problems.empty() ? "" : problems[0]);
+}

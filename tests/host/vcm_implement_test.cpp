@@ -263,6 +263,36 @@ TEST(VcmFindLocation, ChangesNothingAndAnswersConsistentPairs)
     EXPECT_EQ(d.saved(), before);
 }
 
+// A placement trial with another new register still unplaced on the same
+// nets: the moved register's connections are routed again and the waiting
+// register's are not (it has no place to be routed to yet).
+TEST(VcmEdits, TrialRoutesNetsWhoseOtherSinksWait)
+{
+    SKIP_WITHOUT_DESIGNS();
+    FITTED d;
+    ASSERT_NO_FATAL_FAILURE(fit(d));
+    VCM vcm(&d.netlist(), &d.routing, d.die);
+    CDB_ATOM_NODE* reg = of_class(d, LBLK_SITE_CLASS::FF).front();
+    CDB_ATOM_NODE* waiting = vcm.duplicate_atom(reg, nullptr, DEV_PHYS_IMPL_ALE_FF);
+    ASSERT_NE(waiting, nullptr);
+    // The register moves to the next LAB column that takes it.
+    const DYGR_PLACE_BLOCK* home = d.place().get_place_block(reg->get_location_index());
+    VCM_FIND_LOC_RESULT to;
+    for (int x = home->get_x() + 1; x < d.place().get_nx() && to.status.first != VCM_FIND_LOC_STATUS::SUCCESS; ++x)
+        to = vcm.find_location_at_xy(reg, {x, home->get_y()}, nullptr);
+    ASSERT_EQ(to.status.first, VCM_FIND_LOC_STATUS::SUCCESS);
+    ASSERT_TRUE(vcm.set_location(reg->get_id(), to.gid));
+    VCM_IMPLEMENT_ARGS trial;
+    trial.trial = true;
+    const VCM_RESULT r = vcm.implement(trial);
+    ASSERT_TRUE(r.ok()) << r.problem;
+    for (DB_INPUT_PORT_TYPE t : {DB_IPORT_D, DB_IPORT_CLK}) {
+        EXPECT_FALSE(d.routing.get_iterm_mappings(reg->get_input_term_by_type(t)).empty()) << t;
+        EXPECT_TRUE(d.routing.get_iterm_mappings(waiting->get_input_term_by_type(t)).empty()) << t;
+    }
+    EXPECT_EQ(waiting->get_location_index(), VCM::UNPLACED);
+}
+
 // New atoms: a created register has the asked implementation and output
 // only; a duplicate reads what the original reads; parameters, power-up
 // and the new-atom list of implement follow; a don't-touch atom refuses.

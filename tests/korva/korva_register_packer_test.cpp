@@ -25,6 +25,7 @@
 #include "lblk/lblk_host.h"
 #include "place/place.h"
 #include "route/route.h"
+#include "route/routing_check.h"
 #include "support/test_support.h"
 
 namespace {
@@ -589,6 +590,43 @@ void expect_legal_placement(CDB_ATOM_NETLIST& n)
     }
 }
 
+// The registers packed into DSP or RAM blocks, each sitting (once placed)
+// on a register site of its block atom's block.
+std::vector<const CDB_ATOM_NODE*> block_registers(const CDB_ATOM_NETLIST& n)
+{
+    std::vector<const CDB_ATOM_NODE*> out;
+    for (const CDB_ATOM_NODE* a : n.nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_ff() && (a->get_mode() == DEV_PHYS_IMPL_MAC_FF || a->get_mode() == DEV_PHYS_IMPL_RAM_FF)) out.push_back(a);
+    return out;
+}
+
+void expect_in_their_blocks(const CDB_ATOM_NETLIST& n)
+{
+    const DYGR_PLACE_INFO& place = *DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    for (const CDB_ATOM_NODE* r : block_registers(n)) {
+        const CDB_ATOM_NODE* with = LBLK_LAB::block_atom_of(r);
+        ASSERT_NE(with, nullptr) << r->get_string_hpath();
+        const DYGR_PLACE_BLOCK* site = place.get_place_block(r->get_location_index());
+        ASSERT_NE(site, nullptr) << r->get_string_hpath();
+        EXPECT_EQ(site->get_element_enum(), DEV_ELEMENT_FF);
+        EXPECT_EQ(site->get_phys_impl_enum(), r->get_mode()) << r->get_string_hpath();
+        EXPECT_EQ(place.get_top_level_block_gid(r->get_location_index()),
+                  place.get_top_level_block_gid(with->get_location_index()))
+            << r->get_string_hpath() << " on " << site->get_name();
+    }
+}
+
+// Routes the placed design and checks the routing.
+void expect_legal_routing(CDB_ATOM_NETLIST& n)
+{
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    CDB_RE_ROUTING routing;
+    const HOST::ROUTER_RESULT routed = HOST::route_design(n, die, routing);
+    ASSERT_TRUE(routed.ok) << (routed.problems.empty() ? std::string() : routed.problems.front());
+    const std::vector<std::string> problems = HOST::check_routing(n, routing, die);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 } // namespace E2E
 
 class KorvaRegisterPackerDesign : public TEST::DEBUG_MESSAGE_TEST {};
@@ -634,6 +672,155 @@ TEST_F(KorvaRegisterPackerDesign, Crc32KeepsItsRegistersInTheCore)
     E2E::INSTALLED_INTERFACE installed;
     ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(d.env()));
     EXPECT_TRUE(E2E::io_registers(d.netlist()).empty());
+}
+
+// mul2's multipliers take their inputs straight from pins, so only the 32
+// registers on their outputs go into the DSP blocks; nothing is lost, the
+// design computes the same, and it places and routes legally.
+TEST_F(KorvaRegisterPackerDesign, Mul2OutputRegistersGoIntoTheDspBlocks)
+{
+    SHARED_DESIGN_ENV d("mul2.json");
+    if (!d.loaded()) GTEST_SKIP() << d.error();
+    E2E::INSTALLED_INTERFACE installed;
+    const std::unique_ptr<CDB_ATOM_NETLIST> before = d.netlist().clone();
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(d.env()));
+
+    const std::vector<const CDB_ATOM_NODE*> packed = E2E::block_registers(d.netlist());
+    EXPECT_EQ(packed.size(), 32u);
+    for (const CDB_ATOM_NODE* r : packed) {
+        const CDB_ATOM_ITERM* din = r->get_input_term_by_type(DB_IPORT_D, 0);
+        const CDB_ATOM_OTERM* src = din ? din->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        ASSERT_NE(src, nullptr) << r->get_string_hpath();
+        EXPECT_TRUE(src->get_my_node()->is_mac()) << r->get_string_hpath();
+        EXPECT_EQ(r->get_mode(), DEV_PHYS_IMPL_MAC_FF);
+    }
+    EXPECT_EQ(d.netlist().size(CDB_TRAVERSE::FLATTEN), before->size(CDB_TRAVERSE::FLATTEN));
+    EXPECT_EQ(netlist_problems(d.netlist()), "");
+    EXPECT_TRUE(same_function(*before, d.netlist()));
+    E2E::expect_legal_placement(d.netlist());
+    E2E::expect_in_their_blocks(d.netlist());
+    E2E::expect_legal_routing(d.netlist());
+}
+
+// A RAM written from two registers that feed nothing else and read into
+// two registers: all four go into the RAM block's register sites, beside
+// the RAM, and the design places, routes and computes as before.
+TEST_F(KorvaRegisterPacker, RamInputAndOutputRegistersGoIntoTheRamBlock)
+{
+    FITCC_ENV* e = make(DEV_FAMILY_VINTREL, [](B& b) {
+        CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+        CDB_ATOM_NODE* mem = b.atom("ram", "mem");
+        B::connect(clk, mem->get_input_term_by_type(DB_IPORT_CLK, 0));
+        B::connect(B::out(b.input("we")), B::in(mem, DB_IPORT_PORTAWE));
+        B::connect(B::out(b.input("wa")), B::in(mem, DB_IPORT_PORTAADDR));
+        B::connect(B::out(b.input("ra")), B::in(mem, DB_IPORT_PORTBADDR));
+        for (uint16_t k = 0; k < 2; ++k) {
+            const std::string i = std::to_string(k);
+            CDB_ATOM_NODE* n = b.lut("n" + i, CDB_LUTMASK::from_table(0x1, 1), {B::out(b.input("a" + i))});
+            B::connect(B::out(b.reg("wi" + i, B::out(n), clk)), mem->get_input_term_by_type(DB_IPORT_PORTADATAIN, k));
+            b.output("q" + i, B::out(b.reg("ro" + i, mem->get_output_term_by_type(DB_OPORT_DATAOUT, k), clk)));
+        }
+    });
+    E2E::INSTALLED_INTERFACE installed;
+    const std::unique_ptr<CDB_ATOM_NETLIST> before = e->get_atom_netlist()->clone();
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    for (const char* r : {"wi0", "wi1", "ro0", "ro1"}) EXPECT_EQ(T_ENV::atom(r)->get_mode(), DEV_PHYS_IMPL_RAM_FF) << r;
+    EXPECT_EQ(netlist_problems(*e->get_atom_netlist()), "");
+    EXPECT_TRUE(same_function(*before, *e->get_atom_netlist()));
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    E2E::expect_in_their_blocks(*e->get_atom_netlist());
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
+// A register whose location names a register site of a DSP block is
+// packed with the multiply block it is joined to (by the user packing,
+// here, since it is locked), and the placer puts it on that very site.
+TEST_F(KorvaRegisterPacker, LocationOnADspRegisterSitePacksTheRegister)
+{
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(T_ENV::small_part(DEV_FAMILY_VINTREL))->get_die_info();
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    const std::vector<uint32_t>& dsps = place.get_gids_of_type(DEV_ELEMENT_DSP);
+    ASSERT_GE(dsps.size(), 2u);
+    const uint32_t site = place.get_children(dsps[1]).back();
+    const std::string name = die.get_gid_name(site);
+    FITCC_ENV* e = make(
+        DEV_FAMILY_VINTREL,
+        [](B& b) {
+            CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+            CDB_ATOM_NODE* mac = b.atom("mac", "m");
+            B::connect(B::out(b.input("x")), mac->get_input_term_by_type(DB_IPORT_MAC_AX, 0));
+            // r feeds the logic as well: only its location asks for it.
+            CDB_ATOM_FF* r = b.reg("r", mac->get_output_term_by_type(DB_OPORT_MAC_RESULTA, 0), clk);
+            b.output("q", B::out(r));
+            b.output("p", B::out(b.lut("l", CDB_LUTMASK::buffer(), {B::out(r)})));
+        },
+        {{"r", "NODE_LOCATION", name}});
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    EXPECT_EQ(T_ENV::atom("r")->get_mode(), DEV_PHYS_IMPL_MAC_FF);
+    EXPECT_EQ(journal_with_prefixes({"FSAC_DSP_REGISTER_PACKER::pack", "FSAC_FF_REGISTER_PACKER_OP::pack_registers"}),
+              (LINES{"FSAC_DSP_REGISTER_PACKER::pack(r, m, true)",
+                     "FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments(true)",
+                     "FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically(true)"}));
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    EXPECT_EQ(T_ENV::atom("r")->get_location_index(), site);
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
+// A multiply block with more output registers than its share of the DSP
+// block's output register sites: the rest stay in the core, and the whole
+// still places and routes.
+TEST_F(KorvaRegisterPacker, OutputRegistersBeyondTheBlocksSitesStayInTheCore)
+{
+    constexpr int outputs = 40;
+    FITCC_ENV* e = make(DEV_FAMILY_VINTREL, [](B& b) {
+        CDB_ATOM_OTERM* clk = B::out(b.input("clk"));
+        CDB_ATOM_NODE* mac = b.atom("mac", "m");
+        B::connect(B::out(b.input("x")), mac->get_input_term_by_type(DB_IPORT_MAC_AX, 0));
+        for (uint16_t k = 0; k < outputs; ++k)
+            b.output("q" + std::to_string(k),
+                     B::out(b.reg("r" + std::to_string(k), mac->get_output_term_by_type(DB_OPORT_MAC_RESULTA, k), clk)));
+    });
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    // A block holds two multipliers; each takes half of the 4 x 18 sites
+    // behind the block's output pins.
+    const std::size_t share = 4 * 18 / 2;
+    EXPECT_EQ(E2E::block_registers(*e->get_atom_netlist()).size(), share);
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    E2E::expect_in_their_blocks(*e->get_atom_netlist());
+    E2E::expect_legal_routing(*e->get_atom_netlist());
+}
+
+// Five registers on five clocks behind one DSP block on selvanecrest: the
+// chip manager takes four, the fifth stays in the core, and the packing
+// report carries the chip manager's reasons. The rest places and routes.
+TEST_F(KorvaRegisterPacker, ChipManagerRefusalReachesThePackingReport)
+{
+    FITCC_ENV* e = make(DEV_FAMILY_SELVANECREST, [](B& b) {
+        CDB_ATOM_NODE* mac = b.atom("mac", "m");
+        B::connect(B::out(b.input("x")), B::in(mac, DB_IPORT_MAC_AX));
+        for (int k = 0; k < 5; ++k) {
+            CDB_ATOM_NODE* clk = b.input("clk" + std::to_string(k));
+            b.output("q" + std::to_string(k), B::out(b.reg("r" + std::to_string(k), B::out(mac), B::out(clk))));
+        }
+    });
+    E2E::INSTALLED_INTERFACE installed;
+    ASSERT_TRUE(KORVA_REGISTER_PACKER::do_packing(e));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(T_ENV::atom(("r" + std::to_string(k)).c_str())->get_mode(), DEV_PHYS_IMPL_MAC_FF) << k;
+    EXPECT_NE(T_ENV::atom("r4")->get_mode(), DEV_PHYS_IMPL_MAC_FF);
+    LINES refusals;
+    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
+        if (m.text.find("was not packed") != std::string::npos) refusals.push_back(m.text);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].rfind("Register r4 was not packed into m (status 8); Register r4 needs clock clk4~ibuf in the block m", 0), 0u)
+        << refusals[0];
+    EXPECT_NE(refusals[0].find("; The block m carries at most 4 clock signals, already used by clk0~ibuf, clk1~ibuf, clk2~ibuf, clk3~ibuf"), std::string::npos)
+        << refusals[0];
+    E2E::expect_legal_placement(*e->get_atom_netlist());
+    E2E::expect_in_their_blocks(*e->get_atom_netlist());
+    E2E::expect_legal_routing(*e->get_atom_netlist());
 }
 
 // Three registers on three clocks at one IO bank that carries two: the

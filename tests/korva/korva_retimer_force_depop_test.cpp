@@ -410,6 +410,93 @@ TEST_F(KorvaForceDepop, VerboseDumpsTheNetlistBeforeTheEngine)
     EXPECT_EQ(journal_with_prefixes({"RTM_UTILITY::"}), LINES{"RTM_UTILITY::depopulate_registers(1)"});
 }
 
+// ---- the whole trip with LUTRAMs on gorsel ---------------------------------------------------
+
+// LUTRAMs m0..m<n-1> sharing clock, write enable and addresses, each
+// written from its own register w<k> (from pin a<k>; w0 tied to VCC) and
+// read out on pin q<k>.
+T_ENV::BUILD lutrams_design(int n)
+{
+    return [n](B& b) {
+        CDB_ATOM_OTERM* clk = b.out(b.input("clk"));
+        CDB_ATOM_OTERM* we = b.out(b.input("we"));
+        CDB_ATOM_OTERM* wa = b.out(b.input("wa"));
+        CDB_ATOM_OTERM* ra = b.out(b.input("ra"));
+        for (int k = 0; k < n; ++k) {
+            const std::string i = std::to_string(k);
+            CDB_ATOM_FF* w = b.reg(("w" + i).c_str(), k == 0 ? nullptr : b.out(b.input(("a" + i).c_str())), clk);
+            if (k == 0) CDB_ATOM_MUTATOR::set_tie(B::in(w, DB_IPORT_D), CDB_ATOM_ITERM::TIE_VCC);
+            CDB_ATOM_NODE* m = b.atom("lutram", ("m" + i).c_str());
+            B::connect(clk, B::in(m, DB_IPORT_CLK));
+            B::connect(we, B::in(m, DB_IPORT_PORTAWE));
+            B::connect(B::out(w), B::in(m, DB_IPORT_PORTADATAIN));
+            B::connect(wa, B::in(m, DB_IPORT_PORTAADDR));
+            B::connect(ra, B::in(m, DB_IPORT_PORTBADDR));
+            b.output(("q" + i).c_str(), m->get_output_term_by_type(DB_OPORT_DATAOUT, 0));
+        }
+    };
+}
+
+std::string joined_lines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+// Each LUTRAM's data-in register is depopulated, rides through routing on
+// the site of an output of its LUTRAM's own block and comes back onto that
+// site: every register placed, no site shared, placement, routing and
+// netlist legal, the same function, and the final LUTRAM check passes.
+TEST_F(KorvaForceDepop, LutramDataInRegistersMakeTheWholeTripOnGorsel)
+{
+    constexpr int n = 4;
+    make_expert(DEV_FAMILY_GORSEL, lutrams_design(n), {}, true);
+    FITCC_ENV* env = m_env->env();
+    CDB_ATOM_NETLIST& netlist = *env->get_atom_netlist();
+    const std::unique_ptr<CDB_ATOM_NETLIST> before = netlist.clone();
+
+    ASSERT_TRUE(KORVA_RETIMER::force_depop_ffs_for_tepi(env));
+    for (int k = 0; k < n; ++k) {
+        const CDB_ATOM_NODE* w = T_ENV::atom(("w" + std::to_string(k)).c_str());
+        EXPECT_TRUE(CUT_ATOM_UTIL::is_tepi_marked_reg(w) && !w->is_placed()) << k;
+    }
+    ASSERT_TRUE(m_trz->place());
+    ASSERT_TRUE(m_trz->route());
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    const CDB_RE_ROUTING& routing = *env->get_chip_db_entry()->get_routing();
+    // Still waiting, the registers ride on their sites legally.
+    EXPECT_EQ(joined_lines(HOST::check_routing(netlist, routing, die)), "");
+    EXPECT_TRUE(KORVA_RETIMER::retimer_prep_update_netlist_for_depopulation(true, env));
+    KORVA_RETIMER::retimer_merge_tepis(env);
+
+    std::set<uint32_t> sites;
+    for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (a->is_ff() || a->is_lutram()) {
+            EXPECT_TRUE(a->is_placed()) << a->get_string_hpath();
+        }
+        if (a->is_placed()) {
+            EXPECT_TRUE(sites.insert(a->get_location_index()).second) << a->get_string_hpath();
+        }
+    }
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    for (int k = 0; k < n; ++k) {
+        const CDB_ATOM_NODE* w = T_ENV::atom(("w" + std::to_string(k)).c_str());
+        const CDB_ATOM_NODE* m = T_ENV::atom(("m" + std::to_string(k)).c_str());
+        ASSERT_TRUE(w->is_placed()) << k;
+        EXPECT_EQ(place.get_place_block(w->get_location_index())->get_element_enum(), DEV_ELEMENT_LAB_RE) << k;
+        EXPECT_EQ(place.get_top_level_block_gid(w->get_location_index()),
+                  place.get_top_level_block_gid(m->get_location_index()))
+            << k;
+    }
+    EXPECT_EQ(joined_lines(HOST::check_placement(netlist, die)), "");
+    EXPECT_EQ(joined_lines(HOST::check_routing(netlist, routing, die)), "");
+    EXPECT_EQ(netlist_problems(netlist), "");
+    EXPECT_TRUE(same_function(*before, netlist, 4, 200));
+    KORVA_EXPERT* expert = m_expert;
+    EXPECT_EQ(KORVA_TEST::internal_error_of([expert] { EXPECT_TRUE(expert->final_lutram_check()); }), "");
+}
+
 // ---- the whole trip on a real design ---------------------------------------------------------
 
 std::string joined(const std::vector<std::string>& lines)

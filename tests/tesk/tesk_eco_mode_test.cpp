@@ -48,6 +48,18 @@ void six_cells(HOST::NETLIST_BUILDER& b)
         }
 }
 
+// The small design with a RAM written from a and clocked by clk.
+void cells_and_ram(HOST::NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* clk = b.input("clk");
+    b.output("q", b.out(b.reg("r", b.out(b.lut("l", CDB_LUTMASK::buffer(), {b.out(a)})), b.out(clk))));
+    CDB_ATOM_NODE* mem = b.atom("ram", "mem");
+    HOST::NETLIST_BUILDER::connect(b.out(a), b.in(mem, DB_IPORT_PORTADATAIN, 0));
+    HOST::NETLIST_BUILDER::connect(b.out(clk), b.in(mem, DB_IPORT_CLK, 0));
+    b.output("m", b.out(mem));
+}
+
 class EcoMode : public ECO_VCM_TEST {
 protected:
     void SetUp() override
@@ -342,6 +354,24 @@ TEST_F(EcoMode, EveryUnplacedCellIsReportedAndStopsTheNetlistCheck)
     EXPECT_EQ(HOST::journal_filtered({"FSAC_NETLIST_CHECK_OP::netlist_is_ok"}).size(), 1u);
 }
 
+// Only registers and logic cells must be placed: an unplaced RAM passes.
+TEST_F(EcoMode, AnUnplacedRamDoesNotStopTheNetlistCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(load_fitted("routed", DEV_FAMILY_GORSEL, cells_and_ram, false));
+    CDB_ATOM_NODE* mem = atom("mem");
+    ASSERT_TRUE(mem->is_ram());
+    CDB_ATOM_MUTATOR::set_location(mem, mem->get_location_element(), VCM::UNPLACED);
+    EXPECT_EQ(eco({"check_netlist"}), TCL_OK) << result();
+    EXPECT_EQ(result(), "1");
+    EXPECT_TRUE(HOST::journal_filtered({"post_message"}).empty());
+    EXPECT_EQ(HOST::journal_filtered({"FSAC_NETLIST_CHECK_OP::netlist_is_ok"}).size(), 1u);
+    // A logic cell unplaced beside it is reported alone.
+    CDB_ATOM_MUTATOR::set_location(atom("l"), atom("l")->get_location_element(), VCM::UNPLACED);
+    HOST::journal_clear();
+    EXPECT_EQ(eco({"check_netlist"}), TCL_ERROR);
+    EXPECT_EQ(HOST::journal_filtered({"post_message"}), (LINES{"post_message(error, ECO: Node l is not placed.)"}));
+}
+
 TEST_F(EcoMode, TheNetlistCheckRefusesARegisterWithoutAClock)
 {
     ASSERT_NO_FATAL_FAILURE(load_fitted("routed", DEV_FAMILY_GORSEL, T_ENV::small_design, false));
@@ -448,6 +478,34 @@ TEST_F(EcoMode, TheRecompileFlowFallsBackWhereItCannotRun)
     EXPECT_EQ(result(), "0");
     EXPECT_TRUE(TEST::debug_has("ECO VR not supported for family 15 - running legacy VR flow..."));
     EXPECT_TRUE(HOST::journal_filtered({"ktcl_tcl_eval"}).empty());
+}
+
+// A project of a supported family with no design in ECO mode: the flow
+// creates the final netlist, loads it and hands the word on.
+TEST_F(EcoMode, TheRecompileFlowLoadsTheDesignItself)
+{
+    cfg_set_on("fit_try_micro_vr_flow");
+    m_env.reset(new T_ENV(T_ENV::small_part(DEV_FAMILY_GORSEL), T_ENV::small_design,
+                          {{"", "DEVICE_FAMILY", "gorsel"}}));
+    ASSERT_FALSE(loaded());
+    HOST::journal_clear();
+    EXPECT_EQ(eco({"vell_recompile_fitter_flow"}), TCL_OK) << result();
+    const LINES lines = HOST::journal_filtered({"ktcl_tcl_eval", "frpt_create_split_fit_message_report"});
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(LINES(lines.begin(), lines.begin() + 3),
+              (LINES{"frpt_create_split_fit_message_report(plan)",
+                     "ktcl_tcl_eval(create_fitter_netlist -stage finalize -snapshot final, false)",
+                     "ktcl_tcl_eval(eco load_design, false)"}));
+    EXPECT_TRUE(loaded()) << "the design stays in ECO mode";
+    EXPECT_EQ(eco({"tried_vell_recompile_fitter_flow"}), TCL_OK);
+    EXPECT_EQ(result(), "1");
+    EXPECT_FALSE(TEST::debug_has("ECO: Failed to load design for vell_recompile_fitter_flow"));
+    // Loaded already, the next request does not load again.
+    HOST::journal_clear();
+    EXPECT_EQ(eco({"vell_recompile_fitter_flow"}), TCL_OK) << result();
+    EXPECT_TRUE(HOST::journal_filtered({"frpt_create_split_fit_message_report"}).empty());
+    EXPECT_EQ(eco({"tried_vell_recompile_fitter_flow"}), TCL_OK);
+    EXPECT_EQ(result(), "0");
 }
 
 TEST_F(EcoMode, TheTapFlowWithoutTapsAnswersOne)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,7 +14,10 @@
 
 #include "fitcc/fitcc_test_env.h"
 #include "gen/host_journal.h"
+#include "h/tesk_clock_failure.h"
+#include "h/tesk_eco_place_node.h"
 #include "h/tesk_eco_reports.h"
+#include "h/tesk_eco_translator.h"
 #include "ktcl.h"
 #include "ktcl/ktcl_host.h"
 #include "rdb/rdb_host.h"
@@ -475,4 +479,141 @@ TEST_F(Reports, ShowingATableWithoutACompileFacadeIsAnInternalError)
     // Lookups without creation do nothing.
     RPT::clear_report_folder(RDB_ECO_GUI_CHANGE_FOLDER_NAME);
     RPT::modify_old_reports();
+}
+
+// ---- placement and clock failure texts ----------------------------------------------
+
+namespace {
+
+using BOX = YTL::BBOX<2, int, YTL::DEFAULT_COORDINATE_SPACE>;
+using PAIR = VCM_STATUS_PAIR;
+using F = VCM_FIND_LOC_STATUS;
+using I = VCM_IMPLEMENT_STATUS;
+
+// The internal error's text of a call, or "" when it returns.
+template <class CALL>
+std::string internal_error_of(CALL call)
+{
+    try {
+        call();
+    } catch (const TEST::INTERNAL_ERROR& e) {
+        return e.text;
+    }
+    return "";
+}
+
+} // namespace
+
+TEST_F(Reports, RegionAndClockFailureTexts)
+{
+    EXPECT_EQ(region_string(BOX(3, 4, 3, 4), true), "at (3, 4)");
+    EXPECT_EQ(region_string(BOX(3, 4, 3, 4), false), "(3, 4)");
+    EXPECT_EQ(region_string(BOX(0, 0, 2, 5), true), "in region (0, 0) -> (2, 5)");
+    EXPECT_EQ(region_string(BOX(-2, 0, 2, 5), false), "(-2, 0) -> (2, 5)");
+    EXPECT_EQ(internal_error_of([] { region_string(BOX(1, 1, 0, 0), false); }), "region.is_valid()");
+    EXPECT_EQ(internal_error_of([] { region_string(BOX(0, 5, 3, 4), true); }), "region.is_valid()");
+
+    const std::string one = "the node being driven by one or more global signals that are only available within the region ";
+    const std::string many =
+        "the node being driven by one or more global signals that are only available within the regions: ";
+    // The last region is a box even when it is one point; earlier ones are
+    // written as region_string writes them.
+    EXPECT_EQ(CLOCK_FAILURE(CLOCK_FAILURE::OUTSIDE_REGION, {BOX(1, 1, 1, 1)}).status_message(),
+              one + "(1, 1) -> (1, 1)");
+    EXPECT_EQ(CLOCK_FAILURE(CLOCK_FAILURE::OUTSIDE_REGIONS, {BOX(2, 2, 2, 2), BOX(0, 0, 4, 4)}).status_message(),
+              many + "(2, 2), (0, 0) -> (4, 4)");
+    EXPECT_EQ(CLOCK_FAILURE(CLOCK_FAILURE::ROW_LEGALITY).status_message(), "row legality failure");
+    EXPECT_EQ(CLOCK_FAILURE().status_message(), "clock legality failure");
+    // A region before the last must be a box.
+    EXPECT_EQ(internal_error_of([] {
+                  CLOCK_FAILURE(CLOCK_FAILURE::OUTSIDE_REGIONS, {BOX(1, 1, 0, 0), BOX(0, 0, 4, 4)}).status_message();
+              }),
+              "region.is_valid()");
+}
+
+TEST_F(Reports, StatusPairTextsFollowTheEnginesRule)
+{
+    EXPECT_EQ(status_pair_text({F::IMPLEMENT, I::NO_ROUTE}), "no-route");
+    EXPECT_EQ(status_pair_text({F::NO_EMPTY_LOCATION, I::OK}), "no empty location found");
+    EXPECT_EQ(status_pair_text({F::CLOCK_LEGALITY, I::OK}), "clock legality failure");
+    EXPECT_EQ(internal_error_of([] { status_pair_text({F::IMPLEMENT, I::OK}); }),
+              "status.second != VCM_IMPLEMENT_STATUS::OK");
+    EXPECT_EQ(internal_error_of([] { status_pair_text({F::NO_EMPTY_LOCATION, I::NO_ROUTE}); }),
+              "status.first == VCM_FIND_LOC_STATUS::IMPLEMENT || status.second == VCM_IMPLEMENT_STATUS::OK");
+}
+
+TEST_F(Reports, FailedPlacementWarningNestsOneSubMessagePerReason)
+{
+    HOST::msg_initialize();
+    struct CLOCK_ENTRY {
+        CLOCK_FAILURE failure;
+        int32_t count;
+    };
+    struct CASE {
+        const char* name;
+        std::vector<std::pair<PAIR, int32_t>> status;
+        std::vector<CLOCK_ENTRY> clock;
+        // The sub-message texts by status pair, and the clock texts by kind.
+        std::map<PAIR, std::string> texts;
+        std::map<int32_t, std::string> clock_texts;
+    };
+    const std::string region_1 = "the node being driven by one or more global signals that are only available within "
+                                 "the region (0, 0) -> (9, 9)";
+    const CASE cases[] = {
+        {"shares by integer division",
+         {{{F::NO_EMPTY_LOCATION, I::OK}, 2}, {{F::IMPLEMENT, I::NO_ROUTE}, 1}, {{F::CONSTRAINT_CONFLICT, I::OK}, 1}},
+         {},
+         {{{F::NO_EMPTY_LOCATION, I::OK}, "50% of the locations failed due to no empty location found."},
+          {{F::IMPLEMENT, I::NO_ROUTE}, "25% of the locations failed due to no-route."},
+          {{F::CONSTRAINT_CONFLICT, I::OK},
+           "25% of the locations failed due to conflict with location or Perimark constraint."}},
+         {}},
+        {"truncated shares and one clock sub-message per kind",
+         {{{F::CLOCK_LEGALITY, I::OK}, 3}, {{F::ALM_LEGALITY, I::OK}, 1}, {{F::IMPLEMENT, I::LAB_LEGALITY}, 2}},
+         {{CLOCK_FAILURE(CLOCK_FAILURE::OUTSIDE_REGION, {BOX(0, 0, 9, 9)}), 2},
+          {CLOCK_FAILURE(CLOCK_FAILURE::ROW_LEGALITY), 1}},
+         {{{F::CLOCK_LEGALITY, I::OK}, "50% of the locations failed due to clock legality failure."},
+          {{F::ALM_LEGALITY, I::OK}, "16% of the locations failed due to ALM legality failure."},
+          {{F::IMPLEMENT, I::LAB_LEGALITY},
+           "33% of the locations failed due to LAB legality failure (likely due to control signal legality)."}},
+         {{CLOCK_FAILURE::OUTSIDE_REGION, "66% of the clock legality failures are due to " + region_1 + "."},
+          {CLOCK_FAILURE::ROW_LEGALITY, "33% of the clock legality failures are due to row legality failure."}}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        PLACE_FAILURE_COUNTER counter(nullptr);
+        for (const auto& s : c.status) counter.status.insert(s.first, s.second);
+        for (const CLOCK_ENTRY& e : c.clock) counter.clock.insert(e.failure, e.count);
+        const size_t before = HOST::msg_captured().size();
+        TESK_ECO_TRANSLATOR::post_error(message(counter, "top|r", "in region (1, 2) -> (3, 4)"));
+        const std::vector<HOST::CAPTURED_MESSAGE> posted = HOST::msg_captured();
+        ASSERT_EQ(posted.size(), before + 1);
+        const HOST::CAPTURED_MESSAGE& top = posted.back();
+        EXPECT_EQ(top.line, "Warning (21934): ECO: Failed to find a valid location for node top|r in region (1, 2) -> "
+                            "(3, 4).");
+        // The sub-messages come in the tally's own order.
+        std::vector<std::string> want, want_clock;
+        for (const auto& entry : counter.status) want.push_back(c.texts.at(entry.first));
+        for (const auto& entry : counter.clock) want_clock.push_back(c.clock_texts.at(entry.first.kind));
+        std::vector<std::string> got, got_clock;
+        for (const HOST::CAPTURED_MESSAGE& sub : top.sub_messages) {
+            got.push_back(sub.text);
+            EXPECT_EQ(sub.id, 21935u);
+            const bool clock = sub.text.find("clock legality failure.") != std::string::npos;
+            EXPECT_EQ(sub.sub_messages.size(), clock ? want_clock.size() : 0u) << sub.text;
+            for (const HOST::CAPTURED_MESSAGE& s : sub.sub_messages) {
+                got_clock.push_back(s.text);
+                EXPECT_EQ(s.id, 21959u);
+            }
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(got_clock, want_clock);
+    }
+
+    // Nothing counted: no warning.
+    EXPECT_EQ(message(PLACE_FAILURE_COUNTER(nullptr), "r", "at (1, 1)"), nullptr);
+    // A clock legality failure counted without its clock entry.
+    PLACE_FAILURE_COUNTER broken(nullptr);
+    broken.status.insert({F::CLOCK_LEGALITY, I::OK}, 1);
+    EXPECT_EQ(internal_error_of([&broken] { delete message(broken, "r", "at (1, 1)"); }), "!counter.clock.empty()");
 }

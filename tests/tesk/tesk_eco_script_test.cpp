@@ -1,7 +1,8 @@
 // ECO scripts through `eco process_script`: the lines the driver evaluates
 // around a script (batch mode, the package), a failing line reported with
 // Tcl's error trace and its line number, the node tests after the script,
-// nested scripts, and a script that leaves ECO mode.
+// nested scripts, a script that leaves ECO mode, and the routing pass that
+// replaces the timing update under the legacy legalisation.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "cdb_re_routing_sys.h"
 #include "cfg.h"
+#include "dbcm_bundle.h"
+#include "dygr_die_info.h"
 #include "h/tesk_eco_tcl.h"
+#include "route/routing_check.h"
 #include "tesk/tesk_eco_vcm_fixture.h"
+#include "u2b2_check_op.h"
 
 namespace {
 
@@ -83,6 +89,7 @@ protected:
         return "ECO: Failed to process the ECO command at line " + std::to_string(line) + " of the TCL script " + file;
     }
     bool loaded() { return eco({"check_design_loaded"}) == TCL_OK && result() == "1"; }
+    int eval_plain(const std::string& text) { return Tcl_Eval(m_interp, text.c_str()); }
 
     std::string m_dir;
 };
@@ -259,6 +266,124 @@ TEST_F(EcoScript, WithoutAnEnvironmentTheScriptRunsThenIsRefused)
     EXPECT_TRUE(cfg_is_on("s_one", false)) << "no loaded-design test before the script";
     EXPECT_EQ(errors(), (LINES{"ECO: Design is unloaded during ECO processing. Remove commands that unload the "
                                "project, and try again."}));
+}
+
+// The driver asks for the package by its short name, the runner by its
+// full one; either alone makes the user commands available to the script.
+TEST_F(EcoScript, EitherPackageNameLoadsTheUserCommandsForTheScript)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "runner's full name only" : "driver's short name first");
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(load_placed());
+        ASSERT_NE(eval_plain("package present ::orvane::eco"), TCL_OK) << "not loaded before the script";
+        if (legacy) cfg_set_on("eco_mimic_legacy_legalize");
+        const std::string file =
+            script("package.tcl", "package present ::orvane::eco\n");
+        EXPECT_EQ(eco({"process_script", file}), TCL_OK) << result();
+        cfg_set_off("eco_mimic_legacy_legalize");
+        LINES loads;
+        for (const std::string& l : evaluated())
+            if (l.find("load_package") != std::string::npos) loads.push_back(l);
+        EXPECT_EQ(loads, legacy ? LINES{"ktcl_tcl_eval(load_package ::orvane::eco, false)"}
+                                : (LINES{k_package, "ktcl_tcl_eval(load_package ::orvane::eco, false)"}));
+    }
+}
+
+// Three LUT inputs of crc32, each reached through an input pin of its
+// block by a net with no other sink there, on three different nets.
+std::vector<CDB_ATOM_ITERM*> three_lone_lut_inputs(CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing)
+{
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+    auto block_of = [&](const CDB_ATOM_NODE* a) {
+        return die.get_place_info()->get_top_level_block_gid(a->get_location_index());
+    };
+    std::vector<CDB_ATOM_ITERM*> out;
+    std::vector<const CDB_ATOM_OTERM*> nets;
+    for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (!atom->is_lcell_comb() || out.size() == 3) continue;
+        for (CDB_ATOM_ITERM* t : atom->iterms()) {
+            const CDB_ATOM_OTERM* source = t->get_source(CDB_TRAVERSE::FLATTEN);
+            const auto& leaves = routing.get_iterm_mappings(t);
+            if (!source || leaves.size() != 1 || std::find(nets.begin(), nets.end(), source) != nets.end()) continue;
+            const int parent = routing.get_parent(leaves[0]);
+            if (parent < 0 || !cdb_re_routing_is_routing_element(routing.get_payload(parent)) ||
+                die.get_route_info()->get_dev_element_from_gid(cdb_re_routing_gid(routing.get_payload(parent))) !=
+                    DEV_ELEMENT_LEIM)
+                continue;
+            int in_block = 0;
+            for (const CDB_ATOM_ITERM* f : source->fanout(CDB_TRAVERSE::FLATTEN))
+                if (f && block_of(f->get_my_node()) == block_of(atom)) ++in_block;
+            if (in_block != 1) continue;
+            out.push_back(t);
+            nets.push_back(source);
+            break;
+        }
+    }
+    return out;
+}
+
+TEST_F(EcoScript, TheLegacyRoutingPassRoutesTheConnectionsLeftUnrouted)
+{
+    const struct {
+        const char* name;
+        bool blacklist_wires; // every wire into the three sinks' blocks
+    } cases[] = {{"routable", false}, {"the wires into the blocks blacklisted", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(load_crc32());
+        DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+        ASSERT_TRUE(HOST::check_routing(netlist(), routing(), die).empty());
+        const std::vector<CDB_ATOM_ITERM*> sinks = three_lone_lut_inputs(netlist(), routing());
+        ASSERT_EQ(sinks.size(), 3u);
+        {
+            CDB_RE_ROUTING_MODIFIER rip(routing(), "unroute three inputs");
+            for (CDB_ATOM_ITERM* t : sinks) rip.erase(t);
+        }
+        if (c.blacklist_wires) {
+            // The pins stay usable (the port map still names them); nothing
+            // reaches them.
+            const DYGR_ROUTE_INFO& info = *die.get_route_info();
+            std::vector<uint32_t> wires;
+            for (CDB_ATOM_ITERM* t : sinks)
+                for (uint32_t pin :
+                     info.get_block_pins(die.get_place_info()->get_top_level_block_gid(t->get_my_node()->get_location_index())))
+                    for (uint32_t w : info.get_fanin_gids(pin)) wires.push_back(w);
+            die.get_blacklisting()->set_routing_blacklist(info.get_num_elements(), wires);
+        }
+        const std::string before = saved();
+        FITCC_ENV::s_env->m_full_rebuild_required = false;
+        cfg_set_on("eco_mimic_legacy_legalize");
+        HOST::journal_clear();
+        const int status = eco({"process_script", script("legacy.tcl", "\n")});
+        cfg_set_off("eco_mimic_legacy_legalize");
+        die.get_blacklisting()->clear();
+
+        EXPECT_TRUE(TEST::debug_has("ECO will re-route 3 connections"));
+        EXPECT_TRUE(HOST::journal_filtered({"TDC_ACCESSORIES::report_fmax_summary"}).empty()) << "no timing update";
+        if (!c.blacklist_wires) {
+            EXPECT_EQ(status, TCL_OK) << result();
+            EXPECT_EQ(result(), "1");
+            EXPECT_TRUE(errors().empty());
+            for (CDB_ATOM_ITERM* t : sinks) EXPECT_EQ(routing().get_iterm_mappings(t).size(), 1u);
+            const std::vector<std::string> problems = HOST::check_routing(netlist(), routing(), die);
+            EXPECT_TRUE(problems.empty()) << problems.front();
+            U2B2_CHECK_OP maps(DBCM_BUNDLE_SINGLETON::get_bundle());
+            EXPECT_TRUE(maps.work(FITCC_ENV::s_env->get_chip_db_entry())) << "the new routes use the mapped pins";
+            EXPECT_TRUE(FITCC_ENV::s_env->m_full_rebuild_required);
+            EXPECT_EQ(HOST::journal_filtered({"FITCC_ENV::run_u2b2_postfit"}).size(), 1u);
+        } else {
+            EXPECT_EQ(status, TCL_ERROR);
+            EXPECT_EQ(result(), "0");
+            EXPECT_EQ(errors(), (LINES{"ECO: re-routing of 3 connections failed."}));
+            EXPECT_EQ(saved(), before) << "the routing stays as it was";
+            EXPECT_FALSE(FITCC_ENV::s_env->m_full_rebuild_required);
+            EXPECT_TRUE(HOST::journal_filtered({"FITCC_ENV::run_u2b2_postfit"}).empty());
+        }
+    }
 }
 
 } // namespace

@@ -74,6 +74,34 @@ protected:
         ASSERT_TRUE(routed.ok) << routed.summary();
         enter(snapshot);
     }
+    // A design of the test's own, placed and routed by the host on the
+    // family's smallest part.
+    void load_routed(const T_ENV::BUILD& build, DEV_FAMILY_ENUM family = DEV_FAMILY_GORSEL)
+    {
+        m_env.reset(new T_ENV(T_ENV::small_part(family), build));
+        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
+        const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
+        ASSERT_TRUE(placed.ok) << placed.error;
+        routing().clear();
+        routing().attach_atom_netlist(&netlist());
+        const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
+        ASSERT_TRUE(routed.ok) << routed.summary();
+        enter("routed");
+    }
+    // The dispatcher's own answer to a call (the `eco` command answers
+    // TCL_OK for a failed query too).
+    int run(const std::vector<std::string>& words)
+    {
+        std::vector<Tcl_Obj*> objs{Tcl_NewStringObj("eco", -1)};
+        for (const std::string& w : words) objs.push_back(Tcl_NewStringObj(w.c_str(), static_cast<int>(w.size())));
+        for (Tcl_Obj* o : objs) Tcl_IncrRefCount(o);
+        KTCL_ARGS args;
+        bool stop = false;
+        const int parsed = tesk_init_eco_command(&args, &stop, static_cast<int>(objs.size()), objs.data());
+        for (Tcl_Obj* o : objs) Tcl_DecrRefCount(o);
+        EXPECT_EQ(parsed, TCL_OK) << words[0];
+        return parsed == TCL_OK ? TESK_ECO_VCM::process_command(words[0], m_interp, args) : -1;
+    }
     void enter(const std::string& snapshot)
     {
         YHD_ROOT::get()->get_design("")->set_snapshot_name(snapshot);
@@ -110,6 +138,17 @@ protected:
         return result();
     }
     static size_t depth() { return TESK_ECO_VCM_IMPL::get()->m_checkpoints.size(); }
+
+    // An atom by its short name, and its full name.
+    static CDB_ATOM_NODE* atom(const std::string& short_name)
+    {
+        for (CDB_ATOM_NODE* a : netlist().nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+            if (a->get_instance_name() && a->get_instance_name()->get_short_hpath(HDB_HPATH_SHORT) == short_name)
+                return a;
+        ADD_FAILURE() << "no atom " << short_name;
+        return nullptr;
+    }
+    static std::string name(const std::string& short_name) { return atom(short_name)->get_string_hpath(); }
 
     // The design's atoms of one kind that are placed, in netlist order.
     template <class KIND>

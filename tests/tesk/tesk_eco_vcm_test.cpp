@@ -293,7 +293,7 @@ TEST_F(EcoDispatcher, LaterWordsAnswerZeroAndEditsKeepTheirEntry)
         bool not_available;
     };
     const CASE cases[] = {
-        {{"connect", "a", "b"}, "0", 1, true},
+        {{"connect", "a", "b"}, "0", 1, false},
         {{"vell_recompile_fitter_flow"}, "0", 1, true},
         {{"__legacy_make_connection", "a"}, "0", 1, true},
         {{"check_vsr"}, "0", 1, true},

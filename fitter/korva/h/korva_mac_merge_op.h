@@ -14,6 +14,8 @@
 // the device's totals, chains and regions, moves sharers back to free sites
 // while spare sites remain, and merges the atoms of every site still
 // shared into one block.
+#include <cstdint>
+#include <list>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -64,6 +66,13 @@ public:
     // the cap) allows.
     int get_num_dsp_blocks_used() const { return m_used; }
     int get_num_dsp_blocks_available() const { return m_num_dsp_locations; }
+
+    // The DSP blocks the atoms need once compatible MACs share sites: the
+    // MACs are paired greedily in list order, each against the first atom
+    // of every open site of its merge type; a MAC no family merges takes a
+    // block of its own, atoms that are no MAC take none. Asked only of an
+    // estimate-only operation, about a non-empty list. Changes nothing.
+    int64_t estimate_min_macs_required(const std::list<CDB_ATOM_NODE*>* atom_list);
 
     // Placement. `first_placement` false (spreading) tries free sites only.
     // Stores the answer in the record's has_been_placed.

@@ -25,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <utility>
 #include "ytl_bbox_sys.h"
 
 class CDB_ATOM_NODE;
@@ -32,6 +33,8 @@ class MSG_POST;
 struct PLACE_FAILURE_COUNTER;
 struct TESK_LOC_FAILURE;
 struct TESK_LOC_SLACK;
+enum class VCM_FIND_LOC_STATUS : int32_t;
+enum class VCM_IMPLEMENT_STATUS : int8_t;
 
 // Reason of a connection change made by a user edit, and of one made
 // automatically for a RAM (whose duplicates the tables drop).
@@ -149,6 +152,16 @@ std::string ps_to_ns(int picoseconds);
 // "at (x, y)" for a box of one point, else "in region (x1, y1) -> (x2, y2)";
 // without the prefix the leading words are left out.
 std::string region_string(const YTL::BBOX<2, int, YTL::DEFAULT_COORDINATE_SPACE>& box, bool with_prefix);
+
+// The text of a placement try's status pair (find status, implement
+// status): the implement status's text for find status 8, else the find
+// status's. A pair that breaks the engine's rule (implement status 11
+// exactly when the find status is not 8) is an internal error.
+std::string status_pair_text(const std::pair<VCM_FIND_LOC_STATUS, VCM_IMPLEMENT_STATUS>& status);
+
+// The clock-failure texts by kind; kinds 1 and 2 end in a blank, after
+// which the regions follow.
+extern const char* const clock_failure_descriptions[5];
 
 // The warning that a node could not be placed in a region, with one
 // sub-message per reason and its share of the tried locations; null when

@@ -79,6 +79,11 @@ public:
     // The result carries the status only; the full one is the dispatcher's
     // last result.
     VCM_RESULT legalize(Tcl_Interp* interp);
+    // The legalisation of a placement trial: never deferred; the implement
+    // step leaves out the modified atoms that are still unplaced (other
+    // than the one tried) and their connections, so two new atoms can be
+    // placed one after the other.
+    VCM_RESULT legalize_trial();
 
     // Which engine this is: a new number for every wrapper of the process.
     uint64_t get_serial() const { return m_serial; }
@@ -92,6 +97,7 @@ public:
 
 private:
     TESK_ECO_VCM_IMPL();
+    VCM_RESULT implement(Tcl_Interp* interp, bool trial);
     uint64_t m_serial = 0;
 };
 
