@@ -1,7 +1,9 @@
 // The scripted flow's negotiated-congestion router against the host router
 // on one placement: picorv32 placed once by the host placer on the medium
 // part of family 48. Three cases, each with time per run and, as counters,
-// the routing elements used and the iterations (passes) run:
+// the routing elements used, the iterations (passes) run and, for the
+// scripted flow's router, a checksum of the routed forest (two builds with
+// equal checksums route alike):
 //   - DruxRoute: the scripted flow's router with its settings, on the nets
 //     its driver builds (pins fixed by the port maps);
 //   - DruxCongestionBlind: one pass of the same search with congestion
@@ -53,6 +55,23 @@ PLACED& placed()
     return p;
 }
 
+// A digest of a forest's elements in pre-order, roots in order: two
+// routings with equal digests are, for a benchmark's purposes, the same.
+uint32_t forest_checksum(const YGL::FOREST<int, int>& f)
+{
+    uint32_t h = 2166136261u;
+    for (int r = f.get_first_root(); r != -1; r = f.get_next_sibling(r)) {
+        std::vector<int> todo{r};
+        while (!todo.empty()) {
+            const int n = todo.back();
+            todo.pop_back();
+            h = (h ^ static_cast<uint32_t>(f.get_payload(n))) * 16777619u;
+            for (int c = f.get_first_child(n); c != -1; c = f.get_next_sibling(c)) todo.push_back(c);
+        }
+    }
+    return h;
+}
+
 void drux_case(benchmark::State& state, bool blind)
 {
     PLACED& p = placed();
@@ -68,12 +87,14 @@ void drux_case(benchmark::State& state, bool blind)
     const DYGR_ROUTE_GRAPH& graph = *DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info()->get_route_graph();
     DRUX_ROUTER::NC_ROUTER::RUN_STATS stats;
     std::size_t elements = 0;
+    uint32_t checksum = 0;
     bool ok = true;
     for (auto _ : state) {
         try {
             const auto f = router.do_route(graph, nets, &stats);
             ok = f.has_value();
             elements = ok ? static_cast<std::size_t>(f->get_num_nodes()) : 0;
+            if (ok) checksum = forest_checksum(*f);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             break;
@@ -84,6 +105,7 @@ void drux_case(benchmark::State& state, bool blind)
     state.counters["elements"] = static_cast<double>(elements);
     state.counters["iterations"] = stats.iterations;
     state.counters["nets"] = static_cast<double>(nets.size());
+    state.counters["checksum"] = checksum;
 }
 
 void BM_DruxRoute(benchmark::State& state) { drux_case(state, false); }

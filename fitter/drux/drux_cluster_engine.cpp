@@ -14,27 +14,59 @@ const MEM_INITIALIZER s_mem_initializer(FITTER_MODULE_TAG);
 
 struct CANDIDATE {
     double score;
+    int links;
     uint32_t id;
     CDB_ATOM_NODE* atom;
 };
 
-// Heap order: the highest score on top, equal scores by ascending id, so
-// the order of tries never depends on where atoms lie in memory.
+// Heap order: the highest score on top; among equal scores the atom that
+// shares more signals with the cluster, then ascending id, so the order of
+// tries never depends on where atoms lie in memory.
 bool tried_later(const CANDIDATE& a, const CANDIDATE& b)
 {
     if (a.score != b.score) return a.score < b.score;
+    if (a.links != b.links) return a.links < b.links;
     return a.id > b.id;
+}
+
+// Signals with more loads than this (clocks, resets, enables) say little
+// about which atoms belong together.
+constexpr uint32_t LOCAL_SIGNAL_LOADS = 16;
+
+// How many signals each atom shares with the atoms of the cluster: the
+// drivers and the other loads of what a member reads, the loads of what
+// it drives. Kept up to date as atoms join.
+using LINKS = std::unordered_map<const CDB_ATOM_NODE*, int>;
+
+void add_links(const CDB_ATOM_NODE* joined, LINKS& links)
+{
+    auto loads = [&](const CDB_ATOM_OTERM* o) {
+        if (o->has_fanout_greater_than(LOCAL_SIGNAL_LOADS, CDB_TRAVERSE::FLATTEN)) return;
+        for (const CDB_ATOM_ITERM* i : o->cfanout(CDB_TRAVERSE::FLATTEN))
+            if (i->get_my_node() != joined) ++links[i->get_my_node()];
+    };
+    for (const CDB_ATOM_ITERM* t : joined->citerms()) {
+        const CDB_ATOM_OTERM* s = t->has_source() ? t->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+        if (!s) continue;
+        ++links[s->get_my_node()];
+        loads(s);
+    }
+    for (const CDB_ATOM_OTERM* o : joined->coterms())
+        if (o) loads(o);
 }
 
 // One growth step: the cluster with the first accepted candidate, or
 // nothing when no scored candidate joins. `heap` is reused between steps.
 std::optional<std::pair<DRUX::CLUSTER, CDB_ATOM_NODE*>> grow(const DRUX::CLUSTER& cluster,
                                                              const DRUX::SCORE_MAP& scores,
-                                                             const DRUX::CLUSTERER& clusterer,
+                                                             const DRUX::CLUSTERER& clusterer, const LINKS& links,
                                                              std::vector<CANDIDATE>& heap)
 {
     heap.clear();
-    for (const auto& s : scores) heap.push_back(CANDIDATE{s.second, s.first->get_id(), s.first});
+    for (const auto& s : scores) {
+        const auto l = links.find(s.first);
+        heap.push_back(CANDIDATE{s.second, l == links.end() ? 0 : l->second, s.first->get_id(), s.first});
+    }
     std::make_heap(heap.begin(), heap.end(), tried_later);
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), tried_later);
@@ -65,15 +97,17 @@ std::vector<CLUSTER> cluster_nodes(ATOM_SET atoms, CLUSTERER clusterer, CLUSTER_
     INTERNAL_CHECK(limit >= 1, "limit >= 1", FITTER_MODULE_TAG);
     std::vector<CLUSTER> result;
     std::vector<CANDIDATE> heap;
+    LINKS links;
     while (!atoms.empty()) {
         CLUSTER cluster;
+        links.clear();
         while (static_cast<int>(cluster.size()) < limit && !atoms.empty()) {
             const SCORE_MAP scores = heuristic(cluster, atoms);
             if (scores.empty()) {
                 if (cluster.empty()) throw STOP(CLUSTER_NO_CONVERGENCE);
                 break;
             }
-            auto joined = grow(cluster, scores, clusterer, heap);
+            auto joined = grow(cluster, scores, clusterer, links, heap);
             if (!joined) {
                 if (cluster.empty()) {
                     DRUX::debug("no remaining atom starts a cluster (%zu remain)", atoms.size());
@@ -84,6 +118,7 @@ std::vector<CLUSTER> cluster_nodes(ATOM_SET atoms, CLUSTERER clusterer, CLUSTER_
             cluster = std::move(joined->first);
             // A heuristic scores remaining atoms only: what joins was one.
             INTERNAL_CHECK(atoms.erase(joined->second) == 1, "joined atom was remaining", FITTER_MODULE_TAG);
+            add_links(joined->second, links);
         }
         if (!cluster.empty()) result.push_back(cluster);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
 #include "cdb_atom_mutator.h"
 #include "dev_device.h"
@@ -164,12 +165,57 @@ struct PASS {
     DEV_PHYS_IMPL_ENUM impl;
 };
 
-void run_pass(const PASS& pass, CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+// Free blocks of the kind and implementation, regions aside.
+int free_blocks(const DYGR_PLACE_INFO* place, DEV_ELEMENT_ENUM element, DEV_PHYS_IMPL_ENUM impl,
+                const std::unordered_set<uint32_t>& occupied)
+{
+    int n = 0;
+    for (uint32_t gid : place->get_gids_of_type(element)) {
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(gid);
+        n += b && b->get_phys_impl_enum() == impl && !occupied.count(gid) ? 1 : 0;
+    }
+    return n;
+}
+
+// Sites of one logic block of the implementation (its largest cluster).
+int sites_per_block(const DYGR_PLACE_INFO* place, DEV_ELEMENT_ENUM element, DEV_PHYS_IMPL_ENUM impl)
+{
+    for (uint32_t gid : place->get_gids_of_type(element)) {
+        const DYGR_PLACE_BLOCK* b = place->get_place_block(gid);
+        if (!b || b->get_phys_impl_enum() != impl) continue;
+        int n = 0;
+        for (uint32_t child : place->get_children(gid)) {
+            const DYGR_PLACE_BLOCK* site = place->get_place_block(child);
+            n += site && site->get_phys_impl_enum() == impl ? 1 : 0;
+        }
+        return n;
+    }
+    return 0;
+}
+
+void run_pass(const PASS& pass, CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die, int blocks_for_later = -1)
 {
     DRUX::debug("Placement pass: %s", pass.name);
-    const std::vector<CLUSTER> clusters =
+    std::vector<CLUSTER> clusters =
         filter_netlist_and_cluster_nodes(netlist, pass.filter, pass.clusterer, pass.heuristic, pass.limit);
     const std::unordered_set<uint32_t> occupied = PLACE_UTIL::get_occupied_cbe_gids(netlist, die);
+    if (blocks_for_later >= 0) {
+        // The size limit is a preference, not the block's capacity: when
+        // clusters that small outnumber the free blocks (less those a later
+        // pass needs), cluster again with a larger limit, up to the sites
+        // of a block. Designs that fit keep the given limit.
+        const DYGR_PLACE_INFO* place = die->get_place_info();
+        const int budget = free_blocks(place, pass.element, pass.impl, occupied) - blocks_for_later;
+        const int capacity = sites_per_block(place, pass.element, pass.impl);
+        int limit = pass.limit;
+        while (budget > 0 && static_cast<int>(clusters.size()) > budget && limit < capacity) {
+            const int64_t scaled = (int64_t(limit) * int64_t(clusters.size()) + budget - 1) / budget;
+            limit = static_cast<int>(std::min<int64_t>(capacity, std::max<int64_t>(limit + 1, scaled)));
+            DRUX::debug("%zu clusters for %d free blocks: clustering again with up to %d atoms each", clusters.size(),
+                        budget, limit);
+            clusters = filter_netlist_and_cluster_nodes(netlist, pass.filter, pass.clusterer, pass.heuristic, limit);
+        }
+    }
     const CLUSTER_PLACEMENT placement =
         place_clusters(clusters, pass.selector, occupied, pass.element, {pass.impl}, die);
     publish_cluster_placement(placement, die);
@@ -193,6 +239,17 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
     const CLUSTER_FILTER lab_cell = [&](const CDB_ATOM_NODE* atom) {
         return !NODE_UTIL::is_virtual_io(atom) && !lutram_only(atom, device) && in_lab(atom);
     };
+    // A LUTRAM site also holds a plain logic cell, so the LUTRAM filter
+    // alone takes the logic cells the logic-block pass leaves (virtual
+    // IOs): each would fill a LUTRAM block of its own. They are the
+    // single-cell pass's; this pass takes the atoms only such a site holds.
+    const CLUSTER_FILTER lutram_cell = [&](const CDB_ATOM_NODE* atom) {
+        return lutram_only(atom, device) && in_lutram(atom);
+    };
+    // The logic cells the single-cell pass will take, one block each.
+    int single_cells = 0;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        single_cells += in_lab(atom) && !lab_cell(atom) && !lutram_cell(atom) ? 1 : 0;
     // The chain filter alone would take placed chain cells too, and move
     // them: only atoms without a place are this driver's.
     const CLUSTER_FILTER unplaced_chain_cell = [&](const CDB_ATOM_NODE* atom) {
@@ -204,7 +261,7 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
          DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
         {"logic blocks", lab_cell, CLUSTER_FUNCS::lab_clusterer, CLUSTER_HEURISTICS::region_heuristic, lab_limit,
          LOC_SELECT_FUNCS::random_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
-        {"LUTRAMs", in_lutram, CLUSTER_FUNCS::lutram_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic, 100,
+        {"LUTRAMs", lutram_cell, CLUSTER_FUNCS::lutram_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic, 100,
          LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM)},
         {"RAM slices", in_ram, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
          std::min(100, ram_sites_per_block(place)), LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_RAM_BLOCK, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
@@ -214,7 +271,9 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
          LOC_SELECT_FUNCS::circular_loc(w / 2, h / 2, static_cast<uint32_t>(std::min(w, h) / 2)), DEV_ELEMENT_LAB,
          DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
     };
-    for (const PASS& pass : passes) run_pass(pass, netlist, die);
+    run_pass(passes[0], netlist, die);
+    run_pass(passes[1], netlist, die, single_cells);
+    for (std::size_t k = 2; k < std::size(passes); ++k) run_pass(passes[k], netlist, die);
     publish_node_placement(place_unplaced_nodes(netlist, device, die), die);
 }
 

@@ -194,6 +194,33 @@ TEST(DruxClusterEngine, TriesByDescendingScoreAndEqualScoresByAscendingId)
     EXPECT_EQ(order, sorted);
 }
 
+// Four LUTs u0..u3 in id order, each reading the pin `wide`, which twenty
+// more LUTs read too (more loads than a local signal has); u3 also reads u0.
+void linked_luts(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* wide = b.input("wide");
+    CDB_ATOM_LCELL_COMB* u0 = b.lut("u0", CDB_LUTMASK::buffer(), {b.out(wide)});
+    b.lut("u1", CDB_LUTMASK::buffer(), {b.out(wide)});
+    b.lut("u2", CDB_LUTMASK::buffer(), {b.out(wide)});
+    b.lut("u3", CDB_LUTMASK::from_table(0x8, 2), {b.out(wide), b.out(u0)});
+    for (int k = 0; k < 20; ++k) b.lut("load" + std::to_string(k), CDB_LUTMASK::buffer(), {b.out(wide)});
+}
+
+TEST(DruxClusterEngine, AmongEqualScoresTheAtomSharingALocalSignalWithTheClusterJoinsFirst)
+{
+    FITCC_TEST_ENV t(part(), linked_luts);
+    ATOM_SET luts;
+    for (const char* n : {"u0", "u1", "u2", "u3"}) luts.insert(atom(n));
+    // Uniform scores: u0 (lowest id) starts, u3 (it reads u0) joins before
+    // u1 and u2; the pin all of them read has too many loads to count.
+    const std::vector<CLUSTER> grown = cluster_nodes(luts, accept_any, CLUSTER_HEURISTICS::uniform_heuristic, 2);
+    ASSERT_EQ(grown.size(), 2u);
+    EXPECT_EQ(grown[0].at(0), atom("u0"));
+    EXPECT_EQ(grown[0].at(1), atom("u3"));
+    EXPECT_EQ(grown[1].at(0), atom("u1"));
+    EXPECT_EQ(grown[1].at(1), atom("u2"));
+}
+
 // Pins a and clk; a LUT l, a register r, a RAM m; p placed and c
 // constrained; a chain of three arithmetic cells k0..k2.
 void mixed(NETLIST_BUILDER& b)

@@ -142,14 +142,14 @@ TEST(DruxNcRouter, SharedElementIsRecordedThenAvoidedUnderThePenalty)
     ROUTER::STATE s = fresh_state(d.g);
     // Iteration 0: both nets take m; it ends shared.
     EXPECT_FALSE(iterate(r, s, d.g, d.nl));
-    EXPECT_DOUBLE_EQ(s.cost_nodes[d.m].present_cost, 2.0);
-    EXPECT_DOUBLE_EQ(s.cost_nodes[d.m].history_cost, 5.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(d.m).present_cost, 2.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(d.m).history_cost, 5.0);
     EXPECT_DOUBLE_EQ(s.present_factor, 6.0);
     // Iteration 1: net 0 takes m again (its only way); entering it would
     // cost net 1 the penalty 6 + 5 on top of m's cost 6, so it goes round.
     EXPECT_TRUE(iterate(r, s, d.g, d.nl));
-    EXPECT_DOUBLE_EQ(s.cost_nodes[d.m].present_cost, 1.0);
-    EXPECT_DOUBLE_EQ(s.cost_nodes[d.m].history_cost, 5.0) << "no overlap, no more history";
+    EXPECT_DOUBLE_EQ(s.cost_of(d.m).present_cost, 1.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(d.m).history_cost, 5.0) << "no overlap, no more history";
     const auto t = trees(s.routed_forest);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].second, (std::vector<int>{d.s1, d.m, d.t1}));
@@ -179,12 +179,12 @@ TEST(DruxNcRouter, ThreeNetsOnOneElementRaiseItsPresentCostTwiceAndHistoryOnce)
     ROUTER r;
     ROUTER::STATE s = fresh_state(g);
     EXPECT_FALSE(iterate(r, s, g, nl));
-    EXPECT_DOUBLE_EQ(s.cost_nodes[m].present_cost, 1.0 + 2 * 1.0);
-    EXPECT_DOUBLE_EQ(s.cost_nodes[m].history_cost, 5.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(m).present_cost, 1.0 + 2 * 1.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(m).history_cost, 5.0);
     // Second iteration at factor 6: 1 + 2 x 6, history once more.
     EXPECT_FALSE(iterate(r, s, g, nl));
-    EXPECT_DOUBLE_EQ(s.cost_nodes[m].present_cost, 1.0 + 2 * 6.0);
-    EXPECT_DOUBLE_EQ(s.cost_nodes[m].history_cost, 10.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(m).present_cost, 1.0 + 2 * 6.0);
+    EXPECT_DOUBLE_EQ(s.cost_of(m).history_cost, 10.0);
     // With no way round, the limit ends the run without a result.
     r.max_iterations = 4;
     ROUTER::RUN_STATS stats;
@@ -331,7 +331,7 @@ TEST(DruxNcRouter, NetWhoseSourceAnotherNetReachesConverges)
     ROUTER r;
     ROUTER::STATE st = fresh_state(g);
     EXPECT_FALSE(iterate(r, st, g, nl));
-    EXPECT_DOUBLE_EQ(st.cost_nodes[s2].history_cost, 5.0);
+    EXPECT_DOUBLE_EQ(st.cost_of(s2).history_cost, 5.0);
     ROUTER::RUN_STATS stats;
     const auto f = r.do_route(g, nl, &stats);
     ASSERT_TRUE(f.has_value());

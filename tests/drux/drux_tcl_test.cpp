@@ -23,6 +23,7 @@
 #include "dygr_die_info.h"
 #include "fit2/fit2_test_project.h"
 #include "cdb/cdb_routing_json.h"
+#include "dev/dev_test_device.h"
 #include "route/routing_check.h"
 #include "gen/host_journal.h"
 #include "ktcl/ktcl_host.h"
@@ -563,13 +564,13 @@ struct FIT_CASE {
 
 class DruxScriptedFit : public ::testing::TestWithParam<FIT_CASE> {};
 
-TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
+// Runs the script command by command (so a failure names its command)
+// and checks what a user checks of the fit: every atom on a legal site of
+// its own, every net routed, `dsps` atoms on DSP sites, and the fitted
+// file (`fitted`) loading again with the same placement and routing.
+void expect_complete_fit(const std::string& fitted, int dsps)
 {
-    SKIP_WITHOUT_DESIGNS();
-    const FIT_CASE& c = GetParam();
-    REAL_PROJECT project(std::string(c.design) + ".json", dstr_get_dev_part_enum_by_string(c.part));
     ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
-    // Command by command, so a failure names its command.
     std::istringstream lines(SCRIPT);
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
@@ -588,11 +589,10 @@ TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
     int on_dsp = 0;
     for (const CDB_ATOM_NODE* n : netlist.nodes(CDB_TRAVERSE::FLATTEN))
         on_dsp += n->get_location_element() == DEV_ELEMENT_DSP ? 1 : 0;
-    EXPECT_EQ(on_dsp, c.dsps);
+    EXPECT_EQ(on_dsp, dsps);
     // The committed design loads again with the same placement and routing.
     const std::map<std::string, uint32_t> placed = placement_of(netlist);
     const nlohmann::json routed = HOST::routing_to_json(routing);
-    const std::string fitted = project.folder + "/out/" + c.design + ".fit.json";
     std::string error;
     HOST::DESIGN_DATA first;
     ASSERT_TRUE(HOST::read_design_file(fitted, first, error)) << error;
@@ -600,10 +600,82 @@ TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
     EXPECT_EQ(placement_of(*first.netlist), placed);
 }
 
+TEST_P(DruxScriptedFit, PlacesRoutesAndCommitsEveryAtomAndNet)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const FIT_CASE& c = GetParam();
+    REAL_PROJECT project(std::string(c.design) + ".json", dstr_get_dev_part_enum_by_string(c.part));
+    expect_complete_fit(project.folder + "/out/" + c.design + ".fit.json", c.dsps);
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedDesigns, DruxScriptedFit,
                          ::testing::Values(FIT_CASE{"crc32", "VN1M", 0}, FIT_CASE{"sddac", "VN1M", 0},
                                            FIT_CASE{"mul2", "VN1M", 2}),
                          [](const ::testing::TestParamInfo<FIT_CASE>& i) { return std::string(i.param.design); });
+
+// 7 x 6 tiles: sixteen logic blocks (x = 1, 2, 4, 5) and four LUTRAM
+// blocks (x = 3) inside the IO ring.
+DEV_PART_ENUM sixteen_logic_blocks()
+{
+    HOST::DEV_TEST_DEVICE_DESC s;
+    s.name = "TEST_DRUX_SIXTEEN_LABS";
+    s.nx = 7;
+    s.ny = 6;
+    s.columns = "LLMLL";
+    return HOST::dev_test_device(s);
+}
+
+constexpr int STAGES = 60;
+constexpr int DATA_PINS = 4;
+
+// A ring of STAGES LUT-and-register stages, each LUT mixing the stage
+// before with one of four data pins, and six pins in all: 120 cells, more
+// than the ten blocks the pins' cells leave hold at six a block.
+void stage_ring(HOST::NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* clk = b.input("clk");
+    std::vector<CDB_ATOM_NODE*> data;
+    for (int k = 0; k < DATA_PINS; ++k) data.push_back(b.input("d" + std::to_string(k)));
+    std::vector<CDB_ATOM_LCELL_COMB*> luts;
+    std::vector<CDB_ATOM_FF*> regs;
+    for (int k = 0; k < STAGES; ++k) {
+        luts.push_back(b.lut("x" + std::to_string(k), CDB_LUTMASK::from_table(0x6, 2), {b.out(data[k % DATA_PINS])}));
+        regs.push_back(b.reg("s" + std::to_string(k), b.out(luts.back()), b.out(clk)));
+    }
+    for (int k = 0; k < STAGES; ++k)
+        HOST::NETLIST_BUILDER::connect(b.out(regs[(k + STAGES - 1) % STAGES]),
+                                       HOST::NETLIST_BUILDER::in(luts[k], DB_IPORT_DATAB));
+    b.output("q", b.out(regs.back()));
+}
+
+TEST(DruxScriptedFitOfFullBlocks, ADesignThatNeedsFullerBlocksThanSixCellsFitsAndThePinCellsTakeLogicBlocks)
+{
+    HOST::FIT2_TEST_PROJECT project(stage_ring, {}, DEV_FAMILY_VINTREL, "ring", sixteen_logic_blocks());
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    expect_complete_fit(project.out() + "/ring.fit.json", 0);
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    ASSERT_EQ(place->get_num_locations(DEV_ELEMENT_LAB), 20u);
+    // Cells per block: some block holds more than six; each pin's cell
+    // sits alone in a logic block, none in a LUTRAM block.
+    std::map<uint32_t, int> cells;
+    for (const CDB_ATOM_NODE* n : FITCC_ENV::s_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        if (!n->is_port() && n->is_placed()) ++cells[place->get_place_block(n->get_location_index())->get_parent_gid()];
+    int fullest = 0;
+    for (const auto& c : cells) fullest = std::max(fullest, c.second);
+    EXPECT_GT(fullest, 6);
+    int alone = 0;
+    for (const CDB_ATOM_NODE* n : FITCC_ENV::s_env->get_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN)) {
+        if (n->is_port() || !n->is_placed() || n->get_string_hpath().rfind("x", 0) == 0 ||
+            n->get_string_hpath().rfind("s", 0) == 0)
+            continue;
+        const DYGR_PLACE_BLOCK* block = place->get_place_block(place->get_place_block(n->get_location_index())->get_parent_gid());
+        EXPECT_EQ(block->get_phys_impl_enum(), DEV_PHYS_IMPL_ALE_FF) << n->get_string_hpath();
+        EXPECT_EQ(cells[block->get_gid()], 1) << n->get_string_hpath();
+        ++alone;
+    }
+    EXPECT_EQ(alone, 1 + DATA_PINS + 1) << "one cell per pin";
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
 
 } // namespace
 

@@ -5,7 +5,8 @@
 // heuristic scores the remaining atoms so the best are tried first.
 //
 // Each growth step scores every remaining atom afresh, tries them from the
-// highest score down (equal scores by ascending atom id) and adopts the
+// highest score down (equal scores: the atom sharing more signals of few
+// loads with the cluster first, then ascending atom id) and adopts the
 // first cluster the clusterer returns. A cluster closes at the size limit,
 // when nothing is scored or when nothing joins. An empty cluster that no
 // atom can start stops the call (DRUX::STOP "DRUX::cluster_nodes cannot

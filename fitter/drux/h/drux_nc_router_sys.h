@@ -15,6 +15,7 @@
 // route_segment.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -122,95 +123,145 @@ public:
     };
 
     struct STATE {
-        std::vector<COST> cost_nodes; // one per element
+        // Everything the router keeps of one element, in one record: a
+        // search touches each fanout it looks at once, so one cache line
+        // per element instead of one per table.
+        struct ELEMENT {
+            double path_cost = 0.0;
+            COST cost{};
+            int predecessor = -1;
+            int tree_node = -1;
+            uint32_t reached = 0; // search stamps: valid while equal to the search's
+            uint32_t costed = 0;
+            uint32_t in_tree = 0;
+            int x = UNKNOWN_XY; // coordinates, read on first use
+            int y = 0;
+            uint32_t fanout_at = NO_FANOUTS_YET; // into `fanouts`: count, then the ids
+        };
+        static constexpr int UNKNOWN_XY = INT32_MIN;
+        static constexpr uint32_t NO_FANOUTS_YET = UINT32_MAX;
+
+        std::vector<ELEMENT> elements;
+        // The fanouts of each element expanded so far, in the graph's order.
+        std::vector<int> fanouts;
         FOREST routed_forest;
         std::vector<uint64_t> used_elements;
         double present_factor = 1.0;
         uint32_t element_count = 0;
-
-        // Per-search tables, reused by every segment: an entry is valid
-        // only while its stamp equals the search's, so a new search costs
-        // nothing to clear.
         uint32_t search = 0;
-        std::vector<uint32_t> reached_stamp; // a predecessor was fixed
-        std::vector<uint32_t> cost_stamp;    // a path cost was written
-        std::vector<uint32_t> tree_stamp;    // the element is in the net's tree
-        std::vector<int> predecessor;
-        std::vector<double> path_cost;
-        std::vector<int> tree_node;
-        std::vector<std::pair<int, int>> xy; // coordinates, filled on first use
-        std::vector<uint8_t> xy_known;
+        // The queue's storage, kept between searches.
+        std::vector<PRIORITY_QUEUE_NODE> queue_storage;
+        // What a search no longer enters (the source, the net's tree, what
+        // it reached), one bit per element: the test most fanouts end in,
+        // on a table small enough to stay in the cache. Cleared bit by bit
+        // from `closed_list` when the next search starts.
+        std::vector<uint64_t> closed;
+        std::vector<int> closed_list;
 
-        void init(uint32_t elements)
+        void init(uint32_t n)
         {
-            element_count = elements;
-            cost_nodes.assign(elements, COST());
-            used_elements.assign((static_cast<std::size_t>(elements) + 63) / 64, 0);
+            element_count = n;
+            elements.assign(n, ELEMENT());
+            used_elements.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
+            closed.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
+            closed_list.clear();
+            fanouts.clear();
+            search = 0;
         }
+        COST& cost_of(int e) { return elements[static_cast<uint32_t>(e)].cost; }
         // What an iteration starts from: nothing routed, no present congestion.
         void begin_iteration()
         {
             routed_forest.clear();
             std::fill(used_elements.begin(), used_elements.end(), 0);
-            for (COST& c : cost_nodes) c.present_cost = 1.0;
+            for (ELEMENT& el : elements) el.cost.present_cost = 1.0;
         }
         bool used(int e) const { return (used_elements[static_cast<uint32_t>(e) >> 6] >> (e & 63)) & 1u; }
         void set_used(int e) { used_elements[static_cast<uint32_t>(e) >> 6] |= uint64_t(1) << (e & 63); }
 
+        bool is_closed(int e) const { return (closed[static_cast<uint32_t>(e) >> 6] >> (e & 63)) & 1u; }
+        void close(int e)
+        {
+            uint64_t& word = closed[static_cast<uint32_t>(e) >> 6];
+            const uint64_t bit = uint64_t(1) << (e & 63);
+            if (word & bit) return;
+            word |= bit;
+            closed_list.push_back(e);
+        }
         void begin_search()
         {
-            if (reached_stamp.size() != element_count) {
-                reached_stamp.assign(element_count, 0);
-                cost_stamp.assign(element_count, 0);
-                tree_stamp.assign(element_count, 0);
-                predecessor.assign(element_count, -1);
-                path_cost.assign(element_count, 0.0);
-                tree_node.assign(element_count, -1);
-                search = 0;
-            }
+            for (int e : closed_list) closed[static_cast<uint32_t>(e) >> 6] &= ~(uint64_t(1) << (e & 63));
+            closed_list.clear();
             if (++search == 0) { // wrapped: old stamps could match again
-                std::fill(reached_stamp.begin(), reached_stamp.end(), 0);
-                std::fill(cost_stamp.begin(), cost_stamp.end(), 0);
-                std::fill(tree_stamp.begin(), tree_stamp.end(), 0);
+                for (ELEMENT& el : elements) el.reached = el.costed = el.in_tree = 0;
                 search = 1;
             }
         }
-        bool reached(int e) const { return reached_stamp[static_cast<uint32_t>(e)] == search; }
-        bool in_tree(int e) const { return tree_stamp[static_cast<uint32_t>(e)] == search; }
+        bool reached(int e) const { return elements[static_cast<uint32_t>(e)].reached == search; }
+        bool in_tree(int e) const { return elements[static_cast<uint32_t>(e)].in_tree == search; }
         // An element whose cost this search never wrote counts 0, as a
         // seeded tree element does.
         double cost_of_path(int e) const
         {
-            return cost_stamp[static_cast<uint32_t>(e)] == search ? path_cost[static_cast<uint32_t>(e)] : 0.0;
+            const ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            return el.costed == search ? el.path_cost : 0.0;
         }
         void set_path_cost(int e, double c)
         {
-            cost_stamp[static_cast<uint32_t>(e)] = search;
-            path_cost[static_cast<uint32_t>(e)] = c;
+            ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            el.costed = search;
+            el.path_cost = c;
         }
         void set_predecessor(int e, int from)
         {
-            reached_stamp[static_cast<uint32_t>(e)] = search;
-            predecessor[static_cast<uint32_t>(e)] = from;
+            ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            el.reached = search;
+            el.predecessor = from;
+            close(e);
+        }
+        int predecessor(int e) const { return elements[static_cast<uint32_t>(e)].predecessor; }
+        void prefetch(int e) const
+        {
+#if defined(__GNUC__)
+            __builtin_prefetch(&elements[static_cast<uint32_t>(e)]);
+#else
+            (void)e;
+#endif
         }
         void add_to_tree(int e, int node)
         {
-            tree_stamp[static_cast<uint32_t>(e)] = search;
-            tree_node[static_cast<uint32_t>(e)] = node;
+            ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            el.in_tree = search;
+            el.tree_node = node;
+            close(e);
         }
+        int tree_node(int e) const { return elements[static_cast<uint32_t>(e)].tree_node; }
         template <class G>
-        const std::pair<int, int>& coordinates(const G& graph, int e)
+        std::pair<int, int> coordinates(const G& graph, int e)
         {
-            if (xy.size() != element_count) {
-                xy.assign(element_count, {0, 0});
-                xy_known.assign(element_count, 0);
+            ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            if (el.x == UNKNOWN_XY) {
+                const std::pair<int, int> xy = DRUX_ROUTE_GRAPH_TRAITS<G>::get_xy(graph, e);
+                el.x = xy.first;
+                el.y = xy.second;
             }
-            const uint32_t u = static_cast<uint32_t>(e);
-            if (!xy_known[u]) {
-                xy[u] = DRUX_ROUTE_GRAPH_TRAITS<G>::get_xy(graph, e);
-                xy_known[u] = 1;
+            return {el.x, el.y};
+        }
+        // The element's fanouts in the graph's order, read from the graph
+        // the first time and kept for the rest of the run.
+        template <class G>
+        std::pair<const int*, const int*> fanouts_of(const G& graph, int e)
+        {
+            ELEMENT& el = elements[static_cast<uint32_t>(e)];
+            if (el.fanout_at == NO_FANOUTS_YET) {
+                const std::size_t at = fanouts.size();
+                fanouts.push_back(0);
+                DRUX_ROUTE_GRAPH_TRAITS<G>::for_each_fanout(graph, e, [&](int to) { fanouts.push_back(to); });
+                fanouts[at] = static_cast<int>(fanouts.size() - at - 1);
+                el.fanout_at = static_cast<uint32_t>(at);
             }
-            return xy[u];
+            const int* first = fanouts.data() + el.fanout_at + 1;
+            return {first, first + fanouts[el.fanout_at]};
         }
     };
 
@@ -271,7 +322,7 @@ public:
                     // An earlier net runs through this net's source: make it
                     // dearer, or the next iteration repeats this one exactly.
                     if (!ignore_congestion) {
-                        state.cost_nodes[segment.source].present_cost += state.present_factor;
+                        state.cost_of(segment.source).present_cost += state.present_factor;
                         share(segment.source);
                     }
                     collided = true;
@@ -287,14 +338,14 @@ public:
                     if (tree.is_free_slot(id)) continue;
                     const int e = tree.get_payload(id);
                     if (!state.used(e)) continue;
-                    state.cost_nodes[e].present_cost += state.present_factor;
+                    state.cost_of(e).present_cost += state.present_factor;
                     share(e);
                 }
             }
             for (int id = 0; id < tree.get_num_node_slots(); ++id)
                 if (!tree.is_free_slot(id)) state.set_used(tree.get_payload(id));
         }
-        for (int e : shared_order) state.cost_nodes[e].history_cost += history_increment;
+        for (int e : shared_order) state.cost_of(e).history_cost += history_increment;
         return !collided && shared_order.empty();
     }
 
@@ -305,50 +356,71 @@ public:
         state.begin_search();
         for (int id = 0; id < tree.get_num_node_slots(); ++id)
             if (!tree.is_free_slot(id)) state.add_to_tree(tree.get_payload(id), id);
-        const double source_cost = state.cost_nodes[static_cast<uint32_t>(segment.source)].cost();
-        QUEUE queue;
+        const double source_cost = state.cost_of(segment.source).cost();
+        // The standard heap on storage kept between searches: the same
+        // order of pops as a fresh queue.
+        std::vector<PRIORITY_QUEUE_NODE>& heap = state.queue_storage;
+        heap.clear();
+        const std::greater<PRIORITY_QUEUE_NODE> later;
+        auto push = [&](const PRIORITY_QUEUE_NODE& n) {
+            heap.push_back(n);
+            std::push_heap(heap.begin(), heap.end(), later);
+        };
         if (tree.empty()) {
-            queue.push(PRIORITY_QUEUE_NODE{segment.source, source_cost});
+            push(PRIORITY_QUEUE_NODE{segment.source, source_cost});
         } else {
             INTERNAL_CHECK(state.in_tree(segment.source), "lookup_it != lookup.end()", FITTER_MODULE_TAG);
-            populate_priority_queue(state.tree_node[static_cast<uint32_t>(segment.source)], tree, source_cost, queue);
+            populate_priority_queue(state.tree_node(segment.source), tree, source_cost, push);
         }
         state.set_path_cost(segment.source, source_cost);
+        // The source counts as reached, so no edge back into it can close
+        // a predecessor cycle.
+        state.close(segment.source);
         const std::pair<int, int> sink_xy = state.coordinates(graph, segment.sink);
-        while (!queue.empty()) {
-            const int from = queue.top().element;
-            queue.pop();
+        while (!heap.empty()) {
+            const int from = heap.front().element;
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
             if (from == segment.sink) break;
             const double from_cost = state.cost_of_path(from);
-            TRAITS::for_each_fanout(graph, from, [&](int to) {
-                // The source counts as reached, so no edge back into it can
-                // close a predecessor cycle.
-                if (to == segment.source || state.reached(to) || state.in_tree(to)) return;
-                const double cost = from_cost + state.cost_nodes[static_cast<uint32_t>(to)].cost();
+            const std::pair<const int*, const int*> fan = state.fanouts_of(graph, from);
+            // Most fanouts are new to the search and each lies elsewhere in
+            // memory: ask for all their records before working on the first.
+            for (const int* it = fan.first; it != fan.second; ++it) state.prefetch(*it);
+            for (const int* it = fan.first; it != fan.second; ++it) {
+                const int to = *it;
+                if (state.is_closed(to)) continue;
+                const double cost = from_cost + state.cost_of(to).cost();
                 state.set_path_cost(to, cost);
                 if (dump_wavefront) msg_vdebug_impl(MSG_D_LEVEL_2, "Queuing %s cost: %f", std::to_string(to).c_str(), cost);
                 const double penalty = state.used(to) ? state.present_factor + present_increment : 0.0;
-                const std::pair<int, int>& xy = state.coordinates(graph, to);
+                const std::pair<int, int> xy = state.coordinates(graph, to);
                 const double distance = static_cast<double>(std::abs(xy.first - sink_xy.first) + std::abs(xy.second - sink_xy.second));
-                queue.push(PRIORITY_QUEUE_NODE{to, cost + distance_weight * distance + penalty});
+                push(PRIORITY_QUEUE_NODE{to, cost + distance_weight * distance + penalty});
                 state.set_predecessor(to, from);
-            });
+            }
         }
         if (!state.reached(segment.sink)) throw NO_ROUTE_EXCEPTION(segment);
         msg_vdebug_impl(MSG_D_LEVEL_2, "Route cost to %d: %f\n", segment.sink, state.cost_of_path(segment.sink));
         std::vector<int> path{segment.sink};
-        while (state.reached(path.back())) path.push_back(state.predecessor[static_cast<uint32_t>(path.back())]);
+        while (state.reached(path.back())) path.push_back(state.predecessor(path.back()));
         return path;
     }
 
     void populate_priority_queue(int node, const FOREST& tree, double priority, QUEUE& queue) const
+    {
+        populate_priority_queue(node, tree, priority, [&](const PRIORITY_QUEUE_NODE& n) { queue.push(n); });
+    }
+    // The same walk into any push.
+    template <class PUSH>
+    void populate_priority_queue(int node, const FOREST& tree, double priority, PUSH&& push) const
     {
         // Pre-order, children in sibling order, without recursion.
         std::vector<int> todo{node};
         while (!todo.empty()) {
             const int n = todo.back();
             todo.pop_back();
-            queue.push(PRIORITY_QUEUE_NODE{tree.get_payload(n), priority});
+            push(PRIORITY_QUEUE_NODE{tree.get_payload(n), priority});
             std::size_t mark = todo.size();
             for (int c = tree.get_first_child(n); c != -1; c = tree.get_next_sibling(c)) todo.push_back(c);
             std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(mark), todo.end());
