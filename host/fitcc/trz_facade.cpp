@@ -98,10 +98,15 @@ bool TRZ_FACADE::run_router()
     }
     const HOST::ROUTER_RESULT r = HOST::route_design(*netlist, *die, *entry->get_routing());
     if (!r.ok) {
+        // The summary holds the first problem; the others (every wire and
+        // net still in conflict, up to the router's limit) follow as
+        // sub-messages, so a user sees all nets of a congested cut.
         const std::string prefix = "routing failed ";
         std::string why = r.summary();
         if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
-        routing_failed(why);
+        MSG_POST* msg = MSG_HOST::E::ROUTING_FAILED(why);
+        for (std::size_t k = 1; k < r.problems.size(); ++k) msg->add_sub_message(MSG_HOST::I::ROUTING_PROBLEM(r.problems[k]));
+        msg_post(msg, nullptr);
     }
     return r.ok;
 }

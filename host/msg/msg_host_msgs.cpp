@@ -6,15 +6,18 @@ namespace {
 
 using MSG_TABLE::LEVEL_KEPT;
 using MSG_TABLE::make_error;
+using MSG_TABLE::make_info;
 using MSG_TABLE::make_warning;
 
 constexpr MSG_POST_TYPE ERR = MSG_POST_TYPE_ERROR;
 constexpr MSG_POST_TYPE WRN = MSG_POST_TYPE_WARNING;
+constexpr MSG_POST_TYPE INF = MSG_POST_TYPE_INFO;
 
 enum : uint32_t {
     ID_PLACEMENT_FAILED = 23001,
     ID_ROUTING_FAILED = 23002,
     ID_OUTPUT_NOT_WRITTEN = 23003,
+    ID_ROUTING_PROBLEM = 23004,
     ID_TIMING_NOT_MET = 23010,
     ID_TIMING_ANALYSIS = 23011,
     ID_DESIGN_NO_LOGIC = 23020,
@@ -33,10 +36,10 @@ const uint32_t s_ids[] = {
     ID_TIMING_NOT_MET,          ID_TIMING_ANALYSIS,         ID_DESIGN_NO_LOGIC,
     ID_DESIGN_NO_OUTPUTS,       ID_COMBINATIONAL_LOOP,      ID_REGISTER_CLOCK_CONSTANT,
     ID_REGISTER_CLOCK_UNDRIVEN, ID_CLOCK_DEFINED_TWICE,     ID_ASSIGNMENT_INSTANCE_MISSING,
-    ID_UNKNOWN_SETTING,         ID_PLACED_LOCATION_REFUSED,
+    ID_UNKNOWN_SETTING,         ID_PLACED_LOCATION_REFUSED, ID_ROUTING_PROBLEM,
 };
 const MSG_POST_TYPE s_types[] = {
-    ERR, ERR, ERR, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN,
+    ERR, ERR, ERR, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, INF,
 };
 static_assert(sizeof s_ids / sizeof s_ids[0] == sizeof s_types / sizeof s_types[0], "one type per id");
 
@@ -72,6 +75,15 @@ MSG_POST* OUTPUT_NOT_WRITTEN(const std::string& what, const std::string& why)
 }
 
 } // namespace E
+
+namespace I {
+
+MSG_POST* ROUTING_PROBLEM(const std::string& text)
+{
+    return make_info(ID_ROUTING_PROBLEM, "%1!s!/IHOST_ROUTING_PROBLEM", text.c_str());
+}
+
+} // namespace I
 
 namespace W {
 

@@ -26,6 +26,12 @@ MSG_POST* ROUTING_FAILED(const std::string& why);
 MSG_POST* OUTPUT_NOT_WRITTEN(const std::string& what, const std::string& why);
 } // namespace E
 
+namespace I {
+// One further finding under ROUTING_FAILED: a wire used by several nets,
+// a net without a path.
+MSG_POST* ROUTING_PROBLEM(const std::string& text);
+} // namespace I
+
 namespace W {
 MSG_POST* TIMING_NOT_MET(const std::string& check, const std::string& clock, const std::string& slack_ps);
 MSG_POST* TIMING_ANALYSIS(const std::string& text);

@@ -19,6 +19,7 @@
 #include "drux/drux_commands_fixture.h"
 #include "cdb_re_routing_ini.h"
 #include "cfg.h"
+#include "cfg/cfg_host.h"
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fit2/fit2_test_project.h"
@@ -75,10 +76,13 @@ int static_drux_packages()
     return count;
 }
 
+// Settings are the process's: a scripted fit turns the flow's setting on
+// for good, so each test starts from none.
 class DruxPackage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        HOST::cfg_reset();
         HOST::ktcl_create_interpreter();
         HOST::journal_clear();
     }
@@ -86,6 +90,7 @@ protected:
     {
         HOST::fault_clear();
         HOST::ktcl_delete_interpreter();
+        HOST::cfg_reset();
     }
 };
 
@@ -264,16 +269,33 @@ int drux_packages_after_opening_the_library(bool dynamically_loading)
     return static_drux_packages();
 }
 
+// A library's registrar runs when the process first opens it, and a
+// registered static package stays for the process: each opening happens in
+// a fresh child process, which exits with the count of packages (100: a
+// check inside it failed, its messages on the child's error output).
+void expect_packages_after_opening_the_library(bool dynamically_loading, int want)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int packages = drux_packages_after_opening_the_library(dynamically_loading);
+            std::exit(::testing::Test::HasFailure() ? 100 : packages);
+        },
+        ::testing::ExitedWithCode(want), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(DruxPackage, ALibraryOpenedWhileTheHostLoadsDynamicallyRegistersNoStaticPackage)
 {
     ASSERT_EQ(static_drux_packages(), 1);
-    EXPECT_EQ(drux_packages_after_opening_the_library(true), 1);
+    expect_packages_after_opening_the_library(true, 1);
 }
 
 TEST_F(DruxPackage, ALibraryOpenedOtherwiseRegistersItsStaticPackage)
 {
     ASSERT_EQ(static_drux_packages(), 1);
-    EXPECT_EQ(drux_packages_after_opening_the_library(false), 2);
+    expect_packages_after_opening_the_library(false, 2);
 }
 
 } // namespace
@@ -299,7 +321,14 @@ std::vector<std::string> bins_opened()
 }
 std::string handler_bin(const char* name) { return std::string("GEN_PROFILE_BINS::open_with_tag(DRUX, ") + name + ", 2147483647, Fitter - Other)"; }
 
-TEST(DruxHandlers, EachCommandOfASmallScriptedFitAnswersAndProfilesAsItShould)
+// Each handler test starts from no settings, like the package tests.
+class DruxHandlers : public ::testing::Test {
+protected:
+    void SetUp() override { HOST::cfg_reset(); }
+    void TearDown() override { HOST::cfg_reset(); }
+};
+
+TEST_F(DruxHandlers, EachCommandOfASmallScriptedFitAnswersAndProfilesAsItShould)
 {
     HOST::FIT2_TEST_PROJECT project;
     CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
@@ -358,7 +387,7 @@ SITE ff_site(std::size_t n, int sub)
 }
 uint32_t gid_of(const char* path) { return HOST::FITCC_TEST_ENV::atom(path)->get_location_index(); }
 
-TEST(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOverAName)
+TEST_F(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOverAName)
 {
     HOST::FIT2_TEST_PROJECT project;
     ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
@@ -404,7 +433,7 @@ TEST(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOverAN
     EXPECT_EQ(result(), "-y two is not an integer");
 }
 
-TEST(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
+TEST_F(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
 {
     HOST::FIT2_TEST_PROJECT project;
     ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
@@ -430,7 +459,7 @@ TEST(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
     EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
 }
 
-TEST(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
+TEST_F(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
 {
     HOST::FIT2_TEST_PROJECT project;
     ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();

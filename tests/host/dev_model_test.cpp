@@ -143,7 +143,19 @@ TEST(Parts, ListingHasHeaderThenPartsSmallestFirst)
     EXPECT_EQ(names.size(), DEV_PART_MANAGER::get_parts().size());
 }
 
-TEST(CurrentDevice, CreationMakesItCurrentAndActivatesItsRouteInformation)
+// Devices stay built for the process, and the current one with them: the
+// test starts from none current, as a fresh process does.
+class CurrentDevice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        HOST::fault_clear();
+        DMGR_UTILITY::clear_current_device();
+    }
+    void TearDown() override { HOST::fault_clear(); }
+};
+
+TEST_F(CurrentDevice, CreationMakesItCurrentAndActivatesItsRouteInformation)
 {
     auto& m = DYGR_ROUTE_INFO_SINGLETON_MANAGER::s_route_singleton_manager;
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);

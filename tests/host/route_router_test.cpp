@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "cfg.h"
+#include "fitcc/fitcc_test_env.h"
+#include "fitcc_env.h"
+#include "msg/msg_host.h"
+#include "trz_facade.h"
 #include "gen/host_journal.h"
 #include "dev/dev_test_device.h"
 #include "host/route_fixture.h"
@@ -114,10 +118,21 @@ struct NARROW_PASSAGE {
         ta = pb.b.lut("ta", CDB_LUTMASK::buffer(), {B::out(sa)});
         sb = pb.b.lut("sb");
         tb = pb.b.lut("tb", CDB_LUTMASK::buffer(), {B::out(sb)});
-        pb.place(sa, DEV_ELEMENT_LCELL_COMB, 2, 5, 0);
-        pb.place(ta, DEV_ELEMENT_LCELL_COMB, 6, 5, 0);
-        pb.place(sb, DEV_ELEMENT_LCELL_COMB, 2, 6, 0);
-        pb.place(tb, DEV_ELEMENT_LCELL_COMB, 6, 6, 0);
+        place(sa, ta, sb, tb);
+    }
+    // The same two nets in a builder of a design file.
+    static void build(HOST::NETLIST_BUILDER& b)
+    {
+        b.lut("ta", CDB_LUTMASK::buffer(), {B::out(b.lut("sa"))});
+        b.lut("tb", CDB_LUTMASK::buffer(), {B::out(b.lut("sb"))});
+    }
+    // Sources in column 2, sinks in column 6, one net per row.
+    void place(CDB_ATOM_NODE* s1, CDB_ATOM_NODE* t1, CDB_ATOM_NODE* s2, CDB_ATOM_NODE* t2)
+    {
+        pb.place(s1, DEV_ELEMENT_LCELL_COMB, 2, 5, 0);
+        pb.place(t1, DEV_ELEMENT_LCELL_COMB, 6, 5, 0);
+        pb.place(s2, DEV_ELEMENT_LCELL_COMB, 2, 6, 0);
+        pb.place(t2, DEV_ELEMENT_LCELL_COMB, 6, 6, 0);
     }
     bool uses(const CDB_RE_ROUTING& r, CDB_ATOM_NODE* driver, uint32_t wire) const
     {
@@ -185,6 +200,38 @@ TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFinite
         history[k] = r.max_history;
     }
     EXPECT_GT(history[1], history[0]) << "history keeps growing once the present factor is capped";
+}
+
+// Through the facade the same cut fails with one error whose further lines
+// carry the router's findings: the shared wire and both nets of the cut,
+// not just the count of congested elements.
+TEST(RouteNegotiation, TheFacadesErrorOnAnUnroutableCutNamesEveryNetOfTheCut)
+{
+    HOST::FITCC_TEST_ENV t(dstr_get_dev_part_enum_by_string("VN1S"), NARROW_PASSAGE::build);
+    NARROW_PASSAGE p;
+    ASSERT_EQ(t.env()->get_device()->get_die_info(), &p.die);
+    std::vector<uint32_t> cut = p.cut;
+    cut.push_back(p.far_wire);
+    p.guard.set(cut);
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    for (const char* name : {"sa", "ta", "sb", "tb"}) ASSERT_NE(T_ENV::atom(name), nullptr) << name;
+    p.place(T_ENV::atom("sa"), T_ENV::atom("ta"), T_ENV::atom("sb"), T_ENV::atom("tb"));
+    HOST::msg_reset();
+    cfg_set_int_value("host_route_max_iterations", 5);
+    TRZ_FACADE f;
+    const bool routed = f.route();
+    cfg_set_int_value("host_route_max_iterations", 50);
+    EXPECT_FALSE(routed);
+    std::vector<HOST::CAPTURED_MESSAGE> errors;
+    for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
+        if (m.type == MSG_POST_TYPE_ERROR) errors.push_back(m);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text.rfind("Routing failed: after 5 passes: ", 0), 0u) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("still used by more than one net"), std::string::npos) << errors[0].text;
+    std::vector<std::string> lines;
+    for (const HOST::CAPTURED_MESSAGE& sub : errors[0].sub_messages) lines.push_back(sub.text);
+    EXPECT_TRUE(mentions(lines, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(lines);
+    HOST::msg_reset();
 }
 
 // Each failure leaves an earlier routing exactly as it was.

@@ -6,6 +6,8 @@
 // tile that drives a wire, implementations by GID.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <map>
 #include <queue>
@@ -249,13 +251,24 @@ protected:
     static const DYGR_ROUTE_INFO* route() { return DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info(); }
     // Top output k of the LAB at (x, y).
     static uint32_t lab_out(int x, int y, int k) { return route()->get_gid(DEV_ELEMENT_LAB_RE, x, y, 0, 94 + k); }
-    static TESK_OPTDLY& search(bool ntd)
+    void TearDown() override
     {
         ::testing::internal::CaptureStdout();
-        TESK_OPTDLY& s = TESK_OPTDLY_INST(ntd);
+        m_search.reset();
         ::testing::internal::GetCapturedStdout();
-        return s;
+        TESK_TEST::INSPECTION_TEST::TearDown();
     }
+    // A search object of the test's own in the mode asked for: the
+    // process-wide one keeps the mode of its first caller for good.
+    TESK_OPTDLY& search(bool ntd)
+    {
+        ::testing::internal::CaptureStdout();
+        m_search.reset();
+        m_search.reset(new TESK_OPTDLY(ntd));
+        ::testing::internal::GetCapturedStdout();
+        return *m_search;
+    }
+    std::unique_ptr<TESK_OPTDLY> m_search;
 };
 
 TEST(OptDlyQueue, EqualKeysLeaveInTheOrderOfTheSiftRules)

@@ -44,6 +44,19 @@ protected:
     }
     void TearDown() override
     {
+        // The dispatcher's switches and its last result are the library's,
+        // kept for the process: put them back at their start values (batch
+        // mode off, timing and IDAT on, no automatic legalisation). A test
+        // that spoiled its design on purpose may make the words throw; it
+        // changed no switch.
+        if (m_env) {
+            try {
+                eco({"end_batch_mode"});
+                eco({"set_auto_legalize", "off"});
+            } catch (...) {
+            }
+        }
+        *TESK_ECO_VCM::get_last_vcm_result() = VCM_RESULT();
         // ECO mode outlives a test otherwise (its marker is the library's).
         eco({"unload_design"});
         TESK_ECO_VCM::tear_down();
