@@ -259,7 +259,7 @@ std::vector<CDB_ATOM_ITERM*> get_iterms_sharing_tlp(const CDB_ATOM_ITERM* iterm)
     return VCM_UTIL::get_shared_tlp_iterms(iterm, design_routing());
 }
 
-uint32_t getk(CDB_ATOM_ITERM* tlp_iterm, CDB_ATOM_ITERM* iterm)
+uint32_t getk(CDB_ATOM_ITERM* tlp_iterm, CDB_ATOM_ITERM* iterm, bool* found)
 {
     INTERNAL_CHECK(tlp_iterm != nullptr, "tlp_iterm", FITTER_MODULE_TAG);
     const CDB_RE_ROUTING& routing = design_routing();
@@ -286,12 +286,14 @@ uint32_t getk(CDB_ATOM_ITERM* tlp_iterm, CDB_ATOM_ITERM* iterm)
         if (!d || !seen.insert(s).second) {
             TESK_ECO_TRANSLATOR::post_error("ECO: cannot find the driver of %s",
                                             TESK_ECO_TRANSLATOR::get_iterm_descriptor(tlp_iterm).c_str());
+            if (found) *found = false;
             return 0;
         }
         ++n;
         if (d == iterm) k = n;
         s = d->get_source(CDB_TRAVERSE::FLATTEN);
     }
+    if (found) *found = true;
     return iterm ? n - k : n;
 }
 

@@ -4,11 +4,11 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -162,10 +162,40 @@ int32_t budget_of_text(const std::string& text)
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
+namespace {
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_pair_separator(char c) { return c == ',' || std::isspace(static_cast<unsigned char>(c)); }
+
+// The first two words of a piece joined by blanks or commas. A scan rather
+// than a regular expression: the library's matcher recurses per character,
+// and a long word in a user's budget text would exhaust the stack.
+bool find_word_pair(const std::string& piece, std::string& first, std::string& second)
+{
+    const size_t n = piece.size();
+    size_t i = 0;
+    while (i < n) {
+        while (i < n && !is_word_char(piece[i])) ++i;
+        const size_t a = i;
+        while (i < n && is_word_char(piece[i])) ++i;
+        if (a == i) return false;
+        size_t j = i;
+        while (j < n && is_pair_separator(piece[j])) ++j;
+        if (j == i || j == n || !is_word_char(piece[j])) continue;
+        const size_t b = j;
+        while (j < n && is_word_char(piece[j])) ++j;
+        first = piece.substr(a, i - a);
+        second = piece.substr(b, j - b);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<MORWEN::DELAY_BUDGET> budgets_of_text(const std::string& text)
 {
     std::vector<MORWEN::DELAY_BUDGET> out;
-    static const std::regex pair("([\\w\\d]+)[\\s,]+([\\w\\d]+)");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(')', start);
@@ -173,10 +203,10 @@ std::vector<MORWEN::DELAY_BUDGET> budgets_of_text(const std::string& text)
         const std::string piece = text.substr(start, end - start);
         start = text.find_first_not_of(')', end);
         if (start == std::string::npos) start = text.size();
-        std::smatch m;
-        if (!std::regex_search(piece, m, pair)) continue;
-        msg_vdebug_impl(MSG_D_LEVEL_2, "  ==> [%s] [%s]", m.str(1).c_str(), m.str(2).c_str());
-        const MORWEN::DELAY_BUDGET b(budget_of_text(m.str(1)), budget_of_text(m.str(2)));
+        std::string first, second;
+        if (!find_word_pair(piece, first, second)) continue;
+        msg_vdebug_impl(MSG_D_LEVEL_2, "  ==> [%s] [%s]", first.c_str(), second.c_str());
+        const MORWEN::DELAY_BUDGET b(budget_of_text(first), budget_of_text(second));
         msg_vdebug_impl(MSG_D_LEVEL_2, "  ==> %d, %d", b.min_delay, b.max_delay);
         out.push_back(b);
     }
@@ -292,22 +322,27 @@ int parse_set_single_db(KTCL_ARGS& args)
     struct HOP {
         CDB_ATOM_ITERM* tlp;
         uint32_t position;
+        size_t size;
     };
     std::vector<HOP> hops;
     for (CDB_ATOM_ITERM* tlp : TESK_ECO_CONNECT::get_tlp_iterms(iterm)) {
+        // A chain without a driver has no hop to set: its 0 is no position.
+        bool found = false;
+        const uint32_t registers = TESK_ECO_CONNECT::getk(tlp, nullptr, &found);
+        if (!found) return 0;
+        const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm, &found);
+        if (!found) return 0;
         const auto it = map.find(tlp);
-        const size_t size = it != map.end() ? it->second.size() : TESK_ECO_CONNECT::getk(tlp, nullptr) + size_t{1};
-        const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm);
+        const size_t size = it != map.end() ? it->second.size() : registers + size_t{1};
         // A list set_delay_budget wrote may be shorter than the chain.
         if (i >= size) {
             out_of_range(i, tlp, size);
             return 0;
         }
-        hops.push_back(HOP{tlp, i});
+        hops.push_back(HOP{tlp, i, registers + size_t{1}});
     }
     for (const HOP& h : hops) {
-        if (map.find(h.tlp) == map.end())
-            map[h.tlp] = std::vector<MORWEN::DELAY_BUDGET>(TESK_ECO_CONNECT::getk(h.tlp, nullptr) + 1);
+        if (map.find(h.tlp) == map.end()) map[h.tlp] = std::vector<MORWEN::DELAY_BUDGET>(h.size);
         auto it = map.find(h.tlp);
         INTERNAL_CHECK(it != map.end(), "find_it != vcm_args.delay_budgets.end()", FITTER_MODULE_TAG);
         MORWEN::DELAY_BUDGET& b = it->second[h.position];
@@ -327,7 +362,9 @@ int parse_get_single_db(Tcl_Interp* interp, KTCL_ARGS& args)
     for (CDB_ATOM_ITERM* tlp : TESK_ECO_CONNECT::get_tlp_iterms(iterm)) {
         const auto it = map.find(tlp);
         if (it == map.end()) continue;
-        const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm);
+        bool found = false;
+        const uint32_t i = TESK_ECO_CONNECT::getk(tlp, iterm, &found);
+        if (!found) return 0;
         if (i >= it->second.size()) {
             out_of_range(i, tlp, it->second.size());
             return 0;

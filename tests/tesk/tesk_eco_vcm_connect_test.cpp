@@ -411,6 +411,23 @@ TEST_F(EcoTlp, AChainWithoutADriverAndALoopWithoutTlpItermsEnd)
     EXPECT_TRUE(C::get_tlp_iterms(sink("la")).empty());
 }
 
+TEST_F(EcoTlp, SingleBudgetsOnAChainWithoutADriverAreRefused)
+{
+    // The kept routing still starts at drv while the netlist now feeds t2
+    // from drv2: the walk back from sink meets no driver. That 0 is no hop,
+    // so nothing is written and nothing is read.
+    CDB_ATOM_MUTATOR::disconnect(d_of("t2"));
+    CDB_ATOM_MUTATOR::connect(B::out(atom("drv2")), d_of("t2"));
+    const std::string t = TESK_ECO_TRANSLATOR::get_iterm_descriptor(sink("sink"));
+    const std::string tlp = name("sink") + ":dataa";
+    ASSERT_EQ(run({"set_delay_budget", tlp, "{ (1, 2) (3, 4) }"}), 1);
+    EXPECT_EQ(run({"set_single_db", name("t1"), "50", "60"}), 0);
+    EXPECT_TRUE(posted_error("ECO: cannot find the driver of " + t));
+    EXPECT_EQ(run({"get_single_db", name("t1")}), 0);
+    EXPECT_EQ(run({"get_delay_budget", tlp}), 1);
+    EXPECT_EQ(result(), t + " { (1, 2) (3, 4) }");
+}
+
 TEST_F(EcoTlp, SingleBudgetsGoToTheirHops)
 {
     const std::string none = "(2147483647, 2147483647)";

@@ -140,10 +140,14 @@ TEST_F(EcoTimingWords, DelayBudgetsAreReplacedPerItermAndReadBack)
         {{"set_delay_budget", r1, "abc", " +7x"}, d + " { (2147483647, 7) }"},
         {{"set_delay_budget", r1, "-5", "99999999999999999999999"}, d + " { (-5, 2147483647) }"},
         {{"set_delay_budget", r1, "((1 2)))(x)) (3,4"}, d + " { (1, 2) (3, 4) }"},
+        // Text of any length is read without running out of stack.
+        {{"set_delay_budget", r1, "(" + std::string(200000, '7') + " 9) (" + std::string(200000, 'x') + ")"},
+         d + " { (2147483647, 9) }"},
+        {{"set_delay_budget", r1, "(1" + std::string(100000, ' ') + ",,2)"}, d + " { (1, 2) }"},
         {{"set_delay_budget", r1}, d + " { }"},
     };
     for (const CASE& c : cases) {
-        SCOPED_TRACE(c.set.size() > 2 ? c.set[2] : "(none)");
+        SCOPED_TRACE(c.set.size() > 2 ? c.set[2].substr(0, 40) : "(none)");
         EXPECT_EQ(run(c.set), 1);
         EXPECT_EQ(run({"get_delay_budget", r1}), 1);
         EXPECT_EQ(result(), c.answer);

@@ -53,6 +53,6 @@ std::vector<CDB_ATOM_ITERM*> get_iterms_sharing_tlp(const CDB_ATOM_ITERM* iterm)
 // The hop index of `iterm` on the pipeline-register chain in front of the
 // TLP iterm, or the number of registers on it for a null iterm. A chain
 // without a driver answers 0 after posting "ECO: cannot find the driver".
-uint32_t getk(CDB_ATOM_ITERM* tlp_iterm, CDB_ATOM_ITERM* iterm);
+uint32_t getk(CDB_ATOM_ITERM* tlp_iterm, CDB_ATOM_ITERM* iterm, bool* found = nullptr);
 
 } // namespace TESK_ECO_CONNECT
