@@ -89,15 +89,7 @@ protected:
                      const T_ENV::BUILD& build = T_ENV::small_design, bool route = true)
     {
         load_small(family, snapshot, build);
-        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
-        const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
-        ASSERT_TRUE(placed.ok) << placed.error;
-        if (route) {
-            routing().clear();
-            routing().attach_atom_netlist(&netlist());
-            const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
-            ASSERT_TRUE(routed.ok) << routed.summary();
-        }
+        ASSERT_NO_FATAL_FAILURE(place_and_route(route));
         // The environment names a folder of its own; the ECO report goes here.
         HOST::gen_set_project_output_directory(m_out);
         HOST::journal_clear();

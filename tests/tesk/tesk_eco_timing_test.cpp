@@ -37,15 +37,7 @@ protected:
     void load_fitted(bool route)
     {
         load_small(DEV_FAMILY_GORSEL, "routed");
-        DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
-        const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
-        ASSERT_TRUE(placed.ok) << placed.error;
-        if (route) {
-            routing().clear();
-            routing().attach_atom_netlist(&netlist());
-            const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
-            ASSERT_TRUE(routed.ok) << routed.summary();
-        }
+        ASSERT_NO_FATAL_FAILURE(place_and_route(route));
         // The dispatcher's switches outlive a test.
         ASSERT_EQ(eco({"enable_idat"}), TCL_OK);
         HOST::journal_clear();

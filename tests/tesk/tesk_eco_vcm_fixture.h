@@ -89,12 +89,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(place_and_route());
         enter("routed");
     }
-    // The environment's design placed and routed by the host.
-    static void place_and_route()
+    // The environment's design placed, and routed unless asked not to, by
+    // the host.
+    static void place_and_route(bool route = true)
     {
         DYGR_DIE_INFO* die = DMGR_UTILITY::get_current_device()->get_die_info();
         const HOST::PLACER_RESULT placed = HOST::place_design(netlist(), *die);
         ASSERT_TRUE(placed.ok) << placed.error;
+        if (!route) return;
         routing().clear();
         routing().attach_atom_netlist(&netlist());
         const HOST::ROUTER_RESULT routed = HOST::route_design(netlist(), *die, routing());
