@@ -45,6 +45,7 @@ public:
     {
         ANNEAL_STATS st;
         if (movable.empty() || s.effort <= 0) return st;
+        reweigh();
         double t = starting_temperature();
         const double t0 = t;
         const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
@@ -65,6 +66,12 @@ public:
             t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.85 : rate > 0.15 ? 0.9 : 0.8;
             rlim = std::clamp(rlim * (1.0 - 0.44 + rate), 1.0, static_cast<double>(std::max(m.nx, m.ny)));
             if (cost() < best_cost) {
+                best_cost = cost();
+                best = m.atom_site;
+            }
+            // New weights price every placement anew: the best seen restarts here.
+            if (s.net_weights && s.reweigh_every > 0 && (k + 1) % s.reweigh_every == 0) {
+                reweigh();
                 best_cost = cost();
                 best = m.atom_site;
             }
@@ -99,7 +106,22 @@ private:
         for (long long v : net_cost) c += v;
         return c;
     }
-    double cost() const { return static_cast<double>(wire_cost()) + pack_total; }
+    double cost() const { return static_cast<double>(wire_cost()) + pack_total + timing_total; }
+
+    // The nets' timing weights from the placement as it stands; what they
+    // add to the wire length is kept apart from it.
+    void reweigh()
+    {
+        if (!s.net_weights) return;
+        s.net_weights(m, weight);
+        if (weight.size() != net_cost.size()) weight.clear();
+        count_timing();
+    }
+    void count_timing()
+    {
+        timing_total = 0;
+        for (size_t k = 0; k < weight.size(); ++k) timing_total += (weight[k] - 1.0) * static_cast<double>(net_cost[k]);
+    }
 
     // The packing cost of a LAB holding `c` atoms: an open LAB costs
     // `open`, and each atom less the fuller its LAB, so atoms drift from
@@ -157,6 +179,7 @@ private:
             }
             for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
             pack_total += pack_delta;
+            timing_total += timing_delta;
             return 1;
         }
         undo();
@@ -170,6 +193,7 @@ private:
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
         for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
         count_labs();
+        count_timing();
     }
 
     // A random legal move, made; `delta` is its change of cost. False when
@@ -319,7 +343,7 @@ private:
         net_cost[net] = net_bb[net].cost();
     }
 
-    long long evaluate()
+    double evaluate()
     {
         ++epoch;
         touched.clear();
@@ -343,12 +367,15 @@ private:
             }
         }
         long long delta = 0;
+        timing_delta = 0;
         for (size_t k = 0; k < touched.size(); ++k) {
             if (new_bb[k].stale) new_bb[k] = box_of(touched[k]);
             new_cost.push_back(new_bb[k].cost());
             delta += new_cost.back() - net_cost[touched[k]];
+            if (!weight.empty())
+                timing_delta += (weight[static_cast<size_t>(touched[k])] - 1.0) * static_cast<double>(new_cost.back() - net_cost[touched[k]]);
         }
-        return static_cast<double>(delta) + evaluate_packing();
+        return static_cast<double>(delta) + timing_delta + evaluate_packing();
     }
 
     // The packing cost change of the move just made: only a move onto a
@@ -398,6 +425,9 @@ private:
     std::vector<int> lab_cap, lab_count;
     double pack_total = 0, pack_delta = 0;
     std::vector<std::pair<int, int>> lab_moves;
+    // Timing: each net's weight and what the weights add to the cost.
+    std::vector<double> weight;
+    double timing_total = 0, timing_delta = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The two placement algorithms on the placer's tables.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "place/place_model.h"
@@ -50,6 +51,11 @@ struct ANNEAL_SETTINGS {
     // Tiles of wire an open LAB is worth (0: wire length alone): the
     // annealer then fills LABs before it opens new ones.
     double pack_weight = 0;
+    // Timing: fills one weight per net (at least 1) from the current
+    // placement, before annealing and every `reweigh_every` temperatures;
+    // a net's wire length counts that many times. None: wire length alone.
+    std::function<void(const PLACE_MODEL&, std::vector<double>&)> net_weights;
+    int reweigh_every = 4;
 };
 struct ANNEAL_STATS {
     std::size_t moves = 0, accepted = 0;

@@ -203,6 +203,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
             const int id = static_cast<int>(net_atoms.size());
             for (int k : net) atom_nets[k].push_back(id);
             net_atoms.push_back(std::move(net));
+            net_driver.push_back(o);
         }
     }
     atom_site.assign(n, -1);

@@ -55,6 +55,7 @@ struct PLACE_MODEL {
     // Nets: distinct atoms, at least two.
     std::vector<std::vector<int>> net_atoms;
     std::vector<std::vector<int>> atom_nets;
+    std::vector<const CDB_ATOM_OTERM*> net_driver; // the output term each net leaves
 
     // State.
     std::vector<int> atom_site, site_atom;

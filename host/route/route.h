@@ -44,6 +44,7 @@ struct ROUTER_OPTIONS {
     int present_growth = -1;     // "host_route_present_growth" (default 150): its growth per pass, in percent (at least 101)
     int history_factor = -1;     // "host_route_history_factor" (default 100): history added per pass and overuse, in percent
     int astar_factor = -1;       // "host_route_astar_factor" (default 120): weight of the distance bound, in percent
+    int timing_driven = -1;      // "host_timing_driven" (default 1): critical sinks weigh delay against congestion
 };
 
 struct ROUTER_RESULT {

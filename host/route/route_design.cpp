@@ -30,6 +30,7 @@
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 #include "route/route_nets.h"
+#include "route/route_timing.h"
 
 namespace HOST {
 
@@ -77,9 +78,9 @@ struct NET_ROUTE {
 
 class ROUTER {
 public:
-    ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s)
+    ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s, ROUTE_TIMING* timing = nullptr)
         : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_info(g.size), m_routes(nets.nets.size()),
-          m_margin(nets.nets.size(), s.bbox_margin)
+          m_margin(nets.nets.size(), s.bbox_margin), m_timing(timing)
     {
         tbb::parallel_for(tbb::blocked_range<uint32_t>(0, g.size, 1 << 14), [&](const tbb::blocked_range<uint32_t>& r) {
             for (uint32_t n = r.begin(); n != r.end(); ++n) {
@@ -113,6 +114,7 @@ public:
             r.iterations = pass;
             route_pass(pass == 1, r);
             if (!r.problems.empty()) return false;
+            if (m_timing) retime();
             const std::size_t over = count_overused();
             report_progress(pass, over);
             if (over == 0) return true;
@@ -237,6 +239,7 @@ private:
         int failed = -1;
         for (std::size_t k = 0; k < net.sinks.size(); ++k) {
             if (net.sinks[k].internal || route.sink_pin[k] >= 0) continue;
+            m_crit = m_timing ? m_timing->crit(i, k) : 0.0f;
             // A detour outside the net's box, or from far parts of a big
             // tree, only when the near search finds no path.
             if (search(net, route, k, &limit, true)) continue;
@@ -276,6 +279,32 @@ private:
     {
         const NODE& d = m_node[n];
         return (m_info[n].base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
+    }
+    // What entering element n costs the sink being routed: its delay for
+    // the share the sink's criticality gives, congestion for the rest.
+    float step_cost(uint32_t n) const
+    {
+        return m_crit > 0 ? (1.0f - m_crit) * cost(n) + m_crit * m_timing->delay_cost(n) : cost(n);
+    }
+
+    // Each sink's delay along its tree as the pass left it; new
+    // criticalities from those for the next pass.
+    void retime()
+    {
+        std::vector<std::vector<float>> sink_delay(m_nets.nets.size());
+        std::unordered_map<uint32_t, float> above;   // delay of the elements above one, towards it
+        for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
+            const NET_ROUTE& route = m_routes[i];
+            above.clear();
+            for (const TREE_EDGE& e : route.edges)
+                above[e.node] = e.parent < 0 ? 0.0f : above[static_cast<uint32_t>(e.parent)] + m_timing->delay_to(static_cast<uint32_t>(e.parent), e.node);
+            sink_delay[i].assign(m_nets.nets[i].sinks.size(), 0.0f);
+            for (std::size_t k = 0; k < sink_delay[i].size() && k < route.sink_pin.size(); ++k) {
+                const int32_t pin = route.sink_pin[k];
+                if (pin >= 0) sink_delay[i][k] = above[static_cast<uint32_t>(pin)] + m_timing->delay_to(static_cast<uint32_t>(pin), -1);
+            }
+        }
+        m_timing->update(sink_delay);
     }
 
     // The lookahead: the cheapest a path can be from the element's span to
@@ -353,7 +382,7 @@ private:
         m_heap.clear();
         for (uint32_t t : m_nets.pin_sets[sink.pins]) m_node[t].target = m_stamp;
         if (route.edges.empty()) {
-            for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, cost(p), -1, sink.box);
+            for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, step_cost(p), -1, sink.box);
         } else if (near && route.edges.size() > BIG_TREE) {
             // Only tree elements near the sink: the cells around it, and
             // the wide elements.
@@ -415,7 +444,7 @@ private:
                 // Clock network elements sit at nominal places: never out of the box.
                 if (limit && mi.node_class != NODE_CLOCK_NET && limit->distance(mi.x0, mi.y0, mi.x1, mi.y1) != 0)
                     continue;
-                const float g = it.g + cost(m);
+                const float g = it.g + step_cost(m);
                 if (md.seen != m_stamp || g < md.best) push(m, g, static_cast<int32_t>(it.node), sink.box);
             }
         }
@@ -484,6 +513,8 @@ private:
     std::vector<uint32_t> m_path;
     std::vector<NET_ROUTE> m_routes;
     std::vector<int> m_margin;   // per net: the box margin of its next search
+    ROUTE_TIMING* m_timing = nullptr;   // none: congestion alone
+    float m_crit = 0;                   // the criticality of the sink being routed
 };
 
 void report_congestion(const ROUTER& router, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
@@ -607,7 +638,11 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         return r;
     }
 
-    ROUTER router(g, nets, s);
+    // "host_timing_driven": critical sinks take faster paths (default on).
+    ROUTE_TIMING timing;
+    const bool timed = (options.timing_driven >= 0 ? options.timing_driven : cfg_get_int_value("host_timing_driven", 1)) != 0;
+    if (timed) timing.build(netlist, die, g, nets);
+    ROUTER router(g, nets, s, timed ? &timing : nullptr);
     const bool settled = router.negotiate(r);
     r.overused = router.count_overused();
     r.present_factor = router.present_factor();
