@@ -45,8 +45,10 @@ public:
     {
         ANNEAL_STATS st;
         if (movable.empty() || s.effort <= 0) return st;
-        reweigh();
+        // The temperature suits wire length; timing then only reorders
+        // what that temperature lets through.
         double t = starting_temperature();
+        reweigh();
         const double t0 = t;
         const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
