@@ -71,11 +71,14 @@ public:
                 best_cost = cost();
                 best = m.atom_site;
             }
-            // New weights price every placement anew: the best seen restarts here.
+            // New weights price every placement anew, the best seen too.
             if (s.net_weights && s.reweigh_every > 0 && (k + 1) % s.reweigh_every == 0) {
                 reweigh();
-                best_cost = cost();
-                best = m.atom_site;
+                best_cost = cost_of(best);
+                if (cost() < best_cost) {
+                    best_cost = cost();
+                    best = m.atom_site;
+                }
             }
             const double t_end = 0.005 * static_cast<double>(wire_cost()) / nets;
             report_progress(k, t0, t, t_end);
@@ -118,6 +121,29 @@ private:
         s.net_weights(m, weight);
         if (weight.size() != net_cost.size()) weight.clear();
         count_timing();
+    }
+    // The cost of an assignment by atom (the best seen), with the weights
+    // of now: each net's box from its pins' sites, each LAB's fill.
+    double cost_of(const std::vector<int>& sites) const
+    {
+        double c = 0;
+        for (size_t k = 0; k < m.net_atoms.size(); ++k) {
+            int x0 = INT16_MAX, x1 = -1, y0 = INT16_MAX, y1 = -1;
+            for (int a : m.net_atoms[k]) {
+                const int site = sites[static_cast<size_t>(a)];
+                if (site < 0) continue;
+                x0 = std::min<int>(x0, m.site_x[site]);
+                x1 = std::max<int>(x1, m.site_x[site]);
+                y0 = std::min<int>(y0, m.site_y[site]);
+                y1 = std::max<int>(y1, m.site_y[site]);
+            }
+            if (x1 >= 0) c += (weight.empty() ? 1.0 : weight[k]) * static_cast<double>(x1 - x0 + y1 - y0);
+        }
+        std::vector<int> count(static_cast<size_t>(m.num_labs), 0);
+        for (int site : sites)
+            if (site >= 0 && m.site_lab[site] >= 0) ++count[static_cast<size_t>(m.site_lab[site])];
+        for (int l = 0; l < m.num_labs; ++l) c += lab_cost(l, count[static_cast<size_t>(l)]);
+        return c;
     }
     void count_timing()
     {
@@ -217,6 +243,7 @@ private:
         if (!legal_swap(a, from, b, to)) return false;
         make_swap(a, from, b, to);
         delta = evaluate();
+        delta += timing_delta;
         return true;
     }
 
@@ -345,7 +372,7 @@ private:
         net_cost[net] = net_bb[net].cost();
     }
 
-    double evaluate()
+    long long evaluate()
     {
         ++epoch;
         touched.clear();
@@ -377,7 +404,7 @@ private:
             if (!weight.empty())
                 timing_delta += (weight[static_cast<size_t>(touched[k])] - 1.0) * static_cast<double>(new_cost.back() - net_cost[touched[k]]);
         }
-        return static_cast<double>(delta) + timing_delta + evaluate_packing();
+        return static_cast<double>(delta) + evaluate_packing();
     }
 
     // The packing cost change of the move just made: only a move onto a

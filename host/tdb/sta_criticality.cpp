@@ -5,6 +5,8 @@
 #include <cmath>
 #include <deque>
 
+#include "cdb/cdb_design_file.h"
+#include "cfg.h"
 #include "tdb_delay_model.h"
 
 namespace HOST {
@@ -27,9 +29,20 @@ const CDB_ATOM_ITERM* clock_input(const CDB_ATOM_NODE* a)
 
 } // namespace
 
-void STA_CRITICALITY::build(const CDB_ATOM_NETLIST& netlist)
+int64_t STA_CRITICALITY::requirement()
+{
+    int64_t tightest = 0;
+    if (const DESIGN_DATA* d = current_design())
+        for (const DESIGN_CLOCK& c : d->clocks)
+            if (c.period_ps > 0 && (tightest == 0 || c.period_ps < tightest)) tightest = c.period_ps;
+    if (tightest == 0) tightest = std::max(0, cfg_get_int_value("host_default_clock_period_ps", 10000));
+    return tightest;
+}
+
+void STA_CRITICALITY::build(const CDB_ATOM_NETLIST& netlist, int64_t requirement_ps)
 {
     *this = STA_CRITICALITY();
+    m_requirement = requirement_ps >= 0 ? requirement_ps : requirement();
     const TDB_TIMING_MODEL slow; // the slow corner: every delay at 100 %
     std::unordered_map<const void*, int32_t> ids;
     auto id = [&](const void* term) {
@@ -135,11 +148,12 @@ int64_t STA_CRITICALITY::update(const std::vector<float>& delay_ps, double expon
         }
     }
     if (longest <= 0) return 0;
+    const double critical = std::max(longest, static_cast<double>(m_requirement));
     for (size_t c = 0; c < m_conns.size(); ++c) {
         const double a = arrival[static_cast<size_t>(m_conn_from[c])], r = remaining[static_cast<size_t>(m_conn_to[c])];
         if (a == UNSET || r == UNSET) continue;
         const double through = a + (c < delay_ps.size() ? delay_ps[c] : 0.0) + r;
-        crit[c] = static_cast<float>(std::pow(std::clamp(through / longest, 0.0, 1.0), exponent));
+        crit[c] = static_cast<float>(std::pow(std::clamp(through / critical, 0.0, 1.0), exponent));
     }
     return static_cast<int64_t>(std::llround(longest));
 }

@@ -8,9 +8,10 @@
 // atom's data input (its setup time included), as the timing analysis
 // times register paths; paths from and to pins, clocks and asynchronous
 // controls count for nothing here. A connection's criticality is
-// (longest path through it / longest path of the design) ^ exponent, so
-// connections on the worst path weigh most and slack makes them light
-// fast. Combinational loops are cut where the ordering finds them.
+// (longest path through it / max(longest path of the design, requirement))
+// ^ exponent, so connections on the worst path weigh most, slack makes them
+// light fast, and a design that meets its clock with room weighs little.
+// Combinational loops are cut where the ordering finds them.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,14 @@ public:
     };
 
     // The connections and cell arcs of the netlist, in netlist order.
-    void build(const CDB_ATOM_NETLIST& netlist);
+    // `requirement_ps`: the path length that counts as critical at least
+    // (0: the longest path alone; negative: the tightest clock period, see
+    // requirement()).
+    void build(const CDB_ATOM_NETLIST& netlist, int64_t requirement_ps = -1);
+    // The tightest period of the current design's clocks, else the setting
+    // "host_default_clock_period_ps" the timing analysis gives clocks the
+    // design does not define; 0 for none.
+    static int64_t requirement();
 
     const std::vector<CONNECTION>& connections() const { return m_conns; }
     // The connection ending at `sink`, or -1.
@@ -43,6 +51,7 @@ private:
         int32_t conn;   // interconnect: its connection, else -1
         float delay;    // a cell arc's delay
     };
+    int64_t m_requirement = 0;
     std::vector<CONNECTION> m_conns;
     std::unordered_map<const CDB_ATOM_ITERM*, int> m_conn_of;
     // Timing nodes are terms: output terms and input terms, in one numbering.

@@ -59,7 +59,8 @@ std::string write_design(const std::string& folder)
     data.name = "long_path";
     data.names = b.release_names();
     data.netlist = b.release();
-    data.clocks.push_back({"clk", 10000, "clk~ibuf"});
+    // A clock the held path can hardly meet: its criticality counts in full.
+    data.clocks.push_back({"clk", 3000, "clk~ibuf"});
     const auto ffs = blocks(DEV_ELEMENT_FF);
     std::vector<const DYGR_PLACE_BLOCK*> row;
     for (const auto* f : ffs)

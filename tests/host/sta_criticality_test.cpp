@@ -1,7 +1,8 @@
 // Connection criticality on a small hand-timed netlist: the longest register
 // path weighs 1, a shorter one its share of it, interconnect delays move
-// the worst path, and pin-to-pin logic and a combinational loop weigh
-// nothing (the loop is cut, not followed forever).
+// the worst path, a clock period above the longest path lightens all, and
+// pin-to-pin logic and a combinational loop weigh nothing (the loop is cut,
+// not followed forever).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ TEST(StaCriticality, LongestRegisterPathWeighsMostAndDelaysMoveIt)
 {
     DESIGN d;
     HOST::STA_CRITICALITY g;
-    g.build(d.b.netlist());
+    g.build(d.b.netlist(), 0);
     const size_t n = g.connections().size();
     struct CASE {
         const char* what;
@@ -79,11 +80,22 @@ TEST(StaCriticality, LongestRegisterPathWeighsMostAndDelaysMoveIt)
     }
 }
 
+TEST(StaCriticality, AClockWithRoomToSpareLightensEveryPath)
+{
+    DESIGN d;
+    HOST::STA_CRITICALITY g;
+    g.build(d.b.netlist(), 1180);   // twice the longest path
+    std::vector<float> crit;
+    EXPECT_EQ(g.update(std::vector<float>(g.connections().size(), 0.0f), 1.0, crit), 590);
+    EXPECT_FLOAT_EQ(crit[static_cast<size_t>(into(g, d.r2, DB_IPORT_D))], 0.5f);
+    EXPECT_FLOAT_EQ(crit[static_cast<size_t>(into(g, d.r3, DB_IPORT_D))], 400.0f / 1180.0f);
+}
+
 TEST(StaCriticality, PinPathsClocksAndLoopsWeighNothing)
 {
     DESIGN d;
     HOST::STA_CRITICALITY g;
-    g.build(d.b.netlist());
+    g.build(d.b.netlist(), 0);
     std::vector<float> crit;
     g.update(std::vector<float>(g.connections().size(), 0.0f), 1.0, crit);
     EXPECT_EQ(crit[static_cast<size_t>(into(g, d.l4))], 0.0f) << "a pin-to-pin path is not a register path";
@@ -95,7 +107,7 @@ TEST(StaCriticality, PinPathsClocksAndLoopsWeighNothing)
     HOST::NETLIST_BUILDER b;
     b.output("q", b.out(b.lut("l", CDB_LUTMASK::buffer(), {b.out(b.input("a"))})));
     HOST::STA_CRITICALITY none;
-    none.build(b.netlist());
+    none.build(b.netlist(), 0);
     EXPECT_EQ(none.update(std::vector<float>(none.connections().size(), 100.0f), 1.0, crit), 0);
     for (float c : crit) EXPECT_EQ(c, 0.0f);
 }
