@@ -73,11 +73,14 @@ public:
             }
             // New weights price every placement anew, the best seen too.
             if (s.net_weights && s.reweigh_every > 0 && (k + 1) % s.reweigh_every == 0) {
+                const bool weighed = !weight.empty();
                 reweigh();
-                best_cost = cost_of(best);
-                if (cost() < best_cost) {
-                    best_cost = cost();
-                    best = m.atom_site;
+                if (weighed || !weight.empty()) {
+                    best_cost = cost_of(best);
+                    if (cost() < best_cost) {
+                        best_cost = cost();
+                        best = m.atom_site;
+                    }
                 }
             }
             const double t_end = 0.005 * static_cast<double>(wire_cost()) / nets;

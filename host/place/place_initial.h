@@ -53,7 +53,8 @@ struct ANNEAL_SETTINGS {
     double pack_weight = 0;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
-    // a net's wire length counts that many times. None: wire length alone.
+    // a net's wire length counts that many times. None, or no weights
+    // filled: wire length alone.
     std::function<void(const PLACE_MODEL&, std::vector<double>&)> net_weights;
     int reweigh_every = 4;
 };

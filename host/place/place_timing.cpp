@@ -13,6 +13,9 @@ namespace {
 
 // A few connections near the worst path weigh; the rest stay wire length.
 constexpr double EXPONENT = 8.0;
+// Below this a criticality weighs nothing: a design that meets its clocks
+// with room places on wire length alone.
+constexpr float NEGLIGIBLE = 0.01f;
 
 } // namespace
 
@@ -56,8 +59,13 @@ void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) c
     }
     m_graph.update(delay, EXPONENT, crit);
     out.assign(m.net_atoms.size(), 1.0);
+    bool any = false;
     for (size_t c = 0; c < n; ++c)
-        if (m_net[c] >= 0) out[static_cast<size_t>(m_net[c])] = std::max(out[static_cast<size_t>(m_net[c])], 1.0 + m_weight * crit[c]);
+        if (m_net[c] >= 0 && crit[c] >= NEGLIGIBLE) {
+            out[static_cast<size_t>(m_net[c])] = std::max(out[static_cast<size_t>(m_net[c])], 1.0 + m_weight * crit[c]);
+            any = true;
+        }
+    if (!any) out.clear();
 }
 
 } // namespace HOST

@@ -280,11 +280,16 @@ private:
         const NODE& d = m_node[n];
         return (m_info[n].base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
     }
-    // What entering element n costs the sink being routed: its delay for
-    // the share the sink's criticality gives, congestion for the rest.
+    // What entering element n costs the sink being routed: its delay
+    // takes the share of the base cost that the sink's criticality gives;
+    // history and present congestion weigh in full, so critical nets
+    // negotiate as hard as the others.
     float step_cost(uint32_t n) const
     {
-        return m_crit > 0 ? (1.0f - m_crit) * cost(n) + m_crit * m_timing->delay_cost(n) : cost(n);
+        if (m_crit <= 0) return cost(n);
+        const NODE& d = m_node[n];
+        const float base = (1.0f - m_crit) * m_info[n].base_cost + m_crit * m_timing->delay_cost(n);
+        return (base + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
     }
 
     // Each sink's delay along its tree as the pass left it; new

@@ -12,9 +12,13 @@ namespace ROUTE {
 namespace {
 
 constexpr double EXPONENT = 8.0;
-// Congestion keeps a share of every sink's cost, so the most critical
-// connection still gives way to negotiation.
+// The base cost keeps a share of every sink's cost, so the most critical
+// connection still prefers short paths among fast ones.
 constexpr float MAX_CRIT = 0.95f;
+// Below this a sink is routed on congestion alone.
+constexpr float NEGLIGIBLE = 0.01f;
+
+float clipped(float crit) { return crit < NEGLIGIBLE ? 0.0f : std::min(MAX_CRIT, crit); }
 
 } // namespace
 
@@ -60,7 +64,7 @@ void ROUTE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d
     m_graph.update(delay, EXPONENT, crit);
     for (size_t i = 0; i < m_conn.size(); ++i)
         for (size_t k = 0; k < m_conn[i].size(); ++k)
-            if (m_conn[i][k] >= 0) m_crit[i][k] = std::min(MAX_CRIT, crit[static_cast<size_t>(m_conn[i][k])]);
+            if (m_conn[i][k] >= 0) m_crit[i][k] = clipped(crit[static_cast<size_t>(m_conn[i][k])]);
 }
 
 float ROUTE_TIMING::delay_to(uint32_t node, int64_t below) const
@@ -78,7 +82,7 @@ int64_t ROUTE_TIMING::update(const std::vector<std::vector<float>>& sink_delay)
     const int64_t longest = m_graph.update(delay, EXPONENT, crit);
     for (size_t i = 0; i < m_conn.size(); ++i)
         for (size_t k = 0; k < m_conn[i].size(); ++k)
-            m_crit[i][k] = m_conn[i][k] >= 0 ? std::min(MAX_CRIT, crit[static_cast<size_t>(m_conn[i][k])]) : 0.0f;
+            m_crit[i][k] = m_conn[i][k] >= 0 ? clipped(crit[static_cast<size_t>(m_conn[i][k])]) : 0.0f;
     return longest;
 }
 

@@ -2,7 +2,8 @@
 // Timing-driven routing: how critical each sink of each net is, from the
 // placement before the first pass and from the routed delays after each
 // pass, and each element's delay in the router's cost units, so that a
-// search weighs a sink's path by crit x delay + (1 - crit) x congestion.
+// search prices an element for a sink at crit x delay + (1 - crit) x base
+// cost, with history and present congestion on top.
 #include <cstddef>
 #include <vector>
 #include "route/route_nets.h"
