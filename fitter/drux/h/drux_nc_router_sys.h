@@ -126,8 +126,9 @@ public:
     struct STATE {
         // Everything the router keeps of one element, in one record: a
         // search touches each fanout it looks at once, so one cache line
-        // per element instead of one per table.
-        struct ELEMENT {
+        // per element instead of one per table. Aligned, so a record never
+        // straddles two lines.
+        struct alignas(64) ELEMENT {
             double path_cost = 0.0;
             COST cost{};
             int predecessor = -1;
@@ -139,6 +140,7 @@ public:
             int y = 0;
             uint32_t fanout_at = NO_FANOUTS_YET; // into `fanouts`: count, then the ids
         };
+        static_assert(sizeof(ELEMENT) == 64, "one cache line per element");
         static constexpr int UNKNOWN_XY = INT32_MIN;
         static constexpr uint32_t NO_FANOUTS_YET = UINT32_MAX;
 
