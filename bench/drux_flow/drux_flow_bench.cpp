@@ -4,10 +4,13 @@
 //     each command timed (counters <command>_s), with the routing's
 //     elements, fabric wires and wire length in tiles;
 //   - HostPlaceAndRoute: the host placer and router on the same design and
-//     part, timed apart (place_s, route_s), with the same three figures.
+//     part, timed apart (place_s, route_s), with the same three figures;
+//   - DruxDemandAndCapacity: the scripted placement's routing demand
+//     against the part's routing capacity (see the case).
 // ORVANE_BENCH_DESIGN names another design of the shared folder and
 // ORVANE_BENCH_PART another part; ORVANE_BENCH_ROUTER_LOG=1 prints the
-// router's line per iteration (nets routed, elements shared, time).
+// router's line per iteration (nets routed, elements shared, elements
+// expanded, time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
