@@ -28,6 +28,7 @@ class ANNEALER {
 public:
     ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed), stamp(m.net_atoms.size(), 0)
     {
+        flatten();
         for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
             if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
         net_cost.resize(m.net_atoms.size());
@@ -39,6 +40,34 @@ public:
         count_labs();
         rlim = std::max(m.nx, m.ny);
         if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
+    }
+
+    // Flat copies of the model's nested tables the hot loop reads, so a
+    // move costs no chain of dependent loads through vectors of vectors.
+    void flatten()
+    {
+        const int tiles = m.nx * m.ny;
+        const int nclass = static_cast<int>(m.class_tile_sites.size());
+        tile_start.assign(static_cast<size_t>(nclass) * static_cast<size_t>(tiles) + 1, 0);
+        tile_sites.clear();
+        for (int c = 0; c < nclass; ++c)
+            for (int t = 0; t < tiles; ++t) {
+                tile_start[static_cast<size_t>(c) * static_cast<size_t>(tiles) + static_cast<size_t>(t)] = static_cast<int>(tile_sites.size());
+                const auto& list = m.class_tile_sites[c][static_cast<size_t>(t)];
+                tile_sites.insert(tile_sites.end(), list.begin(), list.end());
+            }
+        tile_start.back() = static_cast<int>(tile_sites.size());
+        auto csr = [](const std::vector<std::vector<int>>& in, std::vector<int>& start, std::vector<int>& flat) {
+            start.assign(in.size() + 1, 0);
+            flat.clear();
+            for (size_t i = 0; i < in.size(); ++i) {
+                start[i] = static_cast<int>(flat.size());
+                flat.insert(flat.end(), in[i].begin(), in[i].end());
+            }
+            start.back() = static_cast<int>(flat.size());
+        };
+        csr(m.net_atoms, net_start, net_pins);
+        csr(m.atom_nets, atom_start, atom_net_list);
     }
 
     ANNEAL_STATS work()
@@ -151,6 +180,7 @@ private:
         double delta = 0;
         if (!propose(delta)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
+            commit();
             for (size_t k = 0; k < touched.size(); ++k) {
                 net_cost[touched[k]] = new_cost[k];
                 net_bb[touched[k]] = new_bb[k];
@@ -182,16 +212,54 @@ private:
         const int r = static_cast<int>(rlim);
         const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
         const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
-        const auto& tile = m.class_tile_sites[c][y * m.nx + x];
-        if (tile.empty()) return false;
-        const int to = tile[rng.below(tile.size())];
+        const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
+        const int first = tile_start[t], count = tile_start[t + 1] - first;
+        if (count == 0) return false;
+        const int to = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
         if (to == from) return false;
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;
-        make_swap(a, from, b, to);
+        made = !m.followers[a].empty() || (b >= 0 && !m.followers[b].empty());
+        if (made) {
+            // Units with followers: their sites come from the block once
+            // both units have left, so the swap is made and taken back.
+            make_swap(a, from, b, to);
+            delta = evaluate();
+            return true;
+        }
+        // Single atoms: only positions change until the move is kept, so a
+        // rejected one costs no LAB bookkeeping at all.
+        saved.clear();
+        saved.emplace_back(a, from);
+        m.atom_xy[a] = PLACE_MODEL::XY{m.site_x[to], m.site_y[to]};
+        pending_a = a;
+        pending_b = b;
+        pending_to = to;
+        if (b >= 0) {
+            saved.emplace_back(b, to);
+            m.atom_xy[b] = PLACE_MODEL::XY{m.site_x[from], m.site_y[from]};
+        }
         delta = evaluate();
         return true;
+    }
+
+    // The site atom `p.first` of the move under test goes to.
+    int new_site(const std::pair<int, int>& p) const
+    {
+        if (made) return m.atom_site[p.first];
+        return p.first == pending_a ? pending_to : p.first == pending_b ? saved.front().second : m.atom_site[p.first];
+    }
+
+    // Keeps the move under test.
+    void commit()
+    {
+        if (made) return;
+        const int from = saved.front().second;
+        m.lift(pending_a);
+        if (pending_b >= 0) m.lift(pending_b);
+        m.put(pending_a, pending_to);
+        if (pending_b >= 0) m.put(pending_b, from);
     }
 
     // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back.
@@ -238,8 +306,13 @@ private:
         for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[u][k], fs[k]);
     }
 
+    // Takes the move under test back.
     void undo()
     {
+        if (!made) {
+            for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
+            return;
+        }
         for (const auto& p : saved) m.lift(p.first);
         for (const auto& p : saved) m.put(p.first, p.second);
     }
@@ -257,8 +330,8 @@ private:
     {
         BB b;
         b.x0 = b.y0 = INT16_MAX;
-        for (int a : m.net_atoms[net]) {
-            const PLACE_MODEL::XY p = m.atom_xy[a];
+        for (int k = net_start[static_cast<size_t>(net)], e = net_start[static_cast<size_t>(net) + 1]; k < e; ++k) {
+            const PLACE_MODEL::XY p = m.atom_xy[static_cast<size_t>(net_pins[static_cast<size_t>(k)])];
             if (p.x < 0) continue;
             edge_min(b.x0, b.nx0, p.x);
             edge_max(b.x1, b.nx1, p.x);
@@ -329,7 +402,8 @@ private:
             const int atom = p.first;
             const PLACE_MODEL::XY now = m.atom_xy[atom];
             const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
-            for (int net : m.atom_nets[atom]) {
+            for (int k = atom_start[static_cast<size_t>(atom)], e = atom_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
+                const int net = atom_net_list[static_cast<size_t>(k)];
                 if (stamp[net] != epoch) {
                     stamp[net] = epoch;
                     slot[net] = static_cast<int>(touched.size());
@@ -368,7 +442,7 @@ private:
             lab_moves.emplace_back(lab, d);
         };
         for (const auto& p : saved) {
-            const int now = m.atom_site[p.first];
+            const int now = new_site(p);
             const int from = m.site_lab[p.second], to = now >= 0 ? m.site_lab[now] : -1;
             if (from == to) continue;
             add(from, -1);
@@ -391,6 +465,12 @@ private:
     std::vector<uint64_t> stamp;
     uint64_t epoch = 0;
     std::vector<std::pair<int, int>> saved;
+    // The move under test: made in the model (units with followers), or
+    // only planned (`pending_a` to `pending_to`, `pending_b` back).
+    bool made = false;
+    int pending_a = -1, pending_b = -1, pending_to = -1;
+    // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
+    std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
     double rlim = 1;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
