@@ -68,6 +68,8 @@ public:
         };
         csr(m.net_atoms, net_start, net_pins);
         csr(m.atom_nets, atom_start, atom_net_list);
+        has_followers.assign(m.atoms.size(), 0);
+        for (size_t i = 0; i < m.atoms.size(); ++i) has_followers[i] = !m.followers[i].empty();
     }
 
     ANNEAL_STATS work()
@@ -220,7 +222,7 @@ private:
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;
-        made = !m.followers[a].empty() || (b >= 0 && !m.followers[b].empty());
+        made = has_followers[static_cast<size_t>(a)] || (b >= 0 && has_followers[static_cast<size_t>(b)]);
         if (made) {
             // Units with followers: their sites come from the block once
             // both units have left, so the swap is made and taken back.
@@ -272,8 +274,8 @@ private:
         }
         // Pad units trade blocks whole, buffers and registers with them.
         std::vector<int>& fs = scratch;
-        if (!m.follower_sites(a, to, b, fs)) return false;
-        if (b >= 0 && !m.follower_sites(b, from, a, fs)) return false;
+        if (has_followers[static_cast<size_t>(a)] && !m.follower_sites(a, to, b, fs)) return false;
+        if (b >= 0 && has_followers[static_cast<size_t>(b)] && !m.follower_sites(b, from, a, fs)) return false;
         // The LAB rule on both sides.
         const int la = m.site_lab[from], lb = m.site_lab[to];
         if (la != lb) {
@@ -471,6 +473,7 @@ private:
     int pending_a = -1, pending_b = -1, pending_to = -1;
     // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
     std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
+    std::vector<char> has_followers;
     double rlim = 1;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
