@@ -26,14 +26,13 @@ namespace {
 
 class ANNEALER {
 public:
-    ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed), stamp(m.net_atoms.size(), 0)
+    ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed)
     {
         flatten();
         for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
             if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
-        net_cost.resize(m.net_atoms.size());
-        net_bb.resize(m.net_atoms.size());
-        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        nets.resize(m.net_atoms.size());
+        refresh_all();
         lab_cap.assign(static_cast<size_t>(m.num_labs), 0);
         for (size_t site = 0; site < m.site_lab.size(); ++site)
             if (m.site_lab[site] >= 0) ++lab_cap[static_cast<size_t>(m.site_lab[site])];
@@ -124,12 +123,7 @@ private:
                                "annealing temperature " + std::to_string(k + 1) + ", wire length " + std::to_string(wire_cost()));
     }
 
-    long long wire_cost() const
-    {
-        long long c = 0;
-        for (long long v : net_cost) c += v;
-        return c;
-    }
+    long long wire_cost() const { return wire_total; }
     double cost() const { return static_cast<double>(wire_cost()) + pack_total; }
 
     // The packing cost of a LAB holding `c` atoms: an open LAB costs
@@ -183,10 +177,8 @@ private:
         if (!propose(delta)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
-            for (size_t k = 0; k < touched.size(); ++k) {
-                net_cost[touched[k]] = new_cost[k];
-                net_bb[touched[k]] = new_bb[k];
-            }
+            for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
+            wire_total += wire_delta;
             for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
             pack_total += pack_delta;
             return 1;
@@ -200,7 +192,7 @@ private:
     {
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
-        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        refresh_all();
         count_labs();
     }
 
@@ -324,8 +316,18 @@ private:
     struct BB {
         int16_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         int32_t nx0 = 0, nx1 = 0, ny0 = 0, ny1 = 0;
-        bool stale = false; // an edge lost its last pin: rebuild from the pins
         long long cost() const { return x1 < 0 ? 0 : static_cast<long long>(x1 - x0) + (y1 - y0); }
+    };
+    // What a move reads and writes of a net, in one 32-byte record: its
+    // box, and where the move under test keeps its trial box.
+    struct NET_STATE {
+        BB box;
+        uint32_t stamp = 0; // the move that last touched the net
+        int32_t slot = 0;   // its trial box then
+    };
+    struct TRIAL {
+        BB box;
+        bool stale = false; // an edge lost its last pin: rebuild from the pins
     };
 
     BB box_of(int net) const
@@ -388,42 +390,49 @@ private:
         return true;
     }
 
-    void refresh(int net)
+    void refresh_all()
     {
-        net_bb[net] = box_of(net);
-        net_cost[net] = net_bb[net].cost();
+        wire_total = 0;
+        for (size_t k = 0; k < nets.size(); ++k) {
+            nets[k].box = box_of(static_cast<int>(k));
+            wire_total += nets[k].box.cost();
+        }
     }
 
     long long evaluate()
     {
-        ++epoch;
+        if (++epoch == 0) {
+            for (NET_STATE& n : nets) n.stamp = 0;
+            epoch = 1;
+        }
         touched.clear();
-        new_cost.clear();
-        new_bb.clear();
+        trial.clear();
         for (const auto& p : saved) {
             const int atom = p.first;
             const PLACE_MODEL::XY now = m.atom_xy[atom];
             const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
             for (int k = atom_start[static_cast<size_t>(atom)], e = atom_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
                 const int net = atom_net_list[static_cast<size_t>(k)];
-                if (stamp[net] != epoch) {
-                    stamp[net] = epoch;
-                    slot[net] = static_cast<int>(touched.size());
+                NET_STATE& ns = nets[static_cast<size_t>(net)];
+                if (ns.stamp != epoch) {
+                    ns.stamp = epoch;
+                    ns.slot = static_cast<int>(touched.size());
                     touched.push_back(net);
-                    new_bb.push_back(net_bb[net]);
+                    trial.push_back(TRIAL{ns.box, false});
                 }
-                BB& b = new_bb[static_cast<size_t>(slot[net])];
-                if (b.stale || (was.x == now.x && was.y == now.y)) continue;
+                TRIAL& tr = trial[static_cast<size_t>(ns.slot)];
+                if (tr.stale || (was.x == now.x && was.y == now.y)) continue;
+                BB& b = tr.box;
                 if (!shift(b.x0, b.nx0, b.x1, b.nx1, was.x, now.x) || !shift(b.y0, b.ny0, b.y1, b.ny1, was.y, now.y))
-                    b.stale = true;
+                    tr.stale = true;
             }
         }
         long long delta = 0;
         for (size_t k = 0; k < touched.size(); ++k) {
-            if (new_bb[k].stale) new_bb[k] = box_of(touched[k]);
-            new_cost.push_back(new_bb[k].cost());
-            delta += new_cost.back() - net_cost[touched[k]];
+            if (trial[k].stale) trial[k].box = box_of(touched[k]);
+            delta += trial[k].box.cost() - nets[static_cast<size_t>(touched[k])].box.cost();
         }
+        wire_delta = delta;
         return static_cast<double>(delta) + evaluate_packing();
     }
 
@@ -461,11 +470,11 @@ private:
     const ANNEAL_SETTINGS& s;
     YTL_RANDOM rng;
     std::vector<int> movable;
-    std::vector<long long> net_cost, new_cost;
-    std::vector<BB> net_bb, new_bb;
-    std::vector<int> touched, slot = std::vector<int>(m.net_atoms.size(), 0), scratch;
-    std::vector<uint64_t> stamp;
-    uint64_t epoch = 0;
+    std::vector<NET_STATE> nets;
+    std::vector<TRIAL> trial; // by touched net
+    std::vector<int> touched, scratch;
+    uint32_t epoch = 0;
+    long long wire_total = 0, wire_delta = 0;
     std::vector<std::pair<int, int>> saved;
     // The move under test: made in the model (units with followers), or
     // only planned (`pending_a` to `pending_to`, `pending_b` back).
