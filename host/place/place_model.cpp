@@ -325,17 +325,6 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     LBLK_LAB_USE use;
     use.outputs = lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added];
 
-    // Input pins: signals only `removed` reads go, new ones of `added` come.
-    auto reads = [this](int atom, int s) {
-        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
-    };
-    use.inputs = lab_distinct[lab];
-    if (removed >= 0)
-        for (int s : in_signals[removed])
-            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
-    for (int s : in_signals[added])
-        if (lab_readers(lab, s) == 0) ++use.inputs;
-
     // Control sets: only a register bringing a set the LAB lacks adds one.
     const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
     if (ac >= 0 && ac != rc) {
@@ -348,6 +337,21 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
         }
         if (!has_added) ++use.control_sets;
     }
+
+    // Input pins. The rule only tightens with more inputs, so when every
+    // signal of `added` may be new and the LAB still fits, no count is read.
+    use.inputs = lab_distinct[lab] + static_cast<int>(in_signals[added].size());
+    if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
+    // Exactly: signals only `removed` reads go, new ones of `added` come.
+    auto reads = [this](int atom, int s) {
+        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
+    };
+    use.inputs = lab_distinct[lab];
+    if (removed >= 0)
+        for (int s : in_signals[removed])
+            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
+    for (int s : in_signals[added])
+        if (lab_readers(lab, s) == 0) ++use.inputs;
     return LBLK_LAB::lab_fits(use, lab_input_target);
 }
 
