@@ -259,10 +259,9 @@ private:
     // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back.
     bool legal_swap(int a, int from, int b, int to)
     {
-        const auto& place = *m.place;
         if (b >= 0) {
             if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
-            if (!LBLK_LAB::accepts(m.cls[b], *place.get_place_block(m.site_gid[from]))) return false;
+            if (!m.site_accepts(from, m.cls[b])) return false;
         }
         // Pad units trade blocks whole, buffers and registers with them.
         std::vector<int>& fs = scratch;

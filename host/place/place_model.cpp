@@ -68,6 +68,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     nx = place->get_nx();
     ny = place->get_ny();
     const int nclass = static_cast<int>(LBLK_SITE_CLASS::COUNT);
+    static_assert(static_cast<int>(LBLK_SITE_CLASS::COUNT) <= 32, "site_classes holds a bit per class");
 
     // Sites: every placement element that some class accepts, and the
     // blocks around them.
@@ -87,6 +88,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         site_lab.push_back(-1);
         site_parent.push_back(-1);
         site_children.emplace_back();
+        site_classes.push_back(0);
         const DEV_ELEMENT_ENUM e = b->get_element_enum();
         const bool clock_source = e == DEV_ELEMENT_IO_PAD || e == DEV_ELEMENT_CLKCTRL || e == DEV_ELEMENT_SECTOR_CLKCTRL;
         site_clock.push_back(static_cast<int8_t>(clock_source ? clock_line_of(d, gid) : -1));
@@ -104,6 +106,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         const int s = add_site(gid);
         for (int c = 1; c < nclass; ++c)
             if (LBLK_LAB::accepts(static_cast<LBLK_SITE_CLASS>(c), *b)) {
+                site_classes[static_cast<size_t>(s)] |= 1u << c;
                 class_sites[c].push_back(s);
                 class_tile_sites[c][b->get_y() * nx + b->get_x()].push_back(s);
             }
@@ -365,7 +368,7 @@ bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std:
         for (int s : site_children[block]) {
             const int occ = site_atom[s];
             if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
-            if (!LBLK_LAB::accepts(cls[f], *place->get_place_block(site_gid[s]))) continue;
+            if (!site_accepts(s, cls[f])) continue;
             if (std::find(out.begin(), out.end(), s) != out.end()) continue;
             if (has_constraint[f] && !constraint[f].allows(*place, site_gid[s])) continue;
             chosen = s;

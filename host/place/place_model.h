@@ -43,6 +43,8 @@ struct PLACE_MODEL {
     // sector gate; -1 for none.
     std::vector<int8_t> site_clock;
     std::vector<int> site_sector;          // the clock sector a site lies in
+    std::vector<uint32_t> site_classes;    // bit c: the site accepts class c (LBLK_LAB::accepts)
+    bool site_accepts(int site, LBLK_SITE_CLASS c) const { return (site_classes[static_cast<size_t>(site)] >> static_cast<int>(c)) & 1u; }
     std::vector<std::vector<int>> class_sites;                 // by class
     std::vector<std::vector<std::vector<int>>> class_tile_sites; // by class, then tile y * nx + x
     std::vector<std::vector<int>> all_class_sites;             // before restrict_region
