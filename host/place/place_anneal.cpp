@@ -196,8 +196,9 @@ private:
         count_labs();
     }
 
-    // A random legal move, made; `delta` is its change of cost. False when
-    // the draw gives no legal move (nothing changed).
+    // A random legal move, planned: only the moved atoms' positions change
+    // until try_move keeps it, so a rejected move costs no LAB bookkeeping;
+    // `delta` is its change of cost. False when the draw gives no legal move.
     bool propose(double& delta)
     {
         const int a = movable[rng.below(movable.size())];
@@ -214,59 +215,55 @@ private:
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;
-        made = has_followers[static_cast<size_t>(a)] || (b >= 0 && has_followers[static_cast<size_t>(b)]);
-        if (made) {
-            // Units with followers: their sites come from the block once
-            // both units have left, so the swap is made and taken back.
-            make_swap(a, from, b, to);
-            delta = evaluate();
-            return true;
-        }
-        // Single atoms: only positions change until the move is kept, so a
-        // rejected one costs no LAB bookkeeping at all.
         saved.clear();
-        saved.emplace_back(a, from);
-        m.atom_xy[a] = PLACE_MODEL::XY{m.site_x[to], m.site_y[to]};
-        pending_a = a;
-        pending_b = b;
-        pending_to = to;
-        if (b >= 0) {
-            saved.emplace_back(b, to);
-            m.atom_xy[b] = PLACE_MODEL::XY{m.site_x[from], m.site_y[from]};
-        }
+        dest.clear();
+        auto plan = [&](int u, int site, const std::vector<int>& follower_dest) {
+            saved.emplace_back(u, m.atom_site[u]);
+            dest.push_back(site);
+            if (!has_followers[static_cast<size_t>(u)]) return;
+            const auto& fs = m.followers[u];
+            for (size_t k = 0; k < fs.size(); ++k) {
+                saved.emplace_back(fs[k], m.atom_site[fs[k]]);
+                dest.push_back(follower_dest[k]);
+            }
+        };
+        plan(a, to, dest_a);
+        if (b >= 0) plan(b, from, dest_b);
+        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
         delta = evaluate();
         return true;
-    }
-
-    // The site atom `p.first` of the move under test goes to.
-    int new_site(const std::pair<int, int>& p) const
-    {
-        if (made) return m.atom_site[p.first];
-        return p.first == pending_a ? pending_to : p.first == pending_b ? saved.front().second : m.atom_site[p.first];
     }
 
     // Keeps the move under test.
     void commit()
     {
-        if (made) return;
-        const int from = saved.front().second;
-        m.lift(pending_a);
-        if (pending_b >= 0) m.lift(pending_b);
-        m.put(pending_a, pending_to);
-        if (pending_b >= 0) m.put(pending_b, from);
+        for (const auto& p : saved) m.lift(p.first);
+        for (size_t k = 0; k < saved.size(); ++k) m.put(saved[k].first, dest[k]);
     }
 
-    // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back.
+    // Takes the move under test back.
+    void undo()
+    {
+        for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
+    }
+
+    // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back;
+    // the followers' new sites into dest_a and dest_b.
     bool legal_swap(int a, int from, int b, int to)
     {
         if (b >= 0) {
             if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
             if (!m.site_accepts(from, m.cls[b])) return false;
         }
-        // Pad units trade blocks whole, buffers and registers with them.
-        std::vector<int>& fs = scratch;
-        if (has_followers[static_cast<size_t>(a)] && !m.follower_sites(a, to, b, fs)) return false;
-        if (b >= 0 && has_followers[static_cast<size_t>(b)] && !m.follower_sites(b, from, a, fs)) return false;
+        // Pad units trade blocks whole, buffers and registers with them: the
+        // sites each follower takes once both units have left, `a`'s first,
+        // then `b`'s around what `a` took.
+        if (has_followers[static_cast<size_t>(a)] && !m.follower_sites(a, to, b, dest_a)) return false;
+        if (b >= 0 && has_followers[static_cast<size_t>(b)]) {
+            taken = dest_a;
+            taken.push_back(to);
+            if (!m.follower_sites(b, from, a, dest_b, &taken)) return false;
+        }
         // The LAB rule on both sides.
         const int la = m.site_lab[from], lb = m.site_lab[to];
         if (la != lb) {
@@ -274,40 +271,6 @@ private:
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }
         return true;
-    }
-
-    void make_swap(int a, int from, int b, int to)
-    {
-        saved.clear();
-        auto save_unit = [&](int u) {
-            saved.emplace_back(u, m.atom_site[u]);
-            for (int f : m.followers[u]) saved.emplace_back(f, m.atom_site[f]);
-        };
-        save_unit(a);
-        if (b >= 0) save_unit(b);
-        for (const auto& p : saved) m.lift(p.first);
-        place_unit(a, to);
-        if (b >= 0) place_unit(b, from);
-    }
-
-    void place_unit(int u, int site)
-    {
-        m.put(u, site);
-        if (m.followers[u].empty()) return;
-        std::vector<int>& fs = scratch;
-        m.follower_sites(u, site, -1, fs);
-        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[u][k], fs[k]);
-    }
-
-    // Takes the move under test back.
-    void undo()
-    {
-        if (!made) {
-            for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
-            return;
-        }
-        for (const auto& p : saved) m.lift(p.first);
-        for (const auto& p : saved) m.put(p.first, p.second);
     }
 
     // A net's box with the number of its pins on each edge, so that a pin
@@ -435,7 +398,7 @@ private:
         return static_cast<double>(delta) + evaluate_packing();
     }
 
-    // The packing cost change of the move just made: only a move onto a
+    // The packing cost change of the move under test: only a move onto a
     // free site changes how many atoms two LABs hold.
     double evaluate_packing()
     {
@@ -451,9 +414,8 @@ private:
                 }
             lab_moves.emplace_back(lab, d);
         };
-        for (const auto& p : saved) {
-            const int now = new_site(p);
-            const int from = m.site_lab[p.second], to = now >= 0 ? m.site_lab[now] : -1;
+        for (size_t k = 0; k < saved.size(); ++k) {
+            const int from = m.site_lab[saved[k].second], to = m.site_lab[dest[k]];
             if (from == to) continue;
             add(from, -1);
             add(to, 1);
@@ -471,14 +433,13 @@ private:
     std::vector<int> movable;
     std::vector<NET_STATE> nets;
     std::vector<TRIAL> trial; // by touched net
-    std::vector<int> touched, scratch;
+    std::vector<int> touched;
     uint32_t epoch = 0;
     long long wire_total = 0, wire_delta = 0;
+    // The move under test: each moved atom with its site (saved) and the
+    // site it goes to (dest); the followers' sites of the two units.
     std::vector<std::pair<int, int>> saved;
-    // The move under test: made in the model (units with followers), or
-    // only planned (`pending_a` to `pending_to`, `pending_b` back).
-    bool made = false;
-    int pending_a = -1, pending_b = -1, pending_to = -1;
+    std::vector<int> dest, dest_a, dest_b, taken;
     // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
     std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
     std::vector<char> has_followers;

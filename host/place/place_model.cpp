@@ -358,7 +358,8 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     return LBLK_LAB::lab_fits(use, lab_input_target);
 }
 
-bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const
+bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out,
+                                 const std::vector<int>* taken) const
 {
     out.clear();
     // A RAM sits on a site of its block, beside the block's register sites.
@@ -370,6 +371,7 @@ bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std:
             if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
             if (!site_accepts(s, cls[f])) continue;
             if (std::find(out.begin(), out.end(), s) != out.end()) continue;
+            if (taken && std::find(taken->begin(), taken->end(), s) != taken->end()) continue;
             if (has_constraint[f] && !constraint[f].allows(*place, site_gid[s])) continue;
             chosen = s;
             break;

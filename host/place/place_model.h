@@ -107,8 +107,10 @@ struct PLACE_MODEL {
     bool lab_ok(int lab, int removed, int added) const;
     bool lab_ok_for(int atom, int site) const { return site_lab[site] < 0 || lab_ok(site_lab[site], -1, atom); }
     // Sites for a unit's followers inside block `block_site` (-1 each when
-    // one does not fit); sites already held by `ignore_unit` count as free.
-    bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const;
+    // one does not fit); sites already held by `ignore_unit` count as free,
+    // those in `taken` as held.
+    bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out,
+                        const std::vector<int>* taken = nullptr) const;
 
     // Keeps the LUT, LUTRAM and register sites of the LABs nearest (cx, cy)
     // (negative: the die's centre), as many as `factor` times the design's need of each
