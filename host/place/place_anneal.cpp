@@ -204,9 +204,10 @@ private:
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const int from = m.atom_site[a];
+        const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
         const int r = static_cast<int>(rlim);
-        const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
-        const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+        const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+        const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
         const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
         const int first = tile_start[t], count = tile_start[t + 1] - first;
         if (count == 0) return false;
