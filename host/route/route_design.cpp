@@ -10,7 +10,8 @@
 //      no element of a tree drives more core-fabric fanouts than its
 //      kind's limit (a full element is no start for a new branch);
 //   3. stop when no element carries two nets, or fail after the last pass
-//      naming what is still shared;
+//      naming what is still shared, and any boundary that more nets must
+//      cross than elements cross it (then no routing exists at all);
 //   4. on success replace the routing forest's contents with one tree per
 //      net, through the modifier.
 #include "route/route.h"
