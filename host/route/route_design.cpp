@@ -242,9 +242,11 @@ private:
                 const BOX local = clipped(widened(sink.box, NEAR_TILES + margin), limit);
                 if (search(net, route, k, &local, true)) continue;
             }
-            // A detour outside the net's box, or from far parts of a big
-            // tree, only when the near search finds no path.
-            if (search(net, route, k, &limit, true)) continue;
+            // From far parts of a big tree, or a detour outside the net's
+            // box, only when the near search finds no path (a sink with no
+            // tree element near it has no near search: it is no reason to
+            // widen the box).
+            if (search(net, route, k, &limit, false)) continue;
             grow_box(i, 1 << 14);
             if (!search(net, route, k, nullptr, false)) {
                 failed = static_cast<int>(k);
