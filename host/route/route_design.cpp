@@ -234,14 +234,9 @@ private:
         const BOX limit = widened(net.box, margin);
         int failed = -1;
         for (std::size_t k = 0; k < net.sinks.size(); ++k) {
-            const SINK& sink = net.sinks[k];
-            if (sink.internal || route.sink_pin[k] >= 0) continue;
-            // A sink of a big tree looks first near itself: from the tree
-            // elements close to it, inside a box around it.
-            if (route.edges.size() > BIG_TREE) {
-                const BOX local = clipped(widened(sink.box, NEAR_TILES + margin), limit);
-                if (search(net, route, k, &local, true)) continue;
-            }
+            if (net.sinks[k].internal || route.sink_pin[k] >= 0) continue;
+            // A sink of a big tree looks first from the tree elements near it.
+            if (route.edges.size() > BIG_TREE && search(net, route, k, &limit, true)) continue;
             // From far parts of a big tree, or a detour outside the net's
             // box, only when the near search finds no path (a sink with no
             // tree element near it has no near search: it is no reason to
@@ -266,14 +261,6 @@ private:
         b.y0 -= by;
         b.x1 += by;
         b.y1 += by;
-        return b;
-    }
-    static BOX clipped(BOX b, const BOX& to)
-    {
-        b.x0 = std::max(b.x0, to.x0);
-        b.y0 = std::max(b.y0, to.y0);
-        b.x1 = std::min(b.x1, to.x1);
-        b.y1 = std::min(b.y1, to.y1);
         return b;
     }
 
