@@ -62,7 +62,8 @@ struct ROUTER_RESULT {
     std::size_t clock_sinks = 0;  // routed clock ports
     std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network or a clock source's pin
     // Why the run failed: unplaced or pinless atoms, connections with no
-    // path, congestion left after the last pass. At most 20 lines.
+    // path, congestion left after the last pass (with the boundaries, if
+    // any, that more nets must cross than elements do). At most 20 lines.
     std::vector<std::string> problems;
 
     // One line: "routed N nets (C connections) in I passes: W wires, length L" or the failure.
