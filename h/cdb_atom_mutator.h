@@ -130,6 +130,9 @@ public:
 
     // Bumps the cookie of a netlist and of every netlist above it.
     static void touch(CDB_ATOM_NETLIST* netlist);
+    // The same, for a change of which atoms (or ids) a netlist holds: also
+    // bumps the atom-set cookie of the netlist and of every netlist above it.
+    static void touch_atoms(CDB_ATOM_NETLIST* netlist);
 
 private:
     static void link_after(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink, CDB_ATOM_ITERM* prev);

@@ -782,6 +782,10 @@ public:
 
     // Changes with every edit of this netlist or of a netlist below it.
     uint64_t get_cookie() const { return m_cookie; }
+    // Changes only when an atom joins or leaves this netlist or one below
+    // it, or changes its id: an index of atoms by id stays valid while it
+    // holds, however the atoms' connections and data are edited.
+    uint64_t get_atom_set_cookie() const { return m_atom_set_cookie; }
 
     // Adds an atom made by the factory (the netlist owns it).
     void add_node(CDB_ATOM_NODE* atom, bool at_front = false);
@@ -824,6 +828,7 @@ private:
     CDB_ATOM_BLACKBOX* m_owner = nullptr;
     HDB_NAMESPACE* m_namespace = nullptr;
     uint64_t m_cookie = 0;
+    uint64_t m_atom_set_cookie = 0;
 };
 
 // Whether two input terms (of atoms a1 and a2; a null term is an

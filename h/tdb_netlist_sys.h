@@ -184,6 +184,9 @@ public:
     uint32_t m_flags = 0;
     int32_t m_first_in = -1;
     int32_t m_first_out = -1;
+    // The tail of the outgoing list: appending a sink to a net of many
+    // thousand (a clock) must not walk the list.
+    int32_t m_last_out = -1;
     uint8_t m_sta_type = 2;
     uint16_t m_port_type = 0;
     uint16_t m_port_index = 0;

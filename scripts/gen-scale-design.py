@@ -16,6 +16,7 @@
 
 Files written here belong in the build folder, not in the repository."""
 import json
+import os
 import sys
 
 
@@ -51,6 +52,15 @@ def top_module(doc):
         if top.strip("0") not in ("", "0"):
             return name, m
     return next(iter(doc["modules"].items()))
+
+
+def write_json(doc, out):
+    # Written aside and renamed, so an interrupted run leaves no half file
+    # that a later benchmark run would take for the design.
+    tmp = out + ".part"
+    with open(tmp, "w") as f:
+        json.dump(doc, f)
+    os.replace(tmp, out)
 
 
 def max_bit(m):
@@ -143,8 +153,7 @@ def copies(n, source, out, all_ports):
     top = "{}_x{}".format(name, n)
     result = {"creator": "gen-scale-design.py", "modules": {top: {
         "attributes": {"top": bits(1, 32)}, "ports": ports, "cells": cells, "netnames": netnames}}}
-    with open(out, "w") as f:
-        json.dump(result, f)
+    write_json(result, out)
     print("{}: {} copies of {}, {} cells, {} ports".format(out, n, name, len(cells), len(ports)))
 
 
@@ -171,19 +180,32 @@ def chain(n, out, shared):
     ports["dout"] = {"direction": "output", "bits": [q]}
     result = {"creator": "gen-scale-design.py", "modules": {"chain": {
         "attributes": {"top": bits(1, 32)}, "ports": ports, "cells": cells, "netnames": {}}}}
-    with open(out, "w") as f:
-        json.dump(result, f)
+    write_json(result, out)
     print("{}: a chain of {} LUTs, {} shared inputs".format(out, n, shared))
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[0] == "copies":
-        copies(int(argv[1]), argv[2], argv[3], "--all-ports" in argv[4:])
-    elif len(argv) >= 3 and argv[0] == "chain":
-        shared = int(argv[argv.index("--shared") + 1]) if "--shared" in argv else 0
+    # Options may stand anywhere; what is left are the positional arguments.
+    args, shared, all_ports = [], 0, False
+    i = 0
+    while i < len(argv):
+        if argv[i] == "--shared" and i + 1 < len(argv):
+            shared = int(argv[i + 1])
+            i += 2
+            continue
+        if argv[i] == "--all-ports":
+            all_ports = True
+        elif argv[i].startswith("--"):
+            sys.exit("gen-scale-design: unknown option " + argv[i] + "\n" + __doc__)
+        else:
+            args.append(argv[i])
+        i += 1
+    if len(args) == 4 and args[0] == "copies":
+        copies(int(args[1]), args[2], args[3], all_ports)
+    elif len(args) == 3 and args[0] == "chain":
         if shared > 4:
             sys.exit("gen-scale-design: at most 4 shared inputs (6-input LUTs)")
-        chain(int(argv[1]), argv[2], shared)
+        chain(int(args[1]), args[2], shared)
     else:
         sys.exit(__doc__)
 

@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 constexpr int KILL_AFTER_S = 15 * 60;
 
 struct RUN {
-    bool finished = false;  // exited on its own (not killed)
+    bool finished = false;   // exited on its own
+    bool timed_out = false;  // killed by the bound
+    int signal = 0;          // the signal that ended it, if one did
     int status = -1;
     double wall_s = 0;
     double peak_mb = 0;
@@ -73,6 +75,7 @@ RUN run_child(const std::vector<std::string>& argv, const std::string& log_path)
         if (t > KILL_AFTER_S) {
             kill(pid, SIGKILL);
             wait4(pid, &st, 0, &ru);
+            r.timed_out = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -80,6 +83,7 @@ RUN run_child(const std::vector<std::string>& argv, const std::string& log_path)
     r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.finished = WIFEXITED(st);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
     r.peak_mb = ru.ru_maxrss / 1024.0;
     r.log = read_all(log_path);
     const std::regex line("\\n    ([a-z -]+): ([0-9.]+) s");
@@ -110,7 +114,7 @@ std::string generated(const std::string& name, const std::string& args)
     const std::string path = dir + "/" + name + ".json";
     if (fs::exists(path)) return path;
     const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py " + args + " " + path + " >/dev/null";
-    if (std::system(cmd.c_str()) != 0) return std::string();
+    if (std::system(cmd.c_str()) != 0 || !fs::exists(path)) return std::string();
     return path;
 }
 
@@ -154,14 +158,34 @@ RUN fit(const std::string& design, const std::string& part, const std::string& t
     return r;
 }
 
+// Why a run has no figures, or an empty string when it finished.
+std::string failure(const RUN& r)
+{
+    if (r.timed_out) return "killed after 15 minutes";
+    if (!r.finished) return "ended by signal " + std::to_string(r.signal) + " (a crash or the kernel's out-of-memory killer)";
+    if (r.status == 127) return "orvane_fit could not be started";
+    return std::string();
+}
+
+// Every stage the summary timed, and the time outside them (loading the
+// design, building the device, writing the results).
 void report(benchmark::State& state, const RUN& r)
 {
     state.counters["wall_s"] = r.wall_s;
     state.counters["peak_rss_MB"] = r.peak_mb;
     state.counters["placement_s"] = r.stages.count("placement") ? r.stages.at("placement") : -1;
     state.counters["routing_s"] = r.stages.count("routing") ? r.stages.at("routing") : -1;
+    for (const auto& st : r.stages) {
+        if (st.first == "placement" || st.first == "routing" || st.first == "total") continue;
+        std::string name = st.first;
+        for (char& c : name)
+            if (c == ' ' || c == '-') c = '_';
+        state.counters[name + "_s"] = st.second;
+    }
+    if (r.stages.count("total")) state.counters["outside_stages_s"] = r.wall_s - r.stages.at("total");
     state.counters["status"] = r.status;
-    if (!r.finished) state.SkipWithError("killed after 15 minutes");
+    const std::string why = failure(r);
+    if (!why.empty()) state.SkipWithError(why.c_str());
 }
 
 void BM_Scale32(benchmark::State& state)
@@ -196,6 +220,10 @@ void BM_Growth(benchmark::State& state)
     }
     const std::string part = parts.front().second;
     const std::string one = copies(1), many = copies(14);
+    if (one.empty() || many.empty()) {
+        state.SkipWithError("the generator failed");
+        return;
+    }
     RUN a, b;
     for (auto _ : state) {
         a = fit(one, part, "x1");
@@ -207,7 +235,17 @@ void BM_Growth(benchmark::State& state)
     state.SetLabel("part " + part);
     state.counters["x1_place_route_s"] = pr(a);
     state.counters["x14_place_route_s"] = pr(b);
-    state.counters["growth"] = pr(a) > 0 ? pr(b) / pr(a) : -1;
+    state.counters["x1_peak_rss_MB"] = a.peak_mb;
+    state.counters["x14_peak_rss_MB"] = b.peak_mb;
+    // A growth figure needs both fits to have placed and routed.
+    const bool both = a.status == 0 && b.status == 0;
+    state.counters["growth"] = both && pr(a) > 0 ? pr(b) / pr(a) : -1;
+    if (!both) {
+        const RUN& bad = a.status != 0 ? a : b;
+        const std::string why = failure(bad).empty() ? "the fit failed (its log is kept)" : failure(bad);
+        const std::string text = std::string("no growth figure: ") + (&bad == &a ? "1 copy: " : "14 copies: ") + why;
+        state.SkipWithError(text.c_str());
+    }
 }
 
 // The 6000-LUT chain, alone and with one input every LUT reads.
@@ -215,6 +253,10 @@ void BM_HighFanout(benchmark::State& state)
 {
     if (!enabled(state)) return;
     const std::string plain = generated("chain6000", "chain 6000"), shared = generated("chain6000_shared1", "chain 6000 --shared 1");
+    if (plain.empty() || shared.empty()) {
+        state.SkipWithError("the generator failed");
+        return;
+    }
     RUN a, b;
     for (auto _ : state) {
         a = fit(plain, "VN1M", "chain");
@@ -224,7 +266,13 @@ void BM_HighFanout(benchmark::State& state)
     const double pb = b.stages.count("placement") ? b.stages.at("placement") : -1;
     state.counters["plain_placement_s"] = pa;
     state.counters["shared_placement_s"] = pb;
-    state.counters["ratio"] = pa > 0 ? pb / pa : -1;
+    state.counters["ratio"] = pa > 0 && pb > 0 ? pb / pa : -1;
+    const RUN& bad = a.status != 0 ? a : b;
+    if (bad.status != 0) {
+        const std::string text = std::string(&bad == &a ? "the plain chain: " : "the shared chain: ") +
+                                 (failure(bad).empty() ? "the fit failed (its log is kept)" : failure(bad));
+        state.SkipWithError(text.c_str());
+    }
 }
 
 BENCHMARK(BM_Scale32)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -95,6 +95,16 @@ void CDB_ATOM_MUTATOR::touch(CDB_ATOM_NETLIST* netlist)
     }
 }
 
+void CDB_ATOM_MUTATOR::touch_atoms(CDB_ATOM_NETLIST* netlist)
+{
+    ++s_cookie;
+    for (int guard = 0; netlist && guard < (1 << 16); ++guard) {
+        netlist->m_cookie = s_cookie;
+        netlist->m_atom_set_cookie = s_cookie;
+        netlist = netlist->m_owner ? netlist->m_owner->get_parent_netlist() : nullptr;
+    }
+}
+
 void CDB_ATOM_MUTATOR::link_after(CDB_ATOM_OTERM* source, CDB_ATOM_ITERM* sink, CDB_ATOM_ITERM* prev)
 {
     CDB_ATOM_ITERM* next = prev ? prev->m_next_fanout : source->m_first_fanout;
@@ -295,6 +305,7 @@ void CDB_ATOM_MUTATOR::insert_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* ato
     auto it = netlist->m_atoms.insert(pos, atom);
     netlist->m_by_id[atom->m_id] = it;
     atom->m_netlist = netlist;
+    touch_atoms(netlist);
 }
 
 void CDB_ATOM_MUTATOR::detach_atom(CDB_ATOM_NODE* atom)
@@ -305,6 +316,7 @@ void CDB_ATOM_MUTATOR::detach_atom(CDB_ATOM_NODE* atom)
     netlist->m_atoms.erase(it->second);
     netlist->m_by_id.erase(it);
     atom->m_netlist = nullptr;
+    touch_atoms(netlist);
 }
 
 void CDB_ATOM_MUTATOR::add_atom(CDB_ATOM_NETLIST* netlist, CDB_ATOM_NODE* atom, bool at_front)
@@ -520,7 +532,7 @@ bool CDB_ATOM_MUTATOR::set_id(CDB_ATOM_NODE* atom, uint32_t id)
         n->m_by_id[id] = pos;
     }
     atom->m_id = id;
-    touch(n);
+    touch_atoms(n);
     return true;
 }
 

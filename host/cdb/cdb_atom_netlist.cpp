@@ -430,6 +430,8 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_BLACKBOX::set_child_netlist(std::uniq
         m_child->m_owner = this;
         if (!m_child->find_namespace() && get_parent_netlist()) m_child->set_namespace(get_parent_netlist()->find_namespace());
     }
+    // The box's netlist now holds other atoms below it.
+    CDB_ATOM_MUTATOR::touch_atoms(get_parent_netlist());
     // Re-bind the boundary atoms of the new child to this box's ports.
     for (PORT& p : m_ports) p.inner = nullptr;
     if (m_child)
@@ -612,7 +614,7 @@ size_t CDB_ATOM_NETLIST::remove_flagged_nodes()
     }
     if (!flagged.empty() && !m_view.empty())
         for (CDB_ATOM_NODE* a : flagged) m_view.remove(a);
-    CDB_ATOM_MUTATOR::touch(this);
+    CDB_ATOM_MUTATOR::touch_atoms(this);
     return flagged.size();
 }
 
@@ -625,7 +627,7 @@ void CDB_ATOM_NETLIST::renumber(uint32_t first_id, std::vector<std::pair<CDB_ATO
         (*it)->m_id = id++;
         m_by_id[(*it)->m_id] = it;
     }
-    CDB_ATOM_MUTATOR::touch(this);
+    CDB_ATOM_MUTATOR::touch_atoms(this);
 }
 
 void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
@@ -639,8 +641,8 @@ void CDB_ATOM_NETLIST::swap(CDB_ATOM_NETLIST& other)
     std::swap(m_namespace, other.m_namespace);
     for (CDB_ATOM_NODE* a : m_atoms) a->m_netlist = this;
     for (CDB_ATOM_NODE* a : other.m_atoms) a->m_netlist = &other;
-    CDB_ATOM_MUTATOR::touch(this);
-    CDB_ATOM_MUTATOR::touch(&other);
+    CDB_ATOM_MUTATOR::touch_atoms(this);
+    CDB_ATOM_MUTATOR::touch_atoms(&other);
 }
 
 void CDB_ATOM_NETLIST::sanity_check(int level) const
@@ -773,6 +775,7 @@ std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_NETLIST::clone() const
     cl.take_ids();
     CDB_ATOM_NODE::s_next_id = next_id;
     copy->m_cookie = m_cookie;
+    copy->m_atom_set_cookie = m_atom_set_cookie;
     return copy;
 }
 

@@ -1,5 +1,5 @@
 // The design side of the fitter environment: atoms by id (indexed again
-// whenever the netlist's cookie moves), location constraints from the
+// whenever atoms join or leave the netlist), location constraints from the
 // NODE_LOCATION assignments, and the design file's regions as the region
 // manager holds them.
 #include "fitcc_design.h"
@@ -21,7 +21,9 @@ FITCC_DESIGN::~FITCC_DESIGN() = default;
 void FITCC_DESIGN::index_atoms() const
 {
     CDB_ATOM_NETLIST* n = m_env->get_atom_netlist();
-    const uint64_t cookie = n ? n->get_cookie() : 0;
+    // Edits of connections and data keep the index; only a change of the
+    // atoms themselves (or of their ids) rebuilds it.
+    const uint64_t cookie = n ? n->get_atom_set_cookie() : 0;
     if (n == m_indexed_netlist && cookie == m_indexed_cookie) return;
     m_by_id.clear();
     m_max_id = 0;

@@ -37,6 +37,7 @@ int32_t TDB_NETLIST::add_node(const TDB_NODE& prototype)
     n->m_id = id;
     n->m_first_in = -1;
     n->m_first_out = -1;
+    n->m_last_out = -1;
     ++m_live_nodes;
     ++m_cookie;
     if (n->m_iterm) m_terms->iterms[n->m_iterm] = id;
@@ -57,13 +58,11 @@ int32_t TDB_NETLIST::add_edge(int32_t src, int32_t dst, uint32_t flags)
     e->m_src = src;
     e->m_dst = dst;
     // Outgoing: appended, so fanouts keep their creation order.
-    if (s->m_first_out == -1) {
+    if (s->m_first_out == -1)
         s->m_first_out = id;
-    } else {
-        TDB_EDGE* last = get_edge(s->m_first_out);
-        while (last->m_next_out != -1) last = get_edge(last->m_next_out);
-        last->m_next_out = id;
-    }
+    else
+        get_edge(s->m_last_out)->m_next_out = id;
+    s->m_last_out = id;
     // Incoming: after the last edge of a rank not above this edge's, so
     // the edges of one kind stay together.
     const int rank = incoming_rank(e->get_kind());
@@ -95,10 +94,12 @@ bool TDB_NETLIST::delete_edge(int32_t id)
     if (s) {
         if (s->m_first_out == id) {
             s->m_first_out = e->m_next_out;
+            if (s->m_last_out == id) s->m_last_out = -1;
         } else {
             for (TDB_EDGE* x = get_edge(s->m_first_out); x; x = get_edge(x->m_next_out))
                 if (x->m_next_out == id) {
                     x->m_next_out = e->m_next_out;
+                    if (s->m_last_out == id) s->m_last_out = x->m_id;
                     break;
                 }
         }

@@ -104,6 +104,51 @@ TEST(TdbEdgeIter, WalksListsAndStopsAtAnotherKind)
     EXPECT_TRUE(end.at_end());
 }
 
+// Fanouts keep their creation order while edges at the tail, the head and
+// the middle go and new ones are appended (the list's tail is kept, not
+// searched for).
+TEST(TdbEdgeIter, FanoutKeepsCreationOrderThroughDeletes)
+{
+    TDB_NETLIST nl;
+    const int32_t src = nl.add_node(TDB_NODE());
+    std::vector<int32_t> sink;
+    for (int i = 0; i < 6; ++i) sink.push_back(nl.add_node(TDB_NODE()));
+    std::vector<int32_t> edge(6, -1);
+    auto add = [&](int i) { edge[i] = nl.add_edge(src, sink[i], kind_flags(1)); };
+    auto fanout = [&] {
+        std::vector<int32_t> out;
+        for (int32_t e = nl.get_node(src)->get_first_outgoing_edge(); e != -1 && out.size() < 20;
+             e = nl.get_edge(e)->get_next_outgoing_edge())
+            for (int i = 0; i < 6; ++i)
+                if (sink[i] == nl.get_edge(e)->get_dst_node_id()) out.push_back(i);
+        return out;
+    };
+    struct STEP {
+        const char* what;
+        int remove, append;
+        std::vector<int32_t> expected;
+    };
+    for (int i : {0, 1, 2}) add(i);
+    const STEP steps[] = {
+        {"tail", 2, 3, {0, 1, 3}},
+        {"middle", 1, 4, {0, 3, 4}},
+        {"head", 0, 5, {3, 4, 5}},
+        {"new tail", 5, 0, {3, 4, 0}},
+        {"head again", 3, 1, {4, 0, 1}},
+    };
+    for (const STEP& st : steps) {
+        ASSERT_TRUE(nl.delete_edge(edge[st.remove])) << st.what;
+        add(st.append);
+        EXPECT_EQ(fanout(), st.expected) << st.what;
+    }
+    // Emptied (the last edge is head and tail at once), then filled again.
+    for (int i : {4, 0, 1}) ASSERT_TRUE(nl.delete_edge(edge[i]));
+    EXPECT_EQ(nl.get_node(src)->get_first_outgoing_edge(), -1);
+    add(2);
+    add(5);
+    EXPECT_EQ(fanout(), (std::vector<int32_t>{2, 5}));
+}
+
 TEST(TdbEdgeCompoundIter, MasksSelectEdgesOfSequentialNodes)
 {
     GRAPH g;

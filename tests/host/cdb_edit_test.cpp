@@ -1,6 +1,7 @@
 // Edits of the stand-in atom netlist: the consistency checker, the
 // atom-modification utility, exact undo, deep copies and swaps.
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,6 +359,49 @@ TEST_F(CdbEdits, CommitKeepsChangesAndEndsRecording)
     }
     EXPECT_EQ(HOST::cdb_dump_netlist(b.netlist()), changed);
     EXPECT_EQ(CDB_UNDO_LOG::active(), nullptr);
+}
+
+// An index of atoms by id keys on the atom-set cookie: it must move when
+// atoms come, go or change ids (here or inside a box), and stay put for
+// edits of connections and data, or a large design is indexed again for
+// every edit.
+TEST_F(CdbEdits, AtomSetCookieMovesOnlyWhenAtomsComeOrGo)
+{
+    CDB_ATOM_NETLIST& n = b.netlist();
+    CDB_UNDO_LOG log;
+    CDB_UNDO_SCOPE scope(&log);
+    AMM_ATOM_MOD_UTILITY amm(&n, 9);
+    struct CASE {
+        const char* what;
+        bool atoms_change;
+        std::function<void()> edit;
+    };
+    size_t created_mark = 0;
+    const CASE cases[] = {
+        {"reconnect", false, [&] { amm.reconnect(r1->get_input_term_by_type(DB_IPORT_D), b.out(a)); }},
+        {"disconnect", false, [&] { amm.disconnect(r2->get_input_term_by_type(DB_IPORT_CLK)); }},
+        {"mask", false, [&] { and2->set_lutmask(CDB_LUTMASK::from_table(0x6, 2)); }},
+        {"location", false, [&] { r1->set_location(643, 0x1234); }},
+        {"bit", false, [&] { r1->set_bit(CDB_BIT_FITTER_CREATED); }},
+        {"create", true, [&] {
+             created_mark = log.size();
+             amm.create_comb_cell("new_cell", CDB_LUTMASK::buffer(), and2);
+         }},
+        {"undo the create", true, [&] { log.undo_to(created_mark); }},
+        {"delete", true, [&] { amm.delete_atom(r2); }},
+        {"undo the delete", true, [&] { log.undo_all(); }},
+        {"delete inside box", true, [&] { amm.delete_atom(HOST::cdb_find_atom_by_name(n, "sub|buf")); }},
+        {"box port", true, [&] { sub->set_port_by_name(YSYM::use(CDB_BLACKBOX_PORT_NAMESPACE, "extra"), true); }},
+        {"id", true, [&] { CDB_ATOM_MUTATOR::set_id(r1, 100000); }},
+        {"renumber", true, [&] { n.reindex_ids(200000, [](CDB_ATOM_NODE*, uint32_t) {}); }},
+    };
+    for (const CASE& c : cases) {
+        const uint64_t cookie = n.get_cookie(), atoms = n.get_atom_set_cookie();
+        c.edit();
+        EXPECT_NE(n.get_cookie(), cookie) << c.what;
+        EXPECT_EQ(n.get_atom_set_cookie() != atoms, c.atoms_change) << c.what;
+    }
+    log.commit();
 }
 
 TEST_F(CdbEdits, CloneIsDeepEqualAndIndependent)
