@@ -12,6 +12,7 @@
 #include "gen/host_journal.h"
 #include "hdb_instance_name.h"
 #include "hdb_option.h"
+#include "msg/msg_host_msgs.h"
 #include "lblk_lab.h"
 #include "lregion_manager.h"
 
@@ -114,7 +115,10 @@ bool FITCC_DESIGN::load_atom_information_which_requires_basic_information_load()
     HOST::journal("FITCC_DESIGN::load_atom_information_which_requires_basic_information_load");
     if (!HOST::verdict("FITCC_DESIGN::load_atom_information_which_requires_basic_information_load", true))
         return false;
-    return read_constraints();
+    if (read_constraints()) return true;
+    // The fit stops here: say why, once per refused assignment.
+    for (const std::string& e : m_errors) msg_post(MSG_HOST::E::LOCATION_ASSIGNMENT_INVALID(e), nullptr);
+    return false;
 }
 
 // The region id of an atom: the index of its region in the design's list.

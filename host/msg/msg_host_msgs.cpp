@@ -18,6 +18,7 @@ enum : uint32_t {
     ID_ROUTING_FAILED = 23002,
     ID_OUTPUT_NOT_WRITTEN = 23003,
     ID_ROUTING_PROBLEM = 23004,
+    ID_LOCATION_ASSIGNMENT_INVALID = 23005,
     ID_TIMING_NOT_MET = 23010,
     ID_TIMING_ANALYSIS = 23011,
     ID_DESIGN_NO_LOGIC = 23020,
@@ -37,9 +38,10 @@ const uint32_t s_ids[] = {
     ID_DESIGN_NO_OUTPUTS,       ID_COMBINATIONAL_LOOP,      ID_REGISTER_CLOCK_CONSTANT,
     ID_REGISTER_CLOCK_UNDRIVEN, ID_CLOCK_DEFINED_TWICE,     ID_ASSIGNMENT_INSTANCE_MISSING,
     ID_UNKNOWN_SETTING,         ID_PLACED_LOCATION_REFUSED, ID_ROUTING_PROBLEM,
+    ID_LOCATION_ASSIGNMENT_INVALID,
 };
 const MSG_POST_TYPE s_types[] = {
-    ERR, ERR, ERR, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, INF,
+    ERR, ERR, ERR, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, WRN, INF, ERR,
 };
 static_assert(sizeof s_ids / sizeof s_ids[0] == sizeof s_types / sizeof s_types[0], "one type per id");
 
@@ -72,6 +74,12 @@ MSG_POST* OUTPUT_NOT_WRITTEN(const std::string& what, const std::string& why)
 {
     return make_error(ID_OUTPUT_NOT_WRITTEN, "Cannot write the %1!s!: %2!s!/EHOST_OUTPUT_NOT_WRITTEN", what.c_str(),
                       why.c_str());
+}
+
+MSG_POST* LOCATION_ASSIGNMENT_INVALID(const std::string& problem)
+{
+    return make_error(ID_LOCATION_ASSIGNMENT_INVALID, "Location assignment refused: %1!s!/EHOST_LOCATION_ASSIGNMENT_INVALID",
+                      problem.c_str());
 }
 
 } // namespace E

@@ -24,6 +24,8 @@ MSG_POST* PLACEMENT_FAILED(const std::string& why);
 MSG_POST* ROUTING_FAILED(const std::string& why);
 // An output file of the fit could not be written.
 MSG_POST* OUTPUT_NOT_WRITTEN(const std::string& what, const std::string& why);
+// A location assignment that names no placement site; the fit stops.
+MSG_POST* LOCATION_ASSIGNMENT_INVALID(const std::string& problem);
 } // namespace E
 
 namespace I {

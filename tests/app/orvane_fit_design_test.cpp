@@ -245,6 +245,33 @@ TEST(FitFanoutLimits, AHighFanoutNetFitsOnFamily48)
     check_fitted(out + "/orvane_star.fit.json", DEV_PART_MANAGER::get_default_part(DEV_FAMILY_GORSEL));
 }
 
+// A location assignment that names no site stops the fit at its
+// constraints with an error naming the instance and the text, not a bare
+// failed stage.
+TEST(FitDesign, RefusedLocationAssignmentSaysWhy)
+{
+    const char* texts[] = {"LCELL_COMB_X99_Y99_N0", "not a location", "LAB_X6_Y6"};
+    for (const char* text : texts) {
+        HOST::DESIGN_DATA design;
+        design.name = "badloc";
+        design.names = std::make_unique<HDB_NAMESPACE>("");
+        design.netlist = std::make_unique<CDB_ATOM_NETLIST>(design.names.get());
+        HOST::NETLIST_BUILDER b(design.netlist.get(), design.names.get(), nullptr);
+        b.output("q", b.out(b.lut("hub", CDB_LUTMASK::buffer(), {b.out(b.input("x"))})));
+        design.assignments.push_back({"hub", "NODE_LOCATION", text});
+        std::string error;
+        const std::string file = ::testing::TempDir() + "orvane_badloc.json";
+        ASSERT_TRUE(HOST::write_design_file(file, design, error)) << error;
+        const TEST::RUN r = TEST::run_fit(file + " --part GS1M --out " + out_dir("badloc"));
+        EXPECT_EQ(r.status, 1) << text << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("Location assignment refused: NODE_LOCATION of hub: '") + text +
+                             "' names no placement site of the device"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Messages: 1 errors"), std::string::npos) << r.out;
+    }
+}
+
 // With one DSP location allowed, the two multipliers of the shared design
 // become one DSP block on the small part of each family, and the fit still
 // places and routes it legally; with two allowed both stay.
