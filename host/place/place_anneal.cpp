@@ -180,12 +180,22 @@ private:
         const int c = static_cast<int>(m.cls[a]);
         const int from = m.atom_site[a];
         const int r = static_cast<int>(rlim);
-        const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
-        const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
-        const auto& tile = m.class_tile_sites[c][y * m.nx + x];
-        if (tile.empty()) return false;
-        const int to = tile[rng.below(tile.size())];
-        if (to == from) return false;
+        // Packed LABs stay packed: no atom leaves for an empty LAB. Most
+        // LABs of a packed placement are empty, so a few draws look for an
+        // open one.
+        const bool closed = !s.open_labs && m.site_lab[from] >= 0;
+        int to = -1;
+        for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
+            const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+            const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+            const auto& tile = m.class_tile_sites[c][y * m.nx + x];
+            if (tile.empty()) continue;
+            const int site = tile[rng.below(tile.size())];
+            if (closed && m.lab_atoms[m.site_lab[site]] == 0) continue;
+            to = site;
+            break;
+        }
+        if (to < 0 || to == from) return false;
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;

@@ -16,9 +16,13 @@ struct PLACE_TARGET {
 // take LAB sites only in the region restrict_region(region) keeps. With
 // `targets` (by atom, of leaders), each unit takes the free site nearest
 // its target that keeps the rules (a LAB unit first the LABs already open
-// within `pack_reach` tiles of it); otherwise the first free one.
+// within `pack_reach` tiles of it); otherwise the first free one. With
+// targets and `fill_inputs` > 0, LUTs and registers are first packed by
+// connectivity into groups that read at most that many input signals (and
+// keep the rest of the LAB rule), each group taking one empty LAB near its
+// members' targets.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
-                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0);
+                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
@@ -50,6 +54,9 @@ struct ANNEAL_SETTINGS {
     // Tiles of wire an open LAB is worth (0: wire length alone): the
     // annealer then fills LABs before it opens new ones.
     double pack_weight = 0;
+    // Whether a LAB atom may move into an empty LAB (false keeps the LABs
+    // the legaliser filled: LABs only close).
+    bool open_labs = true;
 };
 struct ANNEAL_STATS {
     std::size_t moves = 0, accepted = 0;
