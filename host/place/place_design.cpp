@@ -100,6 +100,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     const int fill_percent = std::clamp(cfg_get_int_value("host_place_fill", 80), 0, 100);
     const int fill_inputs = fill_percent > 0 ? std::max(1, LBLK_LAB::max_inputs * fill_percent / 100) : 0;
     const bool fill = fill_inputs > 0;
+    // "host_place_fill_reach": how far, in tiles, the members of one packed
+    // LAB may lie from each other's mean in the global placement. Farther
+    // packs denser at the cost of wire length.
+    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 5), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -136,7 +140,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             targets = place_global(m);
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }

@@ -340,7 +340,10 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // over for the per-unit pass.
 class LAB_FILL {
 public:
-    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs) : m(m), t(targets), fill_inputs(inputs) {}
+    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach)
+        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near)
+    {
+    }
 
     std::vector<int> run(const std::vector<int>& units)
     {
@@ -447,10 +450,10 @@ private:
             group[a] = -1;
             by_cset[static_cast<size_t>(m.cset[a])].push_back(a);
         }
-        reach = std::max(REACH, std::min(TAIL_REACH, std::max(m.nx, m.ny) / 3.0));
+        reach = std::max(near, std::min(TAIL_REACH, std::max(m.nx, m.ny) / 3.0));
         for (int seed : tail)
             if (group[seed] < 0) groups.push_back(grow(seed, static_cast<int>(groups.size())));
-        reach = REACH;
+        reach = near;
         by_cset.clear();
     }
 
@@ -690,8 +693,6 @@ private:
 
     // Nets above this size pull too weakly to count.
     static constexpr size_t MAX_NET = 64;
-    // How far, in tiles, a member's target may lie from the group's mean.
-    static constexpr double REACH = 4.0;
     static constexpr int MERGE_REACH = 6;
     // The reach of the registers' second growth (a third of the die at most).
     static constexpr double TAIL_REACH = 10.0;
@@ -708,14 +709,15 @@ private:
     int luts = 0, regs = 0;
     int union_stamp = -1;
     int fill_inputs;
-    double reach = REACH;
+    // How far, in tiles, a member's target may lie from the group's mean.
+    double near, reach;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
 };
 
 } // namespace
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
-                   const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs)
+                   const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs, int fill_reach)
 {
     const bool fill = fill_inputs > 0;
     const int n = static_cast<int>(m.atoms.size());
@@ -770,7 +772,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
             std::vector<int> both = units;
             for (int i = 0; i < n; ++i)
                 if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == i && m.atom_site[i] < 0) both.push_back(i);
-            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target)).run(both);
+            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach).run(both);
             units.clear();
             for (int u : both)
                 if (m.cls[u] == c) units.push_back(u);

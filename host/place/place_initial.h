@@ -19,10 +19,12 @@ struct PLACE_TARGET {
 // within `pack_reach` tiles of it); otherwise the first free one. With
 // targets and `fill_inputs` > 0, LUTs and registers are first packed by
 // connectivity into groups that read at most that many input signals (and
-// keep the rest of the LAB rule), each group taking one empty LAB near its
-// members' targets.
+// keep the rest of the LAB rule) from members whose targets lie within
+// `fill_reach` tiles of the group's mean, each group taking one empty LAB
+// near it.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
-                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0);
+                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
+                   int fill_reach = 5);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
