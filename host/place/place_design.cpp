@@ -103,7 +103,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // "host_place_fill_reach": how far, in tiles, the members of one packed
     // LAB may lie from each other's mean in the global placement. Farther
     // packs denser at the cost of wire length.
-    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 5), 1, 64);
+    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 4), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {

@@ -24,7 +24,7 @@ struct PLACE_TARGET {
 // near it.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
                    const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
-                   int fill_reach = 5);
+                   int fill_reach = 4);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
