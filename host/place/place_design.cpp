@@ -162,8 +162,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
     // Moves between packed LABs mostly break the LAB rule: packing needs
-    // more tries per unit to win the wire length back.
-    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? 40 : 15);
+    // more tries per unit to win the wire length back, as many as about
+    // 200000 moves per temperature buy (never fewer than without packing).
+    const int pack_effort = static_cast<int>(std::clamp(200000 / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start.
     if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
