@@ -190,6 +190,12 @@ TEST(DruxNcRouter, ThreeNetsOnOneElementRaiseItsPresentCostTwiceAndHistoryOnce)
     ROUTER::RUN_STATS stats;
     EXPECT_FALSE(r.do_route(g, nl, &stats).has_value());
     EXPECT_EQ(stats.iterations, 4u);
+    ASSERT_EQ(stats.per_iteration.size(), 4u);
+    for (const ROUTER::ITERATION_STATS& it : stats.per_iteration) {
+        EXPECT_EQ(it.nets_routed, 3u);
+        EXPECT_EQ(it.shared, 1u) << "the one element, once however many nets use it";
+        EXPECT_GE(it.expanded, 3u * 3u) << "each search takes at least its source, the middle element and its sink";
+    }
 }
 
 // What one segment's search returns, case by case.

@@ -14,6 +14,7 @@
 // Start reading at do_route, then perform_routing_iteration and
 // route_segment.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -125,8 +126,9 @@ public:
     struct STATE {
         // Everything the router keeps of one element, in one record: a
         // search touches each fanout it looks at once, so one cache line
-        // per element instead of one per table.
-        struct ELEMENT {
+        // per element instead of one per table. Aligned, so a record never
+        // straddles two lines.
+        struct alignas(64) ELEMENT {
             double path_cost = 0.0;
             COST cost{};
             int predecessor = -1;
@@ -138,6 +140,7 @@ public:
             int y = 0;
             uint32_t fanout_at = NO_FANOUTS_YET; // into `fanouts`: count, then the ids
         };
+        static_assert(sizeof(ELEMENT) == 64, "one cache line per element");
         static constexpr int UNKNOWN_XY = INT32_MIN;
         static constexpr uint32_t NO_FANOUTS_YET = UINT32_MAX;
 
@@ -149,6 +152,7 @@ public:
         double present_factor = 1.0;
         uint32_t element_count = 0;
         uint32_t search = 0;
+        uint64_t expanded = 0;
         // The queue's storage, kept between searches.
         std::vector<PRIORITY_QUEUE_NODE> queue_storage;
         // What a search no longer enters (the source, the net's tree, what
@@ -266,8 +270,15 @@ public:
     };
 
     // What a run did, for callers that report it (benchmarks, tests).
+    struct ITERATION_STATS {
+        uint32_t shared = 0;      // elements carrying more than one net
+        uint32_t nets_routed = 0; // nets routed before the iteration ended
+        uint64_t expanded = 0;    // elements the searches took from their queues
+        double seconds = 0.0;
+    };
     struct RUN_STATS {
         uint32_t iterations = 0;
+        std::vector<ITERATION_STATS> per_iteration;
     };
 
     double present_increment = 5.0;
@@ -290,8 +301,19 @@ public:
         while (iteration < max_iterations) {
             state.begin_iteration();
             msg_vdebug_impl(MSG_D_LEVEL_2, "Starting routing iteration %u", iteration);
-            const bool converged = perform_routing_iteration(state, graph, netlist);
-            if (stats) stats->iterations = iteration + 1;
+            ITERATION_STATS it;
+            const uint64_t expanded_before = state.expanded;
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool converged = perform_routing_iteration(state, graph, netlist, &it);
+            it.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            it.expanded = state.expanded - expanded_before;
+            // One level below the per-segment lines, so it can be shown alone.
+            msg_vdebug_impl(MSG_D_LEVEL_1, "Routing iteration %u: %u nets routed, %u elements shared, %llu expanded, %.3f s",
+                            iteration, it.nets_routed, it.shared, static_cast<unsigned long long>(it.expanded), it.seconds);
+            if (stats) {
+                stats->iterations = iteration + 1;
+                stats->per_iteration.push_back(it);
+            }
             if (ignore) {
                 if (!converged) throw NOT_CONVERGED_EXCEPTION();
                 return state.routed_forest;
@@ -303,7 +325,7 @@ public:
         return std::nullopt;
     }
 
-    bool perform_routing_iteration(STATE& state, const GRAPH& graph, const NETLIST& netlist) const
+    bool perform_routing_iteration(STATE& state, const GRAPH& graph, const NETLIST& netlist, ITERATION_STATS* stats = nullptr) const
     {
         YTL_HASH_SET_LITE<int> shared;
         std::vector<int> shared_order;
@@ -333,6 +355,7 @@ public:
             }
             if (collided) break;
             YGL::merge_forests(state.routed_forest, tree, std::less<int>());
+            if (stats) ++stats->nets_routed;
             if (!ignore_congestion) {
                 for (int id = 0; id < tree.get_num_node_slots(); ++id) {
                     if (tree.is_free_slot(id)) continue;
@@ -346,6 +369,7 @@ public:
                 if (!tree.is_free_slot(id)) state.set_used(tree.get_payload(id));
         }
         for (int e : shared_order) state.cost_of(e).history_cost += history_increment;
+        if (stats) stats->shared = static_cast<uint32_t>(shared_order.size());
         return !collided && shared_order.empty();
     }
 
@@ -381,6 +405,7 @@ public:
             const int from = heap.front().element;
             std::pop_heap(heap.begin(), heap.end(), later);
             heap.pop_back();
+            ++state.expanded;
             if (from == segment.sink) break;
             const double from_cost = state.cost_of_path(from);
             const std::pair<const int*, const int*> fan = state.fanouts_of(graph, from);
