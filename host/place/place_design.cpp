@@ -97,7 +97,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // by connectivity into whole LABs (0: one unit at a time, no packing).
     // Below the annealer's share (host_place_lab_inputs), so that moves
     // between packed LABs still find room.
-    const int fill_percent = std::clamp(cfg_get_int_value("host_place_fill", 80), 0, 100);
+    const int fill_percent = std::clamp(cfg_get_int_value("host_place_fill", 70), 0, 100);
     const int fill_inputs = fill_percent > 0 ? std::max(1, LBLK_LAB::max_inputs * fill_percent / 100) : 0;
     const bool fill = fill_inputs > 0;
     // "host_place_fill_reach": how far, in tiles, the members of one packed
@@ -111,7 +111,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         if (!m.build(netlist, die, r.error) || !check_capacity(m, part, r.error)) return false;
         // LABs filled to every input pin leave the router no choice of input
         // mux; the setting is the share of the pins the placer fills, in percent.
-        const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", fill ? 90 : 80), 10, 100);
+        const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", 80), 10, 100);
         m.lab_input_target = std::max(1, LBLK_LAB::max_inputs * inputs / 100);
         // A compact region first, with room to spare for the LAB rule and the
         // routing; wider ones when the rule leaves too little room, the whole
