@@ -61,12 +61,21 @@ public:
     uint64_t below(uint64_t n)
     {
         if (n == 0) return 0;
-        // Multiply-high with rejection of the short first interval.
-        const uint64_t threshold = (0 - n) % n;
+        // Multiply-high with rejection of the short first interval. The
+        // threshold is below n, so its division is needed only when the low
+        // half falls below n (rarely): the same draws, without a divide each.
+        uint64_t threshold = 0;
+        bool known = false;
         for (;;) {
             const uint64_t x = next();
             const unsigned __int128 m = static_cast<unsigned __int128>(x) * n;
-            if (static_cast<uint64_t>(m) >= threshold) return static_cast<uint64_t>(m >> 64);
+            const uint64_t low = static_cast<uint64_t>(m);
+            if (low >= n) return static_cast<uint64_t>(m >> 64);
+            if (!known) {
+                threshold = (0 - n) % n;
+                known = true;
+            }
+            if (low >= threshold) return static_cast<uint64_t>(m >> 64);
         }
     }
 

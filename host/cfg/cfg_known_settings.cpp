@@ -33,6 +33,8 @@ const HOST_SETTING k_host_settings[] = {
     {"host_threads", CFG_KIND_INT, 0, 4096},
     // A period that is not positive is the timing analysis' to report.
     {"host_default_clock_period_ps", CFG_KIND_INT, INT_MIN, INT_MAX},
+    {"host_timing_driven", CFG_KIND_INT, 0, 1},
+    {"host_place_timing_weight", CFG_KIND_INT, 0, 100000},
     {"host_fail_ops", CFG_KIND_TEXT, 0, 0},
     {"host_route_max_iterations", CFG_KIND_INT, 1, 100000},
     {"host_route_bbox_margin", CFG_KIND_INT, 0, 10000},

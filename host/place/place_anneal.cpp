@@ -26,13 +26,13 @@ namespace {
 
 class ANNEALER {
 public:
-    ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed), stamp(m.net_atoms.size(), 0)
+    ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed)
     {
+        flatten();
         for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
             if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
-        net_cost.resize(m.net_atoms.size());
-        net_bb.resize(m.net_atoms.size());
-        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        nets.resize(m.net_atoms.size());
+        refresh_all();
         lab_cap.assign(static_cast<size_t>(m.num_labs), 0);
         for (size_t site = 0; site < m.site_lab.size(); ++site)
             if (m.site_lab[site] >= 0) ++lab_cap[static_cast<size_t>(m.site_lab[site])];
@@ -41,11 +41,44 @@ public:
         if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
     }
 
+    // Flat copies of the model's nested tables the hot loop reads, so a
+    // move costs no chain of dependent loads through vectors of vectors.
+    void flatten()
+    {
+        const int tiles = m.nx * m.ny;
+        const int nclass = static_cast<int>(m.class_tile_sites.size());
+        tile_start.assign(static_cast<size_t>(nclass) * static_cast<size_t>(tiles) + 1, 0);
+        tile_sites.clear();
+        for (int c = 0; c < nclass; ++c)
+            for (int t = 0; t < tiles; ++t) {
+                tile_start[static_cast<size_t>(c) * static_cast<size_t>(tiles) + static_cast<size_t>(t)] = static_cast<int>(tile_sites.size());
+                const auto& list = m.class_tile_sites[c][static_cast<size_t>(t)];
+                tile_sites.insert(tile_sites.end(), list.begin(), list.end());
+            }
+        tile_start.back() = static_cast<int>(tile_sites.size());
+        auto csr = [](const std::vector<std::vector<int>>& in, std::vector<int>& start, std::vector<int>& flat) {
+            start.assign(in.size() + 1, 0);
+            flat.clear();
+            for (size_t i = 0; i < in.size(); ++i) {
+                start[i] = static_cast<int>(flat.size());
+                flat.insert(flat.end(), in[i].begin(), in[i].end());
+            }
+            start.back() = static_cast<int>(flat.size());
+        };
+        csr(m.net_atoms, net_start, net_pins);
+        csr(m.atom_nets, atom_start, atom_net_list);
+        has_followers.assign(m.atoms.size(), 0);
+        for (size_t i = 0; i < m.atoms.size(); ++i) has_followers[i] = !m.followers[i].empty();
+    }
+
     ANNEAL_STATS work()
     {
         ANNEAL_STATS st;
         if (movable.empty() || s.effort <= 0) return st;
+        // The temperature suits wire length; timing then only reorders
+        // what that temperature lets through.
         double t = starting_temperature();
+        reweigh();
         const double t0 = t;
         const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
@@ -67,6 +100,18 @@ public:
             if (cost() < best_cost) {
                 best_cost = cost();
                 best = m.atom_site;
+            }
+            // New weights price every placement anew, the best seen too.
+            if (s.net_weights && s.reweigh_every > 0 && (k + 1) % s.reweigh_every == 0) {
+                const bool weighed = !weight.empty();
+                reweigh();
+                if (weighed || !weight.empty()) {
+                    best_cost = cost_of(best);
+                    if (cost() < best_cost) {
+                        best_cost = cost();
+                        best = m.atom_site;
+                    }
+                }
             }
             const double t_end = 0.005 * static_cast<double>(wire_cost()) / nets;
             report_progress(k, t0, t, t_end);
@@ -93,13 +138,46 @@ private:
                                "annealing temperature " + std::to_string(k + 1) + ", wire length " + std::to_string(wire_cost()));
     }
 
-    long long wire_cost() const
+    long long wire_cost() const { return wire_total; }
+    double cost() const { return static_cast<double>(wire_cost()) + pack_total + timing_total; }
+
+    // The nets' timing weights from the placement as it stands; what they
+    // add to the wire length is kept apart from it.
+    void reweigh()
     {
-        long long c = 0;
-        for (long long v : net_cost) c += v;
+        if (!s.net_weights) return;
+        s.net_weights(m, weight);
+        if (weight.size() != nets.size()) weight.clear();
+        count_timing();
+    }
+    // The cost of an assignment by atom (the best seen), with the weights
+    // of now: each net's box from its pins' sites, each LAB's fill.
+    double cost_of(const std::vector<int>& sites) const
+    {
+        double c = 0;
+        for (size_t k = 0; k < m.net_atoms.size(); ++k) {
+            int x0 = INT16_MAX, x1 = -1, y0 = INT16_MAX, y1 = -1;
+            for (int a : m.net_atoms[k]) {
+                const int site = sites[static_cast<size_t>(a)];
+                if (site < 0) continue;
+                x0 = std::min<int>(x0, m.site_x[site]);
+                x1 = std::max<int>(x1, m.site_x[site]);
+                y0 = std::min<int>(y0, m.site_y[site]);
+                y1 = std::max<int>(y1, m.site_y[site]);
+            }
+            if (x1 >= 0) c += (weight.empty() ? 1.0 : weight[k]) * static_cast<double>(x1 - x0 + y1 - y0);
+        }
+        std::vector<int> count(static_cast<size_t>(m.num_labs), 0);
+        for (int site : sites)
+            if (site >= 0 && m.site_lab[site] >= 0) ++count[static_cast<size_t>(m.site_lab[site])];
+        for (int l = 0; l < m.num_labs; ++l) c += lab_cost(l, count[static_cast<size_t>(l)]);
         return c;
     }
-    double cost() const { return static_cast<double>(wire_cost()) + pack_total; }
+    void count_timing()
+    {
+        timing_total = 0;
+        for (size_t k = 0; k < weight.size(); ++k) timing_total += (weight[k] - 1.0) * static_cast<double>(nets[k].box.cost());
+    }
 
     // The packing cost of a LAB holding `c` atoms: an open LAB costs
     // `open`, and each atom less the fuller its LAB, so atoms drift from
@@ -151,12 +229,12 @@ private:
         double delta = 0;
         if (!propose(delta)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
-            for (size_t k = 0; k < touched.size(); ++k) {
-                net_cost[touched[k]] = new_cost[k];
-                net_bb[touched[k]] = new_bb[k];
-            }
+            commit();
+            for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
+            wire_total += wire_delta;
             for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
             pack_total += pack_delta;
+            timing_total += timing_delta;
             return 1;
         }
         undo();
@@ -168,17 +246,20 @@ private:
     {
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
-        for (size_t k = 0; k < net_cost.size(); ++k) refresh(static_cast<int>(k));
+        refresh_all();
         count_labs();
+        count_timing();
     }
 
-    // A random legal move, made; `delta` is its change of cost. False when
-    // the draw gives no legal move (nothing changed).
+    // A random legal move, planned: only the moved atoms' positions change
+    // until try_move keeps it, so a rejected move costs no LAB bookkeeping;
+    // `delta` is its change of cost. False when the draw gives no legal move.
     bool propose(double& delta)
     {
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const int from = m.atom_site[a];
+        const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
         const int r = static_cast<int>(rlim);
         // Packed LABs stay packed: no atom leaves for an empty LAB. Most
         // LABs of a packed placement are empty, so a few draws look for an
@@ -186,11 +267,12 @@ private:
         const bool closed = !s.open_labs && m.site_lab[from] >= 0;
         int to = -1;
         for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
-            const int x = std::clamp<int>(m.site_x[from] + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
-            const int y = std::clamp<int>(m.site_y[from] + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
-            const auto& tile = m.class_tile_sites[c][y * m.nx + x];
-            if (tile.empty()) continue;
-            const int site = tile[rng.below(tile.size())];
+            const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+            const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+            const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
+            const int first = tile_start[t], count = tile_start[t + 1] - first;
+            if (count == 0) continue;
+            const int site = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
             if (closed && m.lab_atoms[m.site_lab[site]] == 0) continue;
             to = site;
             break;
@@ -199,23 +281,56 @@ private:
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;
-        make_swap(a, from, b, to);
+        saved.clear();
+        dest.clear();
+        auto plan = [&](int u, int site, const std::vector<int>& follower_dest) {
+            saved.emplace_back(u, m.atom_site[u]);
+            dest.push_back(site);
+            if (!has_followers[static_cast<size_t>(u)]) return;
+            const auto& fs = m.followers[u];
+            for (size_t k = 0; k < fs.size(); ++k) {
+                saved.emplace_back(fs[k], m.atom_site[fs[k]]);
+                dest.push_back(follower_dest[k]);
+            }
+        };
+        plan(a, to, dest_a);
+        if (b >= 0) plan(b, from, dest_b);
+        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
         delta = evaluate();
+        delta += timing_delta;
         return true;
     }
 
-    // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back.
+    // Keeps the move under test.
+    void commit()
+    {
+        for (const auto& p : saved) m.lift(p.first);
+        for (size_t k = 0; k < saved.size(); ++k) m.put(saved[k].first, dest[k]);
+    }
+
+    // Takes the move under test back.
+    void undo()
+    {
+        for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
+    }
+
+    // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back;
+    // the followers' new sites into dest_a and dest_b.
     bool legal_swap(int a, int from, int b, int to)
     {
-        const auto& place = *m.place;
         if (b >= 0) {
             if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
-            if (!LBLK_LAB::accepts(m.cls[b], *place.get_place_block(m.site_gid[from]))) return false;
+            if (!m.site_accepts(from, m.cls[b])) return false;
         }
-        // Pad units trade blocks whole, buffers and registers with them.
-        std::vector<int>& fs = scratch;
-        if (!m.follower_sites(a, to, b, fs)) return false;
-        if (b >= 0 && !m.follower_sites(b, from, a, fs)) return false;
+        // Pad units trade blocks whole, buffers and registers with them: the
+        // sites each follower takes once both units have left, `a`'s first,
+        // then `b`'s around what `a` took.
+        if (has_followers[static_cast<size_t>(a)] && !m.follower_sites(a, to, b, dest_a)) return false;
+        if (b >= 0 && has_followers[static_cast<size_t>(b)]) {
+            taken = dest_a;
+            taken.push_back(to);
+            if (!m.follower_sites(b, from, a, dest_b, &taken)) return false;
+        }
         // The LAB rule on both sides.
         const int la = m.site_lab[from], lb = m.site_lab[to];
         if (la != lb) {
@@ -225,50 +340,31 @@ private:
         return true;
     }
 
-    void make_swap(int a, int from, int b, int to)
-    {
-        saved.clear();
-        auto save_unit = [&](int u) {
-            saved.emplace_back(u, m.atom_site[u]);
-            for (int f : m.followers[u]) saved.emplace_back(f, m.atom_site[f]);
-        };
-        save_unit(a);
-        if (b >= 0) save_unit(b);
-        for (const auto& p : saved) m.lift(p.first);
-        place_unit(a, to);
-        if (b >= 0) place_unit(b, from);
-    }
-
-    void place_unit(int u, int site)
-    {
-        m.put(u, site);
-        if (m.followers[u].empty()) return;
-        std::vector<int>& fs = scratch;
-        m.follower_sites(u, site, -1, fs);
-        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[u][k], fs[k]);
-    }
-
-    void undo()
-    {
-        for (const auto& p : saved) m.lift(p.first);
-        for (const auto& p : saved) m.put(p.first, p.second);
-    }
-
     // A net's box with the number of its pins on each edge, so that a pin
     // moving off an edge that others share costs no walk over the net.
     struct BB {
         int16_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
         int32_t nx0 = 0, nx1 = 0, ny0 = 0, ny1 = 0;
-        bool stale = false; // an edge lost its last pin: rebuild from the pins
         long long cost() const { return x1 < 0 ? 0 : static_cast<long long>(x1 - x0) + (y1 - y0); }
+    };
+    // What a move reads and writes of a net, in one 32-byte record: its
+    // box, and where the move under test keeps its trial box.
+    struct NET_STATE {
+        BB box;
+        uint32_t stamp = 0; // the move that last touched the net
+        int32_t slot = 0;   // its trial box then
+    };
+    struct TRIAL {
+        BB box;
+        bool stale = false; // an edge lost its last pin: rebuild from the pins
     };
 
     BB box_of(int net) const
     {
         BB b;
         b.x0 = b.y0 = INT16_MAX;
-        for (int a : m.net_atoms[net]) {
-            const PLACE_MODEL::XY p = m.atom_xy[a];
+        for (int k = net_start[static_cast<size_t>(net)], e = net_start[static_cast<size_t>(net) + 1]; k < e; ++k) {
+            const PLACE_MODEL::XY p = m.atom_xy[static_cast<size_t>(net_pins[static_cast<size_t>(k)])];
             if (p.x < 0) continue;
             edge_min(b.x0, b.nx0, p.x);
             edge_max(b.x1, b.nx1, p.x);
@@ -323,45 +419,56 @@ private:
         return true;
     }
 
-    void refresh(int net)
+    void refresh_all()
     {
-        net_bb[net] = box_of(net);
-        net_cost[net] = net_bb[net].cost();
+        wire_total = 0;
+        for (size_t k = 0; k < nets.size(); ++k) {
+            nets[k].box = box_of(static_cast<int>(k));
+            wire_total += nets[k].box.cost();
+        }
     }
 
     long long evaluate()
     {
-        ++epoch;
+        if (++epoch == 0) {
+            for (NET_STATE& n : nets) n.stamp = 0;
+            epoch = 1;
+        }
         touched.clear();
-        new_cost.clear();
-        new_bb.clear();
+        trial.clear();
         for (const auto& p : saved) {
             const int atom = p.first;
             const PLACE_MODEL::XY now = m.atom_xy[atom];
             const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
-            for (int net : m.atom_nets[atom]) {
-                if (stamp[net] != epoch) {
-                    stamp[net] = epoch;
-                    slot[net] = static_cast<int>(touched.size());
+            for (int k = atom_start[static_cast<size_t>(atom)], e = atom_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
+                const int net = atom_net_list[static_cast<size_t>(k)];
+                NET_STATE& ns = nets[static_cast<size_t>(net)];
+                if (ns.stamp != epoch) {
+                    ns.stamp = epoch;
+                    ns.slot = static_cast<int>(touched.size());
                     touched.push_back(net);
-                    new_bb.push_back(net_bb[net]);
+                    trial.push_back(TRIAL{ns.box, false});
                 }
-                BB& b = new_bb[static_cast<size_t>(slot[net])];
-                if (b.stale || (was.x == now.x && was.y == now.y)) continue;
+                TRIAL& tr = trial[static_cast<size_t>(ns.slot)];
+                if (tr.stale || (was.x == now.x && was.y == now.y)) continue;
+                BB& b = tr.box;
                 if (!shift(b.x0, b.nx0, b.x1, b.nx1, was.x, now.x) || !shift(b.y0, b.ny0, b.y1, b.ny1, was.y, now.y))
-                    b.stale = true;
+                    tr.stale = true;
             }
         }
         long long delta = 0;
+        timing_delta = 0;
         for (size_t k = 0; k < touched.size(); ++k) {
-            if (new_bb[k].stale) new_bb[k] = box_of(touched[k]);
-            new_cost.push_back(new_bb[k].cost());
-            delta += new_cost.back() - net_cost[touched[k]];
+            if (trial[k].stale) trial[k].box = box_of(touched[k]);
+            const long long change = trial[k].box.cost() - nets[static_cast<size_t>(touched[k])].box.cost();
+            delta += change;
+            if (!weight.empty()) timing_delta += (weight[static_cast<size_t>(touched[k])] - 1.0) * static_cast<double>(change);
         }
+        wire_delta = delta;
         return static_cast<double>(delta) + evaluate_packing();
     }
 
-    // The packing cost change of the move just made: only a move onto a
+    // The packing cost change of the move under test: only a move onto a
     // free site changes how many atoms two LABs hold.
     double evaluate_packing()
     {
@@ -377,9 +484,8 @@ private:
                 }
             lab_moves.emplace_back(lab, d);
         };
-        for (const auto& p : saved) {
-            const int now = m.atom_site[p.first];
-            const int from = m.site_lab[p.second], to = now >= 0 ? m.site_lab[now] : -1;
+        for (size_t k = 0; k < saved.size(); ++k) {
+            const int from = m.site_lab[saved[k].second], to = m.site_lab[dest[k]];
             if (from == to) continue;
             add(from, -1);
             add(to, 1);
@@ -395,12 +501,18 @@ private:
     const ANNEAL_SETTINGS& s;
     YTL_RANDOM rng;
     std::vector<int> movable;
-    std::vector<long long> net_cost, new_cost;
-    std::vector<BB> net_bb, new_bb;
-    std::vector<int> touched, slot = std::vector<int>(m.net_atoms.size(), 0), scratch;
-    std::vector<uint64_t> stamp;
-    uint64_t epoch = 0;
+    std::vector<NET_STATE> nets;
+    std::vector<TRIAL> trial; // by touched net
+    std::vector<int> touched;
+    uint32_t epoch = 0;
+    long long wire_total = 0, wire_delta = 0;
+    // The move under test: each moved atom with its site (saved) and the
+    // site it goes to (dest); the followers' sites of the two units.
     std::vector<std::pair<int, int>> saved;
+    std::vector<int> dest, dest_a, dest_b, taken;
+    // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
+    std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
+    std::vector<char> has_followers;
     double rlim = 1;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
@@ -408,6 +520,9 @@ private:
     std::vector<int> lab_cap, lab_count;
     double pack_total = 0, pack_delta = 0;
     std::vector<std::pair<int, int>> lab_moves;
+    // Timing: each net's weight and what the weights add to the cost.
+    std::vector<double> weight;
+    double timing_total = 0, timing_delta = 0;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gen/host_journal.h"
 #include "place/place.h"
 #include "place/place_initial.h"
+#include "place/place_timing.h"
 
 namespace HOST {
 
@@ -173,6 +174,16 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
     // LABs the legaliser filled stay filled.
     s.open_labs = cfg_get_int_value("host_place_open_labs", global && fill ? 0 : 1) != 0;
+    // "host_timing_driven": nets on the critical path weigh more, by up to
+    // "host_place_timing_weight" percent of their wire length.
+    PLACE_TIMING timing;
+    if (cfg_get_int_value("host_timing_driven", 1) != 0) {
+        const int weight = std::clamp(cfg_get_int_value("host_place_timing_weight", 300), 0, 100000);
+        if (weight > 0) {
+            timing.build(netlist, m, weight / 100.0);
+            s.net_weights = [&timing](const PLACE_MODEL& model, std::vector<double>& w) { timing.net_weights(model, w); };
+        }
+    }
     const ANNEAL_STATS st = place_anneal(m, s);
     place_clock_inputs(m);
     place_sector_gates(m);

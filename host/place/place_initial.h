@@ -1,6 +1,7 @@
 #pragma once
 // The two placement algorithms on the placer's tables.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "place/place_model.h"
@@ -59,6 +60,12 @@ struct ANNEAL_SETTINGS {
     // Whether a LAB atom may move into an empty LAB (false keeps the LABs
     // the legaliser filled: LABs only close).
     bool open_labs = true;
+    // Timing: fills one weight per net (at least 1) from the current
+    // placement, before annealing and every `reweigh_every` temperatures;
+    // a net's wire length counts that many times. None, or no weights
+    // filled: wire length alone.
+    std::function<void(const PLACE_MODEL&, std::vector<double>&)> net_weights;
+    int reweigh_every = 4;
 };
 struct ANNEAL_STATS {
     std::size_t moves = 0, accepted = 0;

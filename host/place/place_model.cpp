@@ -68,6 +68,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     nx = place->get_nx();
     ny = place->get_ny();
     const int nclass = static_cast<int>(LBLK_SITE_CLASS::COUNT);
+    static_assert(static_cast<int>(LBLK_SITE_CLASS::COUNT) <= 32, "site_classes holds a bit per class");
 
     // Sites: every placement element that some class accepts, and the
     // blocks around them.
@@ -87,6 +88,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         site_lab.push_back(-1);
         site_parent.push_back(-1);
         site_children.emplace_back();
+        site_classes.push_back(0);
         const DEV_ELEMENT_ENUM e = b->get_element_enum();
         const bool clock_source = e == DEV_ELEMENT_IO_PAD || e == DEV_ELEMENT_CLKCTRL || e == DEV_ELEMENT_SECTOR_CLKCTRL;
         site_clock.push_back(static_cast<int8_t>(clock_source ? clock_line_of(d, gid) : -1));
@@ -104,6 +106,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         const int s = add_site(gid);
         for (int c = 1; c < nclass; ++c)
             if (LBLK_LAB::accepts(static_cast<LBLK_SITE_CLASS>(c), *b)) {
+                site_classes[static_cast<size_t>(s)] |= 1u << c;
                 class_sites[c].push_back(s);
                 class_tile_sites[c][b->get_y() * nx + b->get_x()].push_back(s);
             }
@@ -203,6 +206,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
             const int id = static_cast<int>(net_atoms.size());
             for (int k : net) atom_nets[k].push_back(id);
             net_atoms.push_back(std::move(net));
+            net_driver.push_back(o);
         }
     }
     atom_site.assign(n, -1);
@@ -325,17 +329,6 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     LBLK_LAB_USE use;
     use.outputs = lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added];
 
-    // Input pins: signals only `removed` reads go, new ones of `added` come.
-    auto reads = [this](int atom, int s) {
-        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
-    };
-    use.inputs = lab_distinct[lab];
-    if (removed >= 0)
-        for (int s : in_signals[removed])
-            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
-    for (int s : in_signals[added])
-        if (lab_readers(lab, s) == 0) ++use.inputs;
-
     // Control sets: only a register bringing a set the LAB lacks adds one.
     const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
     if (ac >= 0 && ac != rc) {
@@ -348,10 +341,26 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
         }
         if (!has_added) ++use.control_sets;
     }
+
+    // Input pins. The rule only tightens with more inputs, so when every
+    // signal of `added` may be new and the LAB still fits, no count is read.
+    use.inputs = lab_distinct[lab] + static_cast<int>(in_signals[added].size());
+    if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
+    // Exactly: signals only `removed` reads go, new ones of `added` come.
+    auto reads = [this](int atom, int s) {
+        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
+    };
+    use.inputs = lab_distinct[lab];
+    if (removed >= 0)
+        for (int s : in_signals[removed])
+            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
+    for (int s : in_signals[added])
+        if (lab_readers(lab, s) == 0) ++use.inputs;
     return LBLK_LAB::lab_fits(use, lab_input_target);
 }
 
-bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const
+bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out,
+                                 const std::vector<int>* taken) const
 {
     out.clear();
     // A RAM sits on a site of its block, beside the block's register sites.
@@ -361,8 +370,9 @@ bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std:
         for (int s : site_children[block]) {
             const int occ = site_atom[s];
             if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
-            if (!LBLK_LAB::accepts(cls[f], *place->get_place_block(site_gid[s]))) continue;
+            if (!site_accepts(s, cls[f])) continue;
             if (std::find(out.begin(), out.end(), s) != out.end()) continue;
+            if (taken && std::find(taken->begin(), taken->end(), s) != taken->end()) continue;
             if (has_constraint[f] && !constraint[f].allows(*place, site_gid[s])) continue;
             chosen = s;
             break;

@@ -43,6 +43,8 @@ struct PLACE_MODEL {
     // sector gate; -1 for none.
     std::vector<int8_t> site_clock;
     std::vector<int> site_sector;          // the clock sector a site lies in
+    std::vector<uint32_t> site_classes;    // bit c: the site accepts class c (LBLK_LAB::accepts)
+    bool site_accepts(int site, LBLK_SITE_CLASS c) const { return (site_classes[static_cast<size_t>(site)] >> static_cast<int>(c)) & 1u; }
     std::vector<std::vector<int>> class_sites;                 // by class
     std::vector<std::vector<std::vector<int>>> class_tile_sites; // by class, then tile y * nx + x
     std::vector<std::vector<int>> all_class_sites;             // before restrict_region
@@ -55,6 +57,7 @@ struct PLACE_MODEL {
     // Nets: distinct atoms, at least two.
     std::vector<std::vector<int>> net_atoms;
     std::vector<std::vector<int>> atom_nets;
+    std::vector<const CDB_ATOM_OTERM*> net_driver; // the output term each net leaves
 
     // State.
     std::vector<int> atom_site, site_atom;
@@ -105,8 +108,10 @@ struct PLACE_MODEL {
     bool lab_ok(int lab, int removed, int added) const;
     bool lab_ok_for(int atom, int site) const { return site_lab[site] < 0 || lab_ok(site_lab[site], -1, atom); }
     // Sites for a unit's followers inside block `block_site` (-1 each when
-    // one does not fit); sites already held by `ignore_unit` count as free.
-    bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out) const;
+    // one does not fit); sites already held by `ignore_unit` count as free,
+    // those in `taken` as held.
+    bool follower_sites(int lead, int block_site, int ignore_unit, std::vector<int>& out,
+                        const std::vector<int>* taken = nullptr) const;
 
     // Keeps the LUT, LUTRAM and register sites of the LABs nearest (cx, cy)
     // (negative: the die's centre), as many as `factor` times the design's need of each

@@ -44,6 +44,7 @@ struct ROUTER_OPTIONS {
     int present_growth = -1;     // "host_route_present_growth" (default 150): its growth per pass, in percent (at least 101)
     int history_factor = -1;     // "host_route_history_factor" (default 100): history added per pass and overuse, in percent
     int astar_factor = -1;       // "host_route_astar_factor" (default 120): weight of the distance bound, in percent
+    int timing_driven = -1;      // "host_timing_driven" (default 1): critical sinks weigh delay against congestion
 };
 
 struct ROUTER_RESULT {
@@ -61,7 +62,8 @@ struct ROUTER_RESULT {
     std::size_t clock_sinks = 0;  // routed clock ports
     std::size_t clock_sinks_on_network = 0;  // of those, reached from the clock network or a clock source's pin
     // Why the run failed: unplaced or pinless atoms, connections with no
-    // path, congestion left after the last pass. At most 20 lines.
+    // path, congestion left after the last pass (with the boundaries, if
+    // any, that more nets must cross than elements do). At most 20 lines.
     std::vector<std::string> problems;
 
     // One line: "routed N nets (C connections) in I passes: W wires, length L" or the failure.

@@ -10,7 +10,8 @@
 //      no element of a tree drives more core-fabric fanouts than its
 //      kind's limit (a full element is no start for a new branch);
 //   3. stop when no element carries two nets, or fail after the last pass
-//      naming what is still shared;
+//      naming what is still shared, and any boundary that more nets must
+//      cross than elements cross it (then no routing exists at all);
 //   4. on success replace the routing forest's contents with one tree per
 //      net, through the modifier.
 #include "route/route.h"
@@ -30,6 +31,7 @@
 #include "gen/host_journal.h"
 #include "msg_internal_error.h"
 #include "route/route_nets.h"
+#include "route/route_timing.h"
 
 namespace HOST {
 
@@ -38,6 +40,7 @@ using namespace ROUTE;
 namespace {
 
 constexpr std::size_t MAX_PROBLEMS = 20;
+constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
 struct SETTINGS {
     int max_iterations = 50;
@@ -77,9 +80,9 @@ struct NET_ROUTE {
 
 class ROUTER {
 public:
-    ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s)
+    ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s, ROUTE_TIMING* timing = nullptr)
         : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_info(g.size), m_routes(nets.nets.size()),
-          m_margin(nets.nets.size(), s.bbox_margin)
+          m_margin(nets.nets.size(), s.bbox_margin), m_timing(timing)
     {
         tbb::parallel_for(tbb::blocked_range<uint32_t>(0, g.size, 1 << 14), [&](const tbb::blocked_range<uint32_t>& r) {
             for (uint32_t n = r.begin(); n != r.end(); ++n) {
@@ -113,6 +116,7 @@ public:
             r.iterations = pass;
             route_pass(pass == 1, r);
             if (!r.problems.empty()) return false;
+            if (m_timing) retime();
             const std::size_t over = count_overused();
             report_progress(pass, over);
             if (over == 0) return true;
@@ -225,22 +229,23 @@ private:
         rip_up(i);
         const NET& net = m_nets.nets[i];
         NET_ROUTE& route = m_routes[i];
-        // The box grows only for a net that found no path inside it or
-        // shares an element on the path it found, so nets that route
-        // cleanly inside theirs keep cheap searches.
+        // The box grows without bound only for a net that found no path
+        // inside it; one that still shares an element widens it by a few
+        // tiles, up to a cap, so congested passes keep cheap searches.
         const int margin = m_margin[i];
-        BOX limit = net.box;
-        limit.x0 -= margin;
-        limit.y0 -= margin;
-        limit.x1 += margin;
-        limit.y1 += margin;
+        const BOX limit = widened(net.box, margin);
         int failed = -1;
         for (std::size_t k = 0; k < net.sinks.size(); ++k) {
             if (net.sinks[k].internal || route.sink_pin[k] >= 0) continue;
-            // A detour outside the net's box, or from far parts of a big
-            // tree, only when the near search finds no path.
-            if (search(net, route, k, &limit, true)) continue;
-            grow_box(i);
+            m_crit = m_timing ? m_timing->crit(i, k) : 0.0f;
+            // A sink of a big tree looks first from the tree elements near it.
+            if (route.edges.size() > BIG_TREE && search(net, route, k, &limit, true)) continue;
+            // From far parts of a big tree, or a detour outside the net's
+            // box, only when the near search finds no path (a sink with no
+            // tree element near it has no near search: it is no reason to
+            // widen the box).
+            if (search(net, route, k, &limit, false)) continue;
+            grow_box(i, 1 << 14);
             if (!search(net, route, k, nullptr, false)) {
                 failed = static_cast<int>(k);
                 break;
@@ -249,13 +254,20 @@ private:
         if (failed < 0) prune(route);
         for (const TREE_EDGE& e : route.edges) ++m_node[e.node].occ;
         clear_buckets();
-        // Still sharing an element after the search: a detour may lie
-        // outside the box, so the next search looks wider.
-        if (failed < 0 && margin == m_margin[i] && uses_overused(i)) grow_box(i);
+        if (failed < 0 && margin == m_margin[i] && uses_overused(i)) grow_box(i, m_s.bbox_margin + SHARING_GROWTH);
         return failed;
     }
 
-    void grow_box(std::size_t i) { m_margin[i] = std::min(1 << 14, m_margin[i] + std::max(1, m_s.bbox_margin)); }
+    static BOX widened(BOX b, int by)
+    {
+        b.x0 -= by;
+        b.y0 -= by;
+        b.x1 += by;
+        b.y1 += by;
+        return b;
+    }
+
+    void grow_box(std::size_t i, int cap) { m_margin[i] = std::max(m_margin[i], std::min(cap, m_margin[i] + std::max(1, m_s.bbox_margin))); }
 
     // Drops kept branches that no longer lead to a sink.
     void prune(NET_ROUTE& route)
@@ -276,6 +288,37 @@ private:
     {
         const NODE& d = m_node[n];
         return (m_info[n].base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
+    }
+    // What entering element n costs the sink being routed: its delay
+    // takes the share of the base cost that the sink's criticality gives;
+    // history and present congestion weigh in full, so critical nets
+    // negotiate as hard as the others.
+    float step_cost(uint32_t n) const
+    {
+        if (m_crit <= 0) return cost(n);
+        const NODE& d = m_node[n];
+        const float base = (1.0f - m_crit) * m_info[n].base_cost + m_crit * m_timing->delay_cost(n);
+        return (base + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
+    }
+
+    // Each sink's delay along its tree as the pass left it; new
+    // criticalities from those for the next pass.
+    void retime()
+    {
+        std::vector<std::vector<float>> sink_delay(m_nets.nets.size());
+        std::unordered_map<uint32_t, float> above;   // delay of the elements above one, towards it
+        for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
+            const NET_ROUTE& route = m_routes[i];
+            above.clear();
+            for (const TREE_EDGE& e : route.edges)
+                above[e.node] = e.parent < 0 ? 0.0f : above[static_cast<uint32_t>(e.parent)] + m_timing->delay_to(static_cast<uint32_t>(e.parent), e.node);
+            sink_delay[i].assign(m_nets.nets[i].sinks.size(), 0.0f);
+            for (std::size_t k = 0; k < sink_delay[i].size() && k < route.sink_pin.size(); ++k) {
+                const int32_t pin = route.sink_pin[k];
+                if (pin >= 0) sink_delay[i][k] = above[static_cast<uint32_t>(pin)] + m_timing->delay_to(static_cast<uint32_t>(pin), -1);
+            }
+        }
+        m_timing->update(sink_delay);
     }
 
     // The lookahead: the cheapest a path can be from the element's span to
@@ -323,6 +366,8 @@ private:
     // separating nets for many passes and the costs stay finite.
     static constexpr float MAX_PRESENT = 1.0e5f;
     static constexpr int NEAR_TILES = 4;
+    // How far sharing alone widens a net's box beyond its first margin.
+    static constexpr int SHARING_GROWTH = 9;
     static constexpr int GRID = 8;   // tiles per side of a bucket cell
 
     struct ITEM {
@@ -353,7 +398,7 @@ private:
         m_heap.clear();
         for (uint32_t t : m_nets.pin_sets[sink.pins]) m_node[t].target = m_stamp;
         if (route.edges.empty()) {
-            for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, cost(p), -1, sink.box);
+            for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, step_cost(p), -1, sink.box);
         } else if (near && route.edges.size() > BIG_TREE) {
             // Only tree elements near the sink: the cells around it, and
             // the wide elements.
@@ -415,7 +460,7 @@ private:
                 // Clock network elements sit at nominal places: never out of the box.
                 if (limit && mi.node_class != NODE_CLOCK_NET && limit->distance(mi.x0, mi.y0, mi.x1, mi.y1) != 0)
                     continue;
-                const float g = it.g + cost(m);
+                const float g = it.g + step_cost(m);
                 if (md.seen != m_stamp || g < md.best) push(m, g, static_cast<int32_t>(it.node), sink.box);
             }
         }
@@ -484,9 +529,238 @@ private:
     std::vector<uint32_t> m_path;
     std::vector<NET_ROUTE> m_routes;
     std::vector<int> m_margin;   // per net: the box margin of its next search
+    ROUTE_TIMING* m_timing = nullptr;   // none: congestion alone
+    float m_crit = 0;                   // the criticality of the sink being routed
 };
 
-void report_congestion(const ROUTER& router, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
+// Where the placement leaves no legal routing at all: a boundary that more
+// nets must cross one way than routing elements cross it that way. Each
+// element carries one net, so such a shortfall fails every routing.
+// Boundaries looked at: the line between two columns or two rows of the
+// die, and small squares of tiles that more nets leave, or enter, than
+// elements do. The argument needs every edge of the graph to enter its
+// element inside the span of the element it leaves (a signal moves only
+// along spans); where the graph has a jump elsewhere, nothing is claimed.
+// Clock nets are left out: they may take the clock network.
+class SHORTFALLS {
+public:
+    SHORTFALLS(const GRAPH& g, const NETS& nets) : m_g(g), m_nets(nets)
+    {
+        for (uint32_t n = 0; n < g.size; ++n) {
+            m_w = std::max<int>(m_w, g.x1[n] + 1);
+            m_h = std::max<int>(m_h, g.y1[n] + 1);
+        }
+    }
+
+    // Up to `most` lines, the largest shortfalls first.
+    std::vector<std::string> find(std::size_t most)
+    {
+        if (!graph_moves_along_spans()) return {};
+        collect_demands();
+        index();
+        std::vector<FINDING> found;
+        lines(found);
+        squares(found);
+        std::stable_sort(found.begin(), found.end(),
+                         [](const FINDING& a, const FINDING& b) { return a.need - a.have > b.need - b.have; });
+        std::vector<std::string> out;
+        for (const FINDING& f : found) {
+            if (out.size() >= most) break;
+            out.push_back(describe(f));
+        }
+        return out;
+    }
+
+private:
+    struct RECT {
+        int x0, y0, x1, y1;
+        bool has(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+        bool holds(const RECT& r) const { return r.x0 >= x0 && r.x1 <= x1 && r.y0 >= y0 && r.y1 <= y1; }
+        bool meets(const RECT& r) const { return r.x0 <= x1 && r.x1 >= x0 && r.y0 <= y1 && r.y1 >= y0; }
+    };
+    // A net's driver and routed sinks as the regions where their elements are entered.
+    struct DEMAND {
+        std::size_t net;
+        RECT driver;
+        std::vector<RECT> sinks;
+    };
+    struct FINDING {
+        RECT rect;
+        bool leaving;
+        long need, have;
+        const char* what;   // the boundary in words
+        int line;           // for a half-plane: the column or row below its line; -1 for a square
+    };
+
+    int entry_x(uint32_t n) const { return m_g.reversed[n] ? m_g.x1[n] : m_g.x0[n]; }
+    int entry_y(uint32_t n) const { return m_g.reversed[n] ? m_g.y1[n] : m_g.y0[n]; }
+    RECT span(uint32_t n) const { return RECT{m_g.x0[n], m_g.y0[n], m_g.x1[n], m_g.y1[n]}; }
+    bool clocked(uint32_t n) const { return m_g.node_class[n] == NODE_CLOCK_NET || m_g.node_class[n] == NODE_CLOCK_PIN; }
+    // Elements a data net may use.
+    bool carrier(uint32_t n) const { return !m_g.blocked[n] && !clocked(n); }
+
+    bool graph_moves_along_spans() const
+    {
+        for (uint32_t a = 0; a < m_g.size; ++a) {
+            if (clocked(a)) continue;
+            const RECT s = span(a);
+            for (uint32_t k = m_g.fanout_start[a]; k < m_g.fanout_start[a + 1]; ++k) {
+                const uint32_t b = m_g.fanouts[k];
+                if (!clocked(b) && !s.has(entry_x(b), entry_y(b))) return false;
+            }
+        }
+        return true;
+    }
+
+    RECT region(int set) const
+    {
+        RECT r{1 << 20, 1 << 20, -1, -1};
+        for (uint32_t n : m_nets.pin_sets[static_cast<std::size_t>(set)]) {
+            r.x0 = std::min(r.x0, entry_x(n));
+            r.y0 = std::min(r.y0, entry_y(n));
+            r.x1 = std::max(r.x1, entry_x(n));
+            r.y1 = std::max(r.y1, entry_y(n));
+        }
+        return r;
+    }
+
+    void collect_demands()
+    {
+        for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
+            const NET& net = m_nets.nets[i];
+            if (net.clock || net.pins < 0 || m_nets.pin_sets[static_cast<std::size_t>(net.pins)].empty()) continue;
+            DEMAND d{i, region(net.pins), {}};
+            for (const SINK& s : net.sinks)
+                if (!s.internal && s.pins >= 0 && !m_nets.pin_sets[static_cast<std::size_t>(s.pins)].empty())
+                    d.sinks.push_back(region(s.pins));
+            if (!d.sinks.empty()) m_demands.push_back(std::move(d));
+        }
+    }
+
+    // Whether the net must carry a signal out of (into) the rectangle.
+    static bool crosses(const DEMAND& d, const RECT& r, bool leaving)
+    {
+        if (leaving != r.holds(d.driver) || (!leaving && r.meets(d.driver))) return false;
+        for (const RECT& s : d.sinks)
+            if (leaving ? !r.meets(s) : r.holds(s)) return true;
+        return false;
+    }
+
+    // Half-planes: everything left of (below) a line and right of (above) it.
+    void lines(std::vector<FINDING>& found)
+    {
+        for (int axis = 0; axis < 2; ++axis) {
+            const int size = axis == 0 ? m_w : m_h;
+            for (int c = 0; c + 1 < size; ++c)
+                for (int low = 0; low < 2; ++low) {
+                    // The side the signals leave: the low side (towards the high one) or the high side.
+                    RECT r{0, 0, m_w - 1, m_h - 1};
+                    int& lo = axis == 0 ? r.x0 : r.y0;
+                    int& hi = axis == 0 ? r.x1 : r.y1;
+                    (low ? hi : lo) = low ? c : c + 1;
+                    add(found, r, true,
+                        axis == 0 ? (low ? "rightwards across the line between columns" : "leftwards across the line between columns")
+                                  : (low ? "upwards across the line between rows" : "downwards across the line between rows"),
+                        c);
+                }
+        }
+    }
+
+    // Squares of up to three tiles on a side.
+    void squares(std::vector<FINDING>& found)
+    {
+        for (int k = 1; k <= 3; ++k)
+            for (int y = 0; y + k <= m_h; ++y)
+                for (int x = 0; x + k <= m_w; ++x)
+                    for (int leaving = 0; leaving < 2; ++leaving)
+                        add(found, RECT{x, y, x + k - 1, y + k - 1}, leaving != 0, leaving ? "out of the tiles" : "into the tiles", -1);
+    }
+
+    void add(std::vector<FINDING>& found, const RECT& r, bool leaving, const char* what, int line)
+    {
+        // Demands and elements by tile: a leaving one where its driver
+        // (its entry) is, an entering one where each of its sinks is
+        // (every tile its span covers).
+        long need = 0;
+        ++m_stamp;
+        for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x)
+                for (std::size_t d : (leaving ? m_by_driver : m_by_sink)[tile(x, y)])
+                    if (m_seen[d] != m_stamp) {
+                        m_seen[d] = m_stamp;
+                        need += crosses(m_demands[d], r, leaving);
+                    }
+        if (need == 0) return;
+        long have = 0;
+        ++m_stamp;
+        for (int y = r.y0; y <= r.y1 && have < need; ++y)
+            for (int x = r.x0; x <= r.x1 && have < need; ++x)
+                for (uint32_t n : (leaving ? m_by_entry : m_by_span)[tile(x, y)]) {
+                    if (m_node_seen[n] == m_stamp) continue;
+                    m_node_seen[n] = m_stamp;
+                    const bool inside = r.has(entry_x(n), entry_y(n));
+                    have += leaving ? inside && !r.holds(span(n)) : !inside && r.meets(span(n));
+                }
+        if (need > have) found.push_back(FINDING{r, leaving, need, have, what, line});
+    }
+
+    std::size_t tile(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_w) + static_cast<std::size_t>(x); }
+
+    void index()
+    {
+        const std::size_t tiles = static_cast<std::size_t>(m_w) * static_cast<std::size_t>(m_h);
+        m_by_driver.assign(tiles, {});
+        m_by_sink.assign(tiles, {});
+        m_by_entry.assign(tiles, {});
+        m_by_span.assign(tiles, {});
+        for (std::size_t d = 0; d < m_demands.size(); ++d) {
+            const DEMAND& dm = m_demands[d];
+            m_by_driver[tile(dm.driver.x0, dm.driver.y0)].push_back(d);
+            for (const RECT& s : dm.sinks) m_by_sink[tile(s.x0, s.y0)].push_back(d);
+        }
+        for (uint32_t n = 0; n < m_g.size; ++n) {
+            if (!carrier(n)) continue;
+            m_by_entry[tile(entry_x(n), entry_y(n))].push_back(n);
+            for (int y = std::max<int>(0, m_g.y0[n]); y <= m_g.y1[n]; ++y)
+                for (int x = std::max<int>(0, m_g.x0[n]); x <= m_g.x1[n]; ++x) m_by_span[tile(x, y)].push_back(n);
+        }
+        m_seen.assign(m_demands.size(), 0);
+        m_node_seen.assign(m_g.size, 0);
+    }
+
+    std::string describe(const FINDING& f) const
+    {
+        const RECT& r = f.rect;
+        const std::string where =
+            f.line >= 0 ? std::string(f.what) + " " + std::to_string(f.line) + " and " + std::to_string(f.line + 1)
+                        : std::string(f.what) + " X" + std::to_string(r.x0) + (r.x1 > r.x0 ? "-" + std::to_string(r.x1) : "") + " Y" +
+                              std::to_string(r.y0) + (r.y1 > r.y0 ? "-" + std::to_string(r.y1) : "");
+        std::string s = "no routing exists: " + std::to_string(f.need) + " nets must run " + where + ", but only " +
+                        std::to_string(f.have) + " routing elements run that way:";
+        std::size_t listed = 0;
+        for (const DEMAND& d : m_demands) {
+            if (!crosses(d, r, f.leaving)) continue;
+            if (listed == NETS_LISTED) {
+                s += " ... and " + std::to_string(f.need - static_cast<long>(listed)) + " more";
+                break;
+            }
+            s += (listed++ ? ", " : " ") + m_nets.nets[d.net].name;
+        }
+        return s;
+    }
+
+    static constexpr std::size_t NETS_LISTED = 8;
+    const GRAPH& m_g;
+    const NETS& m_nets;
+    int m_w = 1, m_h = 1;
+    std::vector<DEMAND> m_demands;
+    std::vector<std::vector<std::size_t>> m_by_driver, m_by_sink;
+    std::vector<std::vector<uint32_t>> m_by_entry, m_by_span;
+    std::vector<uint32_t> m_seen, m_node_seen;
+    uint32_t m_stamp = 0;
+};
+
+void report_congestion(const ROUTER& router, const GRAPH& g, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
 {
     std::map<uint32_t, std::vector<std::size_t>> users;
     for (std::size_t i = 0; i < router.routes().size(); ++i)
@@ -494,6 +768,7 @@ void report_congestion(const ROUTER& router, const NETS& nets, const DYGR_DIE_IN
             if (router.overused(e.node)) users[e.node].push_back(i);
     r.problems.push_back(std::to_string(users.size()) + " routing elements are still used by more than one net after " +
                          std::to_string(r.iterations) + " passes (setting \"host_route_max_iterations\")");
+    for (std::string& line : SHORTFALLS(g, nets).find(MAX_SHORTFALLS)) r.problems.push_back(std::move(line));
     for (const auto& u : users) {
         if (r.problems.size() >= MAX_PROBLEMS) break;
         std::string line = die.get_route_info()->get_gid_name(dev_routing_gid(u.first)) + " is used by";
@@ -607,14 +882,18 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         return r;
     }
 
-    ROUTER router(g, nets, s);
+    // "host_timing_driven": critical sinks take faster paths (default on).
+    ROUTE_TIMING timing;
+    const bool timed = (options.timing_driven >= 0 ? options.timing_driven : cfg_get_int_value("host_timing_driven", 1)) != 0;
+    if (timed) timing.build(netlist, die, g, nets);
+    ROUTER router(g, nets, s, timed ? &timing : nullptr);
     const bool settled = router.negotiate(r);
     r.overused = router.count_overused();
     r.present_factor = router.present_factor();
     r.max_history = router.max_history();
     count_usage(g, nets, router, r);
     if (!settled) {
-        if (r.problems.empty()) report_congestion(router, nets, die, r);
+        if (r.problems.empty()) report_congestion(router, g, nets, die, r);
         return r;
     }
     write_routing(netlist, nets, router, routing);

@@ -433,6 +433,7 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
     limit_at_source.assign(size, -1);
     limit_inside.assign(size, -1);
     fabric.assign(size, 0);
+    reversed.assign(size, 0);
     min_cost_per_tile = 1.0f;
     // Limits and edge classes depend on the element kind only.
     const DYGR_ROUTE_INFO& info = *die.get_route_info();
@@ -459,6 +460,7 @@ void GRAPH::build(const DYGR_DIE_INFO& die)
         const DEV_DIRECTION_ENUM dir = static_cast<DEV_DIRECTION_ENUM>(t.direction >> 4);
         const bool vertical = dir == DEV_DIRECTION_UP || dir == DEV_DIRECTION_DOWN;
         node_class[n] = c;
+        reversed[n] = c == NODE_WIRE && (dir == DEV_DIRECTION_LEFT || dir == DEV_DIRECTION_DOWN);
         length[n] = t.length;
         x0[n] = x1[n] = e->m_x;
         y0[n] = y1[n] = e->m_y;

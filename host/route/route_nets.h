@@ -42,6 +42,9 @@ struct GRAPH {
     // whose edges between each other are core-fabric edges.
     std::vector<int16_t> limit_at_source, limit_inside;
     std::vector<uint8_t> fabric;
+    // 1 for a wire driven at its high end (running left or down): where a
+    // signal enters an element is the low corner of its span otherwise.
+    std::vector<uint8_t> reversed;
     float min_cost_per_tile = 1.0f;
 
     bool fabric_edge(uint32_t a, uint32_t b) const { return fabric[a] && fabric[b]; }

@@ -74,6 +74,28 @@ TEST(YtlRandom, BoundedDrawIsExactAndInRange)
     }
 }
 
+TEST(YtlRandom, BoundedDrawTakesTheSameDrawsAsTheRejectionRule)
+{
+    // The rule written out: reject a draw whose low half of x * n is below
+    // 2^64 mod n. Bounds with no, rare and near-half rejection.
+    const uint64_t bounds[] = {1, 2, 7, 1000, (uint64_t(1) << 32) + 3, (uint64_t(1) << 63) + 1, ~uint64_t(0)};
+    for (uint64_t n : bounds) {
+        YTL_RANDOM r(11), ref(11);
+        for (int i = 0; i < 2000; ++i) {
+            const uint64_t threshold = (0 - n) % n;
+            uint64_t want = 0;
+            for (;;) {
+                const unsigned __int128 m = static_cast<unsigned __int128>(ref.next()) * n;
+                if (static_cast<uint64_t>(m) >= threshold) {
+                    want = static_cast<uint64_t>(m >> 64);
+                    break;
+                }
+            }
+            ASSERT_EQ(r.below(n), want) << "bound " << n << ", draw " << i;
+        }
+    }
+}
+
 TEST(YtlRandom, ShuffleIsAPermutationAndReachesEveryOrder)
 {
     std::vector<int> seen(6, 0);

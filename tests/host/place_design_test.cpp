@@ -18,6 +18,7 @@
 #include "dev_device.h"
 #include "lblk/lblk_host.h"
 #include "place/place.h"
+#include "place/place_initial.h"
 #include "support/test_support.h"
 
 namespace {
@@ -443,6 +444,53 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
         EXPECT_LT(r.final_wirelength, r.initial_wirelength) << file;
         EXPECT_EQ(HOST::placement_wirelength(*design.netlist, die), r.final_wirelength) << file;
         EXPECT_GT(r.placed, 0u);
+    }
+}
+
+// Annealing keeps the model's bookkeeping in step with its assignment:
+// after it, each LAB's atoms, outputs, distinct input signals, readers per
+// signal and control sets equal those of a model that puts the same atoms
+// on the same sites afresh. picorv32's pads move with their buffers.
+TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    for (const char* file : {"cic5.json", "picorv32.json"}) {
+        SCOPED_TRACE(file);
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), design, error)) << error;
+        HOST::PLACE_MODEL m, fresh;
+        ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+        ASSERT_TRUE(fresh.build(*design.netlist, die, error)) << error;
+        ASSERT_TRUE(HOST::place_initial(m, "part", error)) << error;
+        const std::vector<int> before = m.atom_site;
+        HOST::ANNEAL_SETTINGS s;
+        s.effort = 2;
+        s.pack_weight = 1;
+        const HOST::ANNEAL_STATS st = HOST::place_anneal(m, s);
+        ASSERT_GT(st.accepted, 0u);
+        ASSERT_NE(m.atom_site, before);
+        for (size_t i = 0; i < m.atoms.size(); ++i) {
+            ASSERT_GE(m.atom_site[i], 0) << "atom " << i << " left unplaced";
+            fresh.put(static_cast<int>(i), m.atom_site[i]);
+        }
+        EXPECT_EQ(m.site_atom, fresh.site_atom);
+        EXPECT_EQ(m.lab_atoms, fresh.lab_atoms);
+        EXPECT_EQ(m.lab_out, fresh.lab_out);
+        EXPECT_EQ(m.lab_distinct, fresh.lab_distinct);
+        EXPECT_EQ(m.total_cost(), fresh.total_cost());
+        for (int lab = 0; lab < m.num_labs; ++lab) {
+            auto sets = m.lab_sets[static_cast<size_t>(lab)], want = fresh.lab_sets[static_cast<size_t>(lab)];
+            std::sort(sets.begin(), sets.end());
+            std::sort(want.begin(), want.end());
+            ASSERT_EQ(sets, want) << "LAB " << lab;
+        }
+        for (size_t i = 0; i < m.atoms.size(); ++i) {
+            const int lab = m.site_lab[static_cast<size_t>(m.atom_site[i])];
+            if (lab < 0) continue;
+            for (int sig : m.in_signals[i]) ASSERT_EQ(m.lab_readers(lab, sig), fresh.lab_readers(lab, sig)) << "LAB " << lab;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cdb/cdb_design_file.h"
+#include "cfg.h"
 #include "dev_device.h"
 #include "place/place.h"
 #include "route/route.h"
@@ -50,5 +51,58 @@ TEST_P(RouteReal, EveryNetRoutedWithNoSharedElement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, RouteReal, ::testing::Values("crc32.json", "sddac.json", "mul2.json", "cic5.json"));
+
+bool mentions(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const auto& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// picorv32 on VN1M from poor placements: the legal first fit (no global
+// placement, no annealing), the global placement alone, and one round of
+// annealing. From each the router either converges within its pass limit
+// with every net legal, or fails proving that no routing exists (a block
+// or a band of the die with more nets to carry out than elements); the
+// annealed one must converge. The first fit runs two passes only: its
+// passes are slow, and a failure must carry the proof from the first pass.
+TEST(RouteRealPoorPlacement, ConvergesOrProvesThatNoRoutingExists)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const std::string path = TEST::design_path("picorv32.json");
+    if (path.empty()) GTEST_SKIP() << TEST::designs_skip_reason("picorv32.json");
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(dstr_get_dev_part_enum_by_string("VN1M"))->get_die_info();
+    struct CASE {
+        const char* name;
+        int global, effort, passes;   // passes -1: the default limit
+        bool must_route;
+    };
+    for (const CASE& c : {CASE{"first fit", 0, 0, 2, false}, CASE{"global placement", 1, 0, -1, false},
+                          CASE{"one round of annealing", 1, 1, -1, true}}) {
+        SCOPED_TRACE(c.name);
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(path, design, error)) << error;
+        cfg_set_int_value("host_place_global", c.global);
+        HOST::PLACER_OPTIONS po;
+        po.effort = c.effort;
+        const HOST::PLACER_RESULT placed = HOST::place_design(*design.netlist, die, po);
+        cfg_set_int_value("host_place_global", 1);
+        ASSERT_TRUE(placed.ok) << placed.error;
+        CDB_RE_ROUTING routing;
+        HOST::ROUTER_OPTIONS ro;
+        ro.max_iterations = c.passes;
+        const HOST::ROUTER_RESULT r = HOST::route_design(*design.netlist, die, routing, ro);
+        if (r.ok || c.must_route) {
+            ASSERT_TRUE(r.ok) << joined(r.problems);
+            EXPECT_EQ(r.overused, 0u);
+            const std::vector<std::string> problems = HOST::check_routing(*design.netlist, routing, die);
+            EXPECT_TRUE(problems.empty()) << joined(problems);
+        } else {
+            EXPECT_TRUE(mentions(r.problems, "no routing exists: ")) << joined(r.problems);
+            EXPECT_TRUE(routing.empty());
+        }
+    }
+}
 
 } // namespace

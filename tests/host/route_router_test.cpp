@@ -169,13 +169,14 @@ TEST(RouteNegotiation, CongestionLeftAfterTheLastPassFailsNamingTheSharedWire)
     EXPECT_GE(r.overused, 1u);
     EXPECT_TRUE(mentions(r.problems, "still used by more than one net after 1 passes")) << joined(r.problems);
     EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
+    EXPECT_FALSE(mentions(r.problems, "no routing exists")) << "two wires cross the cut: " << joined(r.problems);
     EXPECT_TRUE(routing.empty()) << "nothing is written on failure";
     EXPECT_NE(r.summary().find("routing failed after 1 pass"), std::string::npos) << r.summary();
 }
 
 // With the far wire blacklisted too, one wire crosses the cut and two nets
 // need it: no legal routing exists. The run ends at the pass limit naming
-// the wire and both nets; the present factor stops at its cap and stays
+// the wire and both nets, and says that the cut is too narrow for them; the present factor stops at its cap and stays
 // finite while the history of the shared wire keeps growing.
 TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFiniteCosts)
 {
@@ -193,6 +194,9 @@ TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFinite
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.iterations, passes);
         EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb"))
+            << joined(r.problems);
+        EXPECT_TRUE(mentions(r.problems, "no routing exists: 2 nets must run rightwards across the line between columns 3 and 4, "
+                                         "but only 1 routing elements run that way: sa, sb"))
             << joined(r.problems);
         EXPECT_TRUE(routing.empty());
         EXPECT_TRUE(std::isfinite(r.present_factor) && std::isfinite(r.max_history));
