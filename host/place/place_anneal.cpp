@@ -261,13 +261,23 @@ private:
         const int from = m.atom_site[a];
         const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
         const int r = static_cast<int>(rlim);
-        const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
-        const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
-        const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
-        const int first = tile_start[t], count = tile_start[t + 1] - first;
-        if (count == 0) return false;
-        const int to = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
-        if (to == from) return false;
+        // Packed LABs stay packed: no atom leaves for an empty LAB. Most
+        // LABs of a packed placement are empty, so a few draws look for an
+        // open one.
+        const bool closed = !s.open_labs && m.site_lab[from] >= 0;
+        int to = -1;
+        for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
+            const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+            const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+            const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
+            const int first = tile_start[t], count = tile_start[t + 1] - first;
+            if (count == 0) continue;
+            const int site = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
+            if (closed && m.lab_atoms[m.site_lab[site]] == 0) continue;
+            to = site;
+            break;
+        }
+        if (to < 0 || to == from) return false;
         const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, from, b, to)) return false;

@@ -93,6 +93,18 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // "host_place_pack_reach": how far, in tiles, the legaliser looks for an
     // open LAB with room before it opens one at a unit's target.
     const int pack_reach = std::clamp(cfg_get_int_value("host_place_pack_reach", 1), 0, 64);
+    // "host_place_fill": the share of a LAB's input pins, in percent, that
+    // the legaliser's groups of LUTs and registers fill when it packs them
+    // by connectivity into whole LABs (0: one unit at a time, no packing).
+    // Below the annealer's share (host_place_lab_inputs), so that moves
+    // between packed LABs still find room.
+    const int fill_percent = std::clamp(cfg_get_int_value("host_place_fill", 70), 0, 100);
+    const int fill_inputs = fill_percent > 0 ? std::max(1, LBLK_LAB::max_inputs * fill_percent / 100) : 0;
+    const bool fill = fill_inputs > 0;
+    // "host_place_fill_reach": how far, in tiles, the members of one packed
+    // LAB may lie from each other's mean in the global placement. Farther
+    // packs denser at the cost of wire length.
+    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 4), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -129,7 +141,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             targets = place_global(m);
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets, pack_reach)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }
@@ -150,12 +162,18 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
-    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", 15);
+    // Moves between packed LABs mostly break the LAB rule: packing needs
+    // more tries per unit to win the wire length back, as many as about
+    // 200000 moves per temperature buy (never fewer than without packing).
+    const int pack_effort = static_cast<int>(std::clamp(200000 / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
+    s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start.
     if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
     // "host_place_pack": the weight of filling LABs against wire length, in percent.
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
+    // LABs the legaliser filled stay filled.
+    s.open_labs = cfg_get_int_value("host_place_open_labs", global && fill ? 0 : 1) != 0;
     // "host_timing_driven": nets on the critical path weigh more, by up to
     // "host_place_timing_weight" percent of their wire length.
     PLACE_TIMING timing;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "place/place_initial.h"
 
@@ -328,11 +329,397 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
     return -1;
 }
 
+// Packs the LUTs and registers that take LAB sites near their targets
+// into groups that keep the LAB rule, then puts each group in one free
+// LAB near the mean of its targets, so LABs open full. A group starts from
+// the first free atom in order of target position and takes, one at a
+// time, the connected atom that brings the fewest new input signals (input
+// pins run out first, as every signal read counts), the one sharing most
+// small nets with the group among equals, then atoms whose targets lie
+// near, until the rule or the LAB's sites say full. Answers the units left
+// over for the per-unit pass.
+class LAB_FILL {
+public:
+    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach)
+        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near)
+    {
+    }
+
+    std::vector<int> run(const std::vector<int>& units)
+    {
+        index_labs();
+        std::vector<int> rest;
+        if (labs.empty()) return units;
+        const int n = static_cast<int>(m.atoms.size());
+        group.assign(n, -1);
+        eligible.assign(n, 0);
+        gain.assign(n, 0.0);
+        gain_stamp.assign(n, -1);
+        int signals = 0;
+        for (int i = 0; i < n; ++i)
+            for (int s : m.in_signals[i]) signals = std::max(signals, s + 1);
+        sig_stamp.assign(static_cast<size_t>(signals), -1);
+        bucket.assign(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny), {});
+        std::vector<int> order;
+        for (int u : units) {
+            if (t[u].x < 0 || !m.followers[u].empty() || m.has_constraint[u] ||
+                (m.cls[u] != LBLK_SITE_CLASS::LUT && m.cls[u] != LBLK_SITE_CLASS::FF)) {
+                rest.push_back(u);
+                continue;
+            }
+            eligible[u] = 1;
+            order.push_back(u);
+            bucket[tile_of(u)].push_back(u);
+        }
+        // Bands of two rows, alternately left to right and back, so that
+        // consecutive groups start near each other; LUTs before registers
+        // within a tile, so groups grow from logic.
+        auto key = [&](int u) {
+            const int band = static_cast<int>(t[u].y) / 2;
+            const double x = band % 2 ? -t[u].x : t[u].x;
+            return std::make_tuple(band, x, m.cls[u] == LBLK_SITE_CLASS::LUT ? 0 : 1, t[u].y, u);
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+        std::vector<std::vector<int>> groups;
+        for (int seed : order)
+            if (group[seed] < 0) groups.push_back(grow(seed, static_cast<int>(groups.size())));
+        merge(groups);
+        regroup_tails(groups);
+        merge(groups);
+        for (const auto& members : groups)
+            if (!members.empty() && !settle(members)) rest.insert(rest.end(), members.begin(), members.end());
+        return rest;
+    }
+
+private:
+    struct LAB_SITES {
+        int x = 0, y = 0;
+        std::vector<int> luts, regs;
+    };
+
+    size_t tile_of(int u) const
+    {
+        const int x = std::clamp(static_cast<int>(std::lround(t[u].x)), 0, m.nx - 1);
+        const int y = std::clamp(static_cast<int>(std::lround(t[u].y)), 0, m.ny - 1);
+        return static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x);
+    }
+
+    // The LABs of the region with their LUT and register sites, and the
+    // most of each that one LAB offers.
+    void index_labs()
+    {
+        std::map<int, LAB_SITES> by_lab;
+        for (int s : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)])
+            if (m.site_lab[s] >= 0) by_lab[m.site_lab[s]].luts.push_back(s);
+        for (int s : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::FF)])
+            if (m.site_lab[s] >= 0) by_lab[m.site_lab[s]].regs.push_back(s);
+        tile_labs.assign(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny), {});
+        for (auto& e : by_lab) {
+            LAB_SITES& l = e.second;
+            const int any = !l.luts.empty() ? l.luts[0] : l.regs[0];
+            l.x = m.site_x[any];
+            l.y = m.site_y[any];
+            lut_cap = std::max(lut_cap, static_cast<int>(l.luts.size()));
+            reg_cap = std::max(reg_cap, static_cast<int>(l.regs.size()));
+            tile_labs[static_cast<size_t>(l.y) * static_cast<size_t>(m.nx) + static_cast<size_t>(l.x)].push_back(
+                static_cast<int>(labs.size()));
+            labs.push_back(std::move(l));
+        }
+    }
+
+    // Sparse groups of registers alone (words of registers sharing a
+    // control set, spread by the global placement over more LABs than their
+    // sets allow) grow again over a wider reach, registers of a member's
+    // control set joining first, so that whole words share LABs.
+    void regroup_tails(std::vector<std::vector<int>>& groups)
+    {
+        const size_t sparse = static_cast<size_t>(lut_cap + reg_cap) / 2;
+        std::vector<int> tail;
+        for (auto& members : groups) {
+            if (members.empty() || members.size() >= sparse) continue;
+            bool regs_only = true;
+            for (int a : members) regs_only = regs_only && m.cls[a] == LBLK_SITE_CLASS::FF;
+            if (!regs_only) continue;
+            tail.insert(tail.end(), members.begin(), members.end());
+            members.clear();
+        }
+        if (tail.empty()) return;
+        std::sort(tail.begin(), tail.end());
+        by_cset.assign(static_cast<size_t>(std::max(1, m.num_csets)), {});
+        for (int a : tail) {
+            group[a] = -1;
+            by_cset[static_cast<size_t>(m.cset[a])].push_back(a);
+        }
+        reach = std::max(near, std::min(TAIL_REACH, std::max(m.nx, m.ny) / 3.0));
+        for (int seed : tail)
+            if (group[seed] < 0) groups.push_back(grow(seed, static_cast<int>(groups.size())));
+        reach = near;
+        by_cset.clear();
+    }
+
+    // Group `g` from `seed`: the best-scoring candidate that keeps the
+    // rule, until none does.
+    std::vector<int> grow(int seed, int g)
+    {
+        std::vector<int> members;
+        use = LBLK_LAB_USE();
+        sets.clear();
+        pool.clear();
+        luts = regs = 0;
+        double cx = 0, cy = 0;
+        add(seed, g, members);
+        bool near_added = false;
+        for (;;) {
+            cx = cy = 0;
+            for (int a : members) {
+                cx += t[a].x;
+                cy += t[a].y;
+            }
+            cx /= static_cast<double>(members.size());
+            cy /= static_cast<double>(members.size());
+            int best = -1;
+            double best_score = 0;
+            int best_new = 0;
+            for (int b : pool) {
+                if (group[b] >= 0) continue;
+                int fresh = 0;
+                LBLK_LAB_USE u;
+                if (!fits(b, g, u, fresh)) continue;
+                const double d = std::fabs(t[b].x - cx) + std::fabs(t[b].y - cy);
+                if (d > reach) continue;
+                const double score = gain_of(b, g) - 0.02 * d;
+                if (best < 0 || fresh < best_new || (fresh == best_new && score > best_score)) {
+                    best = b;
+                    best_score = score;
+                    best_new = fresh;
+                }
+            }
+            if (best >= 0) {
+                add(best, g, members);
+                continue;
+            }
+            // Nothing connected fits: atoms whose targets lie near.
+            if (near_added) break;
+            near_added = true;
+            const int tx = std::clamp(static_cast<int>(std::lround(cx)), 0, m.nx - 1);
+            const int ty = std::clamp(static_cast<int>(std::lround(cy)), 0, m.ny - 1);
+            const int r = static_cast<int>(reach);
+            for (int y = std::max(0, ty - r); y <= std::min(m.ny - 1, ty + r); ++y)
+                for (int x = std::max(0, tx - r); x <= std::min(m.nx - 1, tx + r); ++x)
+                    for (int b : bucket[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
+                        if (group[b] < 0) candidate(b, g, 0.0);
+        }
+        return members;
+    }
+
+    // The mean target of a group's members.
+    std::pair<double, double> centre(const std::vector<int>& members) const
+    {
+        double cx = 0, cy = 0;
+        for (int a : members) {
+            cx += t[a].x;
+            cy += t[a].y;
+        }
+        const double k = static_cast<double>(std::max<size_t>(1, members.size()));
+        return {cx / k, cy / k};
+    }
+
+    // Whether groups `a` and `b` together keep the rule and the sites.
+    bool union_fits(const std::vector<int>& a, const std::vector<int>& b)
+    {
+        const int stamp = --union_stamp;
+        int nl = 0, nr = 0;
+        LBLK_LAB_USE u;
+        std::vector<int> cs;
+        for (const auto* list : {&a, &b})
+            for (int x : *list) {
+                (m.cls[x] == LBLK_SITE_CLASS::LUT ? nl : nr) += 1;
+                for (int s : m.in_signals[x])
+                    if (sig_stamp[static_cast<size_t>(s)] != stamp) {
+                        sig_stamp[static_cast<size_t>(s)] = stamp;
+                        ++u.inputs;
+                    }
+                u.outputs += m.out_used[x];
+                if (m.cset[x] >= 0 && std::find(cs.begin(), cs.end(), m.cset[x]) == cs.end()) cs.push_back(m.cset[x]);
+            }
+        u.control_sets = static_cast<int>(cs.size());
+        return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, fill_inputs);
+    }
+
+    // Folds each sparse group into the nearest group within MERGE_REACH
+    // tiles that takes it whole, smallest groups first: the tails that the
+    // growth leaves (registers of control sets no full group had room for)
+    // then share LABs.
+    void merge(std::vector<std::vector<int>>& groups)
+    {
+        const int count = static_cast<int>(groups.size());
+        std::vector<std::pair<double, double>> c(static_cast<size_t>(count));
+        std::vector<std::vector<int>> at(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny));
+        auto tile = [&](const std::pair<double, double>& p) {
+            const int x = std::clamp(static_cast<int>(std::lround(p.first)), 0, m.nx - 1);
+            const int y = std::clamp(static_cast<int>(std::lround(p.second)), 0, m.ny - 1);
+            return std::make_pair(x, y);
+        };
+        for (int g = 0; g < count; ++g) {
+            c[static_cast<size_t>(g)] = centre(groups[static_cast<size_t>(g)]);
+            const auto xy = tile(c[static_cast<size_t>(g)]);
+            at[static_cast<size_t>(xy.second) * static_cast<size_t>(m.nx) + static_cast<size_t>(xy.first)].push_back(g);
+        }
+        std::vector<int> order(static_cast<size_t>(count));
+        for (int g = 0; g < count; ++g) order[static_cast<size_t>(g)] = g;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return groups[static_cast<size_t>(a)].size() < groups[static_cast<size_t>(b)].size(); });
+        const size_t sparse = static_cast<size_t>(lut_cap + reg_cap) / 2;
+        for (int g : order) {
+            auto& from = groups[static_cast<size_t>(g)];
+            if (from.empty() || from.size() >= sparse) continue;
+            const auto xy = tile(c[static_cast<size_t>(g)]);
+            int best = -1;
+            double best_d = 0;
+            for (int y = std::max(0, xy.second - MERGE_REACH); y <= std::min(m.ny - 1, xy.second + MERGE_REACH); ++y)
+                for (int x = std::max(0, xy.first - MERGE_REACH); x <= std::min(m.nx - 1, xy.first + MERGE_REACH); ++x)
+                    for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
+                        if (h == g || groups[static_cast<size_t>(h)].empty()) continue;
+                        const double d = std::fabs(c[static_cast<size_t>(h)].first - c[static_cast<size_t>(g)].first) +
+                                         std::fabs(c[static_cast<size_t>(h)].second - c[static_cast<size_t>(g)].second);
+                        if (best >= 0 && (d > best_d || (d == best_d && h > best))) continue;
+                        if (!union_fits(groups[static_cast<size_t>(h)], from)) continue;
+                        best = h;
+                        best_d = d;
+                    }
+            if (best < 0) continue;
+            auto& into = groups[static_cast<size_t>(best)];
+            into.insert(into.end(), from.begin(), from.end());
+            from.clear();
+        }
+    }
+
+    double gain_of(int b, int g) const { return gain_stamp[b] == g ? gain[b] : 0.0; }
+
+    void candidate(int b, int g, double w)
+    {
+        if (gain_stamp[b] != g) {
+            gain_stamp[b] = g;
+            gain[b] = 0;
+            pool.push_back(b);
+        }
+        gain[b] += w;
+    }
+
+    // Whether atom `b` joins group `g` within the rule and the LAB's
+    // sites; `u` its use then, `fresh` the input signals it brings.
+    bool fits(int b, int g, LBLK_LAB_USE& u, int& fresh) const
+    {
+        const bool lut = m.cls[b] == LBLK_SITE_CLASS::LUT;
+        if (lut ? luts >= lut_cap : regs >= reg_cap) return false;
+        fresh = 0;
+        for (int s : m.in_signals[b]) fresh += sig_stamp[static_cast<size_t>(s)] != g;
+        u = use;
+        u.inputs += fresh;
+        u.outputs += m.out_used[b];
+        if (m.cset[b] >= 0 && std::find(sets.begin(), sets.end(), m.cset[b]) == sets.end()) ++u.control_sets;
+        return LBLK_LAB::lab_fits(u, fill_inputs);
+    }
+
+    void add(int a, int g, std::vector<int>& members)
+    {
+        int fresh = 0;
+        LBLK_LAB_USE u;
+        fits(a, g, u, fresh);
+        use = u;
+        group[a] = g;
+        members.push_back(a);
+        (m.cls[a] == LBLK_SITE_CLASS::LUT ? luts : regs) += 1;
+        for (int s : m.in_signals[a]) sig_stamp[static_cast<size_t>(s)] = g;
+        if (m.cset[a] >= 0 && std::find(sets.begin(), sets.end(), m.cset[a]) == sets.end()) sets.push_back(m.cset[a]);
+        if (m.cset[a] >= 0 && static_cast<size_t>(m.cset[a]) < by_cset.size())
+            for (int b : by_cset[static_cast<size_t>(m.cset[a])])
+                if (group[b] < 0) candidate(b, g, 0.5);
+        for (int net : m.atom_nets[a]) {
+            const auto& pins = m.net_atoms[net];
+            if (pins.size() > MAX_NET) continue;
+            const double w = 1.0 / static_cast<double>(pins.size() - 1);
+            for (int b : pins)
+                if (eligible[b] && group[b] < 0) candidate(b, g, w);
+        }
+    }
+
+    // Puts a group in the free LAB nearest the mean of its targets that
+    // takes every member; false (nothing placed) when none does.
+    bool settle(const std::vector<int>& members)
+    {
+        double cx = 0, cy = 0;
+        for (int a : members) {
+            cx += t[a].x;
+            cy += t[a].y;
+        }
+        cx /= static_cast<double>(members.size());
+        cy /= static_cast<double>(members.size());
+        const int tx = std::clamp(static_cast<int>(std::lround(cx)), 0, m.nx - 1);
+        const int ty = std::clamp(static_cast<int>(std::lround(cy)), 0, m.ny - 1);
+        const int reach = std::max(m.nx, m.ny);
+        const int s = rings(tx, ty, reach, [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= m.nx || y >= m.ny) return -1;
+            for (int l : tile_labs[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
+                if (take(l, members)) return l;
+            return -1;
+        });
+        return s >= 0;
+    }
+
+    // Members on LAB `l`'s free sites; false (nothing changed) when one
+    // does not fit.
+    bool take(int l, const std::vector<int>& members)
+    {
+        const LAB_SITES& lab = labs[static_cast<size_t>(l)];
+        const int any = !lab.luts.empty() ? lab.luts[0] : lab.regs[0];
+        if (m.lab_atoms[m.site_lab[any]] != 0) return false;
+        int nl = 0, nr = 0;
+        for (int a : members) (m.cls[a] == LBLK_SITE_CLASS::LUT ? nl : nr) += 1;
+        if (nl > static_cast<int>(lab.luts.size()) || nr > static_cast<int>(lab.regs.size())) return false;
+        std::vector<int> done;
+        for (int a : members) {
+            bool ok = false;
+            for (int s : m.cls[a] == LBLK_SITE_CLASS::LUT ? lab.luts : lab.regs)
+                if ((ok = try_unit(m, a, s))) break;
+            if (!ok) {
+                for (int d : done) m.lift(d);
+                return false;
+            }
+            done.push_back(a);
+        }
+        return true;
+    }
+
+    // Nets above this size pull too weakly to count.
+    static constexpr size_t MAX_NET = 64;
+    static constexpr int MERGE_REACH = 6;
+    // The reach of the registers' second growth (a third of the die at most).
+    static constexpr double TAIL_REACH = 10.0;
+
+    PLACE_MODEL& m;
+    const std::vector<PLACE_TARGET>& t;
+    std::vector<LAB_SITES> labs;
+    std::vector<std::vector<int>> tile_labs, bucket;
+    int lut_cap = 0, reg_cap = 0;
+    std::vector<int> group, gain_stamp, sig_stamp, pool, sets;
+    std::vector<char> eligible;
+    std::vector<double> gain;
+    LBLK_LAB_USE use;
+    int luts = 0, regs = 0;
+    int union_stamp = -1;
+    int fill_inputs;
+    // How far, in tiles, a member's target may lie from the group's mean.
+    double near, reach;
+    std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
+};
+
 } // namespace
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
-                   const std::vector<PLACE_TARGET>* targets, int pack_reach)
+                   const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs, int fill_reach)
 {
+    const bool fill = fill_inputs > 0;
     const int n = static_cast<int>(m.atoms.size());
     // Units held to one site go first, so a unit held only to a block
     // cannot take a site that another unit must have.
@@ -380,6 +767,16 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
         const auto& sites = m.class_sites[static_cast<int>(c)];
         // One cursor per control set (sites before it are no use to that set).
         std::vector<size_t> cursor(static_cast<size_t>(std::max(1, m.num_csets)), 0);
+        // LUTs and registers fill whole LABs by connectivity first.
+        if (targets && fill && c == LBLK_SITE_CLASS::FF) {
+            std::vector<int> both = units;
+            for (int i = 0; i < n; ++i)
+                if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == i && m.atom_site[i] < 0) both.push_back(i);
+            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach).run(both);
+            units.clear();
+            for (int u : both)
+                if (m.cls[u] == c) units.push_back(u);
+        }
         if (targets) {
             // Nearest the target first; the first-fit scan below takes what
             // finds nothing near (every site is tried there).

@@ -17,9 +17,15 @@ struct PLACE_TARGET {
 // take LAB sites only in the region restrict_region(region) keeps. With
 // `targets` (by atom, of leaders), each unit takes the free site nearest
 // its target that keeps the rules (a LAB unit first the LABs already open
-// within `pack_reach` tiles of it); otherwise the first free one.
+// within `pack_reach` tiles of it); otherwise the first free one. With
+// targets and `fill_inputs` > 0, LUTs and registers are first packed by
+// connectivity into groups that read at most that many input signals (and
+// keep the rest of the LAB rule) from members whose targets lie within
+// `fill_reach` tiles of the group's mean, each group taking one empty LAB
+// near it.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
-                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0);
+                   const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
+                   int fill_reach = 4);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
@@ -51,6 +57,9 @@ struct ANNEAL_SETTINGS {
     // Tiles of wire an open LAB is worth (0: wire length alone): the
     // annealer then fills LABs before it opens new ones.
     double pack_weight = 0;
+    // Whether a LAB atom may move into an empty LAB (false keeps the LABs
+    // the legaliser filled: LABs only close).
+    bool open_labs = true;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
     // a net's wire length counts that many times. None, or no weights

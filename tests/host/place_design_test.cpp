@@ -425,8 +425,9 @@ TEST(PlaceBlockRegisters, PackedRegistersSitInTheirBlocks)
 }
 
 // Real synthesized designs on the default part: every atom legal, wire
-// length down from the initial placement, the reported figure the one the
-// netlist shows.
+// length down from the initial placement (a start packed into whole LABs
+// near the global targets leaves less to win than a loose one), the
+// reported figure the one the netlist shows.
 TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
 {
     SKIP_WITHOUT_DESIGNS();
@@ -440,7 +441,7 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
         HOST::PLACER_RESULT r = HOST::place_design(*design.netlist, die, o);
         ASSERT_TRUE(r.ok) << file << ": " << r.error;
         EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "") << file;
-        EXPECT_LT(r.final_wirelength, r.initial_wirelength * 0.9) << file;
+        EXPECT_LT(r.final_wirelength, r.initial_wirelength) << file;
         EXPECT_EQ(HOST::placement_wirelength(*design.netlist, die), r.final_wirelength) << file;
         EXPECT_GT(r.placed, 0u);
     }
@@ -493,9 +494,9 @@ TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
     }
 }
 
-// Real designs that take few of the part's pads fill their LABs up to the
-// rule before opening new ones: LABs used stay near the lower bound that
-// LUT and register counts give, with the placement still legal.
+// Real designs fill their LABs up to the rule before opening new ones:
+// LABs used stay within 1.3 times the lower bound that LUT, register and
+// control-set counts give, with the placement still legal.
 TEST(PlaceReal, SmallDesignsFillTheirLabsBeforeOpeningNewOnes)
 {
     SKIP_WITHOUT_DESIGNS();
@@ -523,15 +524,18 @@ TEST(PlaceReal, SmallDesignsFillTheirLabsBeforeOpeningNewOnes)
         EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "");
         int luts = 0, regs = 0;
         std::set<uint32_t> used;
+        std::set<LBLK_CONTROL_SET> sets;
         for (const CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
             const LBLK_SITE_CLASS c = LBLK_LAB::site_class(a);
-            luts += c == LBLK_SITE_CLASS::LUT;
+            luts += c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM;
             regs += c == LBLK_SITE_CLASS::FF;
+            if (c == LBLK_SITE_CLASS::FF) sets.insert(LBLK_LAB::control_set(a));
             const uint32_t lab = a->is_placed() ? LBLK_LAB::lab_of(place, a->get_location_index()) : DEV_ILLEGAL_GLOBAL_ID;
             if (lab != DEV_ILLEGAL_GLOBAL_ID) used.insert(lab);
         }
-        const int bound = std::max((luts + luts_per_lab - 1) / luts_per_lab, (regs + regs_per_lab - 1) / regs_per_lab);
-        EXPECT_LE(2 * static_cast<int>(used.size()), 3 * bound) << used.size() << " LABs for a bound of " << bound;
+        const int by_sets = (static_cast<int>(sets.size()) + LBLK_LAB::max_control_sets - 1) / LBLK_LAB::max_control_sets;
+        const int bound = std::max({(luts + luts_per_lab - 1) / luts_per_lab, (regs + regs_per_lab - 1) / regs_per_lab, by_sets});
+        EXPECT_LE(10 * static_cast<int>(used.size()), 13 * bound) << used.size() << " LABs for a bound of " << bound;
     }
 }
 
