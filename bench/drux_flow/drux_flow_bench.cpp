@@ -96,16 +96,23 @@ USAGE usage_of(const CDB_RE_ROUTING& routing)
     return u;
 }
 
+// The scripted flow's commands up to its automatic placement.
+std::vector<std::string> script_to_placement()
+{
+    return {"load_package drux",       "drux_load_stage -stage place",   "drux_apply_atom_settings",
+            "drux_run_u2b -mode prefit", "drux_insert_virtual_ios",      "drux_populate_a2c_carry_chains",
+            "drux_place_constrained",  "drux_place_unplaced_auto"};
+}
+
 void BM_DruxScriptedFit(benchmark::State& state)
 {
     if (!have_design()) {
         state.SkipWithError("shared designs folder is absent");
         return;
     }
-    const std::vector<std::string> script = {
-        "load_package drux", "drux_load_stage -stage place", "drux_apply_atom_settings", "drux_run_u2b -mode prefit",
-        "drux_insert_virtual_ios", "drux_populate_a2c_carry_chains", "drux_place_constrained",
-        "drux_place_unplaced_auto", "drux_route_auto", "drux_commit_stage -stage place"};
+    std::vector<std::string> script = script_to_placement();
+    script.push_back("drux_route_auto");
+    script.push_back("drux_commit_stage -stage place");
     const std::string folder = "/tmp/drux_flow_bench_" + std::to_string(::getpid());
     USAGE u;
     for (auto _ : state) {
@@ -193,9 +200,7 @@ void BM_DruxDemandAndCapacity(benchmark::State& state)
         state.SkipWithError("shared designs folder is absent");
         return;
     }
-    const std::vector<std::string> script = {
-        "load_package drux", "drux_load_stage -stage place", "drux_apply_atom_settings", "drux_run_u2b -mode prefit",
-        "drux_insert_virtual_ios", "drux_populate_a2c_carry_chains", "drux_place_constrained", "drux_place_unplaced_auto"};
+    const std::vector<std::string> script = script_to_placement();
     const std::string folder = "/tmp/drux_flow_bench_" + std::to_string(::getpid());
     for (auto _ : state) {
         std::filesystem::create_directories(folder);

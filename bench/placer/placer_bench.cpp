@@ -18,6 +18,29 @@
 
 namespace {
 
+// Places the design file once per iteration, reading it outside the timed
+// part; false (the state says why) when it cannot be read or placed.
+bool place_each_iteration(benchmark::State& state, const std::string& path, const DYGR_DIE_INFO& die,
+                          const HOST::PLACER_OPTIONS& options, HOST::PLACER_RESULT& r)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        HOST::DESIGN_DATA d;
+        std::string error;
+        if (!HOST::read_design_file(path, d, error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        state.ResumeTiming();
+        r = HOST::place_design(*d.netlist, die, options);
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_PlacePicorv32(benchmark::State& state)
 {
     const std::string path = std::string(ORVANE_DESIGNS_DIR) + "/picorv32.json";
@@ -31,21 +54,7 @@ void BM_PlacePicorv32(benchmark::State& state)
     HOST::PLACER_OPTIONS options;
     options.effort = static_cast<int>(state.range(0));
     HOST::PLACER_RESULT r;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HOST::DESIGN_DATA d;
-        std::string error;
-        if (!HOST::read_design_file(path, d, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        state.ResumeTiming();
-        r = HOST::place_design(*d.netlist, die, options);
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
-            return;
-        }
-    }
+    if (!place_each_iteration(state, path, die, options, r)) return;
     state.counters["atoms"] = double(r.placed);
     state.counters["wl_initial"] = double(r.initial_wirelength);
     state.counters["wl_final"] = double(r.final_wirelength);
@@ -93,21 +102,7 @@ void BM_PlaceChain(benchmark::State& state)
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
     HOST::PLACER_OPTIONS options;
     HOST::PLACER_RESULT r;
-    for (auto _ : state) {
-        state.PauseTiming();
-        HOST::DESIGN_DATA d;
-        std::string error;
-        if (!HOST::read_design_file(path, d, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        state.ResumeTiming();
-        r = HOST::place_design(*d.netlist, die, options);
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
-            return;
-        }
-    }
+    if (!place_each_iteration(state, path, die, options, r)) return;
     state.counters["atoms"] = double(r.placed);
     state.counters["wl_final"] = double(r.final_wirelength);
     state.counters["moves"] = double(r.moves);
