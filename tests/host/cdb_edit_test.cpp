@@ -1,6 +1,7 @@
 // Edits of the stand-in atom netlist: the consistency checker, the
 // atom-modification utility, exact undo, deep copies and swaps.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -489,14 +490,24 @@ TEST(CdbModifiableCheck, HeaderCheckEndsAtAnAtomThatMayNotChange)
     EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header(), TEST::INTERNAL_ERROR);
 }
 
+// The setting is read once per process, so it is set in a fresh child
+// process (exit 100: a check inside it failed).
 TEST(CdbModifiableCheck, SettingSkipsTheHeaderCheck)
 {
-    cfg_set_on("cdb_skip_atom_is_modifiable_check_in_header");
-    NETLIST_BUILDER b;
-    CDB_ATOM_FF* r = b.reg("r");
-    b.netlist().set_modifiable(false);
-    r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header();
-    EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die(), TEST::INTERNAL_ERROR);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cfg_set_on("cdb_skip_atom_is_modifiable_check_in_header");
+            NETLIST_BUILDER b;
+            CDB_ATOM_FF* r = b.reg("r");
+            b.netlist().set_modifiable(false);
+            r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die_header();
+            EXPECT_THROW(r->get_input_term_by_type(DB_IPORT_D)->check_is_modifiable_or_die(), TEST::INTERNAL_ERROR);
+            std::exit(::testing::Test::HasFailure() ? 100 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The flow's bit 42 (a register the retimer holds) and the host's
