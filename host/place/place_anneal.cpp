@@ -9,7 +9,8 @@
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
-//      per net, or after a bounded number of temperatures, with a final
+//      per net, when temperatures at a window of a tile or two no longer
+//      shorten the cost, or after a bounded number of them, with a final
 //      greedy round; the best placement seen is the one kept.
 // All draws come from one seeded generator, so a run repeats exactly.
 #include <algorithm>
@@ -84,7 +85,12 @@ public:
         const double nets = std::max<size_t>(1, m.net_atoms.size());
         std::vector<int> best = m.atom_site;
         double best_cost = cost();
+        // Once the window is down to a tile or two, most accepted moves
+        // change nothing: six temperatures in a row that shorten the cost
+        // by under 0.2 % each end the schedule.
+        int flat_runs = 0;
         for (int k = 0; k < s.max_temperatures; ++k) {
+            const double before = cost();
             size_t ok = 0, legal = 0;
             for (size_t i = 0; i < per_t; ++i) {
                 const int r = try_move(t);
@@ -116,6 +122,8 @@ public:
             const double t_end = 0.005 * static_cast<double>(wire_cost()) / nets;
             report_progress(k, t0, t, t_end);
             if (t < t_end) break;
+            flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
+            if (flat_runs >= 6) break;
         }
         for (size_t i = 0; i < per_t; ++i) {
             const int r = try_move(0.0);
