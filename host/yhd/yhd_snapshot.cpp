@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include "yhd_design_sys.h"
 #include "cdb/cdb_design_file.h"
@@ -107,7 +108,7 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         ~UNLINK() { (void)v.netlist.release(); }
     } unlink{view};
     if (with_routing) view.routing = routing_to_json(*d.get_state().get_chip_db_entry()->get_routing());
-    return HOST::write_design_file(path, view, error);
+    return HOST::write_design_file(path, std::move(view), error);
 }
 
 // Gives a design the snapshot's partition states and routing; throws
