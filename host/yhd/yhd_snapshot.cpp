@@ -79,13 +79,15 @@ json database_to_json(YHD_DESIGN& d)
     json design_models = json::array();
     for (const YDB_MODEL* m : d.get_state().get_ydb_state().get_models()) design_models.push_back(model_to_json(*m));
     const CDB_RE_ROUTING* routing = d.get_state().get_chip_db_entry()->get_routing();
-    return json{{"format", DATABASE_FORMAT},
-                {"version", DATABASE_VERSION},
-                {"design", d.get_name()},
-                {"snapshot", d.get_snapshot_name()},
-                {"design_models", design_models},
-                {"partitions", parts},
-                {"routing", routing_to_json(*routing)}};
+    json db{{"format", DATABASE_FORMAT},
+            {"version", DATABASE_VERSION},
+            {"design", d.get_name()},
+            {"snapshot", d.get_snapshot_name()}};
+    // Moved in: an initializer list would copy the routing tree.
+    db["design_models"] = std::move(design_models);
+    db["partitions"] = std::move(parts);
+    db["routing"] = routing_to_json(*routing);
+    return db;
 }
 
 // The loaded design's clocks and assignments with the top partition's
