@@ -2,6 +2,7 @@
 // names, nested black-box netlists, clocks, assignments and the routing
 // the design carries.
 #include <cstdio>
+#include <utility>
 #include "cdb/cdb_design_format.h"
 #include "cdb_atom_factory.h"
 #include "cga_interface.h"
@@ -43,19 +44,19 @@ json netlist_to_json(const CDB_ATOM_NETLIST& n)
                 json jp = {{"kind", cga_param_kind_name(static_cast<CGA_PARAM_KIND>(p.first.first))}, {"id", p.first.second}};
                 if (p.second.number) jp["value"] = p.second.number;
                 if (!p.second.text.empty()) jp["text"] = p.second.text;
-                ps.push_back(jp);
+                ps.push_back(std::move(jp));
             }
-            ja["params"] = ps;
+            ja["params"] = std::move(ps);
         }
         if (!a->get_metadata().empty()) {
             json ms = json::array();
             for (const auto& m : a->get_metadata()) ms.push_back({m.first.get_full_name(), m.second.get_full_name()});
-            ja["metadata"] = ms;
+            ja["metadata"] = std::move(ms);
         }
         if (!a->get_term_mappings().empty()) {
             json ms = json::array();
             for (const auto& m : a->get_term_mappings()) ms.push_back({m.first, m.second.get_full_name()});
-            ja["mappings"] = ms;
+            ja["mappings"] = std::move(ms);
         }
         json ins = json::array();
         for (const CDB_ATOM_ITERM* t : a->citerms()) {
@@ -65,9 +66,9 @@ json netlist_to_json(const CDB_ATOM_NETLIST& n)
             if (t->get_connection_kind()) jt["kind"] = t->get_connection_kind();
             if (t->get_usage() != t->get_port_type()) jt["usage"] = t->get_usage();
             if (t->may_stay_unconnected()) jt["may_open"] = true;
-            ins.push_back(jt);
+            ins.push_back(std::move(jt));
         }
-        if (!ins.empty()) ja["inputs"] = ins;
+        if (!ins.empty()) ja["inputs"] = std::move(ins);
         json outs = json::array();
         for (const CDB_ATOM_OTERM* t : a->coterms()) {
             json jt = {{"slot", t->get_slot()}, {"type", t->get_port_type()}, {"index", t->get_port_index()}};
@@ -77,29 +78,35 @@ json netlist_to_json(const CDB_ATOM_NETLIST& n)
                 json f = json::array();
                 for (const CDB_ATOM_ITERM* s = t->get_first_fanout(); s; s = s->get_next_fanout())
                     f.push_back({s->get_my_node()->get_id(), s->get_slot()});
-                jt["fanout"] = f;
+                jt["fanout"] = std::move(f);
             }
-            outs.push_back(jt);
+            outs.push_back(std::move(jt));
         }
-        if (!outs.empty()) ja["outputs"] = outs;
+        if (!outs.empty()) ja["outputs"] = std::move(outs);
         if (a->is_box()) {
             auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(a);
             json ps = json::array();
             for (uint32_t i = 0; i < box->get_number_of_ports(); ++i)
                 ps.push_back({{"name", box->get_port(i).name.cname()}, {"dir", box->get_port(i).is_input ? "in" : "out"}});
-            ja["ports"] = ps;
+            ja["ports"] = std::move(ps);
             if (box->get_child_netlist()) ja["child"] = netlist_to_json(*box->get_child_netlist());
         }
-        atoms.push_back(ja);
+        atoms.push_back(std::move(ja));
     }
-    json jn = {{"atoms", atoms}};
+    // Moved in: an initializer list would copy the whole atom array.
+    json jn = json::object();
+    jn["atoms"] = std::move(atoms);
     if (!n.is_modifiable()) jn["modifiable"] = false;
     return jn;
 }
 
 } // namespace
 
-nlohmann::json design_to_json(const DESIGN_DATA& design)
+namespace {
+
+// `routing`, when given, is moved into the tree instead of copying the
+// design's routing: a fitted design's routing is the bulk of the file.
+json design_json(const DESIGN_DATA& design, json* routing)
 {
     json root;
     root["format"] = FORMAT_TAG;
@@ -128,7 +135,10 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
         as.push_back(ja);
     }
     root["assignments"] = as;
-    if (!design.routing.is_null()) root["routing"] = design.routing;
+    if (routing && !routing->is_null())
+        root["routing"] = std::move(*routing);
+    else if (!design.routing.is_null())
+        root["routing"] = design.routing;
     if (!design.blackboxed_partitions.empty()) root["blackboxed_partitions"] = design.blackboxed_partitions;
     if (!design.regions.empty()) {
         json rs = json::array();
@@ -148,10 +158,23 @@ nlohmann::json design_to_json(const DESIGN_DATA& design)
     return root;
 }
 
+} // namespace
+
+nlohmann::json design_to_json(const DESIGN_DATA& design)
+{
+    return design_json(design, nullptr);
+}
+
 bool write_design_file(const std::string& path, const DESIGN_DATA& design, std::string& error)
 {
     journal("write_design_file", path);
-    return write_file_aside(path, design_to_json(design).dump(1) + '\n', error);
+    return write_file_aside(path, design_json(design, nullptr).dump(1) + '\n', error);
+}
+
+bool write_design_file(const std::string& path, DESIGN_DATA&& design, std::string& error)
+{
+    journal("write_design_file", path);
+    return write_file_aside(path, design_json(design, &design.routing).dump(1) + '\n', error);
 }
 
 } // namespace HOST

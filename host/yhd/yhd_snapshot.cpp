@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include "yhd_design_sys.h"
 #include "cdb/cdb_design_file.h"
@@ -78,13 +79,15 @@ json database_to_json(YHD_DESIGN& d)
     json design_models = json::array();
     for (const YDB_MODEL* m : d.get_state().get_ydb_state().get_models()) design_models.push_back(model_to_json(*m));
     const CDB_RE_ROUTING* routing = d.get_state().get_chip_db_entry()->get_routing();
-    return json{{"format", DATABASE_FORMAT},
-                {"version", DATABASE_VERSION},
-                {"design", d.get_name()},
-                {"snapshot", d.get_snapshot_name()},
-                {"design_models", design_models},
-                {"partitions", parts},
-                {"routing", routing_to_json(*routing)}};
+    json db{{"format", DATABASE_FORMAT},
+            {"version", DATABASE_VERSION},
+            {"design", d.get_name()},
+            {"snapshot", d.get_snapshot_name()}};
+    // Moved in: an initializer list would copy the routing tree.
+    db["design_models"] = std::move(design_models);
+    db["partitions"] = std::move(parts);
+    db["routing"] = routing_to_json(*routing);
+    return db;
 }
 
 // The loaded design's clocks and assignments with the top partition's
@@ -107,7 +110,7 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         ~UNLINK() { (void)v.netlist.release(); }
     } unlink{view};
     if (with_routing) view.routing = routing_to_json(*d.get_state().get_chip_db_entry()->get_routing());
-    return HOST::write_design_file(path, view, error);
+    return HOST::write_design_file(path, std::move(view), error);
 }
 
 // Gives a design the snapshot's partition states and routing; throws
