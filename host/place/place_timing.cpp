@@ -9,16 +9,6 @@
 
 namespace HOST {
 
-namespace {
-
-// A few connections near the worst path weigh; the rest stay wire length.
-constexpr double EXPONENT = 8.0;
-// Below this a criticality weighs nothing: a design that meets its clocks
-// with room places on wire length alone.
-constexpr float NEGLIGIBLE = 0.01f;
-
-} // namespace
-
 void PLACE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& m, double weight)
 {
     m_weight = weight;
@@ -57,11 +47,11 @@ void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) c
         tdb_estimate_interconnect_delay(distance, slow, d);
         delay[c] = static_cast<float>(d[0]);
     }
-    m_graph.update(delay, EXPONENT, crit);
+    m_graph.update(delay, STA_CRITICALITY::EXPONENT, crit);
     out.assign(m.net_atoms.size(), 1.0);
     bool any = false;
     for (size_t c = 0; c < n; ++c)
-        if (m_net[c] >= 0 && crit[c] >= NEGLIGIBLE) {
+        if (m_net[c] >= 0 && crit[c] >= STA_CRITICALITY::NEGLIGIBLE) {
             out[static_cast<size_t>(m_net[c])] = std::max(out[static_cast<size_t>(m_net[c])], 1.0 + m_weight * crit[c]);
             any = true;
         }

@@ -11,14 +11,11 @@ namespace ROUTE {
 
 namespace {
 
-constexpr double EXPONENT = 8.0;
 // The base cost keeps a share of every sink's cost, so the most critical
 // connection still prefers short paths among fast ones.
 constexpr float MAX_CRIT = 0.95f;
-// Below this a sink is routed on congestion alone.
-constexpr float NEGLIGIBLE = 0.01f;
 
-float clipped(float crit) { return crit < NEGLIGIBLE ? 0.0f : std::min(MAX_CRIT, crit); }
+float clipped(float crit) { return crit < STA_CRITICALITY::NEGLIGIBLE ? 0.0f : std::min(MAX_CRIT, crit); }
 
 } // namespace
 
@@ -61,7 +58,7 @@ void ROUTE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d
         for (size_t k = 0; k < m_conn[i].size(); ++k) m_conn[i][k] = m_graph.connection_of(nets.nets[i].sinks[k].iterm);
     }
     std::vector<float> crit;
-    m_graph.update(delay, EXPONENT, crit);
+    m_graph.update(delay, STA_CRITICALITY::EXPONENT, crit);
     for (size_t i = 0; i < m_conn.size(); ++i)
         for (size_t k = 0; k < m_conn[i].size(); ++k)
             if (m_conn[i][k] >= 0) m_crit[i][k] = clipped(crit[static_cast<size_t>(m_conn[i][k])]);
@@ -79,7 +76,7 @@ int64_t ROUTE_TIMING::update(const std::vector<std::vector<float>>& sink_delay)
     for (size_t i = 0; i < m_conn.size() && i < sink_delay.size(); ++i)
         for (size_t k = 0; k < m_conn[i].size() && k < sink_delay[i].size(); ++k)
             if (m_conn[i][k] >= 0) delay[static_cast<size_t>(m_conn[i][k])] = sink_delay[i][k];
-    const int64_t longest = m_graph.update(delay, EXPONENT, crit);
+    const int64_t longest = m_graph.update(delay, STA_CRITICALITY::EXPONENT, crit);
     for (size_t i = 0; i < m_conn.size(); ++i)
         for (size_t k = 0; k < m_conn[i].size(); ++k)
             m_crit[i][k] = m_conn[i][k] >= 0 ? clipped(crit[static_cast<size_t>(m_conn[i][k])]) : 0.0f;

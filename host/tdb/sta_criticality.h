@@ -40,6 +40,13 @@ public:
     // The connection ending at `sink`, or -1.
     int connection_of(const CDB_ATOM_ITERM* sink) const;
 
+    // The placer's and router's shared tuning: the exponent that lets a few
+    // connections near the worst path weigh, and the criticality below
+    // which a connection weighs nothing (a design meeting its clocks with
+    // room places and routes on wire length and congestion alone).
+    static constexpr double EXPONENT = 8.0;
+    static constexpr float NEGLIGIBLE = 0.01f;
+
     // Criticalities by connection from interconnect delays by connection
     // (picoseconds), each in [0, 1]; all 0 when the design has no register
     // path. Answers the longest path in picoseconds.
