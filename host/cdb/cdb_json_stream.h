@@ -33,10 +33,10 @@ public:
     void key(const char* k)
     {
         INTERNAL_CHECK(!m_frames.empty() && m_frames.back().object && !m_after_key, "a key inside an object",
-                       "host/cdb/cdb_json_stream.h");
+                       "HOST");
         FRAME& f = m_frames.back();
         INTERNAL_CHECK(!f.last_key || std::strcmp(f.last_key, k) < 0, "object keys in byte order, each once",
-                       "host/cdb/cdb_json_stream.h");
+                       "HOST");
         f.last_key = k;
         next_line(f);
         quoted(k, std::strlen(k));
@@ -98,7 +98,7 @@ private:
             return;
         }
         if (m_frames.empty()) return;
-        INTERNAL_CHECK(!m_frames.back().object, "an object's value follows its key", "host/cdb/cdb_json_stream.h");
+        INTERNAL_CHECK(!m_frames.back().object, "an object's value follows its key", "HOST");
         next_line(m_frames.back());
     }
     void open(char c, bool object)
@@ -110,7 +110,7 @@ private:
     void close(char c, bool object)
     {
         INTERNAL_CHECK(!m_frames.empty() && m_frames.back().object == object && !m_after_key, "a matching close",
-                       "host/cdb/cdb_json_stream.h");
+                       "HOST");
         const bool any = m_frames.back().any;
         m_frames.pop_back();
         if (any) {
