@@ -442,10 +442,11 @@ void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_
     };
     const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
     const double half = select(cx, cy);
-    // A region pressed against the die's edge has only the wires of one
-    // side to leave it by, and a densely packed one then cannot be routed:
-    // the region moves inwards until it clears the outermost LABs by a few
-    // tiles (or sits in the middle of an axis too short for that).
+    // A large region pressed against the die's edge has only the wires of
+    // one side to leave it by, and densely packed it cannot be routed: it
+    // moves inwards until it clears the outermost LABs by a few tiles (or
+    // sits in the middle of an axis too short for that). A small one stays
+    // by the pads it gathers around; its few nets route past the edge.
     int lx0 = nx, lx1 = -1, ly0 = ny, ly1 = -1;
     for (int l = 0; l < num_labs; ++l) {
         lx0 = std::min(lx0, lab_x[l]);
@@ -458,7 +459,8 @@ void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_
         if (hi - lo < 2 * reach) return (lo + hi) / 2.0;
         return std::clamp(c, lo + reach, hi - reach);
     };
-    const double mx = inwards(cx, lx0, lx1), my = inwards(cy, ly0, ly1);
+    const bool large = half >= region_clearance_from;
+    const double mx = large ? inwards(cx, lx0, lx1) : cx, my = large ? inwards(cy, ly0, ly1) : cy;
     if (mx != cx || my != cy) select(mx, my);
     for (LBLK_SITE_CLASS c : lab_classes) {
         auto& list = class_sites[static_cast<int>(c)];

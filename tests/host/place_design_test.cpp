@@ -539,13 +539,14 @@ TEST(PlaceReal, SmallDesignsFillTheirLabsBeforeOpeningNewOnes)
     }
 }
 
-// The compact LAB region never presses against the die's edge, wherever
-// the pads and blocks it gathers around lie: a densely packed region
-// there has only one side's wires to leave by and does not route.
-TEST(PlaceReal, TheLabRegionKeepsClearOfTheDieEdge)
+// A large LAB region never presses against the die's edge, wherever the
+// pads and blocks it gathers around lie: densely packed there it has only
+// one side's wires to leave by and does not route. A small one stays by
+// them.
+TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
 {
     SKIP_WITHOUT_DESIGNS();
-    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    const DYGR_DIE_INFO& die = die_of("VN1L");
     HOST::DESIGN_DATA design;
     std::string error;
     ASSERT_TRUE(HOST::read_design_file(TEST::design_path("cic5.json"), design, error)) << error;
@@ -569,19 +570,20 @@ TEST(PlaceReal, TheLabRegionKeepsClearOfTheDieEdge)
                    {"middle of the bottom edge", (m.nx - 1) / 2.0, 0},
                    {"upper right corner", m.nx - 1.0, m.ny - 1.0},
                    {"middle of the die", (m.nx - 1) / 2.0, (m.ny - 1) / 2.0}};
-    for (const auto& c : centres) {
-        SCOPED_TRACE(c.where);
-        m.restrict_region(2.0, c.x, c.y);
-        const auto& kept = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
-        EXPECT_GE(static_cast<int>(kept.size()), 2 * luts);
-        EXPECT_LT(kept.size(), all.size());
-        for (int s : kept) {
-            ASSERT_GE(m.site_x[s], x0 + clear);
-            ASSERT_LE(m.site_x[s], x1 - clear);
-            ASSERT_GE(m.site_y[s], y0 + clear);
-            ASSERT_LE(m.site_y[s], y1 - clear);
+    for (const auto& c : centres)
+        for (double factor : {2.0, 40.0}) {
+            SCOPED_TRACE(std::string(c.where) + ", " + std::to_string(static_cast<int>(factor)) + " times the need");
+            m.restrict_region(factor, c.x, c.y);
+            const auto& kept = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
+            EXPECT_GE(static_cast<double>(kept.size()), factor * luts);
+            EXPECT_LT(kept.size(), all.size());
+            int near = 1 << 30; // the kept site nearest the edge, in tiles
+            for (int s : kept)
+                near = std::min({near, m.site_x[s] - x0, x1 - m.site_x[s], m.site_y[s] - y0, y1 - m.site_y[s]});
+            if (factor > 2) EXPECT_GE(near, clear);
+            // A small one gathered at an edge stays there, by its pads.
+            else if (c.y == 0 || c.y == m.ny - 1.0) EXPECT_EQ(near, 0);
         }
-    }
 }
 
 // With the placement-aware DSP merge selected, each multiply block keeps
