@@ -26,6 +26,13 @@ namespace HOST {
 namespace {
 
 class ANNEALER {
+    // Where an atom is: its site, the site's LAB and the classes the site
+    // accepts, read together when the atom is drawn.
+    struct PLACE {
+        int32_t site, lab;
+        uint32_t classes;
+    };
+
 public:
     ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed)
     {
@@ -70,6 +77,26 @@ public:
         csr(m.atom_nets, atom_start, atom_net_list);
         has_followers.assign(m.atoms.size(), 0);
         for (size_t i = 0; i < m.atoms.size(); ++i) has_followers[i] = !m.followers[i].empty();
+        site.resize(m.site_gid.size());
+        for (size_t k = 0; k < site.size(); ++k)
+            site[k] = SITE{m.site_x[k], m.site_y[k], m.site_lab[k], m.site_atom[k]};
+        place.resize(m.atoms.size());
+        for (size_t i = 0; i < m.atoms.size(); ++i) locate(static_cast<int>(i), m.atom_site[i]);
+        // The one LAB all of a tile's sites of a class lie in (-1: none or
+        // several), so a draw can tell an empty LAB without reading the site.
+        tile_lab.assign(tile_start.size() - 1, -1);
+        for (size_t t = 0; t + 1 < tile_start.size(); ++t) {
+            int lab = tile_start[t] < tile_start[t + 1] ? site[static_cast<size_t>(tile_sites[static_cast<size_t>(tile_start[t])])].lab : -1;
+            for (int k = tile_start[t]; k < tile_start[t + 1] && lab >= 0; ++k)
+                if (site[static_cast<size_t>(tile_sites[static_cast<size_t>(k)])].lab != lab) lab = -1;
+            tile_lab[t] = lab;
+        }
+    }
+
+    void locate(int atom, int st)
+    {
+        place[static_cast<size_t>(atom)] =
+            st < 0 ? PLACE{-1, -1, 0} : PLACE{st, m.site_lab[static_cast<size_t>(st)], m.site_classes[static_cast<size_t>(st)]};
     }
 
     ANNEAL_STATS work()
@@ -254,6 +281,8 @@ private:
     {
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
+        for (size_t k = 0; k < site.size(); ++k) site[k].atom = m.site_atom[k];
+        for (size_t i = 0; i < m.atoms.size(); ++i) locate(static_cast<int>(i), m.atom_site[i]);
         refresh_all();
         count_labs();
         count_timing();
@@ -266,13 +295,14 @@ private:
     {
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
-        const int from = m.atom_site[a];
+        const PLACE here = place[static_cast<size_t>(a)];
+        const int from = here.site;
         const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
         const int r = static_cast<int>(rlim);
         // Packed LABs stay packed: no atom leaves for an empty LAB. Most
         // LABs of a packed placement are empty, so a few draws look for an
         // open one.
-        const bool closed = !s.open_labs && m.site_lab[from] >= 0;
+        const bool closed = !s.open_labs && here.lab >= 0;
         int to = -1;
         for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
             const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
@@ -280,20 +310,23 @@ private:
             const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
             const int first = tile_start[t], count = tile_start[t + 1] - first;
             if (count == 0) continue;
-            const int site = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
-            if (closed && m.lab_atoms[m.site_lab[site]] == 0) continue;
-            to = site;
+            const size_t pick = static_cast<size_t>(first) + rng.below(static_cast<size_t>(count));
+            if (closed && tile_lab[t] >= 0 && m.lab_atoms[tile_lab[t]] == 0) continue;
+            const int st = tile_sites[pick];
+            if (closed && m.lab_atoms[site[static_cast<size_t>(st)].lab] == 0) continue;
+            to = st;
             break;
         }
         if (to < 0 || to == from) return false;
-        const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
+        const int occupant = site[static_cast<size_t>(to)].atom;
+        const int b = occupant >= 0 ? m.leader[occupant] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
-        if (!legal_swap(a, from, b, to)) return false;
+        if (!legal_swap(a, here, b, to)) return false;
         saved.clear();
         dest.clear();
-        auto plan = [&](int u, int site, const std::vector<int>& follower_dest) {
+        auto plan = [&](int u, int to_site, const std::vector<int>& follower_dest) {
             saved.emplace_back(u, m.atom_site[u]);
-            dest.push_back(site);
+            dest.push_back(to_site);
             if (!has_followers[static_cast<size_t>(u)]) return;
             const auto& fs = m.followers[u];
             for (size_t k = 0; k < fs.size(); ++k) {
@@ -303,7 +336,10 @@ private:
         };
         plan(a, to, dest_a);
         if (b >= 0) plan(b, from, dest_b);
-        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
+        for (size_t k = 0; k < saved.size(); ++k) {
+            const SITE& e = site[static_cast<size_t>(dest[k])];
+            m.atom_xy[saved[k].first] = PLACE_MODEL::XY{e.x, e.y};
+        }
         delta = evaluate();
         delta += timing_delta;
         return true;
@@ -312,23 +348,34 @@ private:
     // Keeps the move under test.
     void commit()
     {
-        for (const auto& p : saved) m.lift(p.first);
-        for (size_t k = 0; k < saved.size(); ++k) m.put(saved[k].first, dest[k]);
+        for (const auto& p : saved) {
+            m.lift(p.first);
+            site[static_cast<size_t>(p.second)].atom = -1;
+        }
+        for (size_t k = 0; k < saved.size(); ++k) {
+            m.put(saved[k].first, dest[k]);
+            site[static_cast<size_t>(dest[k])].atom = saved[k].first;
+            locate(saved[k].first, dest[k]);
+        }
     }
 
     // Takes the move under test back.
     void undo()
     {
-        for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
+        for (const auto& p : saved) {
+            const SITE& e = site[static_cast<size_t>(p.second)];
+            m.atom_xy[p.first] = PLACE_MODEL::XY{e.x, e.y};
+        }
     }
 
     // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back;
     // the followers' new sites into dest_a and dest_b.
-    bool legal_swap(int a, int from, int b, int to)
+    bool legal_swap(int a, const PLACE& here, int b, int to)
     {
+        const int from = here.site;
         if (b >= 0) {
-            if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
-            if (!m.site_accepts(from, m.cls[b])) return false;
+            if (site[static_cast<size_t>(to)].atom != b) return false; // `to` holds a follower, not a unit's leader
+            if (!((here.classes >> static_cast<int>(m.cls[b])) & 1u)) return false;
         }
         // Pad units trade blocks whole, buffers and registers with them: the
         // sites each follower takes once both units have left, `a`'s first,
@@ -340,7 +387,7 @@ private:
             if (!m.follower_sites(b, from, a, dest_b, &taken)) return false;
         }
         // The LAB rule on both sides.
-        const int la = m.site_lab[from], lb = m.site_lab[to];
+        const int la = here.lab, lb = site[static_cast<size_t>(to)].lab;
         if (la != lb) {
             if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
@@ -447,7 +494,7 @@ private:
         for (const auto& p : saved) {
             const int atom = p.first;
             const PLACE_MODEL::XY now = m.atom_xy[atom];
-            const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
+            const PLACE_MODEL::XY was{site[static_cast<size_t>(p.second)].x, site[static_cast<size_t>(p.second)].y};
             for (int k = atom_start[static_cast<size_t>(atom)], e = atom_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
                 const int net = atom_net_list[static_cast<size_t>(k)];
                 NET_STATE& ns = nets[static_cast<size_t>(net)];
@@ -493,7 +540,7 @@ private:
             lab_moves.emplace_back(lab, d);
         };
         for (size_t k = 0; k < saved.size(); ++k) {
-            const int from = m.site_lab[saved[k].second], to = m.site_lab[dest[k]];
+            const int from = site[static_cast<size_t>(saved[k].second)].lab, to = site[static_cast<size_t>(dest[k])].lab;
             if (from == to) continue;
             add(from, -1);
             add(to, 1);
@@ -521,6 +568,16 @@ private:
     // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
     std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
     std::vector<char> has_followers;
+    // What a move reads of a site, in one record; `atom` follows the
+    // assignment as moves are kept.
+    struct SITE {
+        int16_t x, y;
+        int32_t lab;
+        int32_t atom;
+    };
+    std::vector<SITE> site;
+    std::vector<PLACE> place; // by atom
+    std::vector<int> tile_lab; // by class and tile as tile_start
     double rlim = 1;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
