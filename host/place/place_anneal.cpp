@@ -313,7 +313,7 @@ private:
             const size_t pick = static_cast<size_t>(first) + rng.below(static_cast<size_t>(count));
             if (closed && tile_lab[t] >= 0 && m.lab_atoms[tile_lab[t]] == 0) continue;
             const int st = tile_sites[pick];
-            if (closed && m.lab_atoms[site[static_cast<size_t>(st)].lab] == 0) continue;
+            if (closed && tile_lab[t] < 0 && m.lab_atoms[site[static_cast<size_t>(st)].lab] == 0) continue;
             to = st;
             break;
         }

@@ -344,7 +344,7 @@ void PLACE_MODEL::lift(int atom)
             ++gone;
         }
     // A filter full of signals that left proves too little: rebuild it.
-    if (gone && (lab_bloom_stale[static_cast<size_t>(lab)] += gone) > 8) rebuild_bloom(lab);
+    if (gone && (lab_bloom_stale[static_cast<size_t>(lab)] += gone) > 24) rebuild_bloom(lab);
     lab_out[lab] -= out_used[atom];
     if (cset[atom] < 0) return;
     auto& sets = lab_sets[lab];
