@@ -418,6 +418,8 @@ private:
         // The LAB rule on both sides.
         const int la = here.lab;
         if (la != lb) {
+            if (lb >= 0) m.prefetch_lab_ok(lb, a);
+            if (la >= 0 && b >= 0) m.prefetch_lab_ok(la, b);
             if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }

@@ -75,6 +75,8 @@ struct PLACE_MODEL {
         int get(int lab, int s) const;
         // Adds `d` (+1 or -1) and answers the new count; a count of 0 leaves.
         int add(int lab, int s, int d);
+        // Starts loading the slot where (lab, s) begins its probe.
+        void prefetch(int lab, int s) const { __builtin_prefetch(&slots[slot(key(lab, s))]); }
 
     private:
         // Slot: LAB (20 bits), signal (32 bits), count (12 bits).
@@ -114,6 +116,13 @@ struct PLACE_MODEL {
         return (lab_bloom[static_cast<size_t>(lab) * BLOOM_WORDS + static_cast<size_t>(b >> 6)] >> (b & 63)) & 1u;
     }
     void rebuild_bloom(int lab);
+    // Starts loading what lab_ok(lab, *, atom) may look up, so that the
+    // lookups of a move's two LABs overlap instead of waiting in turn.
+    void prefetch_lab_ok(int lab, int atom) const
+    {
+        for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k)
+            if (lab_may_read(lab, sig_list[static_cast<size_t>(k)])) lab_readers_table.prefetch(lab, sig_list[static_cast<size_t>(k)]);
+    }
 
     int site_of_gid(uint32_t gid) const;
     std::vector<int> gid_site_index; // by gid, -1 for none
