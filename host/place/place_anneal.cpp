@@ -26,6 +26,19 @@ namespace HOST {
 namespace {
 
 class ANNEALER {
+    // Where an atom is: its site, the site's LAB and the classes the site
+    // accepts, read together when the atom is drawn.
+    struct PLACE {
+        int32_t site, lab;
+        uint32_t classes;
+    };
+    // A site as one entry of a tile's list (tile_sites order) with its
+    // occupant, which follows the kept moves; the tile gives the position
+    // and mostly the LAB (tile_lab).
+    struct SLOT {
+        int32_t site, atom;
+    };
+
 public:
     ANNEALER(PLACE_MODEL& m, const ANNEAL_SETTINGS& s) : m(m), s(s), rng(s.seed)
     {
@@ -70,6 +83,48 @@ public:
         csr(m.atom_nets, atom_start, atom_net_list);
         has_followers.assign(m.atoms.size(), 0);
         for (size_t i = 0; i < m.atoms.size(); ++i) has_followers[i] = !m.followers[i].empty();
+        site.resize(m.site_gid.size());
+        for (size_t k = 0; k < site.size(); ++k)
+            site[k] = SITE{m.site_x[k], m.site_y[k], m.site_lab[k]};
+        place.resize(m.atoms.size());
+        for (size_t i = 0; i < m.atoms.size(); ++i) locate(static_cast<int>(i), m.atom_site[i]);
+        // The tile lists as slots that carry what a draw reads of the site.
+        slot.resize(tile_sites.size());
+        slot_start.assign(site.size() + 1, 0);
+        for (int st : tile_sites) ++slot_start[static_cast<size_t>(st) + 1];
+        for (size_t k = 0; k < site.size(); ++k) slot_start[k + 1] += slot_start[k];
+        slot_list.assign(tile_sites.size(), 0);
+        {
+            std::vector<int> next(slot_start.begin(), slot_start.end() - 1);
+            for (size_t k = 0; k < tile_sites.size(); ++k) {
+                const int st = tile_sites[k];
+                slot[k] = SLOT{st, m.site_atom[static_cast<size_t>(st)]};
+                slot_list[static_cast<size_t>(next[static_cast<size_t>(st)]++)] = static_cast<int>(k);
+            }
+        }
+        // The one LAB all of a tile's sites of a class lie in: -1 for none,
+        // MIXED for several (or some sites outside LABs), so a draw mostly
+        // knows its site's LAB without reading the site.
+        tile_lab.assign(tile_start.size() - 1, -1);
+        for (size_t t = 0; t + 1 < tile_start.size(); ++t) {
+            if (tile_start[t] == tile_start[t + 1]) continue;
+            const int lab = site[static_cast<size_t>(tile_sites[static_cast<size_t>(tile_start[t])])].lab;
+            tile_lab[t] = lab;
+            for (int k = tile_start[t]; k < tile_start[t + 1]; ++k)
+                if (site[static_cast<size_t>(tile_sites[static_cast<size_t>(k)])].lab != lab) tile_lab[t] = MIXED;
+        }
+    }
+
+    void occupy(int st, int atom)
+    {
+        for (int k = slot_start[static_cast<size_t>(st)]; k < slot_start[static_cast<size_t>(st) + 1]; ++k)
+            slot[static_cast<size_t>(slot_list[static_cast<size_t>(k)])].atom = atom;
+    }
+
+    void locate(int atom, int st)
+    {
+        place[static_cast<size_t>(atom)] =
+            st < 0 ? PLACE{-1, -1, 0} : PLACE{st, m.site_lab[static_cast<size_t>(st)], m.site_classes[static_cast<size_t>(st)]};
     }
 
     ANNEAL_STATS work()
@@ -254,6 +309,8 @@ private:
     {
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.lift(i);
         for (int i = 0; i < static_cast<int>(sites.size()); ++i) m.put(i, sites[i]);
+        for (size_t k = 0; k < site.size(); ++k) occupy(static_cast<int>(k), m.site_atom[k]);
+        for (size_t i = 0; i < m.atoms.size(); ++i) locate(static_cast<int>(i), m.atom_site[i]);
         refresh_all();
         count_labs();
         count_timing();
@@ -266,44 +323,55 @@ private:
     {
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
-        const int from = m.atom_site[a];
+        const PLACE here = place[static_cast<size_t>(a)];
+        const int from = here.site;
         const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
         const int r = static_cast<int>(rlim);
         // Packed LABs stay packed: no atom leaves for an empty LAB. Most
         // LABs of a packed placement are empty, so a few draws look for an
         // open one.
-        const bool closed = !s.open_labs && m.site_lab[from] >= 0;
-        int to = -1;
+        const bool closed = !s.open_labs && here.lab >= 0;
+        const SLOT* to_slot = nullptr;
+        PLACE_MODEL::XY to_xy;
+        int to_lab = -1;
         for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
             const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
             const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
             const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
             const int first = tile_start[t], count = tile_start[t + 1] - first;
             if (count == 0) continue;
-            const int site = tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))];
-            if (closed && m.lab_atoms[m.site_lab[site]] == 0) continue;
-            to = site;
+            const size_t pick = static_cast<size_t>(first) + rng.below(static_cast<size_t>(count));
+            int lab = tile_lab[t];
+            if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
+            const SLOT& sl = slot[pick];
+            if (lab == MIXED) lab = site[static_cast<size_t>(sl.site)].lab;
+            if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
+            to_slot = &sl;
+            to_xy = PLACE_MODEL::XY{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+            to_lab = lab;
             break;
         }
-        if (to < 0 || to == from) return false;
-        const int b = m.site_atom[to] >= 0 ? m.leader[m.site_atom[to]] : -1;
+        if (!to_slot || to_slot->site == from) return false;
+        const SLOT to = *to_slot;
+        const int b = to.atom >= 0 ? m.leader[to.atom] : -1;
         if (b >= 0 && (b == a || m.locked[b])) return false;
-        if (!legal_swap(a, from, b, to)) return false;
-        saved.clear();
-        dest.clear();
-        auto plan = [&](int u, int site, const std::vector<int>& follower_dest) {
-            saved.emplace_back(u, m.atom_site[u]);
-            dest.push_back(site);
+        if (!legal_swap(a, here, b, to, to_lab)) return false;
+        moved.clear();
+        // A unit's leader moves between `here` and `to`, whose records are
+        // at hand; followers read their sites' records.
+        auto plan = [&](int u, int to_site, PLACE_MODEL::XY to_xy, int to_lab, const std::vector<int>& follower_dest) {
+            moved.push_back(MOVED{u, m.atom_site[u], to_site, m.atom_xy[u], to_xy, place[static_cast<size_t>(u)].lab, to_lab});
             if (!has_followers[static_cast<size_t>(u)]) return;
             const auto& fs = m.followers[u];
             for (size_t k = 0; k < fs.size(); ++k) {
-                saved.emplace_back(fs[k], m.atom_site[fs[k]]);
-                dest.push_back(follower_dest[k]);
+                const SITE& e = site[static_cast<size_t>(follower_dest[k])];
+                moved.push_back(MOVED{fs[k], m.atom_site[fs[k]], follower_dest[k], m.atom_xy[fs[k]], PLACE_MODEL::XY{e.x, e.y},
+                                      place[static_cast<size_t>(fs[k])].lab, e.lab});
             }
         };
-        plan(a, to, dest_a);
-        if (b >= 0) plan(b, from, dest_b);
-        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
+        plan(a, to.site, to_xy, to_lab, dest_a);
+        if (b >= 0) plan(b, from, at, here.lab, dest_b);
+        for (const MOVED& e : moved) m.atom_xy[static_cast<size_t>(e.atom)] = e.now;
         delta = evaluate();
         delta += timing_delta;
         return true;
@@ -312,23 +380,31 @@ private:
     // Keeps the move under test.
     void commit()
     {
-        for (const auto& p : saved) m.lift(p.first);
-        for (size_t k = 0; k < saved.size(); ++k) m.put(saved[k].first, dest[k]);
+        for (const MOVED& e : moved) {
+            m.lift(e.atom);
+            occupy(e.from, -1);
+        }
+        for (const MOVED& e : moved) {
+            m.put(e.atom, e.to);
+            occupy(e.to, e.atom);
+            locate(e.atom, e.to);
+        }
     }
 
     // Takes the move under test back.
     void undo()
     {
-        for (const auto& p : saved) m.atom_xy[p.first] = PLACE_MODEL::XY{m.site_x[p.second], m.site_y[p.second]};
+        for (const MOVED& e : moved) m.atom_xy[static_cast<size_t>(e.atom)] = e.was;
     }
 
     // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back;
     // the followers' new sites into dest_a and dest_b.
-    bool legal_swap(int a, int from, int b, int to)
+    bool legal_swap(int a, const PLACE& here, int b, const SLOT& to_slot, int lb)
     {
+        const int from = here.site, to = to_slot.site;
         if (b >= 0) {
-            if (m.site_atom[to] != b) return false; // `to` holds a follower, not a unit's leader
-            if (!m.site_accepts(from, m.cls[b])) return false;
+            if (to_slot.atom != b) return false; // `to` holds a follower, not a unit's leader
+            if (!((here.classes >> static_cast<int>(m.cls[b])) & 1u)) return false;
         }
         // Pad units trade blocks whole, buffers and registers with them: the
         // sites each follower takes once both units have left, `a`'s first,
@@ -340,8 +416,10 @@ private:
             if (!m.follower_sites(b, from, a, dest_b, &taken)) return false;
         }
         // The LAB rule on both sides.
-        const int la = m.site_lab[from], lb = m.site_lab[to];
+        const int la = here.lab;
         if (la != lb) {
+            if (lb >= 0) m.prefetch_lab_ok(lb, a);
+            if (la >= 0 && b >= 0) m.prefetch_lab_ok(la, b);
             if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }
@@ -444,10 +522,9 @@ private:
         }
         touched.clear();
         trial.clear();
-        for (const auto& p : saved) {
-            const int atom = p.first;
-            const PLACE_MODEL::XY now = m.atom_xy[atom];
-            const PLACE_MODEL::XY was{m.site_x[p.second], m.site_y[p.second]};
+        for (const MOVED& mv : moved) {
+            const int atom = mv.atom;
+            const PLACE_MODEL::XY now = mv.now, was = mv.was;
             for (int k = atom_start[static_cast<size_t>(atom)], e = atom_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
                 const int net = atom_net_list[static_cast<size_t>(k)];
                 NET_STATE& ns = nets[static_cast<size_t>(net)];
@@ -492,11 +569,10 @@ private:
                 }
             lab_moves.emplace_back(lab, d);
         };
-        for (size_t k = 0; k < saved.size(); ++k) {
-            const int from = m.site_lab[saved[k].second], to = m.site_lab[dest[k]];
-            if (from == to) continue;
-            add(from, -1);
-            add(to, 1);
+        for (const MOVED& e : moved) {
+            if (e.from_lab == e.to_lab) continue;
+            add(e.from_lab, -1);
+            add(e.to_lab, 1);
         }
         for (const auto& e : lab_moves) {
             const int c = lab_count[static_cast<size_t>(e.first)];
@@ -514,13 +590,29 @@ private:
     std::vector<int> touched;
     uint32_t epoch = 0;
     long long wire_total = 0, wire_delta = 0;
-    // The move under test: each moved atom with its site (saved) and the
-    // site it goes to (dest); the followers' sites of the two units.
-    std::vector<std::pair<int, int>> saved;
-    std::vector<int> dest, dest_a, dest_b, taken;
+    // The move under test: each moved atom with the site and LAB it leaves
+    // and those it goes to; the followers' sites of the two units.
+    struct MOVED {
+        int atom, from, to;
+        PLACE_MODEL::XY was, now;
+        int from_lab, to_lab;
+    };
+    std::vector<MOVED> moved;
+    std::vector<int> dest_a, dest_b, taken;
     // Flat tables (flatten()): sites per class and tile, pins per net, nets per atom.
     std::vector<int> tile_start, tile_sites, net_start, net_pins, atom_start, atom_net_list;
     std::vector<char> has_followers;
+    // A site's position and LAB, in one record.
+    struct SITE {
+        int16_t x, y;
+        int32_t lab;
+    };
+    std::vector<SITE> site;
+    std::vector<SLOT> slot;
+    std::vector<int> slot_start, slot_list; // a site's entries in slot
+    std::vector<PLACE> place; // by atom
+    std::vector<int> tile_lab; // by class and tile as tile_start
+    static constexpr int MIXED = -2;
     double rlim = 1;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.

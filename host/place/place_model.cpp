@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "msg_internal_error.h"
 #include "place/place_model.h"
 
 namespace HOST {
@@ -159,6 +160,26 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     std::size_t reads = 0;
     for (int i = 0; i < n; ++i) reads += in_signals[i].size();
     lab_readers_table.reset(reads);
+    sig_start.assign(static_cast<size_t>(n) + 1, 0);
+    sig_list.clear();
+    sig_list.reserve(reads);
+    for (int i = 0; i < n; ++i) {
+        sig_start[static_cast<size_t>(i)] = static_cast<int>(sig_list.size());
+        sig_list.insert(sig_list.end(), in_signals[i].begin(), in_signals[i].end());
+    }
+    sig_start.back() = static_cast<int>(sig_list.size());
+    lab_bloom.assign(static_cast<size_t>(num_labs) * BLOOM_WORDS, 0);
+    lab_bloom_stale.assign(static_cast<size_t>(num_labs), 0);
+    lab_site_start.assign(static_cast<size_t>(num_labs) + 1, 0);
+    for (int l : site_lab)
+        if (l >= 0) ++lab_site_start[static_cast<size_t>(l) + 1];
+    for (int l = 0; l < num_labs; ++l) lab_site_start[static_cast<size_t>(l) + 1] += lab_site_start[static_cast<size_t>(l)];
+    lab_site_list.assign(static_cast<size_t>(lab_site_start.back()), 0);
+    {
+        std::vector<int> next(lab_site_start.begin(), lab_site_start.end() - 1);
+        for (size_t k = 0; k < site_lab.size(); ++k)
+            if (site_lab[k] >= 0) lab_site_list[static_cast<size_t>(next[static_cast<size_t>(site_lab[k])]++)] = static_cast<int>(k);
+    }
     leader.resize(n);
     followers.assign(n, {});
     for (int i = 0; i < n; ++i) {
@@ -232,49 +253,51 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
 
 void PLACE_MODEL::LAB_READERS::reset(std::size_t entries)
 {
+    // Live entries are fewer than reads (atoms of a LAB share signals), so
+    // a table of about 1.25 slots per read stays at most about half full.
     std::size_t cap = 16;
     shift = 60;
-    while (cap < 2 * entries + 16) {
+    while (cap < entries + entries / 4 + 16) {
         cap <<= 1;
         --shift;
     }
     mask = cap - 1;
-    keys.assign(cap, EMPTY);
-    counts.assign(cap, 0);
+    slots.assign(cap, EMPTY);
 }
 
 int PLACE_MODEL::LAB_READERS::get(int lab, int s) const
 {
     const uint64_t k = key(lab, s);
     for (std::size_t i = slot(k);; i = (i + 1) & mask) {
-        if (keys[i] == k) return counts[i];
-        if (keys[i] == EMPTY) return 0;
+        const uint64_t e = slots[i];
+        if ((e & ~COUNT_MASK) == k) return static_cast<int>(e & COUNT_MASK);
+        if (e == EMPTY) return 0;
     }
 }
 
 int PLACE_MODEL::LAB_READERS::add(int lab, int s, int d)
 {
+    INTERNAL_CHECK(static_cast<uint32_t>(lab) < (1u << (64 - 32 - COUNT_BITS)), "LAB index beyond the readers table's key", "HOST");
     const uint64_t k = key(lab, s);
     std::size_t i = slot(k);
-    while (keys[i] != k && keys[i] != EMPTY) i = (i + 1) & mask;
-    if (keys[i] == EMPTY) {
-        keys[i] = k;
-        counts[i] = 0;
+    while ((slots[i] & ~COUNT_MASK) != k && slots[i] != EMPTY) i = (i + 1) & mask;
+    const int c = (slots[i] == EMPTY ? 0 : static_cast<int>(slots[i] & COUNT_MASK)) + d;
+    INTERNAL_CHECK(c >= 0 && static_cast<uint64_t>(c) <= COUNT_MASK, "LAB reader count out of range", "HOST");
+    if (c > 0) {
+        slots[i] = k | static_cast<uint64_t>(c);
+        return c;
     }
-    const int c = counts[i] += d;
-    if (c > 0) return c;
+    if (slots[i] == EMPTY) return 0;
     // Backward-shift deletion keeps every probe chain unbroken.
-    for (std::size_t j = (i + 1) & mask; keys[j] != EMPTY; j = (j + 1) & mask) {
-        const std::size_t home = slot(keys[j]);
+    for (std::size_t j = (i + 1) & mask; slots[j] != EMPTY; j = (j + 1) & mask) {
+        const std::size_t home = slot(slots[j] & ~COUNT_MASK);
         // Entry j may fill the hole at i when its home is not in (i, j].
         if (((j - home) & mask) >= ((j - i) & mask)) {
-            keys[i] = keys[j];
-            counts[i] = counts[j];
+            slots[i] = slots[j];
             i = j;
         }
     }
-    keys[i] = EMPTY;
-    counts[i] = 0;
+    slots[i] = EMPTY;
     return 0;
 }
 
@@ -286,8 +309,13 @@ void PLACE_MODEL::put(int atom, int site)
     const int lab = site_lab[site];
     if (lab < 0) return;
     ++lab_atoms[lab];
-    for (int s : in_signals[atom])
+    uint64_t* bloom = &lab_bloom[static_cast<size_t>(lab) * BLOOM_WORDS];
+    for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
+        const int s = sig_list[static_cast<size_t>(k)];
         if (lab_readers_table.add(lab, s, 1) == 1) ++lab_distinct[lab];
+        const int b = bloom_bit(s);
+        bloom[b >> 6] |= 1ull << (b & 63);
+    }
     lab_out[lab] += out_used[atom];
     if (cset[atom] < 0) return;
     auto& sets = lab_sets[lab];
@@ -309,8 +337,14 @@ void PLACE_MODEL::lift(int atom)
     const int lab = site_lab[site];
     if (lab < 0) return;
     --lab_atoms[lab];
-    for (int s : in_signals[atom])
-        if (lab_readers_table.add(lab, s, -1) == 0) --lab_distinct[lab];
+    int gone = 0;
+    for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k)
+        if (lab_readers_table.add(lab, sig_list[static_cast<size_t>(k)], -1) == 0) {
+            --lab_distinct[lab];
+            ++gone;
+        }
+    // A filter full of signals that left proves too little: rebuild it.
+    if (gone && (lab_bloom_stale[static_cast<size_t>(lab)] += gone) > 24) rebuild_bloom(lab);
     lab_out[lab] -= out_used[atom];
     if (cset[atom] < 0) return;
     auto& sets = lab_sets[lab];
@@ -319,6 +353,21 @@ void PLACE_MODEL::lift(int atom)
             if (--sets[k].second == 0) sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(k));
             return;
         }
+}
+
+void PLACE_MODEL::rebuild_bloom(int lab)
+{
+    uint64_t* bloom = &lab_bloom[static_cast<size_t>(lab) * BLOOM_WORDS];
+    for (int w = 0; w < BLOOM_WORDS; ++w) bloom[w] = 0;
+    for (int k = lab_site_start[static_cast<size_t>(lab)]; k < lab_site_start[static_cast<size_t>(lab) + 1]; ++k) {
+        const int atom = site_atom[static_cast<size_t>(lab_site_list[static_cast<size_t>(k)])];
+        if (atom < 0) continue;
+        for (int j = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; j < e; ++j) {
+            const int b = bloom_bit(sig_list[static_cast<size_t>(j)]);
+            bloom[b >> 6] |= 1ull << (b & 63);
+        }
+    }
+    lab_bloom_stale[static_cast<size_t>(lab)] = 0;
 }
 
 bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
@@ -344,18 +393,29 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
 
     // Input pins. The rule only tightens with more inputs, so when every
     // signal of `added` may be new and the LAB still fits, no count is read.
-    use.inputs = lab_distinct[lab] + static_cast<int>(in_signals[added].size());
+    const int* as = sig_list.data() + sig_start[static_cast<size_t>(added)];
+    const int* ae = sig_list.data() + sig_start[static_cast<size_t>(added) + 1];
+    use.inputs = lab_distinct[lab] + static_cast<int>(ae - as);
     if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
-    // Exactly: signals only `removed` reads go, new ones of `added` come.
-    auto reads = [this](int atom, int s) {
-        return atom >= 0 && std::binary_search(in_signals[atom].begin(), in_signals[atom].end(), s);
-    };
+    // Exactly: new signals of `added` come (a clear filter bit needs no
+    // lookup), signals only `removed` reads go.
     use.inputs = lab_distinct[lab];
-    if (removed >= 0)
-        for (int s : in_signals[removed])
-            if (lab_readers(lab, s) == 1 && !reads(added, s)) --use.inputs;
-    for (int s : in_signals[added])
-        if (lab_readers(lab, s) == 0) ++use.inputs;
+    for (const int* p = as; p != ae; ++p)
+        if (!lab_may_read(lab, *p) || lab_readers(lab, *p) == 0) ++use.inputs;
+    if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
+    if (removed < 0) return false;
+    const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
+    const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
+    auto added_reads = [as, ae](int s) { return std::binary_search(as, ae, s); };
+    // Even with every signal of `removed` gone the LAB does not fit.
+    int most_gone = 0;
+    for (const int* p = rs; p != re; ++p) most_gone += !added_reads(*p);
+    const int with_added = use.inputs;
+    use.inputs = with_added - most_gone;
+    if (!LBLK_LAB::lab_fits(use, lab_input_target)) return false;
+    use.inputs = with_added;
+    for (const int* p = rs; p != re; ++p)
+        if (lab_readers(lab, *p) == 1 && !added_reads(*p)) --use.inputs;
     return LBLK_LAB::lab_fits(use, lab_input_target);
 }
 

@@ -68,18 +68,26 @@ struct PLACE_MODEL {
     std::vector<std::vector<std::pair<int, int>>> lab_sets; // (control set, registers) per LAB
     // Atoms of each LAB reading each signal, in one open-addressing table
     // keyed by (LAB, signal): a lookup costs the same however full the LAB.
+    // Key and count share one 64-bit slot, so a probe reads one word.
     class LAB_READERS {
     public:
         void reset(std::size_t entries);
         int get(int lab, int s) const;
         // Adds `d` (+1 or -1) and answers the new count; a count of 0 leaves.
         int add(int lab, int s, int d);
+        // Starts loading the slot where (lab, s) begins its probe.
+        void prefetch(int lab, int s) const { __builtin_prefetch(&slots[slot(key(lab, s))]); }
 
     private:
-        static uint64_t key(int lab, int s) { return (static_cast<uint64_t>(static_cast<uint32_t>(lab)) << 32) | static_cast<uint32_t>(s); }
+        // Slot: LAB (20 bits), signal (32 bits), count (12 bits).
+        static constexpr int COUNT_BITS = 12;
+        static constexpr uint64_t COUNT_MASK = (1ull << COUNT_BITS) - 1;
+        static uint64_t key(int lab, int s)
+        {
+            return ((static_cast<uint64_t>(static_cast<uint32_t>(lab)) << 32) | static_cast<uint32_t>(s)) << COUNT_BITS;
+        }
         std::size_t slot(uint64_t k) const { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> shift); }
-        std::vector<uint64_t> keys; // EMPTY for a free slot
-        std::vector<int> counts;
+        std::vector<uint64_t> slots; // EMPTY for a free slot
         std::size_t mask = 0;
         int shift = 64;
         static constexpr uint64_t EMPTY = ~0ull;
@@ -90,6 +98,31 @@ struct PLACE_MODEL {
     int lab_readers(int lab, int s) const { return lab_readers_table.get(lab, s); }
     std::vector<int> lab_out;                                // used outputs per LAB
     std::vector<int> lab_atoms;                              // atoms per LAB
+    // in_signals in one flat table (atom i's from sig_start[i]), for the
+    // LAB bookkeeping's hot loops.
+    std::vector<int> sig_start, sig_list;
+    // Per LAB, a filter of the signals it reads (BLOOM_WORDS words, a bit
+    // per signal hash): a clear bit proves a signal new to the LAB without
+    // a table lookup. Bits of signals that left stay set until the LAB's
+    // filter is rebuilt from its atoms.
+    static constexpr int BLOOM_WORDS = 4;
+    std::vector<uint64_t> lab_bloom;
+    std::vector<int> lab_bloom_stale;
+    std::vector<int> lab_site_start, lab_site_list; // the sites of each LAB
+    static int bloom_bit(int s) { return static_cast<int>((static_cast<uint32_t>(s) * 0x9E3779B1u) >> 24); }
+    bool lab_may_read(int lab, int s) const
+    {
+        const int b = bloom_bit(s);
+        return (lab_bloom[static_cast<size_t>(lab) * BLOOM_WORDS + static_cast<size_t>(b >> 6)] >> (b & 63)) & 1u;
+    }
+    void rebuild_bloom(int lab);
+    // Starts loading what lab_ok(lab, *, atom) may look up, so that the
+    // lookups of a move's two LABs overlap instead of waiting in turn.
+    void prefetch_lab_ok(int lab, int atom) const
+    {
+        for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k)
+            if (lab_may_read(lab, sig_list[static_cast<size_t>(k)])) lab_readers_table.prefetch(lab, sig_list[static_cast<size_t>(k)]);
+    }
 
     int site_of_gid(uint32_t gid) const;
     std::vector<int> gid_site_index; // by gid, -1 for none

@@ -489,9 +489,71 @@ TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
         for (size_t i = 0; i < m.atoms.size(); ++i) {
             const int lab = m.site_lab[static_cast<size_t>(m.atom_site[i])];
             if (lab < 0) continue;
-            for (int sig : m.in_signals[i]) ASSERT_EQ(m.lab_readers(lab, sig), fresh.lab_readers(lab, sig)) << "LAB " << lab;
+            for (int sig : m.in_signals[i]) {
+                ASSERT_EQ(m.lab_readers(lab, sig), fresh.lab_readers(lab, sig)) << "LAB " << lab;
+                ASSERT_TRUE(m.lab_may_read(lab, sig)) << "LAB " << lab << " filter lost signal " << sig;
+            }
         }
     }
+}
+
+// The LAB rule's answer for one atom leaving and another joining, from the
+// model's counts and shortcuts, equals the rule applied to a recount of the
+// LAB's members, for every LAB atom of an annealed picorv32 (LABs filled
+// first-fit, so many answers are near the input limit) joining LABs in turn,
+// alone and in exchange for each member there.
+TEST(PlaceReal, LabRuleAnswersAsARecountOfTheMembers)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(TEST::design_path("picorv32.json"), design, error)) << error;
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_TRUE(HOST::place_initial(m, "part", error)) << error;
+    HOST::ANNEAL_SETTINGS s;
+    s.effort = 2;
+    HOST::place_anneal(m, s);
+    std::vector<std::vector<int>> members(static_cast<size_t>(m.num_labs));
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        const int lab = m.site_lab[static_cast<size_t>(m.atom_site[i])];
+        if (lab >= 0) members[static_cast<size_t>(lab)].push_back(static_cast<int>(i));
+    }
+    auto recount = [&](int lab, int removed, int added) {
+        std::set<int> signals, sets;
+        LBLK_LAB_USE use;
+        std::vector<int> atoms = members[static_cast<size_t>(lab)];
+        atoms.erase(std::remove(atoms.begin(), atoms.end(), removed), atoms.end());
+        atoms.push_back(added);
+        for (int a : atoms) {
+            signals.insert(m.in_signals[static_cast<size_t>(a)].begin(), m.in_signals[static_cast<size_t>(a)].end());
+            use.outputs += m.out_used[static_cast<size_t>(a)];
+            if (m.cset[static_cast<size_t>(a)] >= 0) sets.insert(m.cset[static_cast<size_t>(a)]);
+        }
+        use.inputs = static_cast<int>(signals.size());
+        use.control_sets = static_cast<int>(sets.size());
+        return LBLK_LAB::lab_fits(use, m.lab_input_target);
+    };
+    int checked = 0, refused = 0;
+    for (int lab = 0; lab < m.num_labs; lab += 7) {
+        if (members[static_cast<size_t>(lab)].empty()) continue;
+        for (size_t i = 0; i < m.atoms.size(); i += 13) {
+            const int added = static_cast<int>(i);
+            const int home = m.site_lab[static_cast<size_t>(m.atom_site[i])];
+            if (home < 0 || home == lab) continue;
+            ASSERT_EQ(m.lab_ok(lab, -1, added), recount(lab, -1, added)) << "LAB " << lab << " atom " << added;
+            for (int removed : members[static_cast<size_t>(lab)]) {
+                const bool ok = m.lab_ok(lab, removed, added);
+                ASSERT_EQ(ok, recount(lab, removed, added)) << "LAB " << lab << " atom " << added << " for " << removed;
+                ++checked;
+                refused += !ok;
+            }
+        }
+    }
+    // Both answers occur often enough to reach every shortcut.
+    EXPECT_GT(refused, checked / 10);
+    EXPECT_LT(refused, checked - checked / 10);
 }
 
 // Real designs fill their LABs up to the rule before opening new ones:
