@@ -336,8 +336,8 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // time, the connected atom that brings the fewest new input signals (input
 // pins run out first, as every signal read counts), the one sharing most
 // small nets with the group among equals, then atoms whose targets lie
-// near, until the rule or the LAB's sites say full. Answers the units left
-// over for the per-unit pass.
+// near (within LOOSE_REACH), until the rule or the LAB's sites say full.
+// Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
     LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach)
@@ -486,7 +486,7 @@ private:
                 LBLK_LAB_USE u;
                 if (!fits(b, g, u, fresh)) continue;
                 const double d = std::fabs(t[b].x - cx) + std::fabs(t[b].y - cy);
-                if (d > reach) continue;
+                if (d > (gain_of(b, g) > 0 ? reach : std::min(reach, LOOSE_REACH))) continue;
                 const double score = gain_of(b, g) - 0.02 * d;
                 if (best < 0 || fresh < best_new || (fresh == best_new && score > best_score)) {
                     best = b;
@@ -503,7 +503,7 @@ private:
             near_added = true;
             const int tx = std::clamp(static_cast<int>(std::lround(cx)), 0, m.nx - 1);
             const int ty = std::clamp(static_cast<int>(std::lround(cy)), 0, m.ny - 1);
-            const int r = static_cast<int>(reach);
+            const int r = static_cast<int>(std::min(reach, LOOSE_REACH));
             for (int y = std::max(0, ty - r); y <= std::min(m.ny - 1, ty + r); ++y)
                 for (int x = std::max(0, tx - r); x <= std::min(m.nx - 1, tx + r); ++x)
                     for (int b : bucket[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
@@ -696,6 +696,9 @@ private:
     static constexpr int MERGE_REACH = 6;
     // The reach of the registers' second growth (a third of the die at most).
     static constexpr double TAIL_REACH = 10.0;
+    // The reach of atoms that share no small net with a group: they only
+    // fill room, and from afar they would stretch the group's wires.
+    static constexpr double LOOSE_REACH = 3.0;
 
     PLACE_MODEL& m;
     const std::vector<PLACE_TARGET>& t;
