@@ -4,10 +4,10 @@
 //      random moves, which are tried and taken back;
 //   2. at each temperature, effort x (movable units) moves: a unit goes to
 //      a random site of its class within the range limit, swapping with
-//      the unit there (with packing, one move in LAB_MOVE_ONE_IN takes a
-//      unit's whole LAB there instead, trading places with that LAB's
-//      atoms); a move that breaks a rule is not made; the others are kept
-//      by the Metropolis test;
+//      the unit there (with packing, while the window spans a few tiles,
+//      one move in LAB_MOVE_ONE_IN takes a unit's whole LAB there instead,
+//      trading places with that LAB's atoms); a move that breaks a rule is
+//      not made; the others are kept by the Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
@@ -267,7 +267,7 @@ private:
     // `delta` is its change of cost. False when the draw gives no legal move.
     bool propose(double& delta)
     {
-        if (s.lab_swaps && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta);
+        if (s.lab_swaps && rlim >= LAB_MOVE_WINDOW && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta);
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const int from = m.atom_site[a];
@@ -608,7 +608,10 @@ private:
     double pack_total = 0, pack_delta = 0;
     std::vector<std::pair<int, int>> lab_moves;
     // Whole-LAB moves: one draw in LAB_MOVE_ONE_IN when packing asks for them.
+    // Once the window is under LAB_MOVE_WINDOW tiles a LAB would only trade
+    // places with a neighbour; atom moves then settle what is left.
     static constexpr size_t LAB_MOVE_ONE_IN = 64;
+    static constexpr double LAB_MOVE_WINDOW = 3.0;
     std::vector<std::vector<int>> lab_sites;
     std::vector<int> lab_kind;
     // Timing: each net's weight and what the weights add to the cost.

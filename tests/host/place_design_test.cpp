@@ -450,13 +450,16 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
 // Annealing keeps the model's bookkeeping in step with its assignment:
 // after it, each LAB's atoms, outputs, distinct input signals, readers per
 // signal and control sets equal those of a model that puts the same atoms
-// on the same sites afresh. picorv32's pads move with their buffers.
+// on the same sites afresh. picorv32's pads move with their buffers; with
+// whole-LAB moves too, and a locked atom keeps its site even when the
+// other atoms of its LAB may move.
 TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
 {
     SKIP_WITHOUT_DESIGNS();
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
-    for (const char* file : {"cic5.json", "picorv32.json"}) {
-        SCOPED_TRACE(file);
+    for (const char* file : {"cic5.json", "picorv32.json"})
+    for (const bool lab_swaps : {false, true}) {
+        SCOPED_TRACE(std::string(file) + (lab_swaps ? " with whole-LAB moves" : ""));
         HOST::DESIGN_DATA design;
         std::string error;
         ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), design, error)) << error;
@@ -465,12 +468,21 @@ TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
         ASSERT_TRUE(fresh.build(*design.netlist, die, error)) << error;
         ASSERT_TRUE(HOST::place_initial(m, "part", error)) << error;
         const std::vector<int> before = m.atom_site;
+        // Every seventh LUT is held where it is.
+        std::vector<int> held;
+        for (int i = 0, luts = 0; i < static_cast<int>(m.atoms.size()); ++i)
+            if (m.cls[i] == LBLK_SITE_CLASS::LUT && luts++ % 7 == 0) {
+                m.locked[i] = 1;
+                held.push_back(i);
+            }
         HOST::ANNEAL_SETTINGS s;
         s.effort = 2;
         s.pack_weight = 1;
+        s.lab_swaps = lab_swaps;
         const HOST::ANNEAL_STATS st = HOST::place_anneal(m, s);
         ASSERT_GT(st.accepted, 0u);
         ASSERT_NE(m.atom_site, before);
+        for (int i : held) ASSERT_EQ(m.atom_site[i], before[i]) << "locked atom " << i << " moved";
         for (size_t i = 0; i < m.atoms.size(); ++i) {
             ASSERT_GE(m.atom_site[i], 0) << "atom " << i << " left unplaced";
             fresh.put(static_cast<int>(i), m.atom_site[i]);
