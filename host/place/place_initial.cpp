@@ -192,9 +192,24 @@ void place_clock_inputs(PLACE_MODEL& m)
     const auto& pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)];
     const int n = static_cast<int>(m.atoms.size());
     std::vector<char> held = held_lines(m);
+    // Whether another clock source holds the line of clock input i's pad:
+    // annealing may leave a clock input on a clock pad whose line a clock
+    // control already drives, and then one of the two misses the network.
+    auto line_shared = [&m, n](int i) {
+        const int line = m.site_clock[m.atom_site[i]];
+        for (int j = 0; j < n; ++j) {
+            const int s = m.atom_site[j];
+            if (j != i && s >= 0 && m.site_clock[s] == line && (m.cls[j] == LBLK_SITE_CLASS::CLOCK_CONTROL || on_clock_pad(m, j)))
+                return true;
+        }
+        return false;
+    };
     UNITS_STATE state;
     for (int i = 0; i < n; ++i) {
-        if (!carries_clock(m, i) || m.atom_site[i] < 0 || on_clock_pad(m, i) || m.locked[i]) continue;
+        if (!carries_clock(m, i) || m.atom_site[i] < 0 || m.locked[i]) continue;
+        // One on a shared line moves only to a free one.
+        const bool shared = on_clock_pad(m, i) && line_shared(i);
+        if (on_clock_pad(m, i) && !shared) continue;
         // The trade that lengthens the wires least, on a free clock line if any.
         int best = -1;
         long long best_delta = 0;
@@ -203,7 +218,7 @@ void place_clock_inputs(PLACE_MODEL& m)
             const int v = m.site_atom[s] >= 0 ? m.leader[m.site_atom[s]] : -1;
             if (m.site_clock[s] < 0 || (v >= 0 && (m.locked[v] || on_clock_pad(m, v)))) continue;
             const bool free_line = !held[m.site_clock[s]];
-            if (best >= 0 && best_free_line && !free_line) continue;
+            if ((shared || (best >= 0 && best_free_line)) && !free_line) continue;
             state.take(m, i, v);
             const long long before = state.cost(m);
             if (!trade_pads(m, i, s)) continue;

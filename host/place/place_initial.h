@@ -36,7 +36,9 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& model);
 // that no constraint holds to a pad that drives a global clock, so that its
 // net takes the clock network: on a clock line no other clock source holds
 // where there is one, trading places with the pad unit there if any, the
-// trade chosen that lengthens the wires least.
+// trade chosen that lengthens the wires least. One already on such a pad
+// moves only when another clock source holds its line, and only to a free
+// line.
 void place_clock_inputs(PLACE_MODEL& model);
 
 // Moves each sector gate that no constraint holds to a free gate site of

@@ -270,6 +270,42 @@ TEST_F(PlaceSmall, ClockSourcesTakeTheClockNetworkEachOnItsOwnClock)
     EXPECT_NE(sector(d.sgate), 0) << "not where the first free gate site is";
     for (size_t i = 8; i < 12; ++i) EXPECT_EQ(sector(d.regs[i]), sector(d.sgate));
 
+    // A clock input left on a clock pad whose line the buffer drives moves
+    // to a line of its own.
+    {
+        CLOCKED_DESIGN again(die);
+        HOST::PLACE_MODEL m;
+        std::string error;
+        ASSERT_TRUE(m.build(again.b.netlist(), die, error)) << error;
+        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error)) << error;
+        int pad_unit = -1, buf = -1;
+        for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i) {
+            if (m.leader[i] == i && m.cls[i] == LBLK_SITE_CLASS::IO_PAD && m.unit_drives_clock(i)) pad_unit = i;
+            if (m.atoms[i] == again.buf) buf = i;
+        }
+        ASSERT_GE(pad_unit, 0);
+        ASSERT_GE(buf, 0);
+        const int line = m.site_clock[m.atom_site[buf]];
+        ASSERT_GE(line, 0);
+        int to = -1;
+        std::vector<int> fs;
+        for (int site : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)])
+            if (m.site_clock[site] == line && m.site_atom[site] < 0 && m.follower_sites(pad_unit, site, -1, fs)) {
+                to = site;
+                break;
+            }
+        ASSERT_GE(to, 0) << "no free pad on the buffer's line";
+        for (int f : m.followers[pad_unit]) m.lift(f);
+        m.lift(pad_unit);
+        m.put(pad_unit, to);
+        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[pad_unit][k], fs[k]);
+        HOST::place_clock_inputs(m);
+        const int now = m.site_clock[m.atom_site[pad_unit]];
+        EXPECT_GE(now, 0);
+        EXPECT_NE(now, line);
+        EXPECT_EQ(m.site_clock[m.atom_site[buf]], line);
+    }
+
     // A clock pad held by a constraint to a pad that reaches no global clock stays there.
     HOST::assignment_reset();
     const std::string plain = pi.get_place_block(pi.get_gid_of_type(DEV_ELEMENT_IO_PAD, 0, 3, 5))->get_name();
