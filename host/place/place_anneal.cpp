@@ -4,8 +4,10 @@
 //      random moves, which are tried and taken back;
 //   2. at each temperature, effort x (movable units) moves: a unit goes to
 //      a random site of its class within the range limit, swapping with
-//      the unit there; a move that breaks a rule is not made; the others
-//      are kept by the Metropolis test;
+//      the unit there (with packing, while the window spans a few tiles,
+//      one move in LAB_MOVE_ONE_IN takes a unit's whole LAB there instead,
+//      trading places with that LAB's atoms); a move that breaks a rule is
+//      not made; the others are kept by the Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
@@ -51,6 +53,7 @@ public:
         for (size_t site = 0; site < m.site_lab.size(); ++site)
             if (m.site_lab[site] >= 0) ++lab_cap[static_cast<size_t>(m.site_lab[site])];
         count_labs();
+        if (s.lab_swaps) index_lab_sites();
         rlim = std::max(m.nx, m.ny);
         if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
     }
@@ -321,6 +324,7 @@ private:
     // `delta` is its change of cost. False when the draw gives no legal move.
     bool propose(double& delta)
     {
+        if (s.lab_swaps && rlim >= LAB_MOVE_WINDOW && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta);
         const int a = movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const PLACE here = place[static_cast<size_t>(a)];
@@ -372,6 +376,81 @@ private:
         plan(a, to.site, to_xy, to_lab, dest_a);
         if (b >= 0) plan(b, from, at, here.lab, dest_b);
         for (const MOVED& e : moved) m.atom_xy[static_cast<size_t>(e.atom)] = e.now;
+        delta = evaluate();
+        delta += timing_delta;
+        return true;
+    }
+
+    // Each LAB's sites in order, and a kind per layout: a LAB's atoms may
+    // trade places whole only with a LAB of the same kind, site for site.
+    void index_lab_sites()
+    {
+        lab_sites.assign(static_cast<size_t>(m.num_labs), {});
+        for (size_t site = 0; site < m.site_lab.size(); ++site)
+            if (m.site_lab[site] >= 0) lab_sites[static_cast<size_t>(m.site_lab[site])].push_back(static_cast<int>(site));
+        std::vector<std::vector<uint32_t>> layouts;
+        lab_kind.assign(static_cast<size_t>(m.num_labs), -1);
+        for (size_t l = 0; l < lab_sites.size(); ++l) {
+            std::vector<uint32_t> layout;
+            for (int site : lab_sites[l]) layout.push_back(m.site_classes[static_cast<size_t>(site)]);
+            const auto it = std::find(layouts.begin(), layouts.end(), layout);
+            lab_kind[l] = static_cast<int>(it - layouts.begin());
+            if (it == layouts.end()) layouts.push_back(std::move(layout));
+        }
+    }
+
+    // Whether every atom of LAB `l` may move with it: leaders without
+    // followers that nothing holds.
+    bool lab_free(int l) const
+    {
+        for (int site : lab_sites[static_cast<size_t>(l)]) {
+            const int a = m.site_atom[static_cast<size_t>(site)];
+            if (a < 0) continue;
+            const LBLK_SITE_CLASS c = m.cls[a];
+            if (m.leader[a] != a || m.locked[a] || m.has_constraint[a] || has_followers[static_cast<size_t>(a)] ||
+                (c != LBLK_SITE_CLASS::LUT && c != LBLK_SITE_CLASS::FF && c != LBLK_SITE_CLASS::LUTRAM))
+                return false;
+        }
+        return true;
+    }
+
+    // The atoms of a random atom's LAB trade places, site for site, with
+    // those of a LAB of the same layout within the range limit (empty or
+    // not): packed LABs move as units, and both keep the LAB rule as they
+    // keep their atoms.
+    bool propose_lab(double& delta)
+    {
+        const int a = movable[rng.below(movable.size())];
+        const int from = m.atom_site[a];
+        const int la = m.site_lab[from];
+        if (la < 0) return false;
+        const int r = static_cast<int>(rlim);
+        const PLACE_MODEL::XY at = m.atom_xy[a];
+        const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
+        const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+        const int c = static_cast<int>(m.cls[a]);
+        const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
+        const int first = tile_start[t], count = tile_start[t + 1] - first;
+        if (count == 0) return false;
+        const int lb = m.site_lab[tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))]];
+        if (lb < 0 || lb == la || lab_kind[static_cast<size_t>(la)] != lab_kind[static_cast<size_t>(lb)]) return false;
+        if (!lab_free(la) || !lab_free(lb)) return false;
+        saved.clear();
+        dest.clear();
+        const auto& sa = lab_sites[static_cast<size_t>(la)];
+        const auto& sb = lab_sites[static_cast<size_t>(lb)];
+        for (size_t k = 0; k < sa.size(); ++k) {
+            const int u = m.site_atom[static_cast<size_t>(sa[k])], v = m.site_atom[static_cast<size_t>(sb[k])];
+            if (u >= 0) {
+                saved.emplace_back(u, sa[k]);
+                dest.push_back(sb[k]);
+            }
+            if (v >= 0) {
+                saved.emplace_back(v, sb[k]);
+                dest.push_back(sa[k]);
+            }
+        }
+        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
         delta = evaluate();
         delta += timing_delta;
         return true;
@@ -620,6 +699,13 @@ private:
     std::vector<int> lab_cap, lab_count;
     double pack_total = 0, pack_delta = 0;
     std::vector<std::pair<int, int>> lab_moves;
+    // Whole-LAB moves: one draw in LAB_MOVE_ONE_IN when packing asks for them.
+    // Once the window is under LAB_MOVE_WINDOW tiles a LAB would only trade
+    // places with a neighbour; atom moves then settle what is left.
+    static constexpr size_t LAB_MOVE_ONE_IN = 64;
+    static constexpr double LAB_MOVE_WINDOW = 3.0;
+    std::vector<std::vector<int>> lab_sites;
+    std::vector<int> lab_kind;
     // Timing: each net's weight and what the weights add to the cost.
     std::vector<double> weight;
     double timing_total = 0, timing_delta = 0;

@@ -104,7 +104,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // "host_place_fill_reach": how far, in tiles, the members of one packed
     // LAB may lie from each other's mean in the global placement. Farther
     // packs denser at the cost of wire length.
-    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 4), 1, 64);
+    const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 10), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -174,11 +174,15 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
     // LABs the legaliser filled stay filled.
     s.open_labs = cfg_get_int_value("host_place_open_labs", global && fill ? 0 : 1) != 0;
+    // "host_place_lab_swaps": packed LABs also move whole.
+    s.lab_swaps = cfg_get_int_value("host_place_lab_swaps", global && fill ? 1 : 0) != 0;
     // "host_timing_driven": nets on the critical path weigh more, by up to
     // "host_place_timing_weight" percent of their wire length.
     PLACE_TIMING timing;
     if (cfg_get_int_value("host_timing_driven", 1) != 0) {
-        const int weight = std::clamp(cfg_get_int_value("host_place_timing_weight", 300), 0, 100000);
+        // Packed LABs leave a critical atom less room to move, so packing
+        // weighs timing more.
+        const int weight = std::clamp(cfg_get_int_value("host_place_timing_weight", global && fill ? 800 : 300), 0, 100000);
         if (weight > 0) {
             timing.build(netlist, m, weight / 100.0);
             s.net_weights = [&timing](const PLACE_MODEL& model, std::vector<double>& w) { timing.net_weights(model, w); };

@@ -192,9 +192,24 @@ void place_clock_inputs(PLACE_MODEL& m)
     const auto& pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)];
     const int n = static_cast<int>(m.atoms.size());
     std::vector<char> held = held_lines(m);
+    // Whether another clock source holds the line of clock input i's pad:
+    // annealing may leave a clock input on a clock pad whose line a clock
+    // control already drives, and then one of the two misses the network.
+    auto line_shared = [&m, n](int i) {
+        const int line = m.site_clock[m.atom_site[i]];
+        for (int j = 0; j < n; ++j) {
+            const int s = m.atom_site[j];
+            if (j != i && s >= 0 && m.site_clock[s] == line && (m.cls[j] == LBLK_SITE_CLASS::CLOCK_CONTROL || on_clock_pad(m, j)))
+                return true;
+        }
+        return false;
+    };
     UNITS_STATE state;
     for (int i = 0; i < n; ++i) {
-        if (!carries_clock(m, i) || m.atom_site[i] < 0 || on_clock_pad(m, i) || m.locked[i]) continue;
+        if (!carries_clock(m, i) || m.atom_site[i] < 0 || m.locked[i]) continue;
+        // One on a shared line moves only to a free one.
+        const bool shared = on_clock_pad(m, i) && line_shared(i);
+        if (on_clock_pad(m, i) && !shared) continue;
         // The trade that lengthens the wires least, on a free clock line if any.
         int best = -1;
         long long best_delta = 0;
@@ -203,7 +218,7 @@ void place_clock_inputs(PLACE_MODEL& m)
             const int v = m.site_atom[s] >= 0 ? m.leader[m.site_atom[s]] : -1;
             if (m.site_clock[s] < 0 || (v >= 0 && (m.locked[v] || on_clock_pad(m, v)))) continue;
             const bool free_line = !held[m.site_clock[s]];
-            if (best >= 0 && best_free_line && !free_line) continue;
+            if ((shared || (best >= 0 && best_free_line)) && !free_line) continue;
             state.take(m, i, v);
             const long long before = state.cost(m);
             if (!trade_pads(m, i, s)) continue;
@@ -336,8 +351,8 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // time, the connected atom that brings the fewest new input signals (input
 // pins run out first, as every signal read counts), the one sharing most
 // small nets with the group among equals, then atoms whose targets lie
-// near, until the rule or the LAB's sites say full. Answers the units left
-// over for the per-unit pass.
+// near (within LOOSE_REACH), until the rule or the LAB's sites say full.
+// Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
     LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach)
@@ -486,7 +501,7 @@ private:
                 LBLK_LAB_USE u;
                 if (!fits(b, g, u, fresh)) continue;
                 const double d = std::fabs(t[b].x - cx) + std::fabs(t[b].y - cy);
-                if (d > reach) continue;
+                if (d > (gain_of(b, g) > 0 ? reach : std::min(reach, LOOSE_REACH))) continue;
                 const double score = gain_of(b, g) - 0.02 * d;
                 if (best < 0 || fresh < best_new || (fresh == best_new && score > best_score)) {
                     best = b;
@@ -503,7 +518,7 @@ private:
             near_added = true;
             const int tx = std::clamp(static_cast<int>(std::lround(cx)), 0, m.nx - 1);
             const int ty = std::clamp(static_cast<int>(std::lround(cy)), 0, m.ny - 1);
-            const int r = static_cast<int>(reach);
+            const int r = static_cast<int>(std::min(reach, LOOSE_REACH));
             for (int y = std::max(0, ty - r); y <= std::min(m.ny - 1, ty + r); ++y)
                 for (int x = std::max(0, tx - r); x <= std::min(m.nx - 1, tx + r); ++x)
                     for (int b : bucket[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
@@ -696,6 +711,9 @@ private:
     static constexpr int MERGE_REACH = 6;
     // The reach of the registers' second growth (a third of the die at most).
     static constexpr double TAIL_REACH = 10.0;
+    // The reach of atoms that share no small net with a group: they only
+    // fill room, and from afar they would stretch the group's wires.
+    static constexpr double LOOSE_REACH = 3.0;
 
     PLACE_MODEL& m;
     const std::vector<PLACE_TARGET>& t;

@@ -21,8 +21,8 @@ struct PLACE_TARGET {
 // targets and `fill_inputs` > 0, LUTs and registers are first packed by
 // connectivity into groups that read at most that many input signals (and
 // keep the rest of the LAB rule) from members whose targets lie within
-// `fill_reach` tiles of the group's mean, each group taking one empty LAB
-// near it.
+// `fill_reach` tiles of the group's mean (a few tiles for members that share
+// no net with the group), each group taking one empty LAB near it.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
                    const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
                    int fill_reach = 4);
@@ -36,7 +36,9 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& model);
 // that no constraint holds to a pad that drives a global clock, so that its
 // net takes the clock network: on a clock line no other clock source holds
 // where there is one, trading places with the pad unit there if any, the
-// trade chosen that lengthens the wires least.
+// trade chosen that lengthens the wires least. One already on such a pad
+// moves only when another clock source holds its line, and only to a free
+// line.
 void place_clock_inputs(PLACE_MODEL& model);
 
 // Moves each sector gate that no constraint holds to a free gate site of
@@ -60,6 +62,10 @@ struct ANNEAL_SETTINGS {
     // Whether a LAB atom may move into an empty LAB (false keeps the LABs
     // the legaliser filled: LABs only close).
     bool open_labs = true;
+    // Whether the atoms of a LAB also move together, trading places whole
+    // with those of another LAB of the same layout (packed LABs then move
+    // as units).
+    bool lab_swaps = false;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
     // a net's wire length counts that many times. None, or no weights

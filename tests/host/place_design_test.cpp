@@ -270,6 +270,42 @@ TEST_F(PlaceSmall, ClockSourcesTakeTheClockNetworkEachOnItsOwnClock)
     EXPECT_NE(sector(d.sgate), 0) << "not where the first free gate site is";
     for (size_t i = 8; i < 12; ++i) EXPECT_EQ(sector(d.regs[i]), sector(d.sgate));
 
+    // A clock input left on a clock pad whose line the buffer drives moves
+    // to a line of its own.
+    {
+        CLOCKED_DESIGN again(die);
+        HOST::PLACE_MODEL m;
+        std::string error;
+        ASSERT_TRUE(m.build(again.b.netlist(), die, error)) << error;
+        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error)) << error;
+        int pad_unit = -1, buf = -1;
+        for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i) {
+            if (m.leader[i] == i && m.cls[i] == LBLK_SITE_CLASS::IO_PAD && m.unit_drives_clock(i)) pad_unit = i;
+            if (m.atoms[i] == again.buf) buf = i;
+        }
+        ASSERT_GE(pad_unit, 0);
+        ASSERT_GE(buf, 0);
+        const int line = m.site_clock[m.atom_site[buf]];
+        ASSERT_GE(line, 0);
+        int to = -1;
+        std::vector<int> fs;
+        for (int site : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)])
+            if (m.site_clock[site] == line && m.site_atom[site] < 0 && m.follower_sites(pad_unit, site, -1, fs)) {
+                to = site;
+                break;
+            }
+        ASSERT_GE(to, 0) << "no free pad on the buffer's line";
+        for (int f : m.followers[pad_unit]) m.lift(f);
+        m.lift(pad_unit);
+        m.put(pad_unit, to);
+        for (size_t k = 0; k < fs.size(); ++k) m.put(m.followers[pad_unit][k], fs[k]);
+        HOST::place_clock_inputs(m);
+        const int now = m.site_clock[m.atom_site[pad_unit]];
+        EXPECT_GE(now, 0);
+        EXPECT_NE(now, line);
+        EXPECT_EQ(m.site_clock[m.atom_site[buf]], line);
+    }
+
     // A clock pad held by a constraint to a pad that reaches no global clock stays there.
     HOST::assignment_reset();
     const std::string plain = pi.get_place_block(pi.get_gid_of_type(DEV_ELEMENT_IO_PAD, 0, 3, 5))->get_name();
@@ -450,13 +486,16 @@ TEST(PlaceReal, DesignsPlaceLegallyAndAnnealingShortensWires)
 // Annealing keeps the model's bookkeeping in step with its assignment:
 // after it, each LAB's atoms, outputs, distinct input signals, readers per
 // signal and control sets equal those of a model that puts the same atoms
-// on the same sites afresh. picorv32's pads move with their buffers.
+// on the same sites afresh. picorv32's pads move with their buffers; with
+// whole-LAB moves too, and a locked atom keeps its site even when the
+// other atoms of its LAB may move.
 TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
 {
     SKIP_WITHOUT_DESIGNS();
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(DEV_PART_MANAGER::get_default_part())->get_die_info();
-    for (const char* file : {"cic5.json", "picorv32.json"}) {
-        SCOPED_TRACE(file);
+    for (const char* file : {"cic5.json", "picorv32.json"})
+    for (const bool lab_swaps : {false, true}) {
+        SCOPED_TRACE(std::string(file) + (lab_swaps ? " with whole-LAB moves" : ""));
         HOST::DESIGN_DATA design;
         std::string error;
         ASSERT_TRUE(HOST::read_design_file(TEST::design_path(file), design, error)) << error;
@@ -465,12 +504,21 @@ TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
         ASSERT_TRUE(fresh.build(*design.netlist, die, error)) << error;
         ASSERT_TRUE(HOST::place_initial(m, "part", error)) << error;
         const std::vector<int> before = m.atom_site;
+        // Every seventh LUT is held where it is.
+        std::vector<int> held;
+        for (int i = 0, luts = 0; i < static_cast<int>(m.atoms.size()); ++i)
+            if (m.cls[i] == LBLK_SITE_CLASS::LUT && luts++ % 7 == 0) {
+                m.locked[i] = 1;
+                held.push_back(i);
+            }
         HOST::ANNEAL_SETTINGS s;
         s.effort = 2;
         s.pack_weight = 1;
+        s.lab_swaps = lab_swaps;
         const HOST::ANNEAL_STATS st = HOST::place_anneal(m, s);
         ASSERT_GT(st.accepted, 0u);
         ASSERT_NE(m.atom_site, before);
+        for (int i : held) ASSERT_EQ(m.atom_site[i], before[i]) << "locked atom " << i << " moved";
         for (size_t i = 0; i < m.atoms.size(); ++i) {
             ASSERT_GE(m.atom_site[i], 0) << "atom " << i << " left unplaced";
             fresh.put(static_cast<int>(i), m.atom_site[i]);
