@@ -435,22 +435,19 @@ private:
         const int lb = m.site_lab[tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))]];
         if (lb < 0 || lb == la || lab_kind[static_cast<size_t>(la)] != lab_kind[static_cast<size_t>(lb)]) return false;
         if (!lab_free(la) || !lab_free(lb)) return false;
-        saved.clear();
-        dest.clear();
+        moved.clear();
         const auto& sa = lab_sites[static_cast<size_t>(la)];
         const auto& sb = lab_sites[static_cast<size_t>(lb)];
+        auto plan = [&](int u, int from_site, int to_site, int from_lab, int to_lab) {
+            moved.push_back(MOVED{u, from_site, to_site, m.atom_xy[u], PLACE_MODEL::XY{m.site_x[to_site], m.site_y[to_site]},
+                                  from_lab, to_lab});
+        };
         for (size_t k = 0; k < sa.size(); ++k) {
             const int u = m.site_atom[static_cast<size_t>(sa[k])], v = m.site_atom[static_cast<size_t>(sb[k])];
-            if (u >= 0) {
-                saved.emplace_back(u, sa[k]);
-                dest.push_back(sb[k]);
-            }
-            if (v >= 0) {
-                saved.emplace_back(v, sb[k]);
-                dest.push_back(sa[k]);
-            }
+            if (u >= 0) plan(u, sa[k], sb[k], la, lb);
+            if (v >= 0) plan(v, sb[k], sa[k], lb, la);
         }
-        for (size_t k = 0; k < saved.size(); ++k) m.atom_xy[saved[k].first] = PLACE_MODEL::XY{m.site_x[dest[k]], m.site_y[dest[k]]};
+        for (const MOVED& e : moved) m.atom_xy[static_cast<size_t>(e.atom)] = e.now;
         delta = evaluate();
         delta += timing_delta;
         return true;
