@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -106,6 +107,7 @@ public:
             width = std::max<int>(width, g.x1[n] + 1);
             height = std::max<int>(height, g.y1[n] + 1);
         }
+        build_cover(width, height);
         m_grid_w = (width + GRID - 1) / GRID;
         m_grid_h = (height + GRID - 1) / GRID;
         m_buckets.assign(static_cast<size_t>(m_grid_w) * static_cast<size_t>(m_grid_h), {});
@@ -375,13 +377,58 @@ private:
     }
 
     // The lookahead: the cheapest a path can be from the element's span to
-    // the target's, by the route graph's cheapest cost per tile.
+    // the target's. A signal moves along spans, so each wire brings it at
+    // most its length closer along its own axis: the path's base cost is at
+    // least the cheapest set of wires of each axis whose lengths add up to
+    // the gap on that axis (per wire type, from the graph). A critical sink
+    // keeps the looser bound of the cheapest cost per tile, which also
+    // bounds its delay term: its wider search finds faster paths (picorv32's
+    // worst setup suffered on three of four parts with the tight bound).
     float bound(uint32_t n, const BOX& target) const
     {
         const NODE& i = m_node[n];
         // A clock network element reaches far in one step: no distance bound.
         if (i.node_class == NODE_CLOCK_NET) return 0.0f;
-        return m_s.astar * m_g.min_cost_per_tile * static_cast<float>(target.distance(i.x0, i.y0, i.x1, i.y1));
+        const int dx = i.x1 < target.x0 ? target.x0 - i.x1 : (i.x0 > target.x1 ? i.x0 - target.x1 : 0);
+        const int dy = i.y1 < target.y0 ? target.y0 - i.y1 : (i.y0 > target.y1 ? i.y0 - target.y1 : 0);
+        const float wires = m_cover[0][static_cast<std::size_t>(std::min(dx, m_cover_last[0]))] +
+                            m_cover[1][static_cast<std::size_t>(std::min(dy, m_cover_last[1]))];
+        if (m_crit <= 0) return m_s.astar * wires;
+        return m_s.astar * m_g.min_cost_per_tile * static_cast<float>(dx + dy);
+    }
+
+    // m_cover[axis][d]: the least base cost of wires of that axis whose
+    // lengths add up to at least d tiles (an unbounded knapsack over the
+    // graph's wire types), for d up to the die's size.
+    void build_cover(int width, int height)
+    {
+        std::vector<std::pair<int, float>> types[2];   // length, cheapest cost
+        for (uint32_t n = 0; n < m_g.size; ++n) {
+            if (m_g.node_class[n] != NODE_WIRE) continue;
+            const int lx = m_g.x1[n] - m_g.x0[n], ly = m_g.y1[n] - m_g.y0[n];
+            if ((lx > 0) == (ly > 0)) continue;
+            const int axis = lx > 0 ? 0 : 1;
+            const int length = lx > 0 ? lx : ly;
+            auto it = std::find_if(types[axis].begin(), types[axis].end(), [&](const std::pair<int, float>& t) { return t.first == length; });
+            if (it == types[axis].end())
+                types[axis].emplace_back(length, m_g.base_cost[n]);
+            else
+                it->second = std::min(it->second, m_g.base_cost[n]);
+        }
+        for (int axis = 0; axis < 2; ++axis) {
+            m_cover_last[axis] = axis == 0 ? width : height;
+            std::vector<float>& c = m_cover[axis];
+            c.assign(static_cast<std::size_t>(m_cover_last[axis]) + 1, 0.0f);
+            for (int d = 1; d <= m_cover_last[axis]; ++d) {
+                // No wire on this axis: nothing is claimed beyond the graph's cheapest cost per tile.
+                float best = m_g.min_cost_per_tile * static_cast<float>(d);
+                if (!types[axis].empty()) {
+                    best = std::numeric_limits<float>::max();
+                    for (const auto& t : types[axis]) best = std::min(best, t.second + c[static_cast<std::size_t>(std::max(0, d - t.first))]);
+                }
+                c[static_cast<std::size_t>(d)] = best;
+            }
+        }
     }
 
     // Tree elements of the net being routed, by grid cell of their span's
@@ -573,6 +620,8 @@ private:
     };
     static_assert(sizeof(NODE) == 64, "one element, one cache line");
     std::vector<NODE> m_node;
+    std::vector<float> m_cover[2];   // by axis (x, y) and gap in tiles: see build_cover
+    int m_cover_last[2] = {0, 0};
     int m_grid_w = 1, m_grid_h = 1;
     std::vector<std::vector<uint32_t>> m_buckets;
     std::vector<size_t> m_used_buckets;
