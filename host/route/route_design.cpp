@@ -17,6 +17,9 @@
 #include "route/route.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -81,12 +84,12 @@ struct NET_ROUTE {
 class ROUTER {
 public:
     ROUTER(const GRAPH& g, const NETS& nets, const SETTINGS& s, ROUTE_TIMING* timing = nullptr)
-        : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_info(g.size), m_routes(nets.nets.size()),
+        : m_g(g), m_nets(nets), m_s(s), m_node(g.size), m_routes(nets.nets.size()),
           m_margin(nets.nets.size(), s.bbox_margin), m_timing(timing)
     {
         tbb::parallel_for(tbb::blocked_range<uint32_t>(0, g.size, 1 << 14), [&](const tbb::blocked_range<uint32_t>& r) {
             for (uint32_t n = r.begin(); n != r.end(); ++n) {
-                NODE_INFO& i = m_info[n];
+                NODE& i = m_node[n];
                 i.base_cost = g.base_cost[n];
                 i.x0 = g.x0[n];
                 i.y0 = g.y0[n];
@@ -95,14 +98,16 @@ public:
                 i.node_class = g.node_class[n];
                 i.blocked = g.blocked[n];
                 i.fabric = g.fabric[n];
+                if (timing) i.delay_cost = timing->delay_cost(n);
             }
         });
-        for (uint32_t n : nets.terminals) m_info[n].terminal = 1;
+        for (uint32_t n : nets.terminals) m_node[n].terminal = 1;
         int width = 1, height = 1;
         for (uint32_t n = 0; n < g.size; ++n) {
             width = std::max<int>(width, g.x1[n] + 1);
             height = std::max<int>(height, g.y1[n] + 1);
         }
+        build_cover(width, height);
         m_grid_w = (width + GRID - 1) / GRID;
         m_grid_h = (height + GRID - 1) / GRID;
         m_buckets.assign(static_cast<size_t>(m_grid_w) * static_cast<size_t>(m_grid_h), {});
@@ -114,11 +119,15 @@ public:
         m_present = m_s.present_start;
         for (int pass = 1; pass <= m_s.max_iterations; ++pass) {
             r.iterations = pass;
+            m_stats = PASS_STATS{};
+            const auto started = std::chrono::steady_clock::now();
             route_pass(pass == 1, r);
+            m_stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!r.problems.empty()) return false;
             if (m_timing) retime();
             const std::size_t over = count_overused();
             report_progress(pass, over);
+            if (pass == 1) report_wire_demand();
             if (over == 0) return true;
             grow_history();
             // Geometric growth to a cap far above any base cost; history
@@ -136,8 +145,52 @@ public:
         if (!engine_progress_wanted()) return;
         if (pass == 1) m_first_overuse = over;
         const int percent = m_first_overuse == 0 ? 100 : static_cast<int>(100 - 100 * over / m_first_overuse);
+        char stats[160];
+        std::snprintf(stats, sizeof stats, " (%zu nets rerouted, %zu sinks, %.2fM elements expanded, %.2f s)", m_stats.nets,
+                      m_stats.sinks, static_cast<double>(m_stats.expanded) / 1e6, m_stats.seconds);
         report_engine_progress("routing", percent,
-                               "pass " + std::to_string(pass) + ": " + std::to_string(over) + " routing elements overused");
+                               "pass " + std::to_string(pass) + ": " + std::to_string(over) + " routing elements overused" + stats);
+    }
+
+    // After the first pass (each net close to its cheapest tree): the
+    // wires its trees take against the wires there are, over the region
+    // the nets use and in its busiest cell of the bucket grid.
+    void report_wire_demand()
+    {
+        if (!engine_progress_wanted()) return;
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        for (const NET& net : m_nets.nets) {
+            if (net.clock) continue;
+            x0 = std::min(x0, net.box.x0);
+            y0 = std::min(y0, net.box.y0);
+            x1 = std::max(x1, net.box.x1);
+            y1 = std::max(y1, net.box.y1);
+        }
+        std::vector<std::size_t> have(m_buckets.size(), 0), used(m_buckets.size(), 0);
+        std::size_t all_have = 0, all_used = 0;
+        for (uint32_t n = 0; n < m_g.size; ++n) {
+            const NODE& f = m_node[n];
+            if (m_g.node_class[n] != NODE_WIRE || f.blocked || f.x0 < x0 || f.y0 < y0 || f.x0 > x1 || f.y0 > y1) continue;
+            const std::size_t c = static_cast<std::size_t>(f.y0 / GRID) * static_cast<std::size_t>(m_grid_w) + static_cast<std::size_t>(f.x0 / GRID);
+            ++have[c];
+            ++all_have;
+            used[c] += m_node[n].occ;
+            all_used += m_node[n].occ;
+        }
+        std::size_t hot = 0, cells = 0, over_80 = 0;
+        for (std::size_t c = 0; c < have.size(); ++c) {
+            if (!have[c]) continue;
+            ++cells;
+            over_80 += 5 * used[c] > 4 * have[c];
+            if (used[c] * have[hot] > used[hot] * have[c]) hot = c;
+        }
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "wire demand after pass 1: %zu of %zu wires (%.0f%%) in X%d-%d Y%d-%d; busiest %d-tile cell X%zu Y%zu: %zu of %zu (%.0f%%); %zu of %zu cells over 80%%",
+                      all_used, all_have, all_have ? 100.0 * static_cast<double>(all_used) / static_cast<double>(all_have) : 0.0, x0, x1, y0, y1,
+                      GRID, hot % static_cast<std::size_t>(m_grid_w) * GRID, hot / static_cast<std::size_t>(m_grid_w) * GRID, used[hot], have[hot],
+                      have[hot] ? 100.0 * static_cast<double>(used[hot]) / static_cast<double>(have[hot]) : 0.0, over_80, cells);
+        report_engine_progress("routing", 0, line);
     }
 
     std::size_t count_overused() const
@@ -160,6 +213,7 @@ private:
     {
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
             if (!first && !uses_overused(i)) continue;
+            ++m_stats.nets;
             const int failed = route_net(i);
             if (failed < 0) continue;
             const NET& net = m_nets.nets[i];
@@ -238,6 +292,7 @@ private:
         for (std::size_t k = 0; k < net.sinks.size(); ++k) {
             if (net.sinks[k].internal || route.sink_pin[k] >= 0) continue;
             m_crit = m_timing ? m_timing->crit(i, k) : 0.0f;
+            ++m_stats.sinks;
             // A sink of a big tree looks first from the tree elements near it.
             if (route.edges.size() > BIG_TREE && search(net, route, k, &limit, true)) continue;
             // From far parts of a big tree, or a detour outside the net's
@@ -282,12 +337,12 @@ private:
         count_kids(route);
     }
 
-    bool fabric_edge(uint32_t a, uint32_t b) const { return m_info[a].fabric && m_info[b].fabric; }
+    bool fabric_edge(uint32_t a, uint32_t b) const { return m_node[a].fabric && m_node[b].fabric; }
 
     float cost(uint32_t n) const
     {
         const NODE& d = m_node[n];
-        return (m_info[n].base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
+        return (d.base_cost + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
     }
     // What entering element n costs the sink being routed: its delay
     // takes the share of the base cost that the sink's criticality gives;
@@ -297,7 +352,7 @@ private:
     {
         if (m_crit <= 0) return cost(n);
         const NODE& d = m_node[n];
-        const float base = (1.0f - m_crit) * m_info[n].base_cost + m_crit * m_timing->delay_cost(n);
+        const float base = (1.0f - m_crit) * d.base_cost + m_crit * d.delay_cost;
         return (base + d.history) * (1.0f + m_present * static_cast<float>(d.occ));
     }
 
@@ -322,13 +377,58 @@ private:
     }
 
     // The lookahead: the cheapest a path can be from the element's span to
-    // the target's, by the route graph's cheapest cost per tile.
+    // the target's. A signal moves along spans, so each wire brings it at
+    // most its length closer along its own axis: the path's base cost is at
+    // least the cheapest set of wires of each axis whose lengths add up to
+    // the gap on that axis (per wire type, from the graph). A critical sink
+    // keeps the looser bound of the cheapest cost per tile, which also
+    // bounds its delay term: its wider search finds faster paths (picorv32's
+    // worst setup suffered on three of four parts with the tight bound).
     float bound(uint32_t n, const BOX& target) const
     {
-        const NODE_INFO& i = m_info[n];
+        const NODE& i = m_node[n];
         // A clock network element reaches far in one step: no distance bound.
         if (i.node_class == NODE_CLOCK_NET) return 0.0f;
-        return m_s.astar * m_g.min_cost_per_tile * static_cast<float>(target.distance(i.x0, i.y0, i.x1, i.y1));
+        const int dx = i.x1 < target.x0 ? target.x0 - i.x1 : (i.x0 > target.x1 ? i.x0 - target.x1 : 0);
+        const int dy = i.y1 < target.y0 ? target.y0 - i.y1 : (i.y0 > target.y1 ? i.y0 - target.y1 : 0);
+        const float wires = m_cover[0][static_cast<std::size_t>(std::min(dx, m_cover_last[0]))] +
+                            m_cover[1][static_cast<std::size_t>(std::min(dy, m_cover_last[1]))];
+        if (m_crit <= 0) return m_s.astar * wires;
+        return m_s.astar * m_g.min_cost_per_tile * static_cast<float>(dx + dy);
+    }
+
+    // m_cover[axis][d]: the least base cost of wires of that axis whose
+    // lengths add up to at least d tiles (an unbounded knapsack over the
+    // graph's wire types), for d up to the die's size.
+    void build_cover(int width, int height)
+    {
+        std::vector<std::pair<int, float>> types[2];   // length, cheapest cost
+        for (uint32_t n = 0; n < m_g.size; ++n) {
+            if (m_g.node_class[n] != NODE_WIRE) continue;
+            const int lx = m_g.x1[n] - m_g.x0[n], ly = m_g.y1[n] - m_g.y0[n];
+            if ((lx > 0) == (ly > 0)) continue;
+            const int axis = lx > 0 ? 0 : 1;
+            const int length = lx > 0 ? lx : ly;
+            auto it = std::find_if(types[axis].begin(), types[axis].end(), [&](const std::pair<int, float>& t) { return t.first == length; });
+            if (it == types[axis].end())
+                types[axis].emplace_back(length, m_g.base_cost[n]);
+            else
+                it->second = std::min(it->second, m_g.base_cost[n]);
+        }
+        for (int axis = 0; axis < 2; ++axis) {
+            m_cover_last[axis] = axis == 0 ? width : height;
+            std::vector<float>& c = m_cover[axis];
+            c.assign(static_cast<std::size_t>(m_cover_last[axis]) + 1, 0.0f);
+            for (int d = 1; d <= m_cover_last[axis]; ++d) {
+                // No wire on this axis: nothing is claimed beyond the graph's cheapest cost per tile.
+                float best = m_g.min_cost_per_tile * static_cast<float>(d);
+                if (!types[axis].empty()) {
+                    best = std::numeric_limits<float>::max();
+                    for (const auto& t : types[axis]) best = std::min(best, t.second + c[static_cast<std::size_t>(std::max(0, d - t.first))]);
+                }
+                c[static_cast<std::size_t>(d)] = best;
+            }
+        }
     }
 
     // Tree elements of the net being routed, by grid cell of their span's
@@ -336,7 +436,7 @@ private:
     // of a big tree looks only at the cells near it.
     void bucket(uint32_t n)
     {
-        const NODE_INFO& i = m_info[n];
+        const NODE& i = m_node[n];
         if (i.x1 - i.x0 >= GRID || i.y1 - i.y0 >= GRID) {
             m_wide.push_back(n);
             return;
@@ -406,7 +506,7 @@ private:
             for (size_t k = m_bucketed; k < route.edges.size(); ++k) bucket(route.edges[k].node);
             m_bucketed = route.edges.size();
             auto near_sink = [&](uint32_t n) {
-                const NODE_INFO& i = m_info[n];
+                const NODE& i = m_node[n];
                 return !i.terminal && sink.box.distance(i.x0, i.y0, i.x1, i.y1) <= NEAR_TILES;
             };
             for (uint32_t n : m_wide)
@@ -420,7 +520,7 @@ private:
             if (m_heap.empty()) return false;
         } else {
             for (const TREE_EDGE& e : route.edges)
-                if (!m_info[e.node].terminal) push(e.node, 0.0f, -1, sink.box);   // a pipeline register's wire carries nothing on
+                if (!m_node[e.node].terminal) push(e.node, 0.0f, -1, sink.box);   // a pipeline register's wire carries nothing on
             if (m_heap.empty()) return false;
         }
         while (!m_heap.empty()) {
@@ -429,6 +529,7 @@ private:
             m_heap.pop_back();
             const NODE& here = m_node[it.node];
             if (it.g > here.best) continue;
+            ++m_stats.expanded;
             if (here.target == m_stamp) {
                 route.sink_pin[k] = static_cast<int32_t>(it.node);
                 commit(route, it.node);
@@ -441,11 +542,11 @@ private:
                                       : m_g.limit_at_source[it.node] == 0 || m_g.limit_inside[it.node] == 0;
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
-                const NODE_INFO& mi = m_info[m];
+                const NODE& mi = m_node[m];
                 const NODE& md = m_node[m];
                 if (md.in_tree == m_tree_id || mi.blocked) continue;
                 if (mi.terminal && md.target != m_stamp) continue;
-                if (at_limit && m_info[it.node].fabric && mi.fabric) continue;
+                if (at_limit && m_node[it.node].fabric && mi.fabric) continue;
                 switch (mi.node_class) {
                 case NODE_OUTPUT_PIN: continue;
                 case NODE_DATA_PIN:
@@ -500,25 +601,27 @@ private:
     SETTINGS m_s;
     float m_present = 0;
     std::size_t m_first_overuse = 0; // progress reports only
-    // What a search reads of an element, in one record: an edge relaxation
-    // touches one cache line of each table. Stamps stand for resets.
-    struct NODE {
+    // What a search reads of an element, in one cache line: an edge
+    // relaxation touches one line of the target element. Stamps stand for
+    // resets.
+    struct alignas(64) NODE {
         float best = 0;          // cost of the best path found, valid when seen == the search's stamp
         int32_t prev = -1;
         uint32_t seen = 0, target = 0, in_tree = 0;
         int32_t tree_parent = -1; // valid where in_tree holds the current tree id
         uint32_t occ = 0;         // nets using the element
         float history = 0;
-        uint16_t tree_kids = 0;   // core-fabric children, valid with tree_parent
-    };
-    struct NODE_INFO {
         float base_cost = 1;
+        float delay_cost = 0;     // its delay in cost units (timing-driven routing)
         int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint16_t tree_kids = 0;   // core-fabric children, valid with tree_parent
         uint8_t node_class = NODE_OTHER, blocked = 0, fabric = 0;
-        uint8_t terminal = 0;   // a wire where a pipeline register's data ends
+        uint8_t terminal = 0;     // a wire where a pipeline register's data ends
     };
+    static_assert(sizeof(NODE) == 64, "one element, one cache line");
     std::vector<NODE> m_node;
-    std::vector<NODE_INFO> m_info;
+    std::vector<float> m_cover[2];   // by axis (x, y) and gap in tiles: see build_cover
+    int m_cover_last[2] = {0, 0};
     int m_grid_w = 1, m_grid_h = 1;
     std::vector<std::vector<uint32_t>> m_buckets;
     std::vector<size_t> m_used_buckets;
@@ -531,6 +634,11 @@ private:
     std::vector<int> m_margin;   // per net: the box margin of its next search
     ROUTE_TIMING* m_timing = nullptr;   // none: congestion alone
     float m_crit = 0;                   // the criticality of the sink being routed
+    // What the pass in progress did, for the progress line.
+    struct PASS_STATS {
+        std::size_t nets = 0, sinks = 0, expanded = 0;
+        double seconds = 0;
+    } m_stats;
 };
 
 // Where the placement leaves no legal routing at all: a boundary that more
