@@ -1,11 +1,13 @@
 // Simulated annealing on half-perimeter wire length.
 //
 //   1. the starting temperature is the spread of the cost change of
-//      random moves, which are tried and taken back;
-//   2. at each temperature, effort x (movable units) moves: a unit goes to
-//      a random site of its class within the range limit, swapping with
-//      the unit there; a move that breaks a rule is not made; the others
-//      are kept by the Metropolis test;
+//      random moves, which are tried and taken back, times the caller's
+//      factor;
+//   2. at each temperature, `effort` passes over the movable units in the
+//      order of their positions: a unit goes to a random site of its class
+//      within the range limit, swapping with the unit there; a move that
+//      breaks a rule is not made; the others are kept by the Metropolis
+//      test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
@@ -79,9 +81,9 @@ public:
         // The temperature suits wire length; timing then only reorders
         // what that temperature lets through.
         double t = starting_temperature();
+        t *= s.start_temperature_factor;
         reweigh();
         const double t0 = t;
-        const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
         std::vector<int> best = m.atom_site;
         double best_cost = cost();
@@ -92,11 +94,13 @@ public:
         for (int k = 0; k < s.max_temperatures; ++k) {
             const double before = cost();
             size_t ok = 0, legal = 0;
-            for (size_t i = 0; i < per_t; ++i) {
-                const int r = try_move(t);
-                legal += r >= 0;
-                ok += r > 0;
-            }
+            sweep_order();
+            for (int pass = 0; pass < s.effort; ++pass)
+                for (int unit : order) {
+                    const int r = try_move(t, unit);
+                    legal += r >= 0;
+                    ok += r > 0;
+                }
             st.moves += legal;
             st.accepted += ok;
             ++st.temperatures;
@@ -125,11 +129,13 @@ public:
             flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
             if (flat_runs >= 6) break;
         }
-        for (size_t i = 0; i < per_t; ++i) {
-            const int r = try_move(0.0);
-            st.moves += r >= 0;
-            st.accepted += r > 0;
-        }
+        sweep_order();
+        for (int pass = 0; pass < s.effort; ++pass)
+            for (int unit : order) {
+                const int r = try_move(0.0, unit);
+                st.moves += r >= 0;
+                st.accepted += r > 0;
+            }
         if (cost() > best_cost) restore(best);
         return st;
     }
@@ -231,11 +237,11 @@ private:
         return std::max(1.0, std::sqrt(var));
     }
 
-    // 1 kept, 0 taken back, -1 no legal move drawn.
-    int try_move(double t)
+    // A move of `unit`: 1 kept, 0 taken back, -1 no legal move drawn.
+    int try_move(double t, int unit)
     {
         double delta = 0;
-        if (!propose(delta)) return -1;
+        if (!propose(delta, unit)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
             for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
@@ -247,6 +253,20 @@ private:
         }
         undo();
         return 0;
+    }
+
+    // The order a temperature's passes visit the units in: by position,
+    // rows of tiles then columns, so that consecutive moves, which stay
+    // short, read the tables of neighbouring sites and LABs while they are
+    // still in the cache. A random visiting order misses the cache on
+    // almost every move once a design outgrows it.
+    void sweep_order()
+    {
+        order = movable;
+        std::sort(order.begin(), order.end(), [&](int p, int q) {
+            const PLACE_MODEL::XY a = m.atom_xy[p], b = m.atom_xy[q];
+            return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : p < q;
+        });
     }
 
     // Goes back to a saved assignment (the best seen).
@@ -262,9 +282,10 @@ private:
     // A random legal move, planned: only the moved atoms' positions change
     // until try_move keeps it, so a rejected move costs no LAB bookkeeping;
     // `delta` is its change of cost. False when the draw gives no legal move.
-    bool propose(double& delta)
+    // The unit moved is `unit`, or a random one.
+    bool propose(double& delta, int unit = -1)
     {
-        const int a = movable[rng.below(movable.size())];
+        const int a = unit >= 0 ? unit : movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const int from = m.atom_site[a];
         const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
@@ -509,6 +530,7 @@ private:
     const ANNEAL_SETTINGS& s;
     YTL_RANDOM rng;
     std::vector<int> movable;
+    std::vector<int> order; // movable, in this temperature's visiting order
     std::vector<NET_STATE> nets;
     std::vector<TRIAL> trial; // by touched net
     std::vector<int> touched;
