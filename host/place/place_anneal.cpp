@@ -3,11 +3,11 @@
 //   1. the starting temperature is the spread of the cost change of
 //      random moves, which are tried and taken back, times the caller's
 //      factor;
-//   2. at each temperature, `effort` passes over the movable units in the
-//      order of their positions: a unit goes to a random site of its class
-//      within the range limit, swapping with the unit there; a move that
-//      breaks a rule is not made; the others are kept by the Metropolis
-//      test;
+//   2. at each temperature, `effort` passes over the movable units, block
+//      of tiles by block (visiting_order): a unit goes to a random site of
+//      its class within the range limit, swapping with the unit there; a
+//      move that breaks a rule is not made; the others are kept by the
+//      Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
@@ -94,7 +94,7 @@ public:
         for (int k = 0; k < s.max_temperatures; ++k) {
             const double before = cost();
             size_t ok = 0, legal = 0;
-            sweep_order();
+            visiting_order();
             for (int pass = 0; pass < s.effort; ++pass)
                 for (int unit : order) {
                     const int r = try_move(t, unit);
@@ -129,7 +129,7 @@ public:
             flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
             if (flat_runs >= 6) break;
         }
-        sweep_order();
+        visiting_order();
         for (int pass = 0; pass < s.effort; ++pass)
             for (int unit : order) {
                 const int r = try_move(0.0, unit);
@@ -255,18 +255,39 @@ private:
         return 0;
     }
 
-    // The order a temperature's passes visit the units in: by position,
-    // rows of tiles then columns, so that consecutive moves, which stay
-    // short, read the tables of neighbouring sites and LABs while they are
-    // still in the cache. A random visiting order misses the cache on
-    // almost every move once a design outgrows it.
-    void sweep_order()
+    // The order a temperature's passes visit the units in: square blocks
+    // of tiles in a random order, the units of a block together in a
+    // random order, so that consecutive moves, which stay short, read the
+    // tables of neighbouring sites and LABs while they are still in the
+    // cache (a random order over the whole die misses it on almost every
+    // move once a design outgrows it), with no sweep direction for the
+    // placement to drift along.
+    void visiting_order()
     {
-        order = movable;
-        std::sort(order.begin(), order.end(), [&](int p, int q) {
-            const PLACE_MODEL::XY a = m.atom_xy[p], b = m.atom_xy[q];
-            return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : p < q;
-        });
+        constexpr int B = 8; // tiles
+        const int bx = (m.nx + B - 1) / B, nb = bx * ((m.ny + B - 1) / B);
+        auto block = [&](int u) { return (m.atom_xy[u].y / B) * bx + m.atom_xy[u].x / B; };
+        block_start.assign(static_cast<size_t>(nb) + 1, 0);
+        for (int u : movable) ++block_start[static_cast<size_t>(block(u)) + 1];
+        for (int b = 0; b < nb; ++b) block_start[static_cast<size_t>(b) + 1] += block_start[static_cast<size_t>(b)];
+        block_fill.assign(block_start.begin(), block_start.end() - 1);
+        by_block.resize(movable.size());
+        for (int u : movable) by_block[static_cast<size_t>(block_fill[static_cast<size_t>(block(u))]++)] = u;
+        block_order.resize(static_cast<size_t>(nb));
+        for (int b = 0; b < nb; ++b) block_order[static_cast<size_t>(b)] = b;
+        shuffle(block_order.begin(), block_order.end());
+        order.clear();
+        for (int b : block_order) {
+            const auto first = order.size();
+            order.insert(order.end(), by_block.begin() + block_start[static_cast<size_t>(b)],
+                         by_block.begin() + block_start[static_cast<size_t>(b) + 1]);
+            shuffle(order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+        }
+    }
+    template <class IT>
+    void shuffle(IT first, IT last)
+    {
+        for (auto n = last - first; n > 1; --n) std::swap(first[n - 1], first[static_cast<std::ptrdiff_t>(rng.below(static_cast<size_t>(n)))]);
     }
 
     // Goes back to a saved assignment (the best seen).
@@ -531,6 +552,7 @@ private:
     YTL_RANDOM rng;
     std::vector<int> movable;
     std::vector<int> order; // movable, in this temperature's visiting order
+    std::vector<int> block_start, block_fill, by_block, block_order;
     std::vector<NET_STATE> nets;
     std::vector<TRIAL> trial; // by touched net
     std::vector<int> touched;
