@@ -411,27 +411,57 @@ void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_
             lab_class_sites[static_cast<size_t>(lab) * 3 + k].push_back(s);
             if (site_atom[s] >= 0) keep[lab] = 1;
         }
-    // Nearest the centre first (ties by LAB number, so the order repeats).
-    std::vector<int> order(num_labs);
-    for (int i = 0; i < num_labs; ++i) order[i] = i;
-    const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
-    auto dist = [&](int l) { return std::max(std::fabs(lab_x[l] - cx), std::fabs(lab_y[l] - cy)); };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dist(a) < dist(b); });
     std::vector<double> have(3, 0.0);
     auto enough = [&] {
         for (int k = 0; k < 3; ++k)
             if (have[k] < factor * need[static_cast<int>(lab_classes[k])]) return false;
         return true;
     };
-    for (int l = 0; l < num_labs; ++l)
-        if (keep[l])
+    const std::vector<char> held = keep;
+    // Keeps the LABs nearest (cx, cy) (ties by LAB number, so the order
+    // repeats) until the region has enough; returns its half width.
+    auto select = [&](double cx, double cy) {
+        keep = held;
+        std::fill(have.begin(), have.end(), 0.0);
+        std::vector<int> order(num_labs);
+        for (int i = 0; i < num_labs; ++i) order[i] = i;
+        auto dist = [&](int l) { return std::max(std::fabs(lab_x[l] - cx), std::fabs(lab_y[l] - cy)); };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return dist(a) < dist(b); });
+        for (int l = 0; l < num_labs; ++l)
+            if (keep[l])
+                for (int k = 0; k < 3; ++k) have[k] += static_cast<double>(lab_class_sites[static_cast<size_t>(l) * 3 + k].size());
+        double half = 0;
+        for (int l : order) {
+            if (enough()) break;
+            if (keep[l]) continue;
+            keep[l] = 1;
+            half = std::max(half, dist(l));
             for (int k = 0; k < 3; ++k) have[k] += static_cast<double>(lab_class_sites[static_cast<size_t>(l) * 3 + k].size());
-    for (int l : order) {
-        if (enough()) break;
-        if (keep[l]) continue;
-        keep[l] = 1;
-        for (int k = 0; k < 3; ++k) have[k] += static_cast<double>(lab_class_sites[static_cast<size_t>(l) * 3 + k].size());
+        }
+        return half;
+    };
+    const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
+    const double half = select(cx, cy);
+    // A large region pressed against the die's edge has only the wires of
+    // one side to leave it by, and densely packed it cannot be routed: it
+    // moves inwards until it clears the outermost LABs by a few tiles (or
+    // sits in the middle of an axis too short for that). A small one stays
+    // by the pads it gathers around; its few nets route past the edge.
+    int lx0 = nx, lx1 = -1, ly0 = ny, ly1 = -1;
+    for (int l = 0; l < num_labs; ++l) {
+        lx0 = std::min(lx0, lab_x[l]);
+        lx1 = std::max(lx1, lab_x[l]);
+        ly0 = std::min(ly0, lab_y[l]);
+        ly1 = std::max(ly1, lab_y[l]);
     }
+    auto inwards = [&](double c, int lo, int hi) {
+        const double reach = half + region_edge_clearance;
+        if (hi - lo < 2 * reach) return (lo + hi) / 2.0;
+        return std::clamp(c, lo + reach, hi - reach);
+    };
+    const bool large = half >= region_clearance_from;
+    const double mx = large ? inwards(cx, lx0, lx1) : cx, my = large ? inwards(cy, ly0, ly1) : cy;
+    if (mx != cx || my != cy) select(mx, my);
     for (LBLK_SITE_CLASS c : lab_classes) {
         auto& list = class_sites[static_cast<int>(c)];
         list.erase(std::remove_if(list.begin(), list.end(), [&](int s) { return site_lab[s] >= 0 && !keep[site_lab[s]]; }),

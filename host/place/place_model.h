@@ -117,9 +117,15 @@ struct PLACE_MODEL {
     // (negative: the die's centre), as many as `factor` times the design's need of each
     // class (factor <= 0: every LAB), plus the LABs that already hold an
     // atom; the placement then stays in a compact region and fills its
-    // LABs. Restores every site first, so a larger factor can follow a
-    // smaller one that left too little room.
+    // LABs. The centre of a large region moves inwards so that it keeps
+    // region_edge_clearance tiles from the outermost LABs. Restores every
+    // site first, so a larger factor can follow a smaller one that left
+    // too little room.
     void restrict_region(double factor, double cx = -1, double cy = -1);
+    // Tiles a region keeps between itself and the outermost LABs, once its
+    // half width reaches region_clearance_from tiles.
+    static constexpr int region_edge_clearance = 3;
+    static constexpr int region_clearance_from = 16;
     // Lifts every atom; only constraints lock units again.
     void clear_assignment();
 

@@ -539,6 +539,53 @@ TEST(PlaceReal, SmallDesignsFillTheirLabsBeforeOpeningNewOnes)
     }
 }
 
+// A large LAB region never presses against the die's edge, wherever the
+// pads and blocks it gathers around lie: densely packed there it has only
+// one side's wires to leave by and does not route. A small one stays by
+// them.
+TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(TEST::design_path("cic5.json"), design, error)) << error;
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    const auto& all = m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
+    ASSERT_FALSE(all.empty());
+    int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1, luts = 0;
+    for (int s : all) {
+        x0 = std::min<int>(x0, m.site_x[s]);
+        x1 = std::max<int>(x1, m.site_x[s]);
+        y0 = std::min<int>(y0, m.site_y[s]);
+        y1 = std::max<int>(y1, m.site_y[s]);
+    }
+    for (LBLK_SITE_CLASS c : m.cls) luts += c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM;
+    const int clear = HOST::PLACE_MODEL::region_edge_clearance;
+    const struct {
+        const char* where;
+        double x, y;
+    } centres[] = {{"lower left corner", 0, 0},
+                   {"middle of the bottom edge", (m.nx - 1) / 2.0, 0},
+                   {"upper right corner", m.nx - 1.0, m.ny - 1.0},
+                   {"middle of the die", (m.nx - 1) / 2.0, (m.ny - 1) / 2.0}};
+    for (const auto& c : centres)
+        for (double factor : {2.0, 40.0}) {
+            SCOPED_TRACE(std::string(c.where) + ", " + std::to_string(static_cast<int>(factor)) + " times the need");
+            m.restrict_region(factor, c.x, c.y);
+            const auto& kept = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
+            EXPECT_GE(static_cast<double>(kept.size()), factor * luts);
+            EXPECT_LT(kept.size(), all.size());
+            int near = 1 << 30; // the kept site nearest the edge, in tiles
+            for (int s : kept)
+                near = std::min({near, m.site_x[s] - x0, x1 - m.site_x[s], m.site_y[s] - y0, y1 - m.site_y[s]});
+            if (factor > 2) EXPECT_GE(near, clear);
+            // A small one gathered at an edge stays there, by its pads.
+            else if (c.y == 0 || c.y == m.ny - 1.0) EXPECT_EQ(near, 0);
+        }
+}
+
 // With the placement-aware DSP merge selected, each multiply block keeps
 // the position the global placement gave it (the legal placement's without
 // a global one) as its prior position; otherwise the prior stays unset.

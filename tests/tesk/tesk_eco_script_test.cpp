@@ -292,9 +292,10 @@ TEST_F(EcoScript, EitherPackageNameLoadsTheUserCommandsForTheScript)
 }
 
 // Three LUT inputs of crc32, each reached through an input pin of its
-// block by a net with no other sink there, on three different nets, none
-// driven from a sink's block (so that shutting the wires into the sinks'
-// blocks leaves every source a way out).
+// block by a net from another block with no other sink there, on three
+// different nets (a source in the same block reaches the pin directly,
+// without a wire), none driven from another sink's block (so that shutting
+// the wires into the sinks' blocks leaves every source a way out).
 std::vector<CDB_ATOM_ITERM*> three_lone_lut_inputs(CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing)
 {
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
@@ -359,7 +360,10 @@ TEST_F(EcoScript, TheLegacyRoutingPassRoutesTheConnectionsLeftUnrouted)
             for (CDB_ATOM_ITERM* t : sinks)
                 for (uint32_t pin :
                      info.get_block_pins(die.get_place_info()->get_top_level_block_gid(t->get_my_node()->get_location_index())))
-                    for (uint32_t w : info.get_fanin_gids(pin)) wires.push_back(w);
+                    for (uint32_t w : info.get_fanin_gids(pin))
+                        // A block's own outputs feed its input pins directly:
+                        // they are pins of the block, not wires into it.
+                        if (info.get_dev_element_from_gid(w) != DEV_ELEMENT_LAB_RE) wires.push_back(w);
             die.get_blacklisting()->set_routing_blacklist(info.get_num_elements(), wires);
         }
         const std::string before = saved();
