@@ -3,10 +3,11 @@
 //   1. the starting temperature is the spread of the cost change of
 //      random moves, which are tried and taken back, times the caller's
 //      factor;
-//   2. at each temperature, `effort` passes over the movable units, block
-//      of tiles by block (visiting_order): a unit goes to a random site of
-//      its class within the range limit, swapping with the unit there; a
-//      move that breaks a rule is not made; the others are kept by the
+//   2. at each temperature, effort x (movable units) moves, of random
+//      units or, in a large design, in passes over the units block of
+//      tiles by block (visiting_order): a unit goes to a random site of its
+//      class within the range limit, swapping with the unit there; a move
+//      that breaks a rule is not made; the others are kept by the
 //      Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
@@ -94,13 +95,7 @@ public:
         for (int k = 0; k < s.max_temperatures; ++k) {
             const double before = cost();
             size_t ok = 0, legal = 0;
-            visiting_order();
-            for (int pass = 0; pass < s.effort; ++pass)
-                for (int unit : order) {
-                    const int r = try_move(t, unit);
-                    legal += r >= 0;
-                    ok += r > 0;
-                }
+            temperature_moves(t, legal, ok);
             st.moves += legal;
             st.accepted += ok;
             ++st.temperatures;
@@ -129,13 +124,10 @@ public:
             flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
             if (flat_runs >= 6) break;
         }
-        visiting_order();
-        for (int pass = 0; pass < s.effort; ++pass)
-            for (int unit : order) {
-                const int r = try_move(0.0, unit);
-                st.moves += r >= 0;
-                st.accepted += r > 0;
-            }
+        size_t ok = 0, legal = 0;
+        temperature_moves(0.0, legal, ok);
+        st.moves += legal;
+        st.accepted += ok;
         if (cost() > best_cost) restore(best);
         return st;
     }
@@ -237,7 +229,8 @@ private:
         return std::max(1.0, std::sqrt(var));
     }
 
-    // A move of `unit`: 1 kept, 0 taken back, -1 no legal move drawn.
+    // A move of `unit` (-1: a random one): 1 kept, 0 taken back, -1 no
+    // legal move drawn.
     int try_move(double t, int unit)
     {
         double delta = 0;
@@ -254,6 +247,26 @@ private:
         undo();
         return 0;
     }
+
+    // One temperature's moves, `effort` per movable unit: units drawn at
+    // random while the tables a move reads fit in the cache, else passes in
+    // the visiting order.
+    void temperature_moves(double t, size_t& legal, size_t& ok)
+    {
+        auto tally = [&](int r) {
+            legal += r >= 0;
+            ok += r > 0;
+        };
+        if (movable.size() < LOCAL_ORDER_UNITS) {
+            for (size_t i = 0, n = static_cast<size_t>(s.effort) * movable.size(); i < n; ++i) tally(try_move(t, -1));
+            return;
+        }
+        visiting_order();
+        for (int pass = 0; pass < s.effort; ++pass)
+            for (int unit : order) tally(try_move(t, unit));
+    }
+    // Below this many units (picorv32 has about 4000) the tables fit.
+    static constexpr size_t LOCAL_ORDER_UNITS = 8192;
 
     // The order a temperature's passes visit the units in: square blocks
     // of tiles in a random order, the units of a block together in a
