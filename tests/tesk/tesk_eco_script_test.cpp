@@ -294,8 +294,7 @@ TEST_F(EcoScript, EitherPackageNameLoadsTheUserCommandsForTheScript)
 // Three LUT inputs of crc32, each reached through an input pin of its
 // block by a net from another block with no other sink there, on three
 // different nets (a source in the same block reaches the pin directly,
-// without a wire), none driven from another sink's block (so that shutting
-// the wires into the sinks' blocks leaves every source a way out).
+// without a wire).
 std::vector<CDB_ATOM_ITERM*> three_lone_lut_inputs(CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing)
 {
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
@@ -304,8 +303,6 @@ std::vector<CDB_ATOM_ITERM*> three_lone_lut_inputs(CDB_ATOM_NETLIST& netlist, co
     };
     std::vector<CDB_ATOM_ITERM*> out;
     std::vector<const CDB_ATOM_OTERM*> nets;
-    std::vector<uint32_t> sink_blocks, source_blocks;
-    auto has = [](const std::vector<uint32_t>& v, uint32_t b) { return std::find(v.begin(), v.end(), b) != v.end(); };
     for (CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         if (!atom->is_lcell_comb() || out.size() == 3) continue;
         for (CDB_ATOM_ITERM* t : atom->iterms()) {
@@ -320,13 +317,9 @@ std::vector<CDB_ATOM_ITERM*> three_lone_lut_inputs(CDB_ATOM_NETLIST& netlist, co
             int in_block = 0;
             for (const CDB_ATOM_ITERM* f : source->fanout(CDB_TRAVERSE::FLATTEN))
                 if (f && block_of(f->get_my_node()) == block_of(atom)) ++in_block;
-            if (in_block != 1) continue;
-            const uint32_t from = block_of(source->get_my_node()), to = block_of(atom);
-            if (from == to || has(sink_blocks, from) || has(source_blocks, to)) continue;
+            if (in_block != 1 || block_of(source->get_my_node()) == block_of(atom)) continue;
             out.push_back(t);
             nets.push_back(source);
-            sink_blocks.push_back(to);
-            source_blocks.push_back(from);
             break;
         }
     }
