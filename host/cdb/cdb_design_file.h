@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include "cdb_atom_netlist_sys.h"
 
+class CDB_RE_ROUTING;
+
 namespace HOST {
 
 struct DESIGN_CLOCK {
@@ -96,8 +98,10 @@ bool read_design_file(const std::string& path, DESIGN_DATA& out, std::string& er
 bool read_design_text(const std::string& text, const std::string& label, DESIGN_DATA& out, std::string& error);
 // Writes the host's format. On failure: false with a message.
 bool write_design_file(const std::string& path, const DESIGN_DATA& design, std::string& error);
-// The same, taking the design's routing tree instead of copying it.
-bool write_design_file(const std::string& path, DESIGN_DATA&& design, std::string& error);
+// The same with `routing` written as the design's routing (the design's
+// own is not read).
+bool write_design_file(const std::string& path, const DESIGN_DATA& design, const CDB_RE_ROUTING& routing,
+                       std::string& error);
 nlohmann::json design_to_json(const DESIGN_DATA& design);
 
 // The host's current design: `load_design` replaces it (and the project

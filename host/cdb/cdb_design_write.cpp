@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 #include "cdb/cdb_design_format.h"
+#include "cdb/cdb_json_stream.h"
+#include "cdb/cdb_routing_json.h"
 #include "cdb_atom_factory.h"
 #include "cga_interface.h"
 #include "gen/gen_write_aside.h"
@@ -11,170 +13,378 @@
 
 namespace HOST {
 
-using json = nlohmann::json;
 using DESIGN_FILE::FORMAT_TAG;
 using DESIGN_FILE::FORMAT_VERSION;
 
 namespace {
 
-json netlist_to_json(const CDB_ATOM_NETLIST& n)
+// Written once for both outputs (JSON_STREAM, JSON_TREE); every object's
+// keys in byte order.
+template <class OUT>
+void write_netlist(OUT& o, const CDB_ATOM_NETLIST& n)
 {
-    json atoms = json::array();
+    o.begin_object();
+    o.key("atoms");
+    o.begin_array();
     for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
-        json ja;
-        ja["id"] = a->get_id();
-        ja["kind"] = CDB_ATOM_FACTORY::get_kind_name(a);
-        if (a->get_instance_name()) ja["name"] = a->get_string_hpath();
-        if (a->is_hier_port()) ja["port"] = static_cast<const CDB_ATOM_HIER_PORT*>(a)->get_box_port_index();
-        if (a->get_mode()) ja["mode"] = a->get_mode();
-        if (a->get_bits()) ja["bits"] = a->get_bits();
-        if (a->is_placed() || a->get_location_index() != 0xFFFFFFFFu) ja["location"] = {a->get_location_element(), a->get_location_index()};
-        if (a->get_x() != -1.0f || a->get_y() != -1.0f) ja["xy"] = {a->get_x(), a->get_y()};
+        o.begin_object();
+        if (a->get_bits()) {
+            o.key("bits");
+            o.value(a->get_bits());
+        }
+        const CDB_ATOM_BLACKBOX* box = a->is_box() ? static_cast<const CDB_ATOM_BLACKBOX*>(a) : nullptr;
+        if (box && box->get_child_netlist()) {
+            o.key("child");
+            write_netlist(o, *box->get_child_netlist());
+        }
+        if ((a->is_ram() || a->is_lutram()) && !static_cast<const CDB_ATOM_RAM*>(a)->get_contents().empty()) {
+            o.key("contents");
+            o.begin_array();
+            for (uint64_t w : static_cast<const CDB_ATOM_RAM*>(a)->get_contents()) o.value(w);
+            o.end_array();
+        }
+        o.key("id");
+        o.value(a->get_id());
+        bool any = false;
+        for (const CDB_ATOM_ITERM* t : a->citerms()) {
+            if (!any) {
+                o.key("inputs");
+                o.begin_array();
+                any = true;
+            }
+            o.begin_object();
+            o.key("index");
+            o.value(t->get_port_index());
+            if (t->is_inverted()) {
+                o.key("inverted");
+                o.value(true);
+            }
+            if (t->get_connection_kind()) {
+                o.key("kind");
+                o.value(t->get_connection_kind());
+            }
+            if (t->may_stay_unconnected()) {
+                o.key("may_open");
+                o.value(true);
+            }
+            o.key("slot");
+            o.value(t->get_slot());
+            if (t->is_tied()) {
+                o.key("tie");
+                o.value(t->is_tied_to_vcc() ? "vcc" : "gnd");
+            }
+            o.key("type");
+            o.value(t->get_port_type());
+            if (t->get_usage() != t->get_port_type()) {
+                o.key("usage");
+                o.value(t->get_usage());
+            }
+            o.end_object();
+        }
+        if (any) o.end_array();
+        o.key("kind");
+        o.value(CDB_ATOM_FACTORY::get_kind_name(a));
+        if (a->is_placed() || a->get_location_index() != 0xFFFFFFFFu) {
+            o.key("location");
+            o.begin_array();
+            o.value(a->get_location_element());
+            o.value(a->get_location_index());
+            o.end_array();
+        }
+        if (!a->get_term_mappings().empty()) {
+            o.key("mappings");
+            o.begin_array();
+            for (const auto& m : a->get_term_mappings()) {
+                o.begin_array();
+                o.value(m.first);
+                o.value(m.second.get_full_name());
+                o.end_array();
+            }
+            o.end_array();
+        }
         if (a->is_lcell_comb()) {
             char hex[17];
             std::snprintf(hex, sizeof hex, "%016llx",
                           static_cast<unsigned long long>(static_cast<const CDB_ATOM_LCELL_COMB*>(a)->get_lutmask().bits));
-            ja["mask"] = hex;
-        }
-        if ((a->is_ram() || a->is_lutram()) && !static_cast<const CDB_ATOM_RAM*>(a)->get_contents().empty())
-            ja["contents"] = static_cast<const CDB_ATOM_RAM*>(a)->get_contents();
-        if (!a->get_parameters().empty()) {
-            json ps = json::array();
-            for (const auto& p : a->get_parameters()) {
-                json jp = {{"kind", cga_param_kind_name(static_cast<CGA_PARAM_KIND>(p.first.first))}, {"id", p.first.second}};
-                if (p.second.number) jp["value"] = p.second.number;
-                if (!p.second.text.empty()) jp["text"] = p.second.text;
-                ps.push_back(std::move(jp));
-            }
-            ja["params"] = std::move(ps);
+            o.key("mask");
+            o.value(static_cast<const char*>(hex));
         }
         if (!a->get_metadata().empty()) {
-            json ms = json::array();
-            for (const auto& m : a->get_metadata()) ms.push_back({m.first.get_full_name(), m.second.get_full_name()});
-            ja["metadata"] = std::move(ms);
-        }
-        if (!a->get_term_mappings().empty()) {
-            json ms = json::array();
-            for (const auto& m : a->get_term_mappings()) ms.push_back({m.first, m.second.get_full_name()});
-            ja["mappings"] = std::move(ms);
-        }
-        json ins = json::array();
-        for (const CDB_ATOM_ITERM* t : a->citerms()) {
-            json jt = {{"slot", t->get_slot()}, {"type", t->get_port_type()}, {"index", t->get_port_index()}};
-            if (t->is_tied()) jt["tie"] = t->is_tied_to_vcc() ? "vcc" : "gnd";
-            if (t->is_inverted()) jt["inverted"] = true;
-            if (t->get_connection_kind()) jt["kind"] = t->get_connection_kind();
-            if (t->get_usage() != t->get_port_type()) jt["usage"] = t->get_usage();
-            if (t->may_stay_unconnected()) jt["may_open"] = true;
-            ins.push_back(std::move(jt));
-        }
-        if (!ins.empty()) ja["inputs"] = std::move(ins);
-        json outs = json::array();
-        for (const CDB_ATOM_OTERM* t : a->coterms()) {
-            json jt = {{"slot", t->get_slot()}, {"type", t->get_port_type()}, {"index", t->get_port_index()}};
-            if (t->get_instance_name() && t->get_instance_name() != a->get_instance_name()) jt["name"] = t->get_string_hpath();
-            if (t->get_any_usage_as() != t->get_port_type()) jt["usage"] = t->get_any_usage_as();
-            if (t->has_fanout()) {
-                json f = json::array();
-                for (const CDB_ATOM_ITERM* s = t->get_first_fanout(); s; s = s->get_next_fanout())
-                    f.push_back({s->get_my_node()->get_id(), s->get_slot()});
-                jt["fanout"] = std::move(f);
+            o.key("metadata");
+            o.begin_array();
+            for (const auto& m : a->get_metadata()) {
+                o.begin_array();
+                o.value(m.first.get_full_name());
+                o.value(m.second.get_full_name());
+                o.end_array();
             }
-            outs.push_back(std::move(jt));
+            o.end_array();
         }
-        if (!outs.empty()) ja["outputs"] = std::move(outs);
-        if (a->is_box()) {
-            auto* box = static_cast<const CDB_ATOM_BLACKBOX*>(a);
-            json ps = json::array();
-            for (uint32_t i = 0; i < box->get_number_of_ports(); ++i)
-                ps.push_back({{"name", box->get_port(i).name.cname()}, {"dir", box->get_port(i).is_input ? "in" : "out"}});
-            ja["ports"] = std::move(ps);
-            if (box->get_child_netlist()) ja["child"] = netlist_to_json(*box->get_child_netlist());
+        if (a->get_mode()) {
+            o.key("mode");
+            o.value(a->get_mode());
         }
-        atoms.push_back(std::move(ja));
+        if (a->get_instance_name()) {
+            o.key("name");
+            o.value(a->get_string_hpath());
+        }
+        any = false;
+        for (const CDB_ATOM_OTERM* t : a->coterms()) {
+            if (!any) {
+                o.key("outputs");
+                o.begin_array();
+                any = true;
+            }
+            o.begin_object();
+            if (t->has_fanout()) {
+                o.key("fanout");
+                o.begin_array();
+                for (const CDB_ATOM_ITERM* s = t->get_first_fanout(); s; s = s->get_next_fanout()) {
+                    o.begin_array();
+                    o.value(s->get_my_node()->get_id());
+                    o.value(s->get_slot());
+                    o.end_array();
+                }
+                o.end_array();
+            }
+            o.key("index");
+            o.value(t->get_port_index());
+            if (t->get_instance_name() && t->get_instance_name() != a->get_instance_name()) {
+                o.key("name");
+                o.value(t->get_string_hpath());
+            }
+            o.key("slot");
+            o.value(t->get_slot());
+            o.key("type");
+            o.value(t->get_port_type());
+            if (t->get_any_usage_as() != t->get_port_type()) {
+                o.key("usage");
+                o.value(t->get_any_usage_as());
+            }
+            o.end_object();
+        }
+        if (any) o.end_array();
+        if (!a->get_parameters().empty()) {
+            o.key("params");
+            o.begin_array();
+            for (const auto& p : a->get_parameters()) {
+                o.begin_object();
+                o.key("id");
+                o.value(p.first.second);
+                o.key("kind");
+                o.value(cga_param_kind_name(static_cast<CGA_PARAM_KIND>(p.first.first)));
+                if (!p.second.text.empty()) {
+                    o.key("text");
+                    o.value(p.second.text);
+                }
+                if (p.second.number) {
+                    o.key("value");
+                    o.value(p.second.number);
+                }
+                o.end_object();
+            }
+            o.end_array();
+        }
+        if (a->is_hier_port()) {
+            o.key("port");
+            o.value(static_cast<const CDB_ATOM_HIER_PORT*>(a)->get_box_port_index());
+        }
+        if (box) {
+            o.key("ports");
+            o.begin_array();
+            for (uint32_t i = 0; i < box->get_number_of_ports(); ++i) {
+                o.begin_object();
+                o.key("dir");
+                o.value(box->get_port(i).is_input ? "in" : "out");
+                o.key("name");
+                o.value(box->get_port(i).name.cname());
+                o.end_object();
+            }
+            o.end_array();
+        }
+        if (a->get_x() != -1.0f || a->get_y() != -1.0f) {
+            o.key("xy");
+            o.begin_array();
+            o.value(a->get_x());
+            o.value(a->get_y());
+            o.end_array();
+        }
+        o.end_object();
     }
-    // Moved in: an initializer list would copy the whole atom array.
-    json jn = json::object();
-    jn["atoms"] = std::move(atoms);
-    if (!n.is_modifiable()) jn["modifiable"] = false;
-    return jn;
+    o.end_array();
+    if (!n.is_modifiable()) {
+        o.key("modifiable");
+        o.value(false);
+    }
+    o.end_object();
 }
 
-} // namespace
-
-namespace {
-
-// `routing`, when given, is moved into the tree instead of copying the
-// design's routing: a fitted design's routing is the bulk of the file.
-json design_json(const DESIGN_DATA& design, json* routing)
+template <class OUT>
+void write_strings(OUT& o, const std::vector<std::string>& list)
 {
-    json root;
-    root["format"] = FORMAT_TAG;
-    root["version"] = FORMAT_VERSION;
-    root["name"] = design.name;
-    root["netlist"] = design.netlist ? netlist_to_json(*design.netlist) : json({{"atoms", json::array()}});
-    json clocks = json::array();
-    for (const DESIGN_CLOCK& c : design.clocks) {
-        json jc = {{"name", c.name}, {"period_ps", c.period_ps}};
-        if (!c.target.empty()) jc["target"] = c.target;
-        if (c.uncertainty_ps != 0) jc["uncertainty_ps"] = c.uncertainty_ps;
-        clocks.push_back(jc);
-    }
-    root["clocks"] = clocks;
-    if (!design.io_delays.empty()) {
-        json ios = json::array();
-        for (const DESIGN_IO_DELAY& io : design.io_delays)
-            ios.push_back({{"port", io.port}, {"clock", io.clock}, {"direction", io.output ? "output" : "input"},
-                           {"max_ps", io.max_ps}, {"min_ps", io.min_ps}});
-        root["io_delays"] = ios;
-    }
-    json as = json::array();
+    o.begin_array();
+    for (const std::string& s : list) o.value(s);
+    o.end_array();
+}
+
+// `routing`, when given, is written in place of the design's own routing:
+// a fitted design's routing is the bulk of the file.
+template <class OUT>
+void write_design(OUT& o, const DESIGN_DATA& design, const CDB_RE_ROUTING* routing)
+{
+    o.begin_object();
+    o.key("assignments");
+    o.begin_array();
     for (const DESIGN_ASSIGNMENT& a : design.assignments) {
-        json ja = {{"name", a.name}, {"value", a.value}};
-        if (!a.instance.empty()) ja["instance"] = a.instance;
-        as.push_back(ja);
-    }
-    root["assignments"] = as;
-    if (routing && !routing->is_null())
-        root["routing"] = std::move(*routing);
-    else if (!design.routing.is_null())
-        root["routing"] = design.routing;
-    if (!design.blackboxed_partitions.empty()) root["blackboxed_partitions"] = design.blackboxed_partitions;
-    if (!design.regions.empty()) {
-        json rs = json::array();
-        for (const DESIGN_REGION& r : design.regions) {
-            json jr = {{"name", r.name}, {"boxes", r.boxes}, {"members", r.members}};
-            if (r.floating) jr["floating"] = true;
-            rs.push_back(jr);
+        o.begin_object();
+        if (!a.instance.empty()) {
+            o.key("instance");
+            o.value(a.instance);
         }
-        root["regions"] = rs;
+        o.key("name");
+        o.value(a.name);
+        o.key("value");
+        o.value(a.value);
+        o.end_object();
     }
-    if (!design.clock_routing_partitions.empty()) root["clock_routing_partitions"] = design.clock_routing_partitions;
+    o.end_array();
+    if (!design.blackboxed_partitions.empty()) {
+        o.key("blackboxed_partitions");
+        write_strings(o, design.blackboxed_partitions);
+    }
+    if (!design.clock_routing_partitions.empty()) {
+        o.key("clock_routing_partitions");
+        write_strings(o, design.clock_routing_partitions);
+    }
+    o.key("clocks");
+    o.begin_array();
+    for (const DESIGN_CLOCK& c : design.clocks) {
+        o.begin_object();
+        o.key("name");
+        o.value(c.name);
+        o.key("period_ps");
+        o.value(c.period_ps);
+        if (!c.target.empty()) {
+            o.key("target");
+            o.value(c.target);
+        }
+        if (c.uncertainty_ps != 0) {
+            o.key("uncertainty_ps");
+            o.value(c.uncertainty_ps);
+        }
+        o.end_object();
+    }
+    o.end_array();
+    o.key("format");
+    o.value(FORMAT_TAG);
+    if (!design.io_delays.empty()) {
+        o.key("io_delays");
+        o.begin_array();
+        for (const DESIGN_IO_DELAY& io : design.io_delays) {
+            o.begin_object();
+            o.key("clock");
+            o.value(io.clock);
+            o.key("direction");
+            o.value(io.output ? "output" : "input");
+            o.key("max_ps");
+            o.value(io.max_ps);
+            o.key("min_ps");
+            o.value(io.min_ps);
+            o.key("port");
+            o.value(io.port);
+            o.end_object();
+        }
+        o.end_array();
+    }
     if (!design.ip_instances.empty()) {
-        json ips = json::array();
-        for (const auto& ip : design.ip_instances) ips.push_back({{"instance", ip.first}, {"ip", ip.second}});
-        root["ip_instances"] = ips;
+        o.key("ip_instances");
+        o.begin_array();
+        for (const auto& ip : design.ip_instances) {
+            o.begin_object();
+            o.key("instance");
+            o.value(ip.first);
+            o.key("ip");
+            o.value(ip.second);
+            o.end_object();
+        }
+        o.end_array();
     }
-    return root;
+    o.key("name");
+    o.value(design.name);
+    o.key("netlist");
+    if (design.netlist) {
+        write_netlist(o, *design.netlist);
+    } else {
+        o.begin_object();
+        o.key("atoms");
+        o.begin_array();
+        o.end_array();
+        o.end_object();
+    }
+    if (!design.regions.empty()) {
+        o.key("regions");
+        o.begin_array();
+        for (const DESIGN_REGION& r : design.regions) {
+            o.begin_object();
+            o.key("boxes");
+            o.begin_array();
+            for (const std::array<int, 4>& b : r.boxes) {
+                o.begin_array();
+                for (int v : b) o.value(v);
+                o.end_array();
+            }
+            o.end_array();
+            if (r.floating) {
+                o.key("floating");
+                o.value(true);
+            }
+            o.key("members");
+            write_strings(o, r.members);
+            o.key("name");
+            o.value(r.name);
+            o.end_object();
+        }
+        o.end_array();
+    }
+    if (routing) {
+        o.key("routing");
+        write_routing(o, *routing);
+    } else if (!design.routing.is_null()) {
+        o.key("routing");
+        o.value_json(design.routing);
+    }
+    o.key("version");
+    o.value(FORMAT_VERSION);
+    o.end_object();
+}
+
+bool write_file(const std::string& path, const DESIGN_DATA& design, const CDB_RE_ROUTING* routing, std::string& error)
+{
+    journal("write_design_file", path);
+    std::string text;
+    JSON_STREAM o(text);
+    write_design(o, design, routing);
+    text += '\n';
+    return write_file_aside(path, text, error);
 }
 
 } // namespace
 
 nlohmann::json design_to_json(const DESIGN_DATA& design)
 {
-    return design_json(design, nullptr);
+    JSON_TREE o;
+    write_design(o, design, nullptr);
+    return o.take();
 }
 
 bool write_design_file(const std::string& path, const DESIGN_DATA& design, std::string& error)
 {
-    journal("write_design_file", path);
-    return write_file_aside(path, design_json(design, nullptr).dump(1) + '\n', error);
+    return write_file(path, design, nullptr, error);
 }
 
-bool write_design_file(const std::string& path, DESIGN_DATA&& design, std::string& error)
+bool write_design_file(const std::string& path, const DESIGN_DATA& design, const CDB_RE_ROUTING& routing, std::string& error)
 {
-    journal("write_design_file", path);
-    return write_file_aside(path, design_json(design, &design.routing).dump(1) + '\n', error);
+    return write_file(path, design, &routing, error);
 }
 
 } // namespace HOST

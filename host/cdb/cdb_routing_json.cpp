@@ -8,70 +8,127 @@ namespace HOST {
 namespace {
 using json = nlohmann::json;
 
-json port_of_iterm(const CDB_ATOM_ITERM* t)
+template <class OUT>
+void write_port(OUT& o, const char* kind, const CDB_ATOM_NODE* atom, int type, uint16_t index)
 {
-    return json::array({"i", t->get_my_node()->get_id(), static_cast<int>(t->get_port_type()), t->get_port_index()});
+    o.begin_array();
+    o.value(kind);
+    o.value(atom->get_id());
+    o.value(type);
+    o.value(index);
+    o.end_array();
 }
 
-json port_of_oterm(const CDB_ATOM_OTERM* t)
+template <class OUT>
+void write_payload(OUT& o, const CDB_RE_ROUTING& r, int n, const std::function<bool(const CDB_ATOM_NODE*)>& keep)
 {
-    return json::array({"o", t->get_my_node()->get_id(), static_cast<int>(t->get_port_type()), t->get_port_index()});
+    const CDB_RE_ROUTING_PAYLOAD p = r.get_payload(n);
+    if (!cdb_re_routing_is_virtual(p) && cdb_re_routing_is_routing_element(p)) {
+        o.begin_array();
+        o.value("w");
+        o.value(cdb_re_routing_gid(p) & ~CDB_RE_ROUTING_GID_BIT);
+        o.end_array();
+    } else if (!cdb_re_routing_is_virtual(p) && r.get_oterm(n)) {
+        const CDB_ATOM_OTERM* t = r.get_oterm(n);
+        write_port(o, "o", t->get_my_node(), static_cast<int>(t->get_port_type()), t->get_port_index());
+    } else if (const CDB_ATOM_ITERM* t = cdb_re_routing_is_virtual(p) ? nullptr : r.get_iterm(n);
+               t && (!keep || keep(t->get_my_node()))) {
+        write_port(o, "i", t->get_my_node(), static_cast<int>(t->get_port_type()), t->get_port_index());
+    } else {
+        o.begin_array();
+        o.value("v");
+        o.end_array();
+    }
+}
+
+// Trees in preorder, children in sibling order, each node [payload,
+// children]; then the pipeline-register pairs by preorder number. Both
+// walks keep their own stack, so a deep tree needs no deep recursion.
+template <class OUT>
+void write_routing_to(OUT& o, const CDB_RE_ROUTING& r, const std::function<bool(const CDB_ATOM_NODE*)>& keep)
+{
+    std::vector<int> roots;
+    for (int root : r.root_ids()) {
+        if (keep && r.get_oterm(root) && !keep(r.get_oterm(root)->get_my_node())) continue;
+        if (keep && !r.get_oterm(root)) continue; // a virtual source belongs to no partition
+        roots.push_back(root);
+    }
+    std::vector<int> ordinal(static_cast<std::size_t>(std::max(0, r.get_num_node_slots())), -1);
+    std::vector<int> numbered; // node ids in preorder
+    std::vector<int> stack;
+    for (int root : roots) {
+        stack.push_back(root);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            ordinal[static_cast<std::size_t>(n)] = static_cast<int>(numbered.size());
+            numbered.push_back(n);
+            for (int c = r.get_last_child(n); c != -1; c = r.get_prev_sibling(c)) stack.push_back(c);
+        }
+    }
+    std::vector<std::pair<int, int>> tepi;
+    for (int n : numbered) {
+        if (!r.is_tepi_node(n) || r.get_parent(n) == -1) continue; // list each site once, by its input leaf
+        const int partner = r.get_corresponding_tepi_id(n);
+        if (partner >= 0 && static_cast<std::size_t>(partner) < ordinal.size() && ordinal[partner] >= 0)
+            tepi.emplace_back(ordinal[static_cast<std::size_t>(n)], ordinal[static_cast<std::size_t>(partner)]);
+    }
+    std::sort(tepi.begin(), tepi.end());
+
+    o.begin_object();
+    o.key("tepi");
+    o.begin_array();
+    for (const auto& t : tepi) {
+        o.begin_array();
+        o.value(t.first);
+        o.value(t.second);
+        o.end_array();
+    }
+    o.end_array();
+    o.key("trees");
+    o.begin_array();
+    std::vector<int> next; // per open node: its next child to write
+    auto open = [&](int n) {
+        o.begin_array();
+        write_payload(o, r, n, keep);
+        o.begin_array();
+        next.push_back(r.get_first_child(n));
+    };
+    for (int root : roots) {
+        open(root);
+        while (!next.empty()) {
+            const int c = next.back();
+            if (c == -1) {
+                o.end_array();
+                o.end_array();
+                next.pop_back();
+                continue;
+            }
+            next.back() = r.get_next_sibling(c);
+            open(c);
+        }
+    }
+    o.end_array();
+    o.end_object();
 }
 
 } // namespace
 
 json routing_to_json(const CDB_RE_ROUTING& r, const std::function<bool(const CDB_ATOM_NODE*)>& keep)
 {
-    json trees = json::array();
-    json tepi = json::array();
-    std::unordered_map<int, int> ordinal; // node id -> preorder number
-    int next = 0;
-    for (int root : r.root_ids()) {
-        if (keep && r.get_oterm(root) && !keep(r.get_oterm(root)->get_my_node())) continue;
-        if (keep && !r.get_oterm(root)) continue; // a virtual source belongs to no partition
-        // Preorder, children in sibling order; each node [payload, children].
-        // Walked with a stack and put together from the leaves up, so a deep
-        // tree needs no deep recursion.
-        std::vector<int> pre;          // node ids in preorder
-        std::vector<std::vector<size_t>> kids_of; // positions in `pre`
-        std::vector<std::pair<int, size_t>> stack{{root, SIZE_MAX}};
-        while (!stack.empty()) {
-            const auto [n, parent_at] = stack.back();
-            stack.pop_back();
-            const size_t at = pre.size();
-            ordinal[n] = next++;
-            pre.push_back(n);
-            kids_of.emplace_back();
-            if (parent_at != SIZE_MAX) kids_of[parent_at].push_back(at);
-            std::vector<int> children;
-            for (int c = r.get_first_child(n); c != -1; c = r.get_next_sibling(c)) children.push_back(c);
-            for (auto c = children.rbegin(); c != children.rend(); ++c) stack.emplace_back(*c, at);
-        }
-        std::vector<json> built(pre.size());
-        for (size_t k = pre.size(); k-- > 0;) {
-            const int n = pre[k];
-            CDB_RE_ROUTING_PAYLOAD p = r.get_payload(n);
-            json jp;
-            if (cdb_re_routing_is_virtual(p)) jp = json::array({"v"});
-            else if (cdb_re_routing_is_routing_element(p)) jp = json::array({"w", cdb_re_routing_gid(p) & ~CDB_RE_ROUTING_GID_BIT});
-            else if (r.get_oterm(n)) jp = port_of_oterm(r.get_oterm(n));
-            else if (r.get_iterm(n) && (!keep || keep(r.get_iterm(n)->get_my_node()))) jp = port_of_iterm(r.get_iterm(n));
-            else jp = json::array({"v"});
-            json kids = json::array();
-            for (size_t c : kids_of[k]) kids.push_back(std::move(built[c]));
-            built[k] = json::array({std::move(jp), std::move(kids)});
-        }
-        trees.push_back(std::move(built[0]));
-    }
-    for (const auto& kv : ordinal) {
-        int n = kv.first;
-        if (!r.is_tepi_node(n) || r.get_parent(n) == -1) continue; // list each site once, by its input leaf
-        int partner = r.get_corresponding_tepi_id(n);
-        auto it = ordinal.find(partner);
-        if (it != ordinal.end()) tepi.push_back(json::array({kv.second, it->second}));
-    }
-    std::sort(tepi.begin(), tepi.end());
-    return json{{"trees", trees}, {"tepi", tepi}};
+    JSON_TREE o;
+    write_routing_to(o, r, keep);
+    return o.take();
+}
+
+void write_routing(JSON_STREAM& o, const CDB_RE_ROUTING& r, const std::function<bool(const CDB_ATOM_NODE*)>& keep)
+{
+    write_routing_to(o, r, keep);
+}
+
+void write_routing(JSON_TREE& o, const CDB_RE_ROUTING& r, const std::function<bool(const CDB_ATOM_NODE*)>& keep)
+{
+    write_routing_to(o, r, keep);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "cdb/cdb_json_checked.h"
+#include "cdb/cdb_json_stream.h"
 #include "cdb_re_routing_sys.h"
 
 namespace HOST {
@@ -18,6 +19,11 @@ namespace HOST {
 // is not kept is written as a virtual sink.
 nlohmann::json routing_to_json(const CDB_RE_ROUTING& r,
                                const std::function<bool(const CDB_ATOM_NODE*)>& keep = nullptr);
+// The same, written into a document being streamed or built.
+void write_routing(JSON_STREAM& o, const CDB_RE_ROUTING& r,
+                   const std::function<bool(const CDB_ATOM_NODE*)>& keep = nullptr);
+void write_routing(JSON_TREE& o, const CDB_RE_ROUTING& r,
+                   const std::function<bool(const CDB_ATOM_NODE*)>& keep = nullptr);
 
 // Reads trees into a routing; throws JSON_VALUE_ERROR (a std::runtime_error)
 // naming the first problem (an unknown atom or port, a malformed node, a

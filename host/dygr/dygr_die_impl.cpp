@@ -29,6 +29,17 @@ std::vector<uint32_t> DYGR_DIE_IMPL::fanouts(uint32_t node) const
     return r;
 }
 
+bool DYGR_DIE_IMPL::drives(uint32_t node, uint32_t to) const
+{
+    const DYGR_ROUTE_ELEMENT_TYPE& t = node_type(node);
+    if (t.fanout_entry == DYGR_NO_FANOUT_ENTRY) return false;
+    const auto& tab = graph.get_fanout_table();
+    const int n = std::max(0, tab[t.fanout_entry + 1]);
+    for (int k = 0; k < n; ++k)
+        if (((node + static_cast<uint32_t>(tab[t.fanout_entry + 2 + k])) & DEV_GID_INDEX_MASK) == to) return true;
+    return false;
+}
+
 std::vector<uint32_t> DYGR_DIE_IMPL::fanins(uint32_t node) const
 {
     std::vector<uint32_t> r;

@@ -110,6 +110,7 @@ struct DYGR_DIE_IMPL {
     const DYGR_ROUTE_ELEMENT_TYPE& node_type(uint32_t node) const;
     DEV_ELEMENT_ENUM node_kind(uint32_t node) const { return static_cast<DEV_ELEMENT_ENUM>(node_type(node).element); }
     std::vector<uint32_t> fanouts(uint32_t node) const;   // node ids, from the built-in tables
+    bool drives(uint32_t node, uint32_t to) const;         // `to` among fanouts(node), without a copy
     std::vector<uint32_t> fanins(uint32_t node) const;
 };
 

@@ -249,8 +249,7 @@ int DYGR_ROUTE_INFO::get_top_level_graph_from_edge(uint32_t from, uint32_t to, i
     if (!get_dygr_route_element(from) || !get_dygr_route_element(to)) return DYGR_GRAPH_NONE;
     const DYGR_DIE_IMPL& d = *m_die->impl();
     const uint32_t a = dev_routing_index(from), b = dev_routing_index(to);
-    const auto fa = d.fanouts(a), fb = d.fanouts(b);
-    if (std::find(fa.begin(), fa.end(), b) == fa.end() && std::find(fb.begin(), fb.end(), a) == fb.end()) return DYGR_GRAPH_NONE;
+    if (!d.drives(a, b) && !d.drives(b, a)) return DYGR_GRAPH_NONE;
     return dygr_edge_graph(d.node_kind(a), d.node_kind(b));
 }
 

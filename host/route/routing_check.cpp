@@ -3,8 +3,11 @@
 #include "route/routing_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -424,11 +427,94 @@ private:
 
 } // namespace
 
+namespace {
+
+// What a check's answer depends on: the netlist's edit cookie (connections,
+// placement, names), the die's blacklist and the forest's content itself.
+// A fit checks one routing several times in a row (after finalizing, in
+// the post-fit checks, in the user's check); the forest is fingerprinted
+// instead of trusting its change count, which not every edit moves.
+struct CHECK_KEY {
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    uint64_t cookie = 0;
+    const CDB_RE_ROUTING* routing = nullptr;
+    const DYGR_DIE_INFO* die = nullptr;
+    uint64_t blacklist = 0;
+    std::size_t limit = 0;
+    int slots = 0;
+    uint64_t forest = 0;
+
+    bool operator==(const CHECK_KEY& o) const
+    {
+        return netlist == o.netlist && cookie == o.cookie && routing == o.routing && die == o.die &&
+               blacklist == o.blacklist && limit == o.limit && slots == o.slots && forest == o.forest;
+    }
+};
+
+uint64_t mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+uint64_t forest_fingerprint(const CDB_RE_ROUTING& r)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int id = 0; id < r.get_num_node_slots(); ++id) {
+        if (!r.is_valid_id(id)) {
+            h = mix(h, ~0ull);
+            continue;
+        }
+        h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(r.get_payload(id))));
+        h = mix(h, (static_cast<uint64_t>(static_cast<uint32_t>(r.get_parent(id))) << 32) |
+                       static_cast<uint32_t>(r.get_next_sibling(id)));
+        h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(r.get_first_child(id))));
+        if (const CDB_ATOM_ITERM* t = r.get_iterm(id)) h = mix(h, reinterpret_cast<uintptr_t>(t));
+        if (const CDB_ATOM_OTERM* t = r.get_oterm(id)) h = mix(h, reinterpret_cast<uintptr_t>(t));
+        if (r.is_tepi_node(id)) {
+            h = mix(h, 0x7E91ull);
+            // A partner map that lacks the node is the checker's to report.
+            if (r.get_payload(id) >= 0) try {
+                    h = mix(h, static_cast<uint32_t>(r.get_corresponding_tepi_id(id)));
+                } catch (const std::exception&) {
+                    h = mix(h, 0xBADull);
+                }
+        }
+    }
+    for (int root = r.get_first_root(); root != -1; root = r.get_next_sibling(root)) h = mix(h, static_cast<uint32_t>(root));
+    return h;
+}
+
+std::mutex s_last_mutex;
+CHECK_KEY s_last_key;
+std::vector<std::string> s_last_problems;
+bool s_have_last = false;
+
+} // namespace
+
 std::vector<std::string> check_routing(const CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING& routing, const DYGR_DIE_INFO& die,
                                        std::size_t limit)
 {
     journal("HOST::check_routing");
-    return CHECKER(netlist, routing, die, limit).run();
+    CHECK_KEY key;
+    key.netlist = &netlist;
+    key.cookie = netlist.get_cookie();
+    key.routing = &routing;
+    key.die = &die;
+    key.blacklist = die.get_blacklisting()->get_change_stamp();
+    key.limit = limit;
+    key.slots = routing.get_num_node_slots();
+    key.forest = forest_fingerprint(routing);
+    {
+        std::lock_guard<std::mutex> lock(s_last_mutex);
+        if (s_have_last && s_last_key == key) return s_last_problems;
+    }
+    std::vector<std::string> problems = CHECKER(netlist, routing, die, limit).run();
+    std::lock_guard<std::mutex> lock(s_last_mutex);
+    s_last_key = key;
+    s_last_problems = problems;
+    s_have_last = true;
+    return problems;
 }
 
 } // namespace HOST

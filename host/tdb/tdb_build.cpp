@@ -2,6 +2,7 @@
 // atom term, cell arcs inside atoms, register arcs from each register's
 // clock, interconnect from each driver to its sinks; then the clocks and
 // the clock network; then the delays of every corner.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -234,15 +235,35 @@ void mark_clock_network(TDB_NETLIST& nl)
     }
 }
 
+// A build's routed path delays by edge, found at its first corner and
+// scaled at each further one (the path does not change between corners).
+struct PATH_DELAYS {
+    struct ENTRY {
+        int8_t state = 0; // 0 not looked at, 1 routed, -1 not routed
+        int32_t d[4] = {0, 0, 0, 0};
+    };
+    std::vector<ENTRY> by_edge;
+};
+
 void edge_delays(const TDB_NETLIST& nl, const TDB_EDGE& e, const TDB_BUILD_INPUT& input, const TDB_TIMING_MODEL& model,
-                 const DYGR_ROUTE_INFO* info, int32_t d[4])
+                 const DYGR_ROUTE_INFO* info, int32_t d[4], PATH_DELAYS::ENTRY* path = nullptr)
 {
     d[0] = d[1] = d[2] = d[3] = 0;
     const TDB_NODE* s = e.get_src_node(&nl);
     const TDB_NODE* t = e.get_dst_node(&nl);
     if (!s || !t) return;
     if (e.is_interconnect()) {
-        if (tdb_routed_interconnect_delay(input.routing, info, s->get_oterm(), t->get_iterm(), model, d)) return;
+        if (path) {
+            if (path->state == 0)
+                path->state =
+                    tdb_routed_interconnect_path_delay(input.routing, info, s->get_oterm(), t->get_iterm(), path->d) ? 1 : -1;
+            if (path->state == 1) {
+                tdb_scale_to_corner(path->d, model, d);
+                return;
+            }
+        } else if (tdb_routed_interconnect_delay(input.routing, info, s->get_oterm(), t->get_iterm(), model, d)) {
+            return;
+        }
         tdb_estimate_interconnect_delay(tdb_placement_distance(input.device, s->get_atom(), t->get_atom()), model, d);
         return;
     }
@@ -272,14 +293,16 @@ const DYGR_ROUTE_INFO* route_info(const TDB_BUILD_INPUT& input)
     return input.routing ? input.routing->get_dygr_route_info() : nullptr;
 }
 
-void annotate(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner, bool interconnect_only)
+void annotate(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner, bool interconnect_only,
+              PATH_DELAYS* paths = nullptr)
 {
     const DYGR_ROUTE_INFO* info = route_info(input);
+    if (paths) paths->by_edge.resize(static_cast<std::size_t>(std::max(0, nl.get_edge_count())));
     int32_t d[4];
     for (int32_t id = 0; id < nl.get_edge_count(); ++id) {
         const TDB_EDGE* e = nl.get_edge(id);
         if (!e || (interconnect_only && !e->is_interconnect())) continue;
-        edge_delays(nl, *e, input, corner.get_model(), info, d);
+        edge_delays(nl, *e, input, corner.get_model(), info, d, paths ? &paths->by_edge[static_cast<std::size_t>(id)] : nullptr);
         nl.set_4_delays(id, d, corner.get_slot());
     }
 }
@@ -323,13 +346,14 @@ void tdb_build_netlist(TDB_NETLIST& nl, const TDB_BUILD_INPUT& input)
         models.push_back(TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_SLOW));
         models.push_back(TDB_TIMING_MODEL::create_default_timing_model(nullptr, DAT_TIMING_MODEL_FAST));
     }
+    PATH_DELAYS paths;
     for (const TDB_TIMING_MODEL& m : models) {
         TDB_CORNER* c = nl.get_corner_manager()->add_corner(m);
         if (!c) {
             nl.add_build_warning("corner " + m.get_debug_string() + " not loaded: every corner slot is taken");
             continue;
         }
-        tdb_annotate_corner(nl, input, *c);
+        annotate(nl, input, *c, false, &paths);
     }
 }
 

@@ -17,4 +17,11 @@ void tdb_annotate_edges(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input, cons
 // Only the interconnect edges.
 void tdb_annotate_interconnect(TDB_NETLIST& netlist, const TDB_BUILD_INPUT& input, const TDB_CORNER& corner);
 
+// The routed delay of a connection before any corner's scaling (the sum
+// along the sink's path, rounded); tdb_routed_interconnect_delay is this
+// scaled to the corner. False when the connection is not routed.
+bool tdb_routed_interconnect_path_delay(const CDB_RE_ROUTING* routing, const DYGR_ROUTE_INFO* info,
+                                        const CDB_ATOM_OTERM* source, const CDB_ATOM_ITERM* sink, int32_t out[4]);
+void tdb_scale_to_corner(const int32_t slow[4], const TDB_TIMING_MODEL& model, int32_t out[4]);
+
 } // namespace HOST

@@ -5,6 +5,7 @@
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "tdb_delay_model.h"
+#include "tdb/tdb_build.h"
 
 namespace {
 
@@ -179,9 +180,10 @@ int tdb_placement_distance(const DEV_DEVICE* device, const CDB_ATOM_NODE* a, con
     return std::abs(la.get_x() - lb.get_x()) + std::abs(la.get_y() - lb.get_y());
 }
 
-bool tdb_routed_interconnect_delay(const CDB_RE_ROUTING* routing, const DYGR_ROUTE_INFO* info,
-                                   const CDB_ATOM_OTERM* source, const CDB_ATOM_ITERM* sink,
-                                   const TDB_TIMING_MODEL& model, int32_t out[4])
+namespace HOST {
+
+bool tdb_routed_interconnect_path_delay(const CDB_RE_ROUTING* routing, const DYGR_ROUTE_INFO* info,
+                                        const CDB_ATOM_OTERM* source, const CDB_ATOM_ITERM* sink, int32_t out[4])
 {
     if (!routing || !info || routing->get_num_nodes() == 0) return false;
     const int root = routing->get_oterm_mapping(source);
@@ -214,9 +216,26 @@ bool tdb_routed_interconnect_delay(const CDB_RE_ROUTING* routing, const DYGR_ROU
             n = routing->get_parent(n);
         }
         if (last != root) continue;
-        const int pct = tdb_corner_scale_percent(model);
-        for (int i = 0; i < 4; ++i) out[i] = scaled(static_cast<int32_t>(d[i] + 0.5f), pct);
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<int32_t>(d[i] + 0.5f);
         return true;
     }
     return false;
+}
+
+void tdb_scale_to_corner(const int32_t slow[4], const TDB_TIMING_MODEL& model, int32_t out[4])
+{
+    const int pct = tdb_corner_scale_percent(model);
+    for (int i = 0; i < 4; ++i) out[i] = scaled(slow[i], pct);
+}
+
+} // namespace HOST
+
+bool tdb_routed_interconnect_delay(const CDB_RE_ROUTING* routing, const DYGR_ROUTE_INFO* info,
+                                   const CDB_ATOM_OTERM* source, const CDB_ATOM_ITERM* sink,
+                                   const TDB_TIMING_MODEL& model, int32_t out[4])
+{
+    int32_t path[4];
+    if (!HOST::tdb_routed_interconnect_path_delay(routing, info, source, sink, path)) return false;
+    HOST::tdb_scale_to_corner(path, model, out);
+    return true;
 }

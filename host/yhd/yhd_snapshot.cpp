@@ -109,8 +109,8 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         HOST::DESIGN_DATA& v;
         ~UNLINK() { (void)v.netlist.release(); }
     } unlink{view};
-    if (with_routing) view.routing = routing_to_json(*d.get_state().get_chip_db_entry()->get_routing());
-    return HOST::write_design_file(path, std::move(view), error);
+    if (with_routing) return HOST::write_design_file(path, view, *d.get_state().get_chip_db_entry()->get_routing(), error);
+    return HOST::write_design_file(path, view, error);
 }
 
 // Gives a design the snapshot's partition states and routing; throws

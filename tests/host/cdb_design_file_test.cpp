@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -28,6 +29,12 @@ std::map<std::string, size_t> kind_counts(const CDB_ATOM_NETLIST& n)
 }
 
 std::string temp_path(const std::string& leaf) { return ::testing::TempDir() + leaf; }
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(CdbYosysImport, RealDesignsLoadWithTheirCellCounts)
 {
@@ -251,9 +258,16 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     d.clocks.push_back({"clk", 4000, "clk~ibuf"});
     d.assignments.push_back({"", "ENABLE_DESIGN_RULE_CHECKER", "ON"});
     d.assignments.push_back({"r", "LCELL_AS_VIO", "OFF"});
+    // Text the file must escape, and bytes of UTF-8 it keeps as they are.
+    d.assignments.push_back({"", "USER_NOTE", "say \"hi\" \\ tab\there \x01 caf\xc3\xa9"});
+    d.clocks.push_back({"fast", 1250, "", 35});
+    d.clock_routing_partitions.push_back("|");
+    d.ip_instances.emplace_back("sub", "adder");
 
     std::string path = temp_path("cdb_round_trip.json"), error;
     ASSERT_TRUE(HOST::write_design_file(path, d, error)) << error;
+    // The file is written as it streams; it is the text of the tree.
+    EXPECT_EQ(file_text(path), HOST::design_to_json(d).dump(1) + "\n");
     DESIGN_DATA back;
     ASSERT_TRUE(HOST::read_design_file(path, back, error)) << error;
     EXPECT_EQ(back.source_format, "orvane");
@@ -263,9 +277,11 @@ TEST(CdbDesignFile, SaveThenLoadGivesTheSameNetlist)
     for (const CDB_ATOM_NODE* atom : back.netlist->nodes(CDB_TRAVERSE::LOCAL))
         if (atom->is_logic_module()) ++modules;
     EXPECT_EQ(modules, 2);
-    ASSERT_EQ(back.clocks.size(), 1u);
+    ASSERT_EQ(back.clocks.size(), 2u);
     EXPECT_EQ(back.clocks[0].period_ps, 4000);
-    ASSERT_EQ(back.assignments.size(), 2u);
+    EXPECT_EQ(back.clocks[1].uncertainty_ps, 35);
+    ASSERT_EQ(back.assignments.size(), 3u);
+    EXPECT_EQ(back.assignments[2].value, d.assignments[2].value);
     EXPECT_EQ(back.assignments[1].instance, "r");
     // And the text written again is the same text.
     EXPECT_EQ(HOST::design_to_json(back).dump(), HOST::design_to_json(d).dump());
@@ -482,6 +498,11 @@ TEST(CdbDesignFile, DeepRoutingTreesReadIterativelyUpToTheNestingBound)
     r.attach_atom_netlist(d.netlist.get());
     HOST::ROUTING_READER{r, HOST::routing_atoms_by_id(*d.netlist), {}}.read(d.routing);
     EXPECT_EQ(HOST::routing_to_json(r), d.routing) << "written back unchanged";
+    // Written straight from the routing, the file is the tree's text too.
+    const std::string path = temp_path("cdb_deep_routing.json");
+    ASSERT_TRUE(HOST::write_design_file(path, d, r, error)) << error;
+    EXPECT_EQ(file_text(path), HOST::design_to_json(d).dump(1) + "\n");
+    std::remove(path.c_str());
 
     // Beyond the bound, and pipeline-register pairs that name no port leaf
     // and root, are refused with the reason.

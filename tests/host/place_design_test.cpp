@@ -580,9 +580,12 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
             int near = 1 << 30; // the kept site nearest the edge, in tiles
             for (int s : kept)
                 near = std::min({near, m.site_x[s] - x0, x1 - m.site_x[s], m.site_y[s] - y0, y1 - m.site_y[s]});
-            if (factor > 2) EXPECT_GE(near, clear);
-            // A small one gathered at an edge stays there, by its pads.
-            else if (c.y == 0 || c.y == m.ny - 1.0) EXPECT_EQ(near, 0);
+            if (factor > 2) {
+                EXPECT_GE(near, clear);
+            } else if (c.y == 0 || c.y == m.ny - 1.0) {
+                // A small one gathered at an edge stays there, by its pads.
+                EXPECT_EQ(near, 0);
+            }
         }
 }
 

@@ -112,6 +112,43 @@ TEST_F(RouteChecker, EachPlantedFaultIsNamed)
     }
 }
 
+// A check repeated on the same routing answers from its last run only
+// while nothing it reads has changed: each edit, made after a clean check,
+// is seen, and undoing it is seen too.
+TEST_F(RouteChecker, ARepeatedCheckSeesEveryEditSinceTheLastOne)
+{
+    BLACKLIST_GUARD guard{d.die};
+    CDB_RE_ROUTING good = routing;
+    struct CASE {
+        const char* name;
+        std::function<void(RouteChecker&)> edit, undo;
+        const char* expected;
+    };
+    const std::vector<CASE> cases = {
+        {"a sink erased from the routing",
+         [](RouteChecker& f) {
+             CDB_RE_ROUTING_MODIFIER m(f.routing, "edit");
+             m.erase_leaf(f.sink(f.d.r2, DB_IPORT_CLK));
+         },
+         [&good](RouteChecker& f) { f.routing = good; }, "does not reach sink r2 (clk)"},
+        {"an atom moved to another block",
+         [](RouteChecker& f) { f.d.pb.place(f.d.l2, DEV_ELEMENT_LCELL_COMB, 10, 9, 0); },
+         [](RouteChecker& f) { f.d.pb.place(f.d.l2, DEV_ELEMENT_LCELL_COMB, 6, 9, 0); }, "l2"},
+        {"a used element blacklisted",
+         [&guard](RouteChecker& f) { guard.set({f.gid_of(f.first_wire(f.d.r1))}); },
+         [&guard](RouteChecker&) { guard.set({}); }, "uses blacklisted"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(d.check(routing).empty());
+        c.edit(*this);
+        const std::vector<std::string> problems = d.check(routing);
+        EXPECT_TRUE(mentions(problems, c.expected)) << joined(problems);
+        c.undo(*this);
+        EXPECT_TRUE(d.check(routing).empty()) << joined(d.check(routing));
+    }
+}
+
 TEST_F(RouteChecker, BlacklistedElementsAndDataNetsOnTheClockNetworkAreCaught)
 {
     BLACKLIST_GUARD guard{d.die};
