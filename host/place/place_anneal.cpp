@@ -1,13 +1,16 @@
 // Simulated annealing on half-perimeter wire length.
 //
 //   1. the starting temperature is the spread of the cost change of
-//      random moves, which are tried and taken back;
-//   2. at each temperature, effort x (movable units) moves: a unit goes to
-//      a random site of its class within the range limit, swapping with
-//      the unit there (with packing, while the window spans a few tiles,
-//      one move in LAB_MOVE_ONE_IN takes a unit's whole LAB there instead,
-//      trading places with that LAB's atoms); a move that breaks a rule is
-//      not made; the others are kept by the Metropolis test;
+//      random moves, which are tried and taken back, times the caller's
+//      factor;
+//   2. at each temperature, effort x (movable units) moves, of random
+//      units or, in a large design, in passes over the units block of
+//      tiles by block (visiting_order): a unit goes to a random site of its
+//      class within the range limit, swapping with the unit there (with
+//      packing, while the window spans a few tiles, one move in
+//      LAB_MOVE_ONE_IN takes the unit's whole LAB there instead, trading
+//      places with that LAB's atoms); a move that breaks a rule is not
+//      made; the others are kept by the Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
 //      the range limit follows the acceptance rate;
 //   4. the schedule ends when the temperature is small against the cost
@@ -137,9 +140,9 @@ public:
         // The temperature suits wire length; timing then only reorders
         // what that temperature lets through.
         double t = starting_temperature();
+        t *= s.start_temperature_factor;
         reweigh();
         const double t0 = t;
-        const size_t per_t = static_cast<size_t>(s.effort) * movable.size();
         const double nets = std::max<size_t>(1, m.net_atoms.size());
         std::vector<int> best = m.atom_site;
         double best_cost = cost();
@@ -150,11 +153,7 @@ public:
         for (int k = 0; k < s.max_temperatures; ++k) {
             const double before = cost();
             size_t ok = 0, legal = 0;
-            for (size_t i = 0; i < per_t; ++i) {
-                const int r = try_move(t);
-                legal += r >= 0;
-                ok += r > 0;
-            }
+            temperature_moves(t, legal, ok);
             st.moves += legal;
             st.accepted += ok;
             ++st.temperatures;
@@ -183,11 +182,10 @@ public:
             flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
             if (flat_runs >= 6) break;
         }
-        for (size_t i = 0; i < per_t; ++i) {
-            const int r = try_move(0.0);
-            st.moves += r >= 0;
-            st.accepted += r > 0;
-        }
+        size_t ok = 0, legal = 0;
+        temperature_moves(0.0, legal, ok);
+        st.moves += legal;
+        st.accepted += ok;
         if (cost() > best_cost) restore(best);
         return st;
     }
@@ -289,11 +287,12 @@ private:
         return std::max(1.0, std::sqrt(var));
     }
 
-    // 1 kept, 0 taken back, -1 no legal move drawn.
-    int try_move(double t)
+    // A move of `unit` (-1: a random one): 1 kept, 0 taken back, -1 no
+    // legal move drawn.
+    int try_move(double t, int unit)
     {
         double delta = 0;
-        if (!propose(delta)) return -1;
+        if (!propose(delta, unit)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
             for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
@@ -305,6 +304,61 @@ private:
         }
         undo();
         return 0;
+    }
+
+    // One temperature's moves, `effort` per movable unit: units drawn at
+    // random while the tables a move reads fit in the cache, else passes in
+    // the visiting order.
+    void temperature_moves(double t, size_t& legal, size_t& ok)
+    {
+        auto tally = [&](int r) {
+            legal += r >= 0;
+            ok += r > 0;
+        };
+        if (movable.size() < LOCAL_ORDER_UNITS) {
+            for (size_t i = 0, n = static_cast<size_t>(s.effort) * movable.size(); i < n; ++i) tally(try_move(t, -1));
+            return;
+        }
+        visiting_order();
+        for (int pass = 0; pass < s.effort; ++pass)
+            for (int unit : order) tally(try_move(t, unit));
+    }
+    // Below this many units (picorv32 has about 4000) the tables fit.
+    static constexpr size_t LOCAL_ORDER_UNITS = 8192;
+
+    // The order a temperature's passes visit the units in: square blocks
+    // of tiles in a random order, the units of a block together in a
+    // random order, so that consecutive moves, which stay short, read the
+    // tables of neighbouring sites and LABs while they are still in the
+    // cache (a random order over the whole die misses it on almost every
+    // move once a design outgrows it), with no sweep direction for the
+    // placement to drift along.
+    void visiting_order()
+    {
+        constexpr int B = 8; // tiles
+        const int bx = (m.nx + B - 1) / B, nb = bx * ((m.ny + B - 1) / B);
+        auto block = [&](int u) { return (m.atom_xy[u].y / B) * bx + m.atom_xy[u].x / B; };
+        block_start.assign(static_cast<size_t>(nb) + 1, 0);
+        for (int u : movable) ++block_start[static_cast<size_t>(block(u)) + 1];
+        for (int b = 0; b < nb; ++b) block_start[static_cast<size_t>(b) + 1] += block_start[static_cast<size_t>(b)];
+        block_fill.assign(block_start.begin(), block_start.end() - 1);
+        by_block.resize(movable.size());
+        for (int u : movable) by_block[static_cast<size_t>(block_fill[static_cast<size_t>(block(u))]++)] = u;
+        block_order.resize(static_cast<size_t>(nb));
+        for (int b = 0; b < nb; ++b) block_order[static_cast<size_t>(b)] = b;
+        shuffle(block_order.begin(), block_order.end());
+        order.clear();
+        for (int b : block_order) {
+            const auto first = order.size();
+            order.insert(order.end(), by_block.begin() + block_start[static_cast<size_t>(b)],
+                         by_block.begin() + block_start[static_cast<size_t>(b) + 1]);
+            shuffle(order.begin() + static_cast<std::ptrdiff_t>(first), order.end());
+        }
+    }
+    template <class IT>
+    void shuffle(IT first, IT last)
+    {
+        for (auto n = last - first; n > 1; --n) std::swap(first[n - 1], first[static_cast<std::ptrdiff_t>(rng.below(static_cast<size_t>(n)))]);
     }
 
     // Goes back to a saved assignment (the best seen).
@@ -322,10 +376,11 @@ private:
     // A random legal move, planned: only the moved atoms' positions change
     // until try_move keeps it, so a rejected move costs no LAB bookkeeping;
     // `delta` is its change of cost. False when the draw gives no legal move.
-    bool propose(double& delta)
+    // The unit moved is `unit`, or a random one.
+    bool propose(double& delta, int unit = -1)
     {
-        if (s.lab_swaps && rlim >= LAB_MOVE_WINDOW && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta);
-        const int a = movable[rng.below(movable.size())];
+        if (s.lab_swaps && rlim >= LAB_MOVE_WINDOW && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta, unit);
+        const int a = unit >= 0 ? unit : movable[rng.below(movable.size())];
         const int c = static_cast<int>(m.cls[a]);
         const PLACE here = place[static_cast<size_t>(a)];
         const int from = here.site;
@@ -414,13 +469,13 @@ private:
         return true;
     }
 
-    // The atoms of a random atom's LAB trade places, site for site, with
-    // those of a LAB of the same layout within the range limit (empty or
-    // not): packed LABs move as units, and both keep the LAB rule as they
-    // keep their atoms.
-    bool propose_lab(double& delta)
+    // The atoms of the LAB of `unit` (or of a random atom) trade places,
+    // site for site, with those of a LAB of the same layout within the
+    // range limit (empty or not): packed LABs move as units, and both keep
+    // the LAB rule as they keep their atoms.
+    bool propose_lab(double& delta, int unit)
     {
-        const int a = movable[rng.below(movable.size())];
+        const int a = unit >= 0 ? unit : movable[rng.below(movable.size())];
         const int from = m.atom_site[a];
         const int la = m.site_lab[from];
         if (la < 0) return false;
@@ -661,6 +716,8 @@ private:
     const ANNEAL_SETTINGS& s;
     YTL_RANDOM rng;
     std::vector<int> movable;
+    std::vector<int> order; // movable, in this temperature's visiting order
+    std::vector<int> block_start, block_fill, by_block, block_order;
     std::vector<NET_STATE> nets;
     std::vector<TRIAL> trial; // by touched net
     std::vector<int> touched;

@@ -168,8 +168,14 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     const int pack_effort = static_cast<int>(std::clamp(200000 / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
-    // From a global placement, moves stay short from the start.
-    if (global) s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
+    // From a global placement, moves stay short from the start. With fewer
+    // moves per unit at each temperature than a small design's 40 (a large
+    // design), a hot start only undoes the global placement for the
+    // temperatures after it to win back: it starts cooler in proportion.
+    if (global) {
+        s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
+        s.start_temperature_factor = std::clamp(s.effort / 40.0, 0.25, 1.0);
+    }
     // "host_place_pack": the weight of filling LABs against wire length, in percent.
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
     // LABs the legaliser filled stay filled.

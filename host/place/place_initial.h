@@ -56,6 +56,7 @@ struct ANNEAL_SETTINGS {
     int effort = 15;            // moves per movable unit at each temperature
     int max_temperatures = 200; // a bound on the schedule
     int start_range = 0;        // the first range limit in tiles (0: the whole die)
+    double start_temperature_factor = 1.0; // applied to the measured starting temperature
     // Tiles of wire an open LAB is worth (0: wire length alone): the
     // annealer then fills LABs before it opens new ones.
     double pack_weight = 0;
