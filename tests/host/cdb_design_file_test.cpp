@@ -498,10 +498,21 @@ TEST(CdbDesignFile, DeepRoutingTreesReadIterativelyUpToTheNestingBound)
     r.attach_atom_netlist(d.netlist.get());
     HOST::ROUTING_READER{r, HOST::routing_atoms_by_id(*d.netlist), {}}.read(d.routing);
     EXPECT_EQ(HOST::routing_to_json(r), d.routing) << "written back unchanged";
-    // Written straight from the routing, the file is the tree's text too.
+    // Written straight from the routing, the file reads back as the same
+    // routing; at a depth the tree's own dump (which recurses) can print
+    // under every build, it is that dump's text too.
     const std::string path = temp_path("cdb_deep_routing.json");
     ASSERT_TRUE(HOST::write_design_file(path, d, r, error)) << error;
-    EXPECT_EQ(file_text(path), HOST::design_to_json(d).dump(1) + "\n");
+    DESIGN_DATA again;
+    ASSERT_TRUE(HOST::read_design_text(file_text(path), "deep.json", again, error)) << error;
+    EXPECT_EQ(again.routing, d.routing);
+    DESIGN_DATA shallow;
+    ASSERT_TRUE(HOST::read_design_text(design(200, "[]"), "deep.json", shallow, error)) << error;
+    CDB_RE_ROUTING shallow_routing;
+    shallow_routing.attach_atom_netlist(shallow.netlist.get());
+    HOST::ROUTING_READER{shallow_routing, HOST::routing_atoms_by_id(*shallow.netlist), {}}.read(shallow.routing);
+    ASSERT_TRUE(HOST::write_design_file(path, shallow, shallow_routing, error)) << error;
+    EXPECT_EQ(file_text(path), HOST::design_to_json(shallow).dump(1) + "\n");
     std::remove(path.c_str());
 
     // Beyond the bound, and pipeline-register pairs that name no port leaf
