@@ -19,7 +19,8 @@
 namespace {
 
 // Places the design file once per iteration, reading it outside the timed
-// part; false (the state says why) when it cannot be read or placed.
+// part, and sets the atoms, final wire length and moves counters; false
+// (the state says why) when it cannot be read or placed.
 bool place_each_iteration(benchmark::State& state, const std::string& path, const DYGR_DIE_INFO& die,
                           const HOST::PLACER_OPTIONS& options, HOST::PLACER_RESULT& r)
 {
@@ -38,6 +39,9 @@ bool place_each_iteration(benchmark::State& state, const std::string& path, cons
             return false;
         }
     }
+    state.counters["atoms"] = double(r.placed);
+    state.counters["wl_final"] = double(r.final_wirelength);
+    state.counters["moves"] = double(r.moves);
     return true;
 }
 
@@ -55,10 +59,7 @@ void BM_PlacePicorv32(benchmark::State& state)
     options.effort = static_cast<int>(state.range(0));
     HOST::PLACER_RESULT r;
     if (!place_each_iteration(state, path, die, options, r)) return;
-    state.counters["atoms"] = double(r.placed);
     state.counters["wl_initial"] = double(r.initial_wirelength);
-    state.counters["wl_final"] = double(r.final_wirelength);
-    state.counters["moves"] = double(r.moves);
 }
 BENCHMARK(BM_PlacePicorv32)->Arg(1)->Arg(5)->Arg(10)->Arg(15)->Unit(benchmark::kMillisecond);
 
@@ -103,9 +104,6 @@ void BM_PlaceChain(benchmark::State& state)
     HOST::PLACER_OPTIONS options;
     HOST::PLACER_RESULT r;
     if (!place_each_iteration(state, path, die, options, r)) return;
-    state.counters["atoms"] = double(r.placed);
-    state.counters["wl_final"] = double(r.final_wirelength);
-    state.counters["moves"] = double(r.moves);
     state.counters["temperatures"] = double(r.temperatures);
     std::filesystem::remove(path);
 }
