@@ -141,6 +141,8 @@ bool load_settings(const OPTIONS& o, std::string* error)
 int run(int argc, char** argv, const OPTIONS& o)
 {
     s_journal_path = o.journal;
+    // Nothing in the program reads the journal but its file.
+    HOST::journal_set_keeping(!o.journal.empty());
     HOST::set_internal_error_flush(&flush_at_internal_error);
     HOST::gen_set_command_line(argc, argv);
     // Absolute, so what the flow writes below it does not depend on the

@@ -6,6 +6,9 @@
 // Also a 6000-LUT chain with and without one input every LUT reads, for
 // the placer's cost of a high-fanout net. Runs only with
 // ORVANE_BENCH_SCALE=1: a fit of the 32-copy design takes minutes.
+// ORVANE_FIT_SCALE_SET="NAME=VALUE,NAME=VALUE" adds settings to every fit
+// (host_route_max_iterations=3 makes a fit that does not route end soon).
+// Each fit also prints one line of its figures, whether or not it routed.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -145,19 +148,6 @@ std::vector<std::pair<std::string, std::string>> largest_parts()
     return out;
 }
 
-RUN fit(const std::string& design, const std::string& part, const std::string& tag, const std::vector<std::string>& extra = {})
-{
-    const std::string out = (fs::temp_directory_path() / ("orvane_bench_scale_" + tag)).string();
-    std::vector<std::string> argv{std::string(ORVANE_BIN_DIR) + "/orvane_fit", design, "--part", part, "--out", out,
-                                  "--set", "host_threads=1"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    fs::create_directories(out);
-    RUN r = run_child(argv, out + "/log.txt");
-    std::error_code ec;
-    if (r.status == 0) fs::remove_all(out, ec);
-    return r;
-}
-
 // Why a run has no figures, or an empty string when it finished.
 std::string failure(const RUN& r)
 {
@@ -165,6 +155,56 @@ std::string failure(const RUN& r)
     if (!r.finished) return "ended by signal " + std::to_string(r.signal) + " (a crash or the kernel's out-of-memory killer)";
     if (r.status == 127) return "orvane_fit could not be started";
     return std::string();
+}
+
+// What became of a fit: "routed", "failed in <stage>" or why it ended.
+std::string outcome(const RUN& r)
+{
+    const std::string why = failure(r);
+    if (!why.empty()) return why;
+    if (r.status == 0) return "routed";
+    const std::regex failed("Stage failed: ([a-z -]+) \\(");
+    std::smatch m;
+    if (std::regex_search(r.log, m, failed)) return "failed in " + m[1].str();
+    return "failed (status " + std::to_string(r.status) + ")";
+}
+
+std::vector<std::string> settings_from_environment()
+{
+    std::vector<std::string> out;
+    const char* set = std::getenv("ORVANE_FIT_SCALE_SET");
+    std::stringstream list(set ? set : "");
+    for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty()) out.insert(out.end(), {"--set", item});
+    return out;
+}
+
+// One line per fit: outcome, wall, peak memory, every timed stage and the
+// time outside them.
+void print_line(const std::string& tag, const std::string& part, const RUN& r)
+{
+    std::printf("fit %s on %s: %s; wall %.1f s, peak %.0f MB", tag.c_str(), part.c_str(), outcome(r).c_str(), r.wall_s, r.peak_mb);
+    for (const auto& st : r.stages)
+        if (st.first != "total") std::printf(", %s %.2f s", st.first.c_str(), st.second);
+    if (r.stages.count("total")) std::printf(", outside stages %.1f s", r.wall_s - r.stages.at("total"));
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+RUN fit(const std::string& design, const std::string& part, const std::string& tag, const std::vector<std::string>& extra = {})
+{
+    const std::string out = (fs::temp_directory_path() / ("orvane_bench_scale_" + tag)).string();
+    std::vector<std::string> argv{std::string(ORVANE_BIN_DIR) + "/orvane_fit", design, "--part", part, "--out", out,
+                                  "--set", "host_threads=1"};
+    const std::vector<std::string> env = settings_from_environment();
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    fs::create_directories(out);
+    RUN r = run_child(argv, out + "/log.txt");
+    print_line(tag, part, r);
+    std::error_code ec;
+    if (r.status == 0) fs::remove_all(out, ec);
+    return r;
 }
 
 // Every stage the summary timed, and the time outside them (loading the
@@ -241,10 +281,14 @@ void BM_Growth(benchmark::State& state)
     const bool both = a.status == 0 && b.status == 0;
     state.counters["growth"] = both && pr(a) > 0 ? pr(b) / pr(a) : -1;
     if (!both) {
-        const RUN& bad = a.status != 0 ? a : b;
-        const std::string why = failure(bad).empty() ? "the fit failed (its log is kept)" : failure(bad);
-        const std::string text = std::string("no growth figure: ") + (&bad == &a ? "1 copy: " : "14 copies: ") + why;
+        std::string text = "no growth figure:";
+        if (a.status != 0) text += " 1 copy " + outcome(a) + " (its log is kept);";
+        if (b.status != 0) text += " 14 copies " + outcome(b) + " (its log is kept);";
+        text.pop_back();
+        std::printf("%s\n", text.c_str());
         state.SkipWithError(text.c_str());
+    } else {
+        std::printf("growth (placement + routing, 14 copies over 1) on %s: %.2f / %.2f s = %.1f\n", part.c_str(), pr(b), pr(a), pr(b) / pr(a));
     }
 }
 

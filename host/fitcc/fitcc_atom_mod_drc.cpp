@@ -123,7 +123,8 @@ bool FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(uint32_t atom_id, int op
     if (reasons) *reasons = found;
     allowed = HOST::verdict("FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation", allowed);
     // Asked for every register of a pass: the line is built without a
-    // stream, in the journal's form.
+    // stream, in the journal's form, and only when the journal wants it.
+    if (!HOST::journal_wanted()) return allowed;
     std::string line;
     line.reserve(96);
     line += "FITCC_ATOM_MOD_DRC::atom_mod_allowed_for_operation(";

@@ -28,7 +28,12 @@ std::set<std::string>& throwing()
 }
 // Set while `throwing` holds a name, so journaling stays cheap otherwise.
 std::atomic<bool> s_any_throwing{false};
+std::atomic<bool> s_keeping{true};
 } // namespace
+
+void journal_set_keeping(bool keep) { s_keeping.store(keep); }
+
+bool journal_wanted() { return s_keeping.load(std::memory_order_relaxed) || s_any_throwing.load(std::memory_order_relaxed); }
 
 void journal_line(std::string line)
 {
@@ -40,7 +45,7 @@ void journal_line(std::string line)
             name = line.substr(0, line.find('('));
             raise = throwing().count(name) != 0;
         }
-        lines().push_back(std::move(line));
+        if (s_keeping.load()) lines().push_back(std::move(line));
     }
     if (raise) throw INJECTED_EXCEPTION(name);
 }

@@ -19,6 +19,12 @@ void journal_clear();
 // Lines whose call name (text before '(') is in the list, in order.
 std::vector<std::string> journal_filtered(const std::vector<std::string>& names);
 bool journal_write(const std::string& path);
+// Whether lines are kept (the default). A program run that writes no
+// journal turns keeping off: a large fit journals millions of calls. Fault
+// injection by name still works while lines are dropped.
+void journal_set_keeping(bool keep);
+// True while a line would be kept or a call name could throw.
+bool journal_wanted();
 
 namespace detail {
 inline void journal_arg(std::ostringstream& os, const char* s) { os << (s ? s : "null"); }
@@ -31,6 +37,7 @@ template <class T> void journal_arg(std::ostringstream& os, const T& v) { os << 
 // Records "name(a, b, ...)".
 template <class... A> void journal(const char* name, const A&... args)
 {
+    if (!journal_wanted()) return;
     std::ostringstream os;
     os << name << '(';
     bool first = true;

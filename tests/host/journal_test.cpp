@@ -46,6 +46,22 @@ TEST(FaultInjection, TheThrowingFormThrowsAfterTheCallIsRecorded)
     EXPECT_NO_THROW(HOST::journal("a"));
 }
 
+TEST(FaultInjection, WorksWhileTheJournalDropsItsLines)
+{
+    HOST::journal_clear();
+    HOST::journal_set_keeping(false);
+    HOST::fault_inject("place");
+    HOST::fault_inject_throw("VCM::implement");
+    HOST::journal("open", "a");
+    EXPECT_FALSE(HOST::verdict("place", true));
+    EXPECT_THROW(HOST::journal("VCM::implement", true), HOST::INJECTED_EXCEPTION);
+    HOST::fault_clear();
+    EXPECT_TRUE(HOST::journal_lines().empty());
+    HOST::journal_set_keeping(true);
+    HOST::journal("close");
+    EXPECT_EQ(HOST::journal_lines(), (std::vector<std::string>{"close()"}));
+}
+
 TEST(InternalError, CountsItsReports)
 {
     const unsigned long before = MSG_INTERNAL_ERROR::get_report_count();
