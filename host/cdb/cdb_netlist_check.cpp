@@ -22,6 +22,7 @@ struct CHECK {
     void index_chains(const CDB_ATOM_NETLIST& n)
     {
         chained.clear();
+        chained.reserve(4 * n.get_atom_list().size());
         for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
             if (!a) continue;
             for (uint32_t slot = 0; slot < a->get_number_of_oterm_slots(); ++slot) {
@@ -83,11 +84,17 @@ struct CHECK {
             if (!d || d->type != t->get_port_type() || index != t->get_port_index())
                 problem() << who(a) << ": output slot " << slot << " does not match its port\n";
         }
+        // A chain that ends within one step past its count has no cycle: only
+        // a longer one needs the set of terms seen.
+        uint32_t steps = 0;
+        const CDB_ATOM_ITERM* end = t->get_first_fanout();
+        for (; end && steps <= t->get_number_of_local_fanouts(); end = end->get_next_fanout()) ++steps;
+        const bool may_cycle = end != nullptr;
         uint32_t count = 0;
         const CDB_ATOM_ITERM* prev = nullptr;
         std::unordered_set<const CDB_ATOM_ITERM*> seen;
         for (const CDB_ATOM_ITERM* f = t->get_first_fanout(); f; f = f->get_next_fanout()) {
-            if (!seen.insert(f).second) {
+            if (may_cycle && !seen.insert(f).second) {
                 problem() << who(a) << ": output slot " << slot << " has a fanout chain with a cycle\n";
                 break;
             }
@@ -137,8 +144,7 @@ struct CHECK {
 
     void check(const CDB_ATOM_NETLIST& n, bool recurse)
     {
-        std::unordered_set<uint32_t> ids;
-        std::unordered_set<const CDB_ATOM_NODE*> atoms(n.get_atom_list().begin(), n.get_atom_list().end());
+        std::unordered_set<uint32_t> ids(2 * n.get_atom_list().size());
         index_chains(n);
         for (const CDB_ATOM_NODE* a : n.get_atom_list()) {
             if (!a) {
@@ -154,6 +160,8 @@ struct CHECK {
                 if (const CDB_ATOM_OTERM* t = a->get_oterm_slot(s)) check_oterm(n, a, t, s);
             if (a->is_box()) check_box(static_cast<const CDB_ATOM_BLACKBOX*>(a), recurse);
         }
+        if (n.get_view_list().empty()) return;
+        const std::unordered_set<const CDB_ATOM_NODE*> atoms(n.get_atom_list().begin(), n.get_atom_list().end());
         for (const CDB_ATOM_NODE* a : n.get_view_list())
             if (!atoms.count(a)) problem() << "frozen view holds an atom that the netlist lost\n";
     }
