@@ -44,11 +44,7 @@ void STA_CRITICALITY::build(const CDB_ATOM_NETLIST& netlist, int64_t requirement
     *this = STA_CRITICALITY();
     m_requirement = requirement_ps >= 0 ? requirement_ps : requirement();
     const TDB_TIMING_MODEL slow; // the slow corner: every delay at 100 %
-    // Sized from the top-level atoms up front: at 100K atoms the rehashing
-    // cost more than the lookups.
-    const size_t atoms = netlist.get_atom_list().size();
-    std::unordered_map<const void*, int32_t> ids(8 * atoms);
-    m_conn_of.reserve(4 * atoms);
+    std::unordered_map<const void*, int32_t> ids;
     auto id = [&](const void* term) {
         auto ins = ids.emplace(term, static_cast<int32_t>(ids.size()));
         if (ins.second) {
