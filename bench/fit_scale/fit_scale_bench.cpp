@@ -42,6 +42,7 @@ struct RUN {
     double wall_s = 0;
     double peak_mb = 0;
     std::map<std::string, double> stages;  // "placement" -> seconds
+    std::vector<std::string> stage_order;  // as the summary lists them
     std::string log;
 };
 
@@ -91,7 +92,10 @@ RUN run_child(const std::vector<std::string>& argv, const std::string& log_path)
     r.log = read_all(log_path);
     const std::regex line("\\n    ([a-z -]+): ([0-9.]+) s");
     for (std::sregex_iterator it(r.log.begin(), r.log.end(), line), end; it != end; ++it)
+    {
+        if (!r.stages.count((*it)[1])) r.stage_order.push_back((*it)[1]);
         r.stages[(*it)[1]] = std::stod((*it)[2]);
+    }
     return r;
 }
 
@@ -184,8 +188,8 @@ std::vector<std::string> settings_from_environment()
 void print_line(const std::string& tag, const std::string& part, const RUN& r)
 {
     std::printf("fit %s on %s: %s; wall %.1f s, peak %.0f MB", tag.c_str(), part.c_str(), outcome(r).c_str(), r.wall_s, r.peak_mb);
-    for (const auto& st : r.stages)
-        if (st.first != "total") std::printf(", %s %.2f s", st.first.c_str(), st.second);
+    for (const std::string& st : r.stage_order)
+        if (st != "total") std::printf(", %s %.2f s", st.c_str(), r.stages.at(st));
     if (r.stages.count("total")) std::printf(", outside stages %.1f s", r.wall_s - r.stages.at("total"));
     std::printf("\n");
     std::fflush(stdout);
