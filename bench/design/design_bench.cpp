@@ -1,16 +1,20 @@
 // Loading the largest shared design and walking it: atoms through every
 // hierarchy level, then every fanout of every output terminal.
+// ORVANE_BENCH_DESIGN=FILE reads another design (a generated N-copy one).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
 #include "cdb/cdb_design_file.h"
+#include "cdb/cdb_netlist_check.h"
 
 namespace {
 
 std::string largest_design()
 {
+    if (const char* chosen = std::getenv("ORVANE_BENCH_DESIGN")) return chosen;
     std::string p = std::string(ORVANE_DESIGNS_DIR) + "/picorv32.json";
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? p : std::string();
@@ -62,6 +66,23 @@ void BM_TraverseDesign(benchmark::State& state)
     state.counters["fanouts"] = double(fanouts);
 }
 BENCHMARK(BM_TraverseDesign)->Unit(benchmark::kMillisecond);
+
+// The consistency check that every load runs, alone.
+void BM_CheckDesign(benchmark::State& state)
+{
+    const std::string path = largest_design();
+    HOST::DESIGN_DATA d;
+    std::string error;
+    if (path.empty() || !HOST::read_design_file(path, d, error)) {
+        state.SkipWithError(path.empty() ? "shared designs folder is absent" : error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::string problems;
+        benchmark::DoNotOptimize(HOST::cdb_check_netlist(*d.netlist, &problems, true));
+    }
+}
+BENCHMARK(BM_CheckDesign)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
