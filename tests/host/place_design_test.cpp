@@ -3,8 +3,12 @@
 // constraints and designs too large for the part; faults the checker must
 // see; and the real synthesized designs on the default part.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -697,6 +701,67 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
                 EXPECT_EQ(near, 0);
             }
         }
+}
+
+// A large design leaves each part of its region room for the wires: no
+// cell of 8x8 tiles uses much more than the region's mean share of its
+// LABs. Wire length alone gathers LABs into dense patches beside empty
+// ones (three copies of picorv32 reached over twice the mean share), and
+// such a patch asks more of its wires than they carry.
+TEST(PlaceReal, ALargeDesignSpreadsItsLabsEvenlyOverItsRegion)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const std::string file = std::string(::testing::TempDir()) + "picorv32_x3_" + std::to_string(::getpid()) + ".json";
+    const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py copies 3 " +
+                            TEST::design_path("picorv32.json") + " " + file + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    HOST::DESIGN_DATA design;
+    std::string error;
+    const bool read = HOST::read_design_file(file, design, error);
+    std::remove(file.c_str());
+    ASSERT_TRUE(read) << error;
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::PLACER_OPTIONS o;
+    o.effort = 4;
+    ASSERT_TRUE(HOST::place_design(*design.netlist, die, o).ok);
+    EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "");
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
+    // Each LAB's tile, and which LABs the placement uses.
+    std::map<uint32_t, std::pair<int, int>> lab_tile;
+    std::set<uint32_t> used;
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    for (int s : m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)])
+        lab_tile[LBLK_LAB::lab_of(place, m.site_gid[s])] = {m.site_x[s], m.site_y[s]};
+    for (const CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_placed() && lab_tile.count(LBLK_LAB::lab_of(place, a->get_location_index())))
+            used.insert(LBLK_LAB::lab_of(place, a->get_location_index()));
+    ASSERT_FALSE(used.empty());
+    // The region: the box of the used LABs (at most the placer's region, so
+    // its mean share is at least the placer's).
+    int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+    for (uint32_t l : used) {
+        x0 = std::min(x0, lab_tile[l].first);
+        x1 = std::max(x1, lab_tile[l].first);
+        y0 = std::min(y0, lab_tile[l].second);
+        y1 = std::max(y1, lab_tile[l].second);
+    }
+    const int gw = (m.nx + 7) / 8;
+    std::map<int, std::pair<int, int>> cells; // cell -> (LABs, used)
+    int region = 0;
+    for (const auto& e : lab_tile) {
+        const auto& xy = e.second;
+        auto& c = cells[xy.second / 8 * gw + xy.first / 8];
+        ++c.first;
+        c.second += used.count(e.first) ? 1 : 0;
+        region += xy.first >= x0 && xy.first <= x1 && xy.second >= y0 && xy.second <= y1;
+    }
+    const double share = static_cast<double>(used.size()) / region;
+    for (const auto& e : cells)
+        EXPECT_LE(e.second.second, std::ceil(1.25 * share * e.second.first) + 1)
+            << "cell X" << e.first % gw * 8 << " Y" << e.first / gw * 8 << ": " << e.second.second << " of " << e.second.first
+            << " LABs used, the mean share being " << share;
 }
 
 // With the placement-aware DSP merge selected, each multiply block keeps
