@@ -703,6 +703,66 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
         }
 }
 
+namespace {
+
+// Three copies of picorv32 in one netlist (a large design), from the
+// scale generator; false with the reason when it cannot be made.
+bool three_copies(HOST::DESIGN_DATA& design, std::string& error)
+{
+    const std::string file = std::string(::testing::TempDir()) + "picorv32_x3_" + std::to_string(::getpid()) + ".json";
+    const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py copies 3 " +
+                            TEST::design_path("picorv32.json") + " " + file + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        error = "failed: " + cmd;
+        return false;
+    }
+    const bool read = HOST::read_design_file(file, design, error);
+    std::remove(file.c_str());
+    return read;
+}
+
+} // namespace
+
+// A large design's global placement spreads its LUTs over the region in
+// both axes at once: each cell of 8x8 tiles gets about its share of the
+// region's LUT sites. Ranks per axis even out only each axis's totals, and
+// the copies then stack into patches of twice the mean or more beside
+// empty cells.
+TEST(PlaceReal, ALargeDesignsGlobalPlacementFillsEachCellInProportionToItsSites)
+{
+    SKIP_WITHOUT_DESIGNS();
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(three_copies(design, error)) << error;
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
+    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 6.0)) << error;
+    const std::vector<HOST::PLACE_TARGET> t = HOST::place_global(m);
+    const int gw = (m.nx + 7) / 8;
+    auto cell = [gw](double x, double y) { return static_cast<int>(y) / 8 * gw + static_cast<int>(x) / 8; };
+    std::map<int, std::pair<int, int>> cells; // cell -> (LUT sites of the region, LUT targets)
+    std::map<int, int> die_sites;
+    const auto& sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
+    for (int s : sites) ++cells[cell(m.site_x[s], m.site_y[s])].first;
+    for (int s : m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)]) ++die_sites[cell(m.site_x[s], m.site_y[s])];
+    int luts = 0;
+    for (size_t i = 0; i < m.atoms.size(); ++i)
+        if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == static_cast<int>(i) && !m.locked[i]) {
+            ASSERT_GE(t[i].x, 0);
+            ++luts;
+            ++cells[cell(t[i].x, t[i].y)].second;
+        }
+    const double share = static_cast<double>(luts) / static_cast<double>(sites.size());
+    for (const auto& e : cells) {
+        SCOPED_TRACE("cell X" + std::to_string(e.first % gw * 8) + " Y" + std::to_string(e.first / gw * 8));
+        EXPECT_LE(e.second.second, 1.2 * share * e.second.first + 8);
+        // A cell wholly inside the region gets no fewer either.
+        if (e.second.first == die_sites[e.first]) EXPECT_GE(e.second.second, 0.8 * share * e.second.first - 8);
+    }
+}
+
 // A large design leaves each part of its region room for the wires: no
 // cell of 8x8 tiles uses much more than the region's mean share of its
 // LABs. Wire length alone gathers LABs into dense patches beside empty
@@ -711,15 +771,9 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
 TEST(PlaceReal, ALargeDesignSpreadsItsLabsEvenlyOverItsRegion)
 {
     SKIP_WITHOUT_DESIGNS();
-    const std::string file = std::string(::testing::TempDir()) + "picorv32_x3_" + std::to_string(::getpid()) + ".json";
-    const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py copies 3 " +
-                            TEST::design_path("picorv32.json") + " " + file + " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     HOST::DESIGN_DATA design;
     std::string error;
-    const bool read = HOST::read_design_file(file, design, error);
-    std::remove(file.c_str());
-    ASSERT_TRUE(read) << error;
+    ASSERT_TRUE(three_copies(design, error)) << error;
     const DYGR_DIE_INFO& die = die_of("VN1L");
     HOST::PLACER_OPTIONS o;
     o.effort = 4;
