@@ -57,6 +57,7 @@ public:
             if (m.site_lab[site] >= 0) ++lab_cap[static_cast<size_t>(m.site_lab[site])];
         count_labs();
         if (s.lab_swaps) index_lab_sites();
+        if (s.lab_swaps && s.cell_lab_headroom > 0) cap_cells();
         rlim = std::max(m.nx, m.ny);
         if (s.start_range > 0) rlim = std::min<double>(rlim, s.start_range);
     }
@@ -295,6 +296,11 @@ private:
         if (!propose(delta, unit)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
+            if (!cell_used.empty())
+                for (const MOVED& e : moved) {
+                    recount_cell(e.from_lab);
+                    recount_cell(e.to_lab);
+                }
             for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
             wire_total += wire_delta;
             for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
@@ -436,6 +442,54 @@ private:
         return true;
     }
 
+    // The most LABs a whole-LAB move may open in each cell of CELL tiles:
+    // what the cell holds at the start, or the share of its LABs that the
+    // region holds on average times the headroom, whichever is more. A
+    // large design's wire length alone gathers its LABs into dense patches
+    // whose wires cannot carry their nets; atom moves only fill LABs that
+    // are open already, so the LABs a cell uses grow only by these moves.
+    void cap_cells()
+    {
+        const int gw = (m.nx + CELL - 1) / CELL, gh = (m.ny + CELL - 1) / CELL;
+        const size_t cells = static_cast<size_t>(gw) * static_cast<size_t>(gh);
+        cell_of_lab.assign(static_cast<size_t>(m.num_labs), 0);
+        lab_used.assign(static_cast<size_t>(m.num_labs), 0);
+        cell_used.assign(cells, 0);
+        cell_cap.assign(cells, 0);
+        std::vector<int> labs(cells, 0);
+        std::vector<char> in_region(static_cast<size_t>(m.num_labs), 0);
+        for (int st : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)])
+            if (m.site_lab[st] >= 0) in_region[static_cast<size_t>(m.site_lab[st])] = 1;
+        size_t used = 0, region = 0;
+        for (size_t l = 0; l < lab_sites.size(); ++l) {
+            if (lab_sites[l].empty()) continue;
+            const int st = lab_sites[l].front();
+            const int c = (m.site_y[st] / CELL) * gw + m.site_x[st] / CELL;
+            cell_of_lab[l] = c;
+            ++labs[static_cast<size_t>(c)];
+            lab_used[l] = m.lab_atoms[l] > 0;
+            cell_used[static_cast<size_t>(c)] += lab_used[l];
+            used += static_cast<size_t>(lab_used[l]);
+            region += in_region[l];
+        }
+        const double share = std::min(1.0, s.cell_lab_headroom * static_cast<double>(used) / static_cast<double>(std::max<size_t>(1, region)));
+        // Cells with more LABs than most have no more wires: they take a
+        // mean cell's share.
+        size_t full = 0;
+        for (size_t c = 0; c < cells; ++c) full += labs[c] > 0;
+        const double mean = static_cast<double>(lab_sites.size()) / static_cast<double>(std::max<size_t>(1, full));
+        for (size_t c = 0; c < cells; ++c)
+            cell_cap[c] = std::max(cell_used[c], static_cast<int>(std::ceil(share * std::min<double>(labs[c], mean))));
+    }
+    void recount_cell(int l)
+    {
+        if (l < 0) return;
+        const char now = m.lab_atoms[l] > 0;
+        if (now == lab_used[static_cast<size_t>(l)]) return;
+        lab_used[static_cast<size_t>(l)] = now;
+        cell_used[static_cast<size_t>(cell_of_lab[static_cast<size_t>(l)])] += now ? 1 : -1;
+    }
+
     // Each LAB's sites in order, and a kind per layout: a LAB's atoms may
     // trade places whole only with a LAB of the same kind, site for site.
     void index_lab_sites()
@@ -490,6 +544,9 @@ private:
         const int lb = m.site_lab[tile_sites[static_cast<size_t>(first) + rng.below(static_cast<size_t>(count))]];
         if (lb < 0 || lb == la || lab_kind[static_cast<size_t>(la)] != lab_kind[static_cast<size_t>(lb)]) return false;
         if (!lab_free(la) || !lab_free(lb)) return false;
+        if (!cell_used.empty() && m.lab_atoms[lb] == 0 && cell_of_lab[static_cast<size_t>(lb)] != cell_of_lab[static_cast<size_t>(la)] &&
+            cell_used[static_cast<size_t>(cell_of_lab[static_cast<size_t>(lb)])] >= cell_cap[static_cast<size_t>(cell_of_lab[static_cast<size_t>(lb)])])
+            return false;
         moved.clear();
         const auto& sa = lab_sites[static_cast<size_t>(la)];
         const auto& sb = lab_sites[static_cast<size_t>(lb)];
@@ -760,6 +817,10 @@ private:
     static constexpr double LAB_MOVE_WINDOW = 3.0;
     std::vector<std::vector<int>> lab_sites;
     std::vector<int> lab_kind;
+    // The cap on LABs per cell (cap_cells; empty: none).
+    static constexpr int CELL = 8;
+    std::vector<int> cell_of_lab, cell_used, cell_cap;
+    std::vector<char> lab_used;
     // Timing: each net's weight and what the weights add to the cost.
     std::vector<double> weight;
     double timing_total = 0, timing_delta = 0;

@@ -114,13 +114,26 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // mux; the setting is the share of the pins the placer fills, in percent.
         const int inputs = std::clamp(cfg_get_int_value("host_place_lab_inputs", 80), 10, 100);
         m.lab_input_target = std::max(1, LBLK_LAB::max_inputs * inputs / 100);
+        // "host_place_cell_headroom": in a large design, the LABs a cell of
+        // 8x8 tiles may use, in percent of the region's mean share (0: no
+        // cap), so that packing and annealing keep the room the global
+        // placement left for the wires.
+        size_t units = 0;
+        for (size_t i = 0; i < m.atoms.size(); ++i) units += m.leader[i] == static_cast<int>(i) && !m.locked[i];
+        const bool large = units >= LARGE_DESIGN_UNITS;
+        if (large)
+            m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 125), 0, 100000) / 100.0;
         // A compact region first, with room to spare for the LAB rule and the
         // routing; wider ones when the rule leaves too little room, the whole
         // die last. The setting gives the first region's LAB sites in percent
-        // of the design's need (0: the whole die from the start).
+        // of the design's need (0: the whole die from the start). A large
+        // design's nets reach farther and cross more of the region (its
+        // copies or blocks talk across it), so its wires run out first: its
+        // region is half as large again, leaving about a quarter of its
+        // LABs used.
         // A design that takes most of the part's pads reaches every edge of
         // the die anyway: its logic goes near its pads, over the whole die.
-        const int percent = std::clamp(cfg_get_int_value("host_place_region", 400), 0, 100000);
+        const int percent = std::clamp(cfg_get_int_value("host_place_region", large ? 600 : 400), 0, 100000);
         const size_t pads = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)].size();
         size_t pad_units = 0;
         for (LBLK_SITE_CLASS c : m.cls) pad_units += c == LBLK_SITE_CLASS::IO_PAD;
@@ -182,6 +195,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     s.open_labs = cfg_get_int_value("host_place_open_labs", global && fill ? 0 : 1) != 0;
     // "host_place_lab_swaps": packed LABs also move whole.
     s.lab_swaps = cfg_get_int_value("host_place_lab_swaps", global && fill ? 1 : 0) != 0;
+    s.cell_lab_headroom = m.lab_cell_headroom;
     // "host_timing_driven": nets on the critical path weigh more, by up to
     // "host_place_timing_weight" percent of their wire length.
     PLACE_TIMING timing;

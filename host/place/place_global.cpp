@@ -9,7 +9,9 @@
 //      position of the last round by a weight that grows with the round;
 //      then spread: per class, units sorted by x take the x of the class's
 //      sites at the same rank, and likewise in y; pads take the pad sites
-//      at the same rank of angle around the die's centre (a design with
+//      at the same rank of angle around the die's centre (a large
+//      design's LUTs and registers: split in both axes at once, in
+//      proportion to the sites on each side, SPREAD_2D; a design with
 //      few pads: the pad site at its own angle; a few blocks of another
 //      scarce kind: their own place, for the legaliser's nearest site);
 //   3. the last spread positions are the targets.
@@ -75,6 +77,64 @@ void solve(const SYSTEM& a, const std::vector<double>& b, std::vector<double>& x
         for (size_t i = 0; i < n; ++i) p[i] = r[i] + beta * p[i];
     }
 }
+
+// Spreads units over sites in both axes at once: the sites are halved
+// across their wider side, the units sorted along it split in proportion
+// to the sites on each side, and each half again, down to one unit or one
+// place. Every part of the region then holds units in proportion to its
+// sites. Ranks taken per axis only even out each axis's totals: the
+// copies of a large design stack their ranks into dense patches beside
+// empty ones, and a patch of full LABs asks more of its wires than they
+// carry. `ux`, `uy` are the units' places, `out_x`, `out_y` get their
+// targets; `units` holds indices into them (reordered as they split).
+struct SPREAD_2D {
+    const std::vector<double>& ux;
+    const std::vector<double>& uy;
+    std::vector<double>& out_x;
+    std::vector<double>& out_y;
+    std::vector<std::pair<double, double>> sites; // (x, y)
+    std::vector<int> units;
+
+    void run(size_t ulo, size_t uhi, size_t slo, size_t shi)
+    {
+        if (ulo == uhi || slo == shi) return;
+        double x0 = sites[slo].first, x1 = x0, y0 = sites[slo].second, y1 = y0;
+        for (size_t k = slo; k < shi; ++k) {
+            x0 = std::min(x0, sites[k].first);
+            x1 = std::max(x1, sites[k].first);
+            y0 = std::min(y0, sites[k].second);
+            y1 = std::max(y1, sites[k].second);
+        }
+        if (uhi - ulo == 1 || (x0 == x1 && y0 == y1)) {
+            // One unit keeps its own place inside its part; several at one place share it.
+            for (size_t k = ulo; k < uhi; ++k) {
+                const int u = units[k];
+                out_x[static_cast<size_t>(u)] = std::clamp(ux[static_cast<size_t>(u)], x0, x1);
+                out_y[static_cast<size_t>(u)] = std::clamp(uy[static_cast<size_t>(u)], y0, y1);
+            }
+            return;
+        }
+        const bool by_x = x1 - x0 >= y1 - y0;
+        const size_t smid = slo + (shi - slo) / 2;
+        auto site_less = [by_x](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+            return by_x ? std::make_pair(a.first, a.second) < std::make_pair(b.first, b.second)
+                        : std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first);
+        };
+        std::nth_element(sites.begin() + static_cast<long>(slo), sites.begin() + static_cast<long>(smid), sites.begin() + static_cast<long>(shi),
+                         site_less);
+        const size_t nu = uhi - ulo, ns = shi - slo;
+        const size_t umid = ulo + (nu * (smid - slo) + ns / 2) / ns;
+        const std::vector<double>& key = by_x ? ux : uy;
+        auto unit_less = [&key](int a, int b) {
+            return key[static_cast<size_t>(a)] != key[static_cast<size_t>(b)] ? key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)] : a < b;
+        };
+        if (umid > ulo && umid < uhi)
+            std::nth_element(units.begin() + static_cast<long>(ulo), units.begin() + static_cast<long>(umid), units.begin() + static_cast<long>(uhi),
+                             unit_less);
+        run(ulo, umid, slo, smid);
+        run(umid, uhi, smid, shi);
+    }
+};
 
 } // namespace
 
@@ -223,6 +283,15 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
                     ax[var[order[r]]] = m.site_x[s];
                     ay[var[order[r]]] = m.site_y[s];
                 }
+                continue;
+            }
+            if (lab_class && nv >= LARGE_DESIGN_UNITS) {
+                SPREAD_2D sp{x, y, ax, ay, {}, {}};
+                sp.sites.reserve(ns);
+                for (int st : m.class_sites[c]) sp.sites.emplace_back(m.site_x[st], m.site_y[st]);
+                sp.units.reserve(nu);
+                for (int u : us) sp.units.push_back(var[u]);
+                sp.run(0, nu, 0, ns);
                 continue;
             }
             order.assign(us.begin(), us.end());

@@ -401,6 +401,7 @@ public:
         merge(groups);
         regroup_tails(groups);
         merge(groups);
+        cap_cells(groups);
         for (const auto& members : groups)
             if (!members.empty() && !settle(members)) rest.insert(rest.end(), members.begin(), members.end());
         return rest;
@@ -659,8 +660,36 @@ private:
         }
     }
 
+    // With m.lab_cell_headroom: the most groups each cell of CELL tiles
+    // takes, that many times the region's mean share of its LABs. Groups
+    // grown in a sweep gather their members from ahead of it, so their
+    // means bunch into bands with empty ones between; a band of full LABs
+    // asks more of its wires than they carry.
+    void cap_cells(const std::vector<std::vector<int>>& groups)
+    {
+        cell_left.clear();
+        if (m.lab_cell_headroom <= 0 || labs.empty()) return;
+        size_t count = 0;
+        for (const auto& members : groups) count += !members.empty();
+        const double share = std::min(1.0, m.lab_cell_headroom * static_cast<double>(count) / static_cast<double>(labs.size()));
+        cell_w = (m.nx + CELL - 1) / CELL;
+        std::vector<int> in_cell(static_cast<size_t>(cell_w) * static_cast<size_t>((m.ny + CELL - 1) / CELL), 0);
+        for (const LAB_SITES& l : labs) ++in_cell[cell_of(l)];
+        // Cells with more LABs than most have no more wires: they take a
+        // mean cell's share.
+        const double mean = static_cast<double>(labs.size()) /
+                            static_cast<double>(std::max<std::ptrdiff_t>(1, std::count_if(in_cell.begin(), in_cell.end(), [](int k) { return k > 0; })));
+        cell_left.resize(in_cell.size());
+        for (size_t c = 0; c < in_cell.size(); ++c) cell_left[c] = static_cast<int>(std::ceil(share * std::min<double>(in_cell[c], mean)));
+    }
+    size_t cell_of(const LAB_SITES& l) const
+    {
+        return static_cast<size_t>(l.y / CELL) * static_cast<size_t>(cell_w) + static_cast<size_t>(l.x / CELL);
+    }
+
     // Puts a group in the free LAB nearest the mean of its targets that
-    // takes every member; false (nothing placed) when none does.
+    // takes every member (in a cell with room left, when cells are
+    // capped); false (nothing placed) when none does.
     bool settle(const std::vector<int>& members)
     {
         double cx = 0, cy = 0;
@@ -675,8 +704,13 @@ private:
         const int reach = std::max(m.nx, m.ny);
         const int s = rings(tx, ty, reach, [&](int x, int y) {
             if (x < 0 || y < 0 || x >= m.nx || y >= m.ny) return -1;
-            for (int l : tile_labs[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)])
-                if (take(l, members)) return l;
+            for (int l : tile_labs[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
+                if (!cell_left.empty() && cell_left[cell_of(labs[static_cast<size_t>(l)])] <= 0) continue;
+                if (take(l, members)) {
+                    if (!cell_left.empty()) --cell_left[cell_of(labs[static_cast<size_t>(l)])];
+                    return l;
+                }
+            }
             return -1;
         });
         return s >= 0;
@@ -714,6 +748,7 @@ private:
     // The reach of atoms that share no small net with a group: they only
     // fill room, and from afar they would stretch the group's wires.
     static constexpr double LOOSE_REACH = 3.0;
+    static constexpr int CELL = 8;
 
     PLACE_MODEL& m;
     const std::vector<PLACE_TARGET>& t;
@@ -730,6 +765,8 @@ private:
     // How far, in tiles, a member's target may lie from the group's mean.
     double near, reach;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
+    std::vector<int> cell_left; // groups each cell still takes (cap_cells; empty: no cap)
+    int cell_w = 0;
 };
 
 } // namespace

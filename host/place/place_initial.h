@@ -1,5 +1,6 @@
 #pragma once
 // The two placement algorithms on the placer's tables.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -7,6 +8,12 @@
 #include "place/place_model.h"
 
 namespace HOST {
+
+// From this many movable units on (picorv32 has about 4000), a design is
+// large: its region is wider, the global placement spreads it in both axes
+// at once, and packing and annealing cap the LABs each part of the region
+// uses (PLACE_MODEL::lab_cell_headroom), so that its wires have room.
+constexpr std::size_t LARGE_DESIGN_UNITS = 8192;
 
 struct PLACE_TARGET {
     double x = -1, y = -1;   // negative: none
@@ -67,6 +74,10 @@ struct ANNEAL_SETTINGS {
     // with those of another LAB of the same layout (packed LABs then move
     // as units).
     bool lab_swaps = false;
+    // With whole-LAB moves: above 0, a move opens a LAB only in a cell of
+    // 8x8 tiles using fewer LABs than this many times the region's mean
+    // share (or than it used at the start).
+    double cell_lab_headroom = 0;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
     // a net's wire length counts that many times. None, or no weights

@@ -53,6 +53,9 @@ struct PLACE_MODEL {
     // The distinct input signals the placer lets a LAB read: below its
     // pins, so that a full LAB's input muxes stay routable.
     int lab_input_target = LBLK_LAB::max_inputs;
+    // Above 0 (large designs): packing opens in each cell of 8x8 tiles at
+    // most this many times the region's mean share of its LABs.
+    double lab_cell_headroom = 0;
 
     // Nets: distinct atoms, at least two.
     std::vector<std::vector<int>> net_atoms;

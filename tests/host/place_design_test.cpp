@@ -3,8 +3,12 @@
 // constraints and designs too large for the part; faults the checker must
 // see; and the real synthesized designs on the default part.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -697,6 +701,121 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
                 EXPECT_EQ(near, 0);
             }
         }
+}
+
+namespace {
+
+// Three copies of picorv32 in one netlist (a large design), from the
+// scale generator; false with the reason when it cannot be made.
+bool three_copies(HOST::DESIGN_DATA& design, std::string& error)
+{
+    const std::string file = std::string(::testing::TempDir()) + "picorv32_x3_" + std::to_string(::getpid()) + ".json";
+    const std::string cmd = "python3 " + std::string(ORVANE_SOURCE_DIR) + "/scripts/gen-scale-design.py copies 3 " +
+                            TEST::design_path("picorv32.json") + " " + file + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        error = "failed: " + cmd;
+        return false;
+    }
+    const bool read = HOST::read_design_file(file, design, error);
+    std::remove(file.c_str());
+    return read;
+}
+
+} // namespace
+
+// A large design's global placement spreads its LUTs over the region in
+// both axes at once: each cell of 8x8 tiles gets about its share of the
+// region's LUT sites. Ranks per axis even out only each axis's totals, and
+// the copies then stack into patches of twice the mean or more beside
+// empty cells.
+TEST(PlaceReal, ALargeDesignsGlobalPlacementFillsEachCellInProportionToItsSites)
+{
+    SKIP_WITHOUT_DESIGNS();
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(three_copies(design, error)) << error;
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
+    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 6.0)) << error;
+    const std::vector<HOST::PLACE_TARGET> t = HOST::place_global(m);
+    const int gw = (m.nx + 7) / 8;
+    auto cell = [gw](double x, double y) { return static_cast<int>(y) / 8 * gw + static_cast<int>(x) / 8; };
+    std::map<int, std::pair<int, int>> cells; // cell -> (LUT sites of the region, LUT targets)
+    std::map<int, int> die_sites;
+    const auto& sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)];
+    for (int s : sites) ++cells[cell(m.site_x[s], m.site_y[s])].first;
+    for (int s : m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)]) ++die_sites[cell(m.site_x[s], m.site_y[s])];
+    int luts = 0;
+    for (size_t i = 0; i < m.atoms.size(); ++i)
+        if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == static_cast<int>(i) && !m.locked[i]) {
+            ASSERT_GE(t[i].x, 0);
+            ++luts;
+            ++cells[cell(t[i].x, t[i].y)].second;
+        }
+    const double share = static_cast<double>(luts) / static_cast<double>(sites.size());
+    for (const auto& e : cells) {
+        SCOPED_TRACE("cell X" + std::to_string(e.first % gw * 8) + " Y" + std::to_string(e.first / gw * 8));
+        EXPECT_LE(e.second.second, 1.2 * share * e.second.first + 8);
+        // A cell wholly inside the region gets no fewer either.
+        if (e.second.first == die_sites[e.first]) EXPECT_GE(e.second.second, 0.8 * share * e.second.first - 8);
+    }
+}
+
+// A large design leaves each part of its region room for the wires: no
+// cell of 8x8 tiles uses much more than the region's mean share of its
+// LABs. Wire length alone gathers LABs into dense patches beside empty
+// ones (three copies of picorv32 reached over twice the mean share), and
+// such a patch asks more of its wires than they carry.
+TEST(PlaceReal, ALargeDesignSpreadsItsLabsEvenlyOverItsRegion)
+{
+    SKIP_WITHOUT_DESIGNS();
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(three_copies(design, error)) << error;
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::PLACER_OPTIONS o;
+    o.effort = 4;
+    ASSERT_TRUE(HOST::place_design(*design.netlist, die, o).ok);
+    EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "");
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
+    // Each LAB's tile, and which LABs the placement uses.
+    std::map<uint32_t, std::pair<int, int>> lab_tile;
+    std::set<uint32_t> used;
+    const DYGR_PLACE_INFO& place = *die.get_place_info();
+    for (int s : m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)])
+        lab_tile[LBLK_LAB::lab_of(place, m.site_gid[s])] = {m.site_x[s], m.site_y[s]};
+    for (const CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (a->is_placed() && lab_tile.count(LBLK_LAB::lab_of(place, a->get_location_index())))
+            used.insert(LBLK_LAB::lab_of(place, a->get_location_index()));
+    ASSERT_FALSE(used.empty());
+    // The region: the box of the used LABs (at most the placer's region, so
+    // its mean share is at least the placer's).
+    int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+    for (uint32_t l : used) {
+        x0 = std::min(x0, lab_tile[l].first);
+        x1 = std::max(x1, lab_tile[l].first);
+        y0 = std::min(y0, lab_tile[l].second);
+        y1 = std::max(y1, lab_tile[l].second);
+    }
+    const int gw = (m.nx + 7) / 8;
+    std::map<int, std::pair<int, int>> cells; // cell -> (LABs, used)
+    int region = 0;
+    for (const auto& e : lab_tile) {
+        const auto& xy = e.second;
+        auto& c = cells[xy.second / 8 * gw + xy.first / 8];
+        ++c.first;
+        c.second += used.count(e.first) ? 1 : 0;
+        region += xy.first >= x0 && xy.first <= x1 && xy.second >= y0 && xy.second <= y1;
+    }
+    const double share = static_cast<double>(used.size()) / region;
+    for (const auto& e : cells)
+        EXPECT_LE(e.second.second, std::ceil(1.25 * share * e.second.first) + 1)
+            << "cell X" << e.first % gw * 8 << " Y" << e.first / gw * 8 << ": " << e.second.second << " of " << e.second.first
+            << " LABs used, the mean share being " << share;
 }
 
 // With the placement-aware DSP merge selected, each multiply block keeps
