@@ -352,6 +352,8 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // pins run out first, as every signal read counts), the one sharing most
 // small nets with the group among equals, then atoms whose targets lie
 // near (within LOOSE_REACH), until the rule or the LAB's sites say full.
+// Sparse groups then fold into near ones, and the few registers of a
+// control set cut off from the rest of their set join a group holding it.
 // Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
@@ -400,6 +402,8 @@ public:
             if (group[seed] < 0) groups.push_back(grow(seed, static_cast<int>(groups.size())));
         merge(groups);
         regroup_tails(groups);
+        merge(groups);
+        consolidate(groups);
         merge(groups);
         for (const auto& members : groups)
             if (!members.empty() && !settle(members)) rest.insert(rest.end(), members.begin(), members.end());
@@ -539,7 +543,10 @@ private:
         return {cx / k, cy / k};
     }
 
-    // Whether groups `a` and `b` together keep the rule and the sites.
+    // Whether groups `a` and `b` together keep the rule and the sites, up
+    // to the input pins annealing fills LABs to: growth stops short of
+    // that so that groups stay compact, but leftovers that would open a
+    // LAB of their own may use the rest.
     bool union_fits(const std::vector<int>& a, const std::vector<int>& b)
     {
         const int stamp = --union_stamp;
@@ -558,7 +565,7 @@ private:
                 if (m.cset[x] >= 0 && std::find(cs.begin(), cs.end(), m.cset[x]) == cs.end()) cs.push_back(m.cset[x]);
             }
         u.control_sets = static_cast<int>(cs.size());
-        return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, fill_inputs);
+        return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, m.lab_input_target);
     }
 
     // Folds each sparse group into the nearest group within MERGE_REACH
@@ -606,6 +613,59 @@ private:
             auto& into = groups[static_cast<size_t>(best)];
             into.insert(into.end(), from.begin(), from.end());
             from.clear();
+        }
+    }
+
+    // Moves each group's registers of one control set (smallest first) to
+    // another group within TAIL_REACH tiles that already holds that set and
+    // takes them whole: a word of registers cut over several groups leaves
+    // a few in each, and each of those holds a control-set slot (and often
+    // a LAB of its own) that the rest of the word does not need.
+    void consolidate(std::vector<std::vector<int>>& groups)
+    {
+        struct PIECE {
+            int g, cset;
+            std::vector<int> atoms;
+        };
+        std::vector<PIECE> pieces;
+        std::vector<std::vector<int>> holders(static_cast<size_t>(std::max(1, m.num_csets)));
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            std::map<int, std::vector<int>> by;
+            for (int a : groups[static_cast<size_t>(g)])
+                if (m.cls[a] == LBLK_SITE_CLASS::FF && m.cset[a] >= 0) by[m.cset[a]].push_back(a);
+            for (auto& e : by) {
+                holders[static_cast<size_t>(e.first)].push_back(g);
+                pieces.push_back(PIECE{g, e.first, std::move(e.second)});
+            }
+        }
+        std::stable_sort(pieces.begin(), pieces.end(), [](const PIECE& a, const PIECE& b) { return a.atoms.size() < b.atoms.size(); });
+        std::vector<std::pair<double, double>> c(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) c[g] = centre(groups[g]);
+        const size_t small = static_cast<size_t>(reg_cap) / 2;
+        for (const PIECE& p : pieces) {
+            if (p.atoms.size() > small) break;
+            auto& from = groups[static_cast<size_t>(p.g)];
+            // Still there whole (an earlier move may have taken it along).
+            if (std::count_if(from.begin(), from.end(), [&](int a) { return m.cls[a] == LBLK_SITE_CLASS::FF && m.cset[a] == p.cset; }) !=
+                static_cast<std::ptrdiff_t>(p.atoms.size()))
+                continue;
+            const auto pc = centre(p.atoms);
+            int best = -1;
+            double best_d = 0;
+            for (int h : holders[static_cast<size_t>(p.cset)]) {
+                if (h == p.g || groups[static_cast<size_t>(h)].empty()) continue;
+                const double d = std::fabs(c[static_cast<size_t>(h)].first - pc.first) + std::fabs(c[static_cast<size_t>(h)].second - pc.second);
+                if (d > TAIL_REACH || (best >= 0 && d >= best_d)) continue;
+                if (!union_fits(groups[static_cast<size_t>(h)], p.atoms)) continue;
+                best = h;
+                best_d = d;
+            }
+            if (best < 0) continue;
+            auto& into = groups[static_cast<size_t>(best)];
+            into.insert(into.end(), p.atoms.begin(), p.atoms.end());
+            for (int a : p.atoms) from.erase(std::find(from.begin(), from.end(), a));
+            c[static_cast<size_t>(best)] = centre(into);
+            if (!from.empty()) c[static_cast<size_t>(p.g)] = centre(from);
         }
     }
 
