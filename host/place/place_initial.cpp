@@ -405,6 +405,7 @@ public:
         merge(groups);
         consolidate(groups);
         merge(groups);
+        dissolve(groups);
         for (const auto& members : groups)
             if (!members.empty() && !settle(members)) rest.insert(rest.end(), members.begin(), members.end());
         return rest;
@@ -566,6 +567,69 @@ private:
             }
         u.control_sets = static_cast<int>(cs.size());
         return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, m.lab_input_target);
+    }
+
+    // Spreads each sparse group's members, one at a time, over the groups
+    // within MERGE_REACH tiles of their targets that take them (the nearest
+    // first), smallest groups first; a group that cannot be spread whole
+    // stays as it was. Groups that stopped short of a full LAB at the input
+    // pins take the last atoms, and the spread group's LAB stays closed.
+    void dissolve(std::vector<std::vector<int>>& groups)
+    {
+        const int count = static_cast<int>(groups.size());
+        std::vector<std::pair<double, double>> c(static_cast<size_t>(count));
+        std::vector<std::vector<int>> at(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny));
+        auto tile = [&](double x, double y) {
+            const int tx = std::clamp(static_cast<int>(std::lround(x)), 0, m.nx - 1);
+            const int ty = std::clamp(static_cast<int>(std::lround(y)), 0, m.ny - 1);
+            return std::make_pair(tx, ty);
+        };
+        for (int g = 0; g < count; ++g) {
+            if (groups[static_cast<size_t>(g)].empty()) continue;
+            c[static_cast<size_t>(g)] = centre(groups[static_cast<size_t>(g)]);
+            const auto xy = tile(c[static_cast<size_t>(g)].first, c[static_cast<size_t>(g)].second);
+            at[static_cast<size_t>(xy.second) * static_cast<size_t>(m.nx) + static_cast<size_t>(xy.first)].push_back(g);
+        }
+        std::vector<int> order;
+        const size_t sparse = static_cast<size_t>(lut_cap + reg_cap) / 2;
+        for (int g = 0; g < count; ++g)
+            if (!groups[static_cast<size_t>(g)].empty() && groups[static_cast<size_t>(g)].size() < sparse) order.push_back(g);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return groups[static_cast<size_t>(a)].size() < groups[static_cast<size_t>(b)].size(); });
+        std::vector<char> gone(static_cast<size_t>(count), 0);
+        std::vector<std::pair<int, int>> placed; // (group, atom) taken in this try
+        for (int g : order) {
+            placed.clear();
+            bool whole = true;
+            for (int a : groups[static_cast<size_t>(g)]) {
+                const std::vector<int> one{a};
+                const auto xy = tile(t[a].x, t[a].y);
+                int best = -1;
+                double best_d = 0;
+                for (int y = std::max(0, xy.second - MERGE_REACH); y <= std::min(m.ny - 1, xy.second + MERGE_REACH); ++y)
+                    for (int x = std::max(0, xy.first - MERGE_REACH); x <= std::min(m.nx - 1, xy.first + MERGE_REACH); ++x)
+                        for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
+                            if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
+                            const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
+                            if (best >= 0 && (d > best_d || (d == best_d && h > best))) continue;
+                            if (!union_fits(groups[static_cast<size_t>(h)], one)) continue;
+                            best = h;
+                            best_d = d;
+                        }
+                if (best < 0) {
+                    whole = false;
+                    break;
+                }
+                groups[static_cast<size_t>(best)].push_back(a);
+                placed.emplace_back(best, a);
+            }
+            if (whole) {
+                groups[static_cast<size_t>(g)].clear();
+                gone[static_cast<size_t>(g)] = 1;
+                continue;
+            }
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) groups[static_cast<size_t>(it->first)].pop_back();
+        }
     }
 
     // Folds each sparse group into the nearest group within MERGE_REACH
