@@ -352,8 +352,11 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // pins run out first, as every signal read counts), the one sharing most
 // small nets with the group among equals, then atoms whose targets lie
 // near (within LOOSE_REACH), until the rule or the LAB's sites say full.
-// Sparse groups then fold into near ones, and the few registers of a
-// control set cut off from the rest of their set join a group holding it.
+// Sparse groups then fold into near ones, the few registers of a control
+// set cut off from the rest of their set join a group holding it, and a
+// group still sparse spreads atom by atom over near groups it connects to.
+// Growth stops at the packing's share of the input pins; what follows may
+// fill a LAB up to the pins annealing allows.
 // Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
@@ -569,11 +572,30 @@ private:
         return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, m.lab_input_target);
     }
 
+    // Whether atom `a` shares a net of at most MAX_NET pins with one of
+    // `members`.
+    bool shares_net(int a, const std::vector<int>& members)
+    {
+        if (++net_epoch == 0) {
+            std::fill(net_stamp.begin(), net_stamp.end(), 0);
+            net_epoch = 1;
+        }
+        net_stamp.resize(m.net_atoms.size(), 0);
+        for (int b : members)
+            for (int n : m.atom_nets[b]) net_stamp[static_cast<size_t>(n)] = net_epoch;
+        for (int n : m.atom_nets[a])
+            if (net_stamp[static_cast<size_t>(n)] == net_epoch && m.net_atoms[n].size() <= MAX_NET) return true;
+        return false;
+    }
+
     // Spreads each sparse group's members, one at a time, over the groups
-    // within MERGE_REACH tiles of their targets that take them (the nearest
-    // first), smallest groups first; a group that cannot be spread whole
-    // stays as it was. Groups that stopped short of a full LAB at the input
-    // pins take the last atoms, and the spread group's LAB stays closed.
+    // within MERGE_REACH tiles of their targets that take them and share a
+    // small net with them (the nearest first), smallest groups first; a
+    // group that cannot be spread whole stays as it was. Groups that
+    // stopped short of a full LAB at the input pins take the last atoms,
+    // and the spread group's LAB stays closed. An atom joins only a group it
+    // is connected to: one that only filled room there would stretch the
+    // paths through it.
     void dissolve(std::vector<std::vector<int>>& groups)
     {
         const int count = static_cast<int>(groups.size());
@@ -612,7 +634,7 @@ private:
                             if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
                             const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
                             if (best >= 0 && (d > best_d || (d == best_d && h > best))) continue;
-                            if (!union_fits(groups[static_cast<size_t>(h)], one)) continue;
+                            if (!union_fits(groups[static_cast<size_t>(h)], one) || !shares_net(a, groups[static_cast<size_t>(h)])) continue;
                             best = h;
                             best_d = d;
                         }
@@ -853,6 +875,8 @@ private:
     int fill_inputs;
     // How far, in tiles, a member's target may lie from the group's mean.
     double near, reach;
+    std::vector<uint32_t> net_stamp; // nets of a group, while groups spread
+    uint32_t net_epoch = 0;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
 };
 
