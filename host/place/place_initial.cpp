@@ -352,6 +352,11 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // pins run out first, as every signal read counts), the one sharing most
 // small nets with the group among equals, then atoms whose targets lie
 // near (within LOOSE_REACH), until the rule or the LAB's sites say full.
+// Sparse groups then fold into near ones, the few registers of a control
+// set cut off from the rest of their set join a group holding it, and a
+// group still sparse spreads atom by atom over near groups it connects to.
+// Growth stops at the packing's share of the input pins; what follows may
+// fill a LAB up to the pins annealing allows.
 // Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
@@ -401,6 +406,9 @@ public:
         merge(groups);
         regroup_tails(groups);
         merge(groups);
+        consolidate(groups);
+        merge(groups);
+        dissolve(groups);
         cap_cells(groups);
         for (const auto& members : groups)
             if (!members.empty() && !settle(members)) rest.insert(rest.end(), members.begin(), members.end());
@@ -540,7 +548,10 @@ private:
         return {cx / k, cy / k};
     }
 
-    // Whether groups `a` and `b` together keep the rule and the sites.
+    // Whether groups `a` and `b` together keep the rule and the sites, up
+    // to the input pins annealing fills LABs to: growth stops short of
+    // that so that groups stay compact, but leftovers that would open a
+    // LAB of their own may use the rest.
     bool union_fits(const std::vector<int>& a, const std::vector<int>& b)
     {
         const int stamp = --union_stamp;
@@ -559,7 +570,89 @@ private:
                 if (m.cset[x] >= 0 && std::find(cs.begin(), cs.end(), m.cset[x]) == cs.end()) cs.push_back(m.cset[x]);
             }
         u.control_sets = static_cast<int>(cs.size());
-        return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, fill_inputs);
+        return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, m.lab_input_target);
+    }
+
+    // Whether atom `a` shares a net of at most MAX_NET pins with one of
+    // `members`.
+    bool shares_net(int a, const std::vector<int>& members)
+    {
+        if (++net_epoch == 0) {
+            std::fill(net_stamp.begin(), net_stamp.end(), 0);
+            net_epoch = 1;
+        }
+        net_stamp.resize(m.net_atoms.size(), 0);
+        for (int b : members)
+            for (int n : m.atom_nets[b]) net_stamp[static_cast<size_t>(n)] = net_epoch;
+        for (int n : m.atom_nets[a])
+            if (net_stamp[static_cast<size_t>(n)] == net_epoch && m.net_atoms[n].size() <= MAX_NET) return true;
+        return false;
+    }
+
+    // Spreads each sparse group's members, one at a time, over the groups
+    // within MERGE_REACH tiles of their targets that take them and share a
+    // small net with them (the nearest first), smallest groups first; a
+    // group that cannot be spread whole stays as it was. Groups that
+    // stopped short of a full LAB at the input pins take the last atoms,
+    // and the spread group's LAB stays closed. An atom joins only a group it
+    // is connected to: one that only filled room there would stretch the
+    // paths through it.
+    void dissolve(std::vector<std::vector<int>>& groups)
+    {
+        const int count = static_cast<int>(groups.size());
+        std::vector<std::pair<double, double>> c(static_cast<size_t>(count));
+        std::vector<std::vector<int>> at(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny));
+        auto tile = [&](double x, double y) {
+            const int tx = std::clamp(static_cast<int>(std::lround(x)), 0, m.nx - 1);
+            const int ty = std::clamp(static_cast<int>(std::lround(y)), 0, m.ny - 1);
+            return std::make_pair(tx, ty);
+        };
+        for (int g = 0; g < count; ++g) {
+            if (groups[static_cast<size_t>(g)].empty()) continue;
+            c[static_cast<size_t>(g)] = centre(groups[static_cast<size_t>(g)]);
+            const auto xy = tile(c[static_cast<size_t>(g)].first, c[static_cast<size_t>(g)].second);
+            at[static_cast<size_t>(xy.second) * static_cast<size_t>(m.nx) + static_cast<size_t>(xy.first)].push_back(g);
+        }
+        std::vector<int> order;
+        const size_t sparse = static_cast<size_t>(lut_cap + reg_cap) / 2;
+        for (int g = 0; g < count; ++g)
+            if (!groups[static_cast<size_t>(g)].empty() && groups[static_cast<size_t>(g)].size() < sparse) order.push_back(g);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return groups[static_cast<size_t>(a)].size() < groups[static_cast<size_t>(b)].size(); });
+        std::vector<char> gone(static_cast<size_t>(count), 0);
+        std::vector<std::pair<int, int>> placed; // (group, atom) taken in this try
+        for (int g : order) {
+            placed.clear();
+            bool whole = true;
+            for (int a : groups[static_cast<size_t>(g)]) {
+                const std::vector<int> one{a};
+                const auto xy = tile(t[a].x, t[a].y);
+                int best = -1;
+                double best_d = 0;
+                for (int y = std::max(0, xy.second - MERGE_REACH); y <= std::min(m.ny - 1, xy.second + MERGE_REACH); ++y)
+                    for (int x = std::max(0, xy.first - MERGE_REACH); x <= std::min(m.nx - 1, xy.first + MERGE_REACH); ++x)
+                        for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
+                            if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
+                            const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
+                            if (best >= 0 && (d > best_d || (d == best_d && h > best))) continue;
+                            if (!union_fits(groups[static_cast<size_t>(h)], one) || !shares_net(a, groups[static_cast<size_t>(h)])) continue;
+                            best = h;
+                            best_d = d;
+                        }
+                if (best < 0) {
+                    whole = false;
+                    break;
+                }
+                groups[static_cast<size_t>(best)].push_back(a);
+                placed.emplace_back(best, a);
+            }
+            if (whole) {
+                groups[static_cast<size_t>(g)].clear();
+                gone[static_cast<size_t>(g)] = 1;
+                continue;
+            }
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) groups[static_cast<size_t>(it->first)].pop_back();
+        }
     }
 
     // Folds each sparse group into the nearest group within MERGE_REACH
@@ -607,6 +700,59 @@ private:
             auto& into = groups[static_cast<size_t>(best)];
             into.insert(into.end(), from.begin(), from.end());
             from.clear();
+        }
+    }
+
+    // Moves each group's registers of one control set (smallest first) to
+    // another group within TAIL_REACH tiles that already holds that set and
+    // takes them whole: a word of registers cut over several groups leaves
+    // a few in each, and each of those holds a control-set slot (and often
+    // a LAB of its own) that the rest of the word does not need.
+    void consolidate(std::vector<std::vector<int>>& groups)
+    {
+        struct PIECE {
+            int g, cset;
+            std::vector<int> atoms;
+        };
+        std::vector<PIECE> pieces;
+        std::vector<std::vector<int>> holders(static_cast<size_t>(std::max(1, m.num_csets)));
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            std::map<int, std::vector<int>> by;
+            for (int a : groups[static_cast<size_t>(g)])
+                if (m.cls[a] == LBLK_SITE_CLASS::FF && m.cset[a] >= 0) by[m.cset[a]].push_back(a);
+            for (auto& e : by) {
+                holders[static_cast<size_t>(e.first)].push_back(g);
+                pieces.push_back(PIECE{g, e.first, std::move(e.second)});
+            }
+        }
+        std::stable_sort(pieces.begin(), pieces.end(), [](const PIECE& a, const PIECE& b) { return a.atoms.size() < b.atoms.size(); });
+        std::vector<std::pair<double, double>> c(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g) c[g] = centre(groups[g]);
+        const size_t small = static_cast<size_t>(reg_cap) / 2;
+        for (const PIECE& p : pieces) {
+            if (p.atoms.size() > small) break;
+            auto& from = groups[static_cast<size_t>(p.g)];
+            // Still there whole (an earlier move may have taken it along).
+            if (std::count_if(from.begin(), from.end(), [&](int a) { return m.cls[a] == LBLK_SITE_CLASS::FF && m.cset[a] == p.cset; }) !=
+                static_cast<std::ptrdiff_t>(p.atoms.size()))
+                continue;
+            const auto pc = centre(p.atoms);
+            int best = -1;
+            double best_d = 0;
+            for (int h : holders[static_cast<size_t>(p.cset)]) {
+                if (h == p.g || groups[static_cast<size_t>(h)].empty()) continue;
+                const double d = std::fabs(c[static_cast<size_t>(h)].first - pc.first) + std::fabs(c[static_cast<size_t>(h)].second - pc.second);
+                if (d > TAIL_REACH || (best >= 0 && d >= best_d)) continue;
+                if (!union_fits(groups[static_cast<size_t>(h)], p.atoms)) continue;
+                best = h;
+                best_d = d;
+            }
+            if (best < 0) continue;
+            auto& into = groups[static_cast<size_t>(best)];
+            into.insert(into.end(), p.atoms.begin(), p.atoms.end());
+            for (int a : p.atoms) from.erase(std::find(from.begin(), from.end(), a));
+            c[static_cast<size_t>(best)] = centre(into);
+            if (!from.empty()) c[static_cast<size_t>(p.g)] = centre(from);
         }
     }
 
@@ -764,6 +910,8 @@ private:
     int fill_inputs;
     // How far, in tiles, a member's target may lie from the group's mean.
     double near, reach;
+    std::vector<uint32_t> net_stamp; // nets of a group, while groups spread
+    uint32_t net_epoch = 0;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
     std::vector<int> cell_left; // groups each cell still takes (cap_cells; empty: no cap)
     int cell_w = 0;

@@ -968,3 +968,46 @@ TEST_F(PlaceSmall, PreservedAtomsKeepTheirSites)
     EXPECT_NE(r.error.find("the preserved location"), std::string::npos) << r.error;
     EXPECT_EQ(bad.l3->get_location_index(), pad);
 }
+
+// LUTs that fill a LAB's input pins long before its LUT sites leave a
+// remainder group after packing: 44 LUTs, all wanted at one spot, each
+// reading three signals of its own and one they share, group thirteen at a
+// time to the packing's pin share, and the last five fit no group whole.
+// Spread one by one they fill the groups they are connected to up to the
+// pins annealing allows, so no LAB opens for them. The signals' sources
+// lie beyond the packing's reach and pack on their own.
+TEST(PlacePack, RemaindersSpreadOverTheGroupsNearThemInsteadOfOpeningALab)
+{
+    const DYGR_DIE_INFO& die = die_of("VN1S");
+    HOST::NETLIST_BUILDER b;
+    const int count = 44, own = 3;
+    CDB_ATOM_OTERM* shared = b.out(b.lut("shared"));
+    std::vector<const CDB_ATOM_NODE*> readers;
+    for (int k = 0; k < count; ++k) {
+        std::vector<CDB_ATOM_OTERM*> in{shared};
+        for (int j = 0; j < own; ++j) in.push_back(b.out(b.lut("s" + std::to_string(k) + "_" + std::to_string(j))));
+        readers.push_back(b.lut("r" + std::to_string(k), CDB_LUTMASK::constant(true), in));
+    }
+    HOST::PLACE_MODEL m;
+    std::string error;
+    ASSERT_TRUE(m.build(b.netlist(), die, error)) << error;
+    const int pins = LBLK_LAB::max_inputs * 8 / 10, fill = LBLK_LAB::max_inputs * 7 / 10, reach = 10;
+    m.lab_input_target = pins;
+    std::vector<HOST::PLACE_TARGET> targets(m.atoms.size());
+    std::vector<char> is_reader(m.atoms.size(), 0);
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        is_reader[i] = std::find(readers.begin(), readers.end(), m.atoms[i]) != readers.end();
+        targets[i] = is_reader[i] ? HOST::PLACE_TARGET{m.nx - 3.0, m.ny - 3.0} : HOST::PLACE_TARGET{2.0, 2.0};
+    }
+    ASSERT_GT(m.nx + m.ny - 10, reach) << "the sources must lie beyond the packing's reach";
+    ASSERT_TRUE(HOST::place_initial(m, "VN1S", error, 0, &targets, 1, fill, reach)) << error;
+    std::set<int> labs;
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        ASSERT_GE(m.atom_site[i], 0);
+        if (is_reader[i]) labs.insert(m.site_lab[static_cast<size_t>(m.atom_site[i])]);
+    }
+    // The fewest LABs the pins allow: fifteen readers each.
+    const int per_lab = (pins - 1) / own;
+    EXPECT_EQ(labs.size(), static_cast<size_t>((count + per_lab - 1) / per_lab));
+    for (int lab : labs) EXPECT_LE(m.lab_distinct[static_cast<size_t>(lab)], pins) << "LAB " << lab;
+}
