@@ -759,7 +759,9 @@ TEST(PlaceReal, ALargeDesignsGlobalPlacementFillsEachCellInProportionToItsSites)
         SCOPED_TRACE("cell X" + std::to_string(e.first % gw * 8) + " Y" + std::to_string(e.first / gw * 8));
         EXPECT_LE(e.second.second, 1.2 * share * e.second.first + 8);
         // A cell wholly inside the region gets no fewer either.
-        if (e.second.first == die_sites[e.first]) EXPECT_GE(e.second.second, 0.8 * share * e.second.first - 8);
+        if (e.second.first == die_sites[e.first]) {
+            EXPECT_GE(e.second.second, 0.8 * share * e.second.first - 8);
+        }
     }
 }
 
