@@ -249,12 +249,17 @@ void print_fitter_progress(int percent, int /*the flow library's stage kind*/)
 // shows it is moving without flooding the terminal.
 void print_engine_progress(const char* task, int percent, const std::string& detail)
 {
+    // At most one line a second of each kind (the detail's first word), so
+    // fast passes do not flood the output but a one-off line after a pass
+    // is not lost.
     static auto s_last = std::chrono::steady_clock::time_point();
-    static std::string s_task;
+    static std::string s_task, s_kind;
     const auto now = std::chrono::steady_clock::now();
-    if (s_task == task && percent < 100 && now - s_last < std::chrono::seconds(1)) return;
+    const std::string kind = detail.substr(0, detail.find(' '));
+    if (s_task == task && s_kind == kind && percent < 100 && now - s_last < std::chrono::seconds(1)) return;
     s_last = now;
     s_task = task;
+    s_kind = kind;
     const int shown = current_stage() == "placement" ? 10 + percent * 85 / 100 : percent * 90 / 100;
     print_bar(shown, std::string(task) + ": " + detail);
 }

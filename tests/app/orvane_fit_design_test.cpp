@@ -86,7 +86,8 @@ TEST_P(FitDesign, PlacesAndRoutesLegallyAndShowsProgress)
     // reaches 100% only when the stage is done.
     const char* progress[] = {"  0% design processing without a device", "  5% constraints",
                               "% placement: annealing temperature 1, wire length ", "100% placement\n",
-                              "Stage done: placement (", "% routing: pass 1: ", "100% routing\n", "Stage done: routing ("};
+                              "Stage done: placement (", "% routing: pass 1: ",
+                              "% routing: wire demand after pass 1: ", "100% routing\n", "Stage done: routing ("};
     size_t at = 0;
     for (const char* p : progress) {
         const size_t found = r.out.find(p, at);
