@@ -20,6 +20,19 @@ std::string largest_design()
     return ::stat(p.c_str(), &st) == 0 ? p : std::string();
 }
 
+// Reads the design once for a benchmark that times what follows; false
+// (the benchmark skipped, saying why) when it cannot.
+bool read_largest(benchmark::State& state, HOST::DESIGN_DATA& d)
+{
+    const std::string path = largest_design();
+    std::string error;
+    if (path.empty() || !HOST::read_design_file(path, d, error)) {
+        state.SkipWithError(path.empty() ? "shared designs folder is absent" : error.c_str());
+        return false;
+    }
+    return true;
+}
+
 void BM_LoadDesign(benchmark::State& state)
 {
     const std::string path = largest_design();
@@ -43,13 +56,8 @@ BENCHMARK(BM_LoadDesign)->Unit(benchmark::kMillisecond);
 
 void BM_TraverseDesign(benchmark::State& state)
 {
-    const std::string path = largest_design();
     HOST::DESIGN_DATA d;
-    std::string error;
-    if (path.empty() || !HOST::read_design_file(path, d, error)) {
-        state.SkipWithError(path.empty() ? "shared designs folder is absent" : error.c_str());
-        return;
-    }
+    if (!read_largest(state, d)) return;
     size_t atoms = 0, fanouts = 0;
     for (auto _ : state) {
         atoms = fanouts = 0;
@@ -70,13 +78,8 @@ BENCHMARK(BM_TraverseDesign)->Unit(benchmark::kMillisecond);
 // The consistency check that every load runs, alone.
 void BM_CheckDesign(benchmark::State& state)
 {
-    const std::string path = largest_design();
     HOST::DESIGN_DATA d;
-    std::string error;
-    if (path.empty() || !HOST::read_design_file(path, d, error)) {
-        state.SkipWithError(path.empty() ? "shared designs folder is absent" : error.c_str());
-        return;
-    }
+    if (!read_largest(state, d)) return;
     for (auto _ : state) {
         std::string problems;
         benchmark::DoNotOptimize(HOST::cdb_check_netlist(*d.netlist, &problems, true));
