@@ -502,11 +502,12 @@ void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_
     };
     const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
     double half = select(cx, cy);
-    // A small design's region grows along its pads (a large design's keeps
-    // its own rule).
+    // A small design's region grows along a long row of pads (a large
+    // design's keeps its own rule). A short row's few nets reach the region
+    // along the edge's wires.
     int kept = 0;
     for (char k : keep) kept += k;
-    while (region_along_pads && 2 * half + 1 < span * span_share && kept < num_labs) {
+    while (region_along_pads && span > span_grows_from && 2 * half + 1 < span * span_share && kept < num_labs) {
         factor *= 1.25;
         half = select(cx, cy);
         kept = 0;
