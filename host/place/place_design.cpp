@@ -121,6 +121,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         size_t units = 0;
         for (size_t i = 0; i < m.atoms.size(); ++i) units += m.leader[i] == static_cast<int>(i) && !m.locked[i];
         const bool large = units >= LARGE_DESIGN_UNITS;
+        m.region_along_pads = !large;
         if (large)
             m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 125), 0, 100000) / 100.0;
         // A compact region first, with room to spare for the LAB rule and the

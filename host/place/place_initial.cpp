@@ -948,7 +948,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
         // them (the pads, memories and multipliers the logic talks to).
         if (c == LBLK_SITE_CLASS::LUTRAM) {
             double sx = 0, sy = 0;
-            int count = 0;
+            int count = 0, x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
             for (int i = 0; i < n; ++i) {
                 const int s = m.atom_site[i];
                 if (s < 0 || m.site_lab[s] >= 0 || m.site_clock[s] >= 0 || m.cls[i] == LBLK_SITE_CLASS::CLOCK_CONTROL ||
@@ -956,10 +956,14 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
                     continue;
                 sx += m.site_x[s];
                 sy += m.site_y[s];
+                x0 = std::min<int>(x0, m.site_x[s]);
+                x1 = std::max<int>(x1, m.site_x[s]);
+                y0 = std::min<int>(y0, m.site_y[s]);
+                y1 = std::max<int>(y1, m.site_y[s]);
                 ++count;
             }
             if (count > 0)
-                m.restrict_region(region, sx / count, sy / count);
+                m.restrict_region(region, sx / count, sy / count, std::max(x1 - x0, y1 - y0) + 1);
             else
                 m.restrict_region(region);
         }

@@ -449,7 +449,7 @@ void PLACE_MODEL::clear_assignment()
     locked = constraint_locked;
 }
 
-void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_y)
+void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_y, double span)
 {
     class_sites = all_class_sites;
     class_tile_sites = all_class_tile_sites;
@@ -501,7 +501,18 @@ void PLACE_MODEL::restrict_region(double factor, double centre_x, double centre_
         return half;
     };
     const double cx = centre_x >= 0 ? centre_x : (nx - 1) / 2.0, cy = centre_y >= 0 ? centre_y : (ny - 1) / 2.0;
-    const double half = select(cx, cy);
+    double half = select(cx, cy);
+    // A small design's region grows along a long row of pads (a large
+    // design's keeps its own rule). A short row's few nets reach the region
+    // along the edge's wires.
+    int kept = 0;
+    for (char k : keep) kept += k;
+    while (region_along_pads && span > span_grows_from && 2 * half + 1 < span * span_share && kept < num_labs) {
+        factor *= 1.25;
+        half = select(cx, cy);
+        kept = 0;
+        for (char k : keep) kept += k;
+    }
     // A large region pressed against the die's edge has only the wires of
     // one side to leave it by, and densely packed it cannot be routed: it
     // moves inwards until it clears the outermost LABs by a few tiles (or

@@ -153,15 +153,28 @@ struct PLACE_MODEL {
     // (negative: the die's centre), as many as `factor` times the design's need of each
     // class (factor <= 0: every LAB), plus the LABs that already hold an
     // atom; the placement then stays in a compact region and fills its
-    // LABs. The centre of a large region moves inwards so that it keeps
-    // region_edge_clearance tiles from the outermost LABs. Restores every
-    // site first, so a larger factor can follow a smaller one that left
-    // too little room.
-    void restrict_region(double factor, double cx = -1, double cy = -1);
+    // LABs. Unless region_along_pads is off, a region gathered at (cx, cy)
+    // whose side is shorter than span_share of `span` (the longer side of
+    // the placed pads' bounding box, when over span_grows_from) first
+    // grows until it is that long, so that the nets of a long row of pads
+    // do not converge into one small square. The centre of a large region then moves inwards so that it
+    // keeps region_edge_clearance tiles from the outermost LABs (the same
+    // sites then form a squarer region).
+    // Restores every site first, so a larger factor can follow a smaller
+    // one that left too little room.
+    void restrict_region(double factor, double cx = -1, double cy = -1, double span = 0);
     // Tiles a region keeps between itself and the outermost LABs, once its
     // half width reaches region_clearance_from tiles.
     static constexpr int region_edge_clearance = 3;
     static constexpr int region_clearance_from = 16;
+    // The share of the pads' span a region's side grows to: the pads at the
+    // span's ends then lie a sixth of it beyond the region's side.
+    static constexpr double span_share = 2.0 / 3.0;
+    // The pads' span, in tiles, above which a region grows along it: the
+    // side of a region large enough to keep clear of the edge.
+    static constexpr int span_grows_from = 2 * region_clearance_from;
+    // Off for a large design, whose region keeps its own rule.
+    bool region_along_pads = true;
     // Lifts every atom; only constraints lock units again.
     void clear_assignment();
 

@@ -703,6 +703,91 @@ TEST(PlaceReal, ALargeLabRegionKeepsClearOfTheDieEdge)
         }
 }
 
+// A small region's side reaches along its pads: the nets of a long row of
+// pads do not converge into one small square (picorv32's 409 pads on
+// VN1L's bottom edge did not route from it). A region that covers the
+// pads' span already, and a large design's, keep their size.
+TEST(PlaceReal, ASmallLabRegionReachesAlongItsPads)
+{
+    SKIP_WITHOUT_DESIGNS();
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    const double share = HOST::PLACE_MODEL::span_share;
+    auto extent = [](const HOST::PLACE_MODEL& m) {
+        int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+        for (int s : m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)]) {
+            x0 = std::min<int>(x0, m.site_x[s]);
+            x1 = std::max<int>(x1, m.site_x[s]);
+            y0 = std::min<int>(y0, m.site_y[s]);
+            y1 = std::max<int>(y1, m.site_y[s]);
+        }
+        return std::make_pair(x1 - x0 + 1, y1 - y0 + 1);
+    };
+    {
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path("cic5.json"), design, error)) << error;
+        HOST::PLACE_MODEL m;
+        ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+        const size_t all = m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)].size();
+        m.restrict_region(2, (m.nx - 1) / 2.0, 0);
+        const auto square = extent(m);
+        const size_t square_sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)].size();
+        ASSERT_LT(2 * square.first, m.nx);
+        const struct {
+            const char* what;
+            double factor, x, y, span;
+            bool along_x, large_design, grows;
+        } cases[] = {
+            {"pads along the bottom edge", 2, (m.nx - 1) / 2.0, 0, m.nx - 10.0, true, false, true},
+            {"pads along the left edge", 2, 0, (m.ny - 1) / 2.0, m.ny - 10.0, false, false, true},
+            {"pads within the square's side", 2, (m.nx - 1) / 2.0, 0, square.first * 0.9 / share, true, false, false},
+            {"a large design", 2, (m.nx - 1) / 2.0, 0, m.nx - 10.0, true, true, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            m.region_along_pads = !c.large_design;
+            m.restrict_region(c.factor, c.x, c.y);
+            const auto before = extent(m);
+            const size_t before_sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)].size();
+            m.restrict_region(c.factor, c.x, c.y, c.span);
+            const auto after = extent(m);
+            const size_t sites = m.class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)].size();
+            EXPECT_LT(sites, all);
+            if (c.grows) {
+                // Grown at the edge, then large enough to keep clear of it,
+                // where the same sites form a squarer region.
+                EXPECT_GE(2 * (c.along_x ? after.first : after.second), share * c.span);
+                EXPECT_GT(sites, square_sites);
+            } else {
+                EXPECT_EQ(sites, before_sites);
+                EXPECT_EQ(after, before);
+            }
+        }
+    }
+    // The legal placement passes the pads' span: picorv32's region, chosen
+    // after its pads are placed, reaches along them.
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(HOST::read_design_file(TEST::design_path("picorv32.json"), design, error)) << error;
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 4)) << error;
+    int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+    for (size_t i = 0; i < m.atoms.size(); ++i) {
+        const int s = m.atom_site[i];
+        if (m.cls[i] != LBLK_SITE_CLASS::IO_PAD || s < 0) continue;
+        x0 = std::min<int>(x0, m.site_x[s]);
+        x1 = std::max<int>(x1, m.site_x[s]);
+        y0 = std::min<int>(y0, m.site_y[s]);
+        y1 = std::max<int>(y1, m.site_y[s]);
+    }
+    ASSERT_GE(x1, x0);
+    const int span = std::max(x1 - x0, y1 - y0) + 1;
+    ASSERT_GT(span, m.nx / 2);
+    const auto region = extent(m);
+    EXPECT_GE(2 * std::max(region.first, region.second), share * span);
+}
+
 namespace {
 
 // Three copies of picorv32 in one netlist (a large design), from the
