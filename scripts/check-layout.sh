@@ -34,7 +34,7 @@ cd "$root"
 
 # What the build files say it builds.
 libs=$(sed -nE 's/^[[:space:]]*orvane_fitter_library\(([A-Za-z0-9_]+).*/\1/p' fitter/CMakeLists.txt 2>/dev/null || true)
-test_dirs=$(sed -nE 's/^[[:space:]]*orvane_tests\(([A-Za-z0-9_]+).*/\1/p' tests/CMakeLists.txt 2>/dev/null || true)
+test_dirs=$(sed -nE 's/^[[:space:]]*orvane_(library_)?tests\(([A-Za-z0-9_]+).*/\2/p' tests/CMakeLists.txt 2>/dev/null || true)
 rtlib_prefixes=$(sed -nE 's/^[[:space:]]*foreach\(lib[[:space:]]+([^)]*)\).*/\1/p' host/rtlib/CMakeLists.txt 2>/dev/null || true)
 
 in_list() { # word list...
@@ -94,8 +94,9 @@ why()
         return
       fi
       if ! in_list "${c[1]}" $test_dirs; then
-        # A folder outside orvane_tests() is built file by file: each of its
-        # sources must be named in tests/CMakeLists.txt.
+        # A folder outside orvane_tests() and orvane_library_tests() is
+        # built file by file: each of its sources must be named in
+        # tests/CMakeLists.txt.
         case "$name" in
           *.cpp) grep -q "/${c[1]}/$name" tests/CMakeLists.txt 2>/dev/null ||
                    { echo "tests/${c[1]} is not a folder that tests/CMakeLists.txt builds"; return; } ;;
