@@ -3,6 +3,7 @@
 // come from there when the placement-aware DSP merge is selected), anneal,
 // and only then write every location through the mutator.
 #include <algorithm>
+#include <cstdlib>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -75,6 +76,36 @@ void write_prior_positions(const PLACE_MODEL& m, const std::vector<PLACE_TARGET>
     }
 }
 
+// Whether the first `count` pad sites in the part's order span more than
+// `reach` tiles: a first fit of that many pads then fills a long stretch
+// of one edge.
+bool pads_run_long(const PLACE_MODEL& m, size_t count, int reach)
+{
+    const auto& pads = m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::IO_PAD)];
+    int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+    for (size_t k = 0; k < std::min(count, pads.size()); ++k) {
+        x0 = std::min<int>(x0, m.site_x[pads[k]]);
+        x1 = std::max<int>(x1, m.site_x[pads[k]]);
+        y0 = std::min<int>(y0, m.site_y[pads[k]]);
+        y1 = std::max<int>(y1, m.site_y[pads[k]]);
+    }
+    return std::max(x1 - x0, y1 - y0) + 1 > reach;
+}
+
+// Orders the pad sites by distance from the die's corner nearest the first
+// one (ties in the part's order), so that a first fit runs along the two
+// edges that meet there.
+void pads_from_corner(PLACE_MODEL& m)
+{
+    const int c = static_cast<int>(LBLK_SITE_CLASS::IO_PAD);
+    auto& pads = m.all_class_sites[c];
+    if (pads.empty()) return;
+    const int cx = 2 * m.site_x[pads.front()] < m.nx ? 0 : m.nx - 1, cy = 2 * m.site_y[pads.front()] < m.ny ? 0 : m.ny - 1;
+    auto distance = [&](int s) { return std::abs(m.site_x[s] - cx) + std::abs(m.site_y[s] - cy); };
+    std::stable_sort(pads.begin(), pads.end(), [&](int a, int b) { return distance(a) < distance(b); });
+    m.class_sites[c] = pads;
+}
+
 } // namespace
 
 PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const PLACER_OPTIONS& options)
@@ -88,6 +119,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     PLACER_RESULT r;
     PLACE_MODEL m;
     double region = 0;
+    bool corner = false;
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
     std::vector<PLACE_TARGET> targets;
     // "host_place_pack_reach": how far, in tiles, the legaliser looks for an
@@ -139,6 +171,16 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         size_t pad_units = 0;
         for (LBLK_SITE_CLASS c : m.cls) pad_units += c == LBLK_SITE_CLASS::IO_PAD;
         const double first = 4 * pad_units > pads ? 0.0 : percent / 100.0;
+        // A small design with many pads on a large die: taken in the part's
+        // order, its pads fill a long stretch of one edge, and the logic
+        // gathered near them lies far from those at the ends. From a corner
+        // they run half as far along each of two edges, and the logic packs
+        // into the corner's square instead of a region grown along the row.
+        // Wire and timing compete there: annealing weighs each connection
+        // against the placement's longest path, not the clock period, which
+        // the estimated paths stay far below (so that almost none weighs).
+        corner = !large && first > 0 && pads_run_long(m, pad_units, PLACE_MODEL::span_grows_from);
+        if (corner) pads_from_corner(m);
         bool placed = false;
         for (double f : {first, first * 1.3, first * 2, first * 3, 0.0}) {
             if (f > 0 && f < 1) continue;
@@ -205,7 +247,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // weighs timing more.
         const int weight = std::clamp(cfg_get_int_value("host_place_timing_weight", global && fill ? 800 : 300), 0, 100000);
         if (weight > 0) {
-            timing.build(netlist, m, weight / 100.0);
+            timing.build(netlist, m, weight / 100.0, corner ? 0 : -1);
             s.net_weights = [&timing](const PLACE_MODEL& model, std::vector<double>& w) { timing.net_weights(model, w); };
         }
     }

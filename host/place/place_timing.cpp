@@ -9,10 +9,10 @@
 
 namespace HOST {
 
-void PLACE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& m, double weight)
+void PLACE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& m, double weight, int64_t requirement_ps)
 {
     m_weight = weight;
-    m_graph.build(netlist);
+    m_graph.build(netlist, requirement_ps);
     std::unordered_map<const CDB_ATOM_NODE*, int> atom;
     for (size_t i = 0; i < m.atoms.size(); ++i) atom.emplace(m.atoms[i], static_cast<int>(i));
     std::unordered_map<const CDB_ATOM_OTERM*, int> net;

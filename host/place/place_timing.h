@@ -12,7 +12,8 @@ class PLACE_TIMING {
 public:
     // `weight`: what a net on the worst path adds to its wire length, as a
     // multiple of it (a net with no critical connection weighs 1).
-    void build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& model, double weight);
+    // `requirement_ps` as STA_CRITICALITY::build takes it.
+    void build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& model, double weight, int64_t requirement_ps = -1);
     // One weight per net of the model, at least 1; none when no
     // connection is critical enough to weigh.
     void net_weights(const PLACE_MODEL& model, std::vector<double>& out) const;

@@ -788,6 +788,70 @@ TEST(PlaceReal, ASmallLabRegionReachesAlongItsPads)
     EXPECT_GE(2 * std::max(region.first, region.second), share * span);
 }
 
+// picorv32's 409 pads on VN1L: in the part's order they filled 100 tiles
+// of the bottom edge, its logic spread over a region grown along them and
+// took a quarter more LABs than on VN1M. From a corner they run along two
+// edges, and the logic packs as densely as on the medium part.
+TEST(PlaceReal, ManyPadsOnALargeDieRunFromACorner)
+{
+    SKIP_WITHOUT_DESIGNS();
+    std::map<std::string, size_t> labs;
+    for (const char* part : {"VN1M", "VN1L"}) {
+        SCOPED_TRACE(part);
+        const DYGR_DIE_INFO& die = die_of(part);
+        HOST::DESIGN_DATA design;
+        std::string error;
+        ASSERT_TRUE(HOST::read_design_file(TEST::design_path("picorv32.json"), design, error)) << error;
+        ASSERT_TRUE(HOST::place_design(*design.netlist, die).ok);
+        EXPECT_EQ(joined(HOST::check_placement(*design.netlist, die)), "");
+        HOST::PLACE_MODEL m;
+        ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+        const DYGR_PLACE_INFO& place = *die.get_place_info();
+        std::set<uint32_t> used;
+        for (const CDB_ATOM_NODE* a : design.netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
+            const uint32_t lab = a->is_placed() ? LBLK_LAB::lab_of(place, a->get_location_index()) : DEV_ILLEGAL_GLOBAL_ID;
+            if (lab != DEV_ILLEGAL_GLOBAL_ID) used.insert(lab);
+        }
+        // The pads with a net to the logic (those without go anywhere).
+        std::vector<std::pair<int, int>> pads;
+        for (size_t i = 0; i < m.atoms.size(); ++i) {
+            if (m.cls[i] != LBLK_SITE_CLASS::IO_PAD || m.leader[i] != static_cast<int>(i)) continue;
+            bool connected = false;
+            std::vector<int> unit = m.followers[i];
+            unit.push_back(static_cast<int>(i));
+            for (int u : unit)
+                for (int net : m.atom_nets[u])
+                    for (int b : m.net_atoms[net]) connected = connected || m.leader[b] != static_cast<int>(i);
+            const int s = m.site_of_gid(m.atoms[i]->get_location_index());
+            if (connected && s >= 0) pads.emplace_back(m.site_x[s], m.site_y[s]);
+        }
+        labs[part] = used.size();
+        if (std::string(part) != "VN1L") continue;
+        ASSERT_FALSE(pads.empty());
+        // Their distances from the corner nearest their mean; the clock
+        // input, on its clock pad, and a few others may lie farther.
+        double mx = 0, my = 0;
+        for (const auto& p : pads) {
+            mx += p.first;
+            my += p.second;
+        }
+        const int cx = 2 * mx / pads.size() < m.nx ? 0 : m.nx - 1, cy = 2 * my / pads.size() < m.ny ? 0 : m.ny - 1;
+        std::vector<int> far;
+        int on_x = 0, on_y = 0;
+        for (const auto& p : pads) {
+            far.push_back(std::abs(p.first - cx) + std::abs(p.second - cy));
+            on_x += p.second == cy;
+            on_y += p.first == cx;
+        }
+        std::sort(far.begin(), far.end());
+        const int most = far[far.size() * 9 / 10];
+        EXPECT_LE(2 * most, m.nx) << "nine pads in ten within " << most << " tiles of the corner";
+        EXPECT_GT(4 * on_x, static_cast<int>(pads.size())) << "pads on the corner's horizontal edge";
+        EXPECT_GT(4 * on_y, static_cast<int>(pads.size())) << "pads on the corner's vertical edge";
+    }
+    EXPECT_LE(10 * labs["VN1L"], 11 * labs["VN1M"]) << labs["VN1L"] << " LABs on VN1L, " << labs["VN1M"] << " on VN1M";
+}
+
 namespace {
 
 // Three copies of picorv32 in one netlist (a large design), from the
