@@ -45,6 +45,7 @@ struct ROUTER_OPTIONS {
     int history_factor = -1;     // "host_route_history_factor" (default 100): history added per pass and overuse, in percent
     int astar_factor = -1;       // "host_route_astar_factor" (default 120): weight of the distance bound, in percent
     int timing_driven = -1;      // "host_timing_driven" (default 1): critical sinks weigh delay against congestion
+    int large_design = -1;       // 1: the costs of a large design (one-tile wires dearer, a stronger distance bound); -1: by its size
 };
 
 struct ROUTER_RESULT {

@@ -5,7 +5,8 @@
 //      element (all nets in the first pass; a net with many sinks keeps its
 //      branches that are clear of overuse), one sink at a time with A*
 //      from the net's partial tree, within the net's box first; an element's cost is its base cost plus
-//      its history, scaled by the present congestion; after each pass the
+//      its history, scaled by the present congestion (a large design's
+//      one-tile wires cost more, see LARGE_DESIGN_SINKS); after each pass the
 //      history of overused elements grows and so does the present factor;
 //      no element of a tree drives more core-fabric fanouts than its
 //      kind's limit (a full element is no start for a new branch);
@@ -45,6 +46,16 @@ namespace {
 constexpr std::size_t MAX_PROBLEMS = 20;
 constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
+// A design with this many routed connections is routed as a large one.
+// Its wires fill most of the die, the one-tile wires first (a tree's
+// first and last hops favour them): they cost what a four-tile wire costs
+// there, and a stronger distance bound keeps the long congested passes
+// cheaper. (32 copies of picorv32 on the largest part use 85 % of the
+// die's one-tile wires but about a third of its long ones.)
+constexpr std::size_t LARGE_DESIGN_SINKS = 100000;
+constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
+constexpr int LARGE_ASTAR_PERCENT = 150;
+
 struct SETTINGS {
     int max_iterations = 50;
     int bbox_margin = 3;
@@ -57,7 +68,7 @@ int setting(int given, const char* name, int fallback, int lo, int hi)
     return std::min(hi, std::max(lo, v));
 }
 
-SETTINGS settings_of(const ROUTER_OPTIONS& o)
+SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large)
 {
     SETTINGS s;
     s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", 50, 1, 100000);
@@ -66,7 +77,7 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o)
     // A factor that does not grow would never settle a conflict.
     s.present_growth = setting(o.present_growth, "host_route_present_growth", 150, 101, 100000) / 100.0f;
     s.history = setting(o.history_factor, "host_route_history_factor", 100, 0, 100000) / 100.0f;
-    s.astar = setting(o.astar_factor, "host_route_astar_factor", 120, 0, 1000) / 100.0f;
+    s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
     return s;
 }
 
@@ -971,7 +982,6 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     if (routing.get_atom_netlist() && routing.get_atom_netlist() != &netlist)
         INTERNAL_FAIL("routing is attached to the netlist it routes", "HOST");
     ROUTER_RESULT r;
-    const SETTINGS s = settings_of(options);
 
     GRAPH g;
     g.build(die);
@@ -985,6 +995,11 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         if (all > r.problems.size()) r.problems.push_back("... and " + std::to_string(all - r.problems.size()) + " more");
         return r;
     }
+    const bool large = options.large_design >= 0 ? options.large_design != 0 : nets.connections - nets.internal >= LARGE_DESIGN_SINKS;
+    const SETTINGS s = settings_of(options, large);
+    if (large)
+        for (uint32_t n = 0; n < g.size; ++n)
+            if (g.node_class[n] == NODE_WIRE && g.length[n] == 1) g.base_cost[n] = std::max(g.base_cost[n], LARGE_SHORT_WIRE_COST);
     if (!verdict("HOST::route_design", true)) {
         r.problems.push_back("routing was made to fail");
         return r;

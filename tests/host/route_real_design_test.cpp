@@ -98,6 +98,15 @@ TEST(RouteRealPoorPlacement, ConvergesOrProvesThatNoRoutingExists)
             EXPECT_EQ(r.overused, 0u);
             const std::vector<std::string> problems = HOST::check_routing(*design.netlist, routing, die);
             EXPECT_TRUE(problems.empty()) << joined(problems);
+            if (!c.must_route) continue;
+            // The costs a large design gets (dearer one-tile wires, a
+            // stronger distance bound) must converge as well.
+            ro.large_design = 1;
+            CDB_RE_ROUTING large;
+            const HOST::ROUTER_RESULT rl = HOST::route_design(*design.netlist, die, large, ro);
+            ASSERT_TRUE(rl.ok) << joined(rl.problems);
+            EXPECT_TRUE(HOST::check_routing(*design.netlist, large, die).empty());
+            EXPECT_LT(rl.wire_length, 2 * r.wire_length) << rl.summary() << " against " << r.summary();
         } else {
             EXPECT_TRUE(mentions(r.problems, "no routing exists: ")) << joined(r.problems);
             EXPECT_TRUE(routing.empty());
