@@ -509,7 +509,15 @@ private:
         m_heap.clear();
         for (uint32_t t : m_nets.pin_sets[sink.pins]) m_node[t].target = m_stamp;
         if (route.edges.empty()) {
-            for (uint32_t p : m_nets.pin_sets[net.pins]) push(p, step_cost(p), -1, sink.box);
+            // While the driver's block has a free output pin, a pin another
+            // net holds is no start: pins cost less than wires, so sharing
+            // one would stay cheaper than sharing a wire behind the free
+            // pin, and the overuse would wander over a full block's pins
+            // without settling. The search outside the box may take any.
+            const std::vector<uint32_t>& pins = m_nets.pin_sets[net.pins];
+            const bool any_free = limit && std::any_of(pins.begin(), pins.end(), [&](uint32_t p) { return m_node[p].occ == 0; });
+            for (uint32_t p : pins)
+                if (!any_free || m_node[p].occ == 0) push(p, step_cost(p), -1, sink.box);
         } else if (near && route.edges.size() > BIG_TREE) {
             // Only tree elements near the sink: the cells around it, and
             // the wide elements.

@@ -238,6 +238,50 @@ TEST(RouteNegotiation, TheFacadesErrorOnAnUnroutableCutNamesEveryNetOfTheCut)
     HOST::msg_reset();
 }
 
+// Two nets leave the LAB at (2, 5) for the LAB at (6, 5), and the LAB keeps
+// two output pins: `near` drives its usual wires, `far` only vertical ones,
+// so from `far` the second net must detour. Sharing `near` looks cheaper
+// than the detour, but it is a conflict only a free pin settles; in a full
+// LAB whose free pin's wires other nets hold, such sharing wandered from pin
+// to pin for the whole pass limit. The second net takes the free pin at once.
+TEST(RouteNegotiation, ANetTakesItsBlocksFreeOutputPinRatherThanShareOne)
+{
+    DYGR_DIE_INFO& die = small_die();
+    BLACKLIST_GUARD guard{die};
+    const DYGR_ROUTE_INFO& info = *die.get_route_info();
+    const uint32_t near = info.get_gid(DEV_ELEMENT_LAB_RE, 2, 5, 0, 94);
+    const uint32_t far = info.get_gid(DEV_ELEMENT_LAB_RE, 2, 5, 0, 96);
+    ASSERT_NE(near, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(far, DEV_ILLEGAL_GLOBAL_ID);
+    std::vector<uint32_t> off;
+    for (int k = 94; k < 134; ++k)
+        if (k != 94 && k != 96) off.push_back(info.get_gid(DEV_ELEMENT_LAB_RE, 2, 5, 0, k));
+    for (uint32_t w : info.get_fanout_gids(far)) {
+        const DEV_ELEMENT_ENUM e = info.get_dev_element_from_gid(w);
+        if (e == DEV_ELEMENT_H1 || e == DEV_ELEMENT_H4 || e == DEV_ELEMENT_H12) off.push_back(w);
+    }
+    guard.set(off);
+    PLACED_BUILDER pb{die};
+    CDB_ATOM_NODE* sa = pb.b.lut("sa");
+    CDB_ATOM_NODE* sb = pb.b.lut("sb");
+    CDB_ATOM_NODE* ta = pb.b.lut("ta", CDB_LUTMASK::buffer(), {B::out(sa)});
+    CDB_ATOM_NODE* tb = pb.b.lut("tb", CDB_LUTMASK::buffer(), {B::out(sb)});
+    pb.place(sa, DEV_ELEMENT_LCELL_COMB, 2, 5, 0);
+    pb.place(sb, DEV_ELEMENT_LCELL_COMB, 2, 5, 3);
+    pb.place(ta, DEV_ELEMENT_LCELL_COMB, 6, 5, 0);
+    pb.place(tb, DEV_ELEMENT_LCELL_COMB, 6, 5, 3);
+    CDB_RE_ROUTING routing;
+    HOST::ROUTER_OPTIONS o;
+    o.max_iterations = 1;
+    const HOST::ROUTER_RESULT r = HOST::route_design(pb.b.netlist(), die, routing, o);
+    ASSERT_TRUE(r.ok) << joined(r.problems);
+    const auto problems = HOST::check_routing(pb.b.netlist(), routing, die);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    const auto a = tree_elements(routing, B::out(sa)), b = tree_elements(routing, B::out(sb));
+    EXPECT_NE(std::find(a.begin(), a.end(), near), a.end());
+    EXPECT_NE(std::find(b.begin(), b.end(), far), b.end());
+}
+
 // Each failure leaves an earlier routing exactly as it was.
 TEST(RouteFailures, AreReportedAndLeaveTheRoutingUntouched)
 {
