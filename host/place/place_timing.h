@@ -10,6 +10,16 @@ namespace HOST {
 
 class PLACE_TIMING {
 public:
+    // A connection's delay before routing, from the device's wire and pin
+    // delays: a fixed cost between LABs and one per tile of Manhattan
+    // distance (the host's generic estimate where the device gives none,
+    // within a LAB and for unplaced ends).
+    struct INTERCONNECT {
+        float hop_ps = 0, tile_ps = 0;
+        static INTERCONNECT of(const DYGR_DIE_INFO& die);
+        float delay_ps(int distance) const;
+    };
+
     // `weight`: what a net on the worst path adds to its wire length, as a
     // multiple of it (a net with no critical connection weighs 1).
     // `requirement_ps` as STA_CRITICALITY::build takes it.
@@ -20,6 +30,7 @@ public:
 
 private:
     STA_CRITICALITY m_graph;
+    INTERCONNECT m_interconnect;
     double m_weight = 0;
     // By connection: the net it belongs to and the atoms at its ends (-1
     // where the placer does not place them).

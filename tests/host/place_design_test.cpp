@@ -23,6 +23,8 @@
 #include "lblk/lblk_host.h"
 #include "place/place.h"
 #include "place/place_initial.h"
+#include "place/place_timing.h"
+#include "dygr/dygr_impl.h"
 #include "support/test_support.h"
 
 namespace {
@@ -1161,4 +1163,31 @@ TEST(PlacePack, RemaindersSpreadOverTheGroupsNearThemInsteadOfOpeningALab)
     const int per_lab = (pins - 1) / own;
     EXPECT_EQ(labs.size(), static_cast<size_t>((count + per_lab - 1) / per_lab));
     for (int lab : labs) EXPECT_LE(m.lab_distinct[static_cast<size_t>(lab)], pins) << "LAB " << lab;
+}
+
+// The placer weighs timing by its own delay estimate: one that undercuts
+// what any route between LABs costs lets every connection look fast, and
+// criticality against the clock period fades early in annealing.
+TEST(PlaceTiming, EstimateBetweenLabsIsNoLowerThanAnyRoute)
+{
+    for (const char* part : {"VN1M", "SC1M", "GS1M", "VN2M"}) {
+        SCOPED_TRACE(part);
+        const DYGR_DIE_INFO& die = die_of(part);
+        const DYGR_ROUTE_INFO& info = *die.get_route_info();
+        const auto est = HOST::PLACE_TIMING::INTERCONNECT::of(die);
+        ASSERT_GT(est.tile_ps, 0);
+        float wire = 0, per_tile = 0;
+        for (const HOST::DYGR_WIRE_DEF& w : HOST::dygr_wire_defs()) {
+            const float d = info.get_element_type_delay(w.element).max_rise;
+            wire = wire > 0 ? std::min(wire, d) : d;
+            per_tile = per_tile > 0 ? std::min(per_tile, d / static_cast<float>(w.length)) : d / static_cast<float>(w.length);
+        }
+        const float pins = info.get_element_type_delay(DEV_ELEMENT_LAB_RE).max_rise + info.get_element_type_delay(DEV_ELEMENT_LEIM).max_rise;
+        for (int distance : {1, 2, 5, 12, 40})
+            EXPECT_GE(est.delay_ps(distance), pins + std::max(wire, per_tile * static_cast<float>(distance))) << distance;
+        // Farther is slower; within a LAB and unplaced keep the generic estimate.
+        EXPECT_LT(est.delay_ps(3), est.delay_ps(4));
+        EXPECT_LT(est.delay_ps(0), est.delay_ps(1));
+        EXPECT_GT(est.delay_ps(-1), 0);
+    }
 }
