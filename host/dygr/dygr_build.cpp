@@ -712,6 +712,9 @@ struct BUILDER {
                 // The j-th of P passes of a tile taps inputs j and j + P,
                 // so the passes of every tile cover its inputs; where
                 // fewer wires pass (a small die) it also taps j + 2P, ...
+                // Two more taps a pass (j + 2P + 2, j + 3P + 3): with two,
+                // a LAB using two-thirds of its inputs left too few wires
+                // that reach a free one.
                 const int j = static_cast<int>(pass_rank[pass_first[u] + step - 1]);
                 const int P = static_cast<int>(passes_of_tile[die.tile_index(px, py)]);
                 if (!data.empty()) {
@@ -719,6 +722,7 @@ struct BUILDER {
                     push(out, data[j % n]);
                     push(out, data[(j + P) % n]);
                     for (int k = j + 2 * P; k < n; k += P) push(out, data[k]);
+                    for (int e = 2; e < 4; ++e) push(out, data[(j + e * P + e) % n]);
                 }
                 if (L == 1 && !s.horizontal && !clocks.empty()) push(out, clocks[t % clocks.size()]);
                 // Clock-control inputs are tapped the same way, one a pass.

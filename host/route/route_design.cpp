@@ -59,7 +59,7 @@ constexpr int LARGE_ASTAR_PERCENT = 150;
 struct SETTINGS {
     int max_iterations = 50;
     int bbox_margin = 3;
-    float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
+    float present_start = 0.5f, present_growth = 1.3f, history = 0.3f, astar = 1.2f;
 };
 
 int setting(int given, const char* name, int fallback, int lo, int hi)
@@ -75,8 +75,10 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large)
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
     // A factor that does not grow would never settle a conflict.
-    s.present_growth = setting(o.present_growth, "host_route_present_growth", 150, 101, 100000) / 100.0f;
-    s.history = setting(o.history_factor, "host_route_history_factor", 100, 0, 100000) / 100.0f;
+    s.present_growth = setting(o.present_growth, "host_route_present_growth", 130, 101, 100000) / 100.0f;
+    // A light history: a heavy one walls off the busy LABs' input wires
+    // and sends every net that passes them on long detours.
+    s.history = setting(o.history_factor, "host_route_history_factor", 30, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
     return s;
 }
