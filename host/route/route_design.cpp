@@ -56,10 +56,20 @@ constexpr std::size_t LARGE_DESIGN_SINKS = 100000;
 constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
 constexpr int LARGE_ASTAR_PERCENT = 150;
 
+// A smaller design whose connections outnumber half the die's wires fills
+// the one-tile wires and the busy LABs' input wires first. There one-tile
+// wires cost more than a four-tile one (they are the only short way into a
+// neighbour's inputs), long wires about what a four-tile one does, history
+// grows lightly (a heavy one walls off busy LABs and sends the nets that
+// pass them on long detours) and the present factor more slowly.
+constexpr float DENSE_WIRE_COST[4] = {2.5f, 2.0f, 2.0f, 2.2f};   // one, four, eight, twelve tiles
+constexpr int DENSE_HISTORY_PERCENT = 30;
+constexpr int DENSE_PRESENT_GROWTH_PERCENT = 130;
+
 struct SETTINGS {
     int max_iterations = 50;
     int bbox_margin = 3;
-    float present_start = 0.5f, present_growth = 1.3f, history = 0.3f, astar = 1.2f;
+    float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
 };
 
 int setting(int given, const char* name, int fallback, int lo, int hi)
@@ -68,17 +78,15 @@ int setting(int given, const char* name, int fallback, int lo, int hi)
     return std::min(hi, std::max(lo, v));
 }
 
-SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large)
+SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
 {
     SETTINGS s;
     s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", 50, 1, 100000);
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
     // A factor that does not grow would never settle a conflict.
-    s.present_growth = setting(o.present_growth, "host_route_present_growth", 130, 101, 100000) / 100.0f;
-    // A light history: a heavy one walls off the busy LABs' input wires
-    // and sends every net that passes them on long detours.
-    s.history = setting(o.history_factor, "host_route_history_factor", 30, 0, 100000) / 100.0f;
+    s.present_growth = setting(o.present_growth, "host_route_present_growth", dense ? DENSE_PRESENT_GROWTH_PERCENT : 150, 101, 100000) / 100.0f;
+    s.history = setting(o.history_factor, "host_route_history_factor", dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
     return s;
 }
@@ -1006,10 +1014,21 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         return r;
     }
     const bool large = options.large_design >= 0 ? options.large_design != 0 : nets.connections - nets.internal >= LARGE_DESIGN_SINKS;
-    const SETTINGS s = settings_of(options, large);
+    std::size_t wires = 0;
+    for (uint32_t n = 0; n < g.size; ++n) wires += g.node_class[n] == NODE_WIRE && !g.blocked[n];
+    const bool dense = !large && 2 * (nets.connections - nets.internal) >= wires;
+    const SETTINGS s = settings_of(options, large, dense);
     if (large)
         for (uint32_t n = 0; n < g.size; ++n)
             if (g.node_class[n] == NODE_WIRE && g.length[n] == 1) g.base_cost[n] = std::max(g.base_cost[n], LARGE_SHORT_WIRE_COST);
+    if (dense) {
+        g.min_cost_per_tile = std::numeric_limits<float>::max();
+        for (uint32_t n = 0; n < g.size; ++n) {
+            if (g.node_class[n] != NODE_WIRE || g.length[n] == 0) continue;
+            g.base_cost[n] = DENSE_WIRE_COST[g.length[n] <= 1 ? 0 : g.length[n] <= 4 ? 1 : g.length[n] <= 8 ? 2 : 3];
+            g.min_cost_per_tile = std::min(g.min_cost_per_tile, g.base_cost[n] / static_cast<float>(g.length[n]));
+        }
+    }
     if (!verdict("HOST::route_design", true)) {
         r.problems.push_back("routing was made to fail");
         return r;

@@ -47,14 +47,7 @@ NODE_CLASS class_of(DEV_ELEMENT_ENUM e)
 float base_cost_of(NODE_CLASS c, int length)
 {
     switch (c) {
-    case NODE_WIRE:
-        // One-tile wires are few (four tracks a direction) and the only
-        // short way into a neighbour's inputs: dearer than a four-tile wire,
-        // so trees leave them for the last hop. Eight- and twelve-tile wires
-        // cost about a four-tile one, so distance goes on them.
-        if (length <= 1) return 2.5f;
-        if (length <= 4) return 2.0f;
-        return length <= 8 ? 2.0f : 2.2f;
+    case NODE_WIRE: return 1.0f + 0.25f * static_cast<float>(length);   // long wires cost less per tile
     case NODE_CLOCK_NET: return 0.2f;                                   // cheap: clocks should take the tree
     case NODE_OTHER: return 1.0f;
     default: return 0.5f;

@@ -422,7 +422,7 @@ TEST(RouteClock, ATestDeviceWithoutPllsPlacesAndRoutesItsClocksOnTheNetwork)
 
 // On family 48 a LAB output at a net's source drives at most five wires:
 // the net reaches its last sinks through branches further on. The same
-// net on a family without that limit branches six ways at its source.
+// net on a family without that limit branches seven ways at its source.
 TEST(RouteFanoutLimits, ANetWithMoreSinksThanTheLimitBranchesFurtherOn)
 {
     for (const char* part : {"GS1M", "VN1M"}) {
@@ -435,7 +435,7 @@ TEST(RouteFanoutLimits, ANetWithMoreSinksThanTheLimitBranchesFurtherOn)
         EXPECT_TRUE(problems.empty()) << joined(problems);
         const bool gorsel = f.die.get_basic_info()->get_family_enum() == DEV_FAMILY_GORSEL;
         EXPECT_EQ(f.die.get_route_info()->get_fanout_limit(DEV_ELEMENT_LAB_RE, true), gorsel ? 5 : 12);
-        EXPECT_EQ(f.source_branches(routing), gorsel ? 5u : 6u);
+        EXPECT_EQ(f.source_branches(routing), gorsel ? 5u : 7u);
     }
 }
 
