@@ -137,6 +137,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // LAB may lie from each other's mean in the global placement. Farther
     // packs denser at the cost of wire length.
     const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 10), 1, 64);
+    // "host_place_spread_reach": how far, in tiles, the members of a group
+    // too sparse for a LAB of its own may go to the groups they share a net
+    // with. Farther closes more LABs, at a cost in setup slack.
+    const int spread_reach = std::clamp(cfg_get_int_value("host_place_spread_reach", 6), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -197,7 +201,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             targets = place_global(m);
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach, spread_reach)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }
