@@ -219,8 +219,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
     // A small design's annealing also draws directed moves, to the median
-    // of a unit's nets: they win the wire length back in half the moves,
-    // from a cooler start (a hot one only undoes the global placement).
+    // of a unit's nets: they win the wire length back in half the moves.
     const bool directed = global && !large;
     if (directed) s.directed_share = 0.3;
     // Moves between packed LABs mostly break the LAB rule: packing needs
@@ -235,11 +234,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // From a global placement, moves stay short from the start. With fewer
     // moves per unit at each temperature than 40 (a large design), a hot
     // start only undoes the global placement for the temperatures after it
-    // to win back: it starts cooler in proportion; with directed moves,
-    // cooler still.
+    // to win back: it starts cooler in proportion.
     if (global) {
         s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
-        s.start_temperature_factor = directed ? 0.15 : std::clamp(s.effort / 40.0, 0.25, 1.0);
+        s.start_temperature_factor = std::clamp(s.effort / 40.0, 0.25, 1.0);
     }
     // "host_place_pack": the weight of filling LABs against wire length, in percent.
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;
