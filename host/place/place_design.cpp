@@ -225,10 +225,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // Moves between packed LABs mostly break the LAB rule: packing needs
     // more tries per unit to win the wire length back, as many as about
     // 200000 moves per temperature buy (never fewer than without packing),
-    // or half that with directed moves.
+    // or half as many with directed moves.
     const size_t pack_moves = directed ? 100000 : 200000;
     const int pack_effort = static_cast<int>(
-        std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, directed ? size_t{20} : size_t{40}));
+        std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start. With fewer
