@@ -81,6 +81,9 @@ struct ANNEAL_SETTINGS {
     // 8x8 tiles using fewer LABs than this many times the region's mean
     // share (or than it used at the start).
     double cell_lab_headroom = 0;
+    // The share of moves drawn next to the median of the unit's nets
+    // rather than anywhere in the window (0: random moves only).
+    double directed_share = 0;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
     // a net's wire length counts that many times. None, or no weights
