@@ -37,6 +37,7 @@ const HOST_SETTING k_host_settings[] = {
     {"host_place_timing_weight", CFG_KIND_INT, 0, 100000},
     {"host_fail_ops", CFG_KIND_TEXT, 0, 0},
     {"host_route_max_iterations", CFG_KIND_INT, 1, 100000},
+    {"host_route_stall_passes", CFG_KIND_INT, 0, 100000},
     {"host_route_bbox_margin", CFG_KIND_INT, 0, 10000},
     {"host_route_present_start", CFG_KIND_INT, 0, 100000},
     {"host_route_present_growth", CFG_KIND_INT, 101, 100000},

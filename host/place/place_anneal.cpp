@@ -9,10 +9,12 @@
 //      class within the range limit, swapping with the unit there (with
 //      packing, while the window spans a few tiles, one move in
 //      LAB_MOVE_ONE_IN takes the unit's whole LAB there instead, trading
-//      places with that LAB's atoms); a move that breaks a rule is not
-//      made; the others are kept by the Metropolis test;
+//      places with that LAB's atoms; with directed moves, a share of the
+//      moves go to the median of the unit's nets instead, within the range
+//      limit); a move that breaks a rule is not made; the others are kept
+//      by the Metropolis test;
 //   3. the temperature falls faster when most moves pass or few do, and
-//      the range limit follows the acceptance rate;
+//      the range limit follows the acceptance rate of the random moves;
 //   4. the schedule ends when the temperature is small against the cost
 //      per net, when temperatures at a window of a tile or two no longer
 //      shorten the cost, or after a bounded number of them, with a final
@@ -142,6 +144,8 @@ public:
         // what that temperature lets through.
         double t = starting_temperature();
         t *= s.start_temperature_factor;
+        // The starting temperature is measured on random moves only.
+        directing = s.directed_share > 0;
         reweigh();
         const double t0 = t;
         const double nets = std::max<size_t>(1, m.net_atoms.size());
@@ -153,11 +157,14 @@ public:
         int flat_runs = 0;
         for (int k = 0; k < s.max_temperatures; ++k) {
             const double before = cost();
-            size_t ok = 0, legal = 0;
-            temperature_moves(t, legal, ok);
-            st.moves += legal;
-            st.accepted += ok;
+            TALLY n;
+            temperature_moves(t, n);
+            st.moves += n.legal;
+            st.accepted += n.ok;
             ++st.temperatures;
+            // Directed moves pass far more often than random ones: counted,
+            // they would open the window the random moves need narrowed.
+            const size_t legal = n.legal - n.directed_legal, ok = n.ok - n.directed_ok;
             const double rate = legal ? static_cast<double>(ok) / static_cast<double>(legal) : 0.0;
             t *= rate > 0.96 ? 0.5 : rate > 0.8 ? 0.85 : rate > 0.15 ? 0.9 : 0.8;
             rlim = std::clamp(rlim * (1.0 - 0.44 + rate), 1.0, static_cast<double>(std::max(m.nx, m.ny)));
@@ -183,10 +190,10 @@ public:
             flat_runs = rlim < 3.0 && before - cost() < 0.002 * before ? flat_runs + 1 : 0;
             if (flat_runs >= 6) break;
         }
-        size_t ok = 0, legal = 0;
-        temperature_moves(0.0, legal, ok);
-        st.moves += legal;
-        st.accepted += ok;
+        TALLY n;
+        temperature_moves(0.0, n);
+        st.moves += n.legal;
+        st.accepted += n.ok;
         if (cost() > best_cost) restore(best);
         return st;
     }
@@ -293,6 +300,7 @@ private:
     int try_move(double t, int unit)
     {
         double delta = 0;
+        directed = false;
         if (!propose(delta, unit)) return -1;
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
@@ -312,14 +320,21 @@ private:
         return 0;
     }
 
+    // Legal and kept moves of one temperature, and how many of each were
+    // directed.
+    struct TALLY {
+        size_t legal = 0, ok = 0, directed_legal = 0, directed_ok = 0;
+    };
     // One temperature's moves, `effort` per movable unit: units drawn at
     // random while the tables a move reads fit in the cache, else passes in
     // the visiting order.
-    void temperature_moves(double t, size_t& legal, size_t& ok)
+    void temperature_moves(double t, TALLY& n)
     {
         auto tally = [&](int r) {
-            legal += r >= 0;
-            ok += r > 0;
+            n.legal += r >= 0;
+            n.ok += r > 0;
+            n.directed_legal += r >= 0 && directed;
+            n.directed_ok += r > 0 && directed;
         };
         if (movable.size() < LOCAL_ORDER_UNITS) {
             for (size_t i = 0, n = static_cast<size_t>(s.effort) * movable.size(); i < n; ++i) tally(try_move(t, -1));
@@ -399,9 +414,17 @@ private:
         const SLOT* to_slot = nullptr;
         PLACE_MODEL::XY to_xy;
         int to_lab = -1;
+        // A directed move draws next to the median instead of anywhere in
+        // the window.
+        PLACE_MODEL::XY centre = at;
+        int reach = r;
+        if (directing && rng.unit() < s.directed_share && median_of(a, at, centre)) {
+            reach = std::min(r, 1);
+            directed = true;
+        }
         for (int draw = 0; draw < (closed ? 4 : 1); ++draw) {
-            const int x = std::clamp<int>(at.x + static_cast<int>(rng.between(-r, r)), 0, m.nx - 1);
-            const int y = std::clamp<int>(at.y + static_cast<int>(rng.between(-r, r)), 0, m.ny - 1);
+            const int x = std::clamp<int>(centre.x + static_cast<int>(rng.between(-reach, reach)), 0, m.nx - 1);
+            const int y = std::clamp<int>(centre.y + static_cast<int>(rng.between(-reach, reach)), 0, m.ny - 1);
             const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
             const int first = tile_start[t], count = tile_start[t + 1] - first;
             if (count == 0) continue;
@@ -441,6 +464,53 @@ private:
         delta += timing_delta;
         return true;
     }
+
+    // Where unit `a` would shorten its nets most: the median of its nets'
+    // box edges, each box without `a` where `a` alone holds one of its
+    // edges (a net too large to rescan then counts not at all), kept
+    // within the range limit. False when no net gives a box.
+    bool median_of(int a, PLACE_MODEL::XY at, PLACE_MODEL::XY& out)
+    {
+        int n = 0;
+        for (int k = atom_start[static_cast<size_t>(a)], e = atom_start[static_cast<size_t>(a) + 1]; k < e && n < MEDIAN_EDGES; ++k) {
+            const int net = atom_net_list[static_cast<size_t>(k)];
+            BB b = nets[static_cast<size_t>(net)].box;
+            if (b.x1 < 0) continue;
+            const bool alone = (at.x == b.x0 && b.nx0 == 1) || (at.x == b.x1 && b.nx1 == 1) || (at.y == b.y0 && b.ny0 == 1) ||
+                               (at.y == b.y1 && b.ny1 == 1);
+            if (alone) {
+                if (net_start[static_cast<size_t>(net) + 1] - net_start[static_cast<size_t>(net)] > MEDIAN_RESCAN_PINS) continue;
+                b = BB();
+                b.x0 = b.y0 = INT16_MAX;
+                for (int j = net_start[static_cast<size_t>(net)], f = net_start[static_cast<size_t>(net) + 1]; j < f; ++j) {
+                    const int pin = net_pins[static_cast<size_t>(j)];
+                    if (pin == a || m.leader[pin] == a) continue;
+                    const PLACE_MODEL::XY p = m.atom_xy[static_cast<size_t>(pin)];
+                    if (p.x < 0) continue;
+                    edge_min(b.x0, b.nx0, p.x);
+                    edge_max(b.x1, b.nx1, p.x);
+                    edge_min(b.y0, b.ny0, p.y);
+                    edge_max(b.y1, b.ny1, p.y);
+                }
+                if (b.x1 < 0) continue;
+            }
+            edge_x[n] = b.x0;
+            edge_y[n++] = b.y0;
+            edge_x[n] = b.x1;
+            edge_y[n++] = b.y1;
+        }
+        if (n == 0) return false;
+        std::nth_element(edge_x, edge_x + n / 2, edge_x + n);
+        std::nth_element(edge_y, edge_y + n / 2, edge_y + n);
+        const int r = static_cast<int>(rlim);
+        out.x = static_cast<int16_t>(std::clamp<int>(edge_x[n / 2], at.x - r, at.x + r));
+        out.y = static_cast<int16_t>(std::clamp<int>(edge_y[n / 2], at.y - r, at.y + r));
+        return true;
+    }
+    // Edges a median reads at most (two per net), and the largest net
+    // rescanned without the unit.
+    static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;
+    int16_t edge_x[MEDIAN_EDGES], edge_y[MEDIAN_EDGES];
 
     // The most LABs a whole-LAB move may open in each cell of CELL tiles:
     // what the cell holds at the start, or the share of its LABs that the
@@ -804,6 +874,8 @@ private:
     std::vector<int> tile_lab; // by class and tile as tile_start
     static constexpr int MIXED = -2;
     double rlim = 1;
+    // Whether directed moves are drawn yet, and whether the move under test is one.
+    bool directing = false, directed = false;
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
     static constexpr double PACK_OPEN = 4.0, PACK_PULL = 1.0;

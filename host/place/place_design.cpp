@@ -119,7 +119,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     PLACER_RESULT r;
     PLACE_MODEL m;
     double region = 0;
-    bool corner = false;
+    bool corner = false, large = false;
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
     std::vector<PLACE_TARGET> targets;
     // "host_place_pack_reach": how far, in tiles, the legaliser looks for an
@@ -137,6 +137,10 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // LAB may lie from each other's mean in the global placement. Farther
     // packs denser at the cost of wire length.
     const int fill_reach = std::clamp(cfg_get_int_value("host_place_fill_reach", 10), 1, 64);
+    // "host_place_spread_reach": how far, in tiles, the members of a group
+    // too sparse for a LAB of its own may go to the groups they share a net
+    // with. Farther closes more LABs, at a cost in setup slack.
+    const int spread_reach = std::clamp(cfg_get_int_value("host_place_spread_reach", 6), 1, 64);
     // The tables, a legal placement and the global one; again when a step
     // between them and annealing changes the netlist.
     auto prepare = [&]() -> bool {
@@ -152,7 +156,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // placement left for the wires.
         size_t units = 0;
         for (size_t i = 0; i < m.atoms.size(); ++i) units += m.leader[i] == static_cast<int>(i) && !m.locked[i];
-        const bool large = units >= LARGE_DESIGN_UNITS;
+        large = units >= LARGE_DESIGN_UNITS;
         m.region_along_pads = !large;
         if (large)
             m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 125), 0, 100000) / 100.0;
@@ -197,7 +201,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
             targets = place_global(m);
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach, spread_reach)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }
@@ -218,16 +222,23 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
 
     ANNEAL_SETTINGS s;
     s.seed = options.seed;
+    // A small design's annealing also draws directed moves, to the median
+    // of a unit's nets: they win the wire length back in half the moves.
+    const bool directed = global && !large;
+    if (directed) s.directed_share = 0.3;
     // Moves between packed LABs mostly break the LAB rule: packing needs
     // more tries per unit to win the wire length back, as many as about
-    // 200000 moves per temperature buy (never fewer than without packing).
-    const int pack_effort = static_cast<int>(std::clamp(200000 / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
+    // 200000 moves per temperature buy (never fewer than without packing),
+    // or half as many with directed moves.
+    const size_t pack_moves = directed ? 100000 : 200000;
+    const int pack_effort = static_cast<int>(
+        std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start. With fewer
-    // moves per unit at each temperature than a small design's 40 (a large
-    // design), a hot start only undoes the global placement for the
-    // temperatures after it to win back: it starts cooler in proportion.
+    // moves per unit at each temperature than 40 (a large design), a hot
+    // start only undoes the global placement for the temperatures after it
+    // to win back: it starts cooler in proportion.
     if (global) {
         s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
         s.start_temperature_factor = std::clamp(s.effort / 40.0, 0.25, 1.0);

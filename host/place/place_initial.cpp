@@ -360,8 +360,8 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
-    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach)
-        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near)
+    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach, int spread_reach)
+        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near), spread_reach(std::max(1, spread_reach))
     {
     }
 
@@ -590,7 +590,7 @@ private:
     }
 
     // Spreads each sparse group's members, one at a time, over the groups
-    // within MERGE_REACH tiles of their targets that take them and share a
+    // within spread_reach tiles of their targets that take them and share a
     // small net with them (the nearest first), smallest groups first; a
     // group that cannot be spread whole stays as it was. Groups that
     // stopped short of a full LAB at the input pins take the last atoms,
@@ -629,8 +629,8 @@ private:
                 const auto xy = tile(t[a].x, t[a].y);
                 int best = -1;
                 double best_d = 0;
-                for (int y = std::max(0, xy.second - MERGE_REACH); y <= std::min(m.ny - 1, xy.second + MERGE_REACH); ++y)
-                    for (int x = std::max(0, xy.first - MERGE_REACH); x <= std::min(m.nx - 1, xy.first + MERGE_REACH); ++x)
+                for (int y = std::max(0, xy.second - spread_reach); y <= std::min(m.ny - 1, xy.second + spread_reach); ++y)
+                    for (int x = std::max(0, xy.first - spread_reach); x <= std::min(m.nx - 1, xy.first + spread_reach); ++x)
                         for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
                             if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
                             const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
@@ -910,6 +910,7 @@ private:
     int fill_inputs;
     // How far, in tiles, a member's target may lie from the group's mean.
     double near, reach;
+    int spread_reach; // of a sparse group's members to the groups they join
     std::vector<uint32_t> net_stamp; // nets of a group, while groups spread
     uint32_t net_epoch = 0;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
@@ -920,7 +921,8 @@ private:
 } // namespace
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
-                   const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs, int fill_reach)
+                   const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs, int fill_reach,
+                   int spread_reach)
 {
     const bool fill = fill_inputs > 0;
     const int n = static_cast<int>(m.atoms.size());
@@ -979,7 +981,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
             std::vector<int> both = units;
             for (int i = 0; i < n; ++i)
                 if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == i && m.atom_site[i] < 0) both.push_back(i);
-            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach).run(both);
+            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach, spread_reach).run(both);
             units.clear();
             for (int u : both)
                 if (m.cls[u] == c) units.push_back(u);

@@ -29,10 +29,13 @@ struct PLACE_TARGET {
 // connectivity into groups that read at most that many input signals (and
 // keep the rest of the LAB rule) from members whose targets lie within
 // `fill_reach` tiles of the group's mean (a few tiles for members that share
-// no net with the group), each group taking one empty LAB near it.
+// no net with the group), each group taking one empty LAB near it. A
+// group left sparse spreads its members over groups within `spread_reach`
+// tiles of them that they share a net with (farther closes more LABs and
+// stretches more paths).
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
                    const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
-                   int fill_reach = 4);
+                   int fill_reach = 4, int spread_reach = 6);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
@@ -78,6 +81,9 @@ struct ANNEAL_SETTINGS {
     // 8x8 tiles using fewer LABs than this many times the region's mean
     // share (or than it used at the start).
     double cell_lab_headroom = 0;
+    // The share of moves drawn next to the median of the unit's nets
+    // rather than anywhere in the window (0: random moves only).
+    double directed_share = 0;
     // Timing: fills one weight per net (at least 1) from the current
     // placement, before annealing and every `reweigh_every` temperatures;
     // a net's wire length counts that many times. None, or no weights

@@ -39,6 +39,7 @@ namespace HOST {
 // Negative values take the settings named beside them.
 struct ROUTER_OPTIONS {
     int max_iterations = -1;     // "host_route_max_iterations" (default 50)
+    int stall_passes = -1;       // "host_route_stall_passes" (default 10): stop when that many passes lowered the overuse by less than 1 % while overused elements number 1 % of the nets; 0: never
     int bbox_margin = -1;        // "host_route_bbox_margin" (default 3): tiles around a net's box searched first
     int present_start = -1;      // "host_route_present_start" (default 50): present-cost factor of the first pass, in percent
     int present_growth = -1;     // "host_route_present_growth" (default 150): its growth per pass, in percent (at least 101)
@@ -51,6 +52,7 @@ struct ROUTER_OPTIONS {
 struct ROUTER_RESULT {
     bool ok = false;
     int iterations = 0;           // negotiation passes run
+    bool stalled = false;         // stopped before the pass limit: the overuse stopped falling
     std::size_t nets = 0;         // nets of the netlist
     std::size_t connections = 0;  // driver-to-sink connections
     std::size_t internal = 0;     // of those, carried inside a block

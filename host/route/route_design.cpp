@@ -11,7 +11,8 @@
 //      no element of a tree drives more core-fabric fanouts than its
 //      kind's limit (a full element is no start for a new branch);
 //   3. stop when no element carries two nets, or fail after the last pass
-//      naming what is still shared, and any boundary that more nets must
+//      (or once many passes no longer lower a wide overuse) naming what is
+//      still shared, and any boundary that more nets must
 //      cross than elements cross it (then no routing exists at all);
 //   4. on success replace the routing forest's contents with one tree per
 //      net, through the modifier.
@@ -68,6 +69,7 @@ constexpr int DENSE_PRESENT_GROWTH_PERCENT = 130;
 
 struct SETTINGS {
     int max_iterations = 50;
+    int stall_passes = 10;
     int bbox_margin = 3;
     float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
 };
@@ -82,6 +84,7 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
 {
     SETTINGS s;
     s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", 50, 1, 100000);
+    s.stall_passes = setting(o.stall_passes, "host_route_stall_passes", 10, 0, 100000);
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
     // A factor that does not grow would never settle a conflict.
@@ -138,6 +141,14 @@ public:
     bool negotiate(ROUTER_RESULT& r)
     {
         m_present = m_s.present_start;
+        // The least overuse so far and the pass that lowered it by a
+        // percent or more. When that many passes bring no such fall while
+        // the overused elements still number a hundredth of the nets, the
+        // routing will not settle (a design that fills the die's wires
+        // stalls there, its late passes taking minutes each); a few shared
+        // elements left can take many passes of history to sort out.
+        std::size_t best = std::numeric_limits<std::size_t>::max();
+        int best_pass = 0;
         for (int pass = 1; pass <= m_s.max_iterations; ++pass) {
             r.iterations = pass;
             m_stats = PASS_STATS{};
@@ -150,6 +161,15 @@ public:
             report_progress(pass, over);
             if (pass == 1) report_wire_demand();
             if (over == 0) return true;
+            if (best == std::numeric_limits<std::size_t>::max() || over + std::max<std::size_t>(1, best / 100) <= best) {
+                best = over;
+                best_pass = pass;
+            }
+            if (m_s.stall_passes > 0 && pass - best_pass >= m_s.stall_passes && pass < m_s.max_iterations &&
+                100 * over >= m_nets.nets.size()) {
+                r.stalled = true;
+                return false;
+            }
             grow_history();
             // Geometric growth to a cap far above any base cost; history
             // keeps growing past it, so long-shared elements still sort out.
@@ -897,15 +917,27 @@ private:
     uint32_t m_stamp = 0;
 };
 
-void report_congestion(const ROUTER& router, const GRAPH& g, const NETS& nets, const DYGR_DIE_INFO& die, ROUTER_RESULT& r)
+void report_congestion(const ROUTER& router, const GRAPH& g, const NETS& nets, const DYGR_DIE_INFO& die, const SETTINGS& s,
+                       ROUTER_RESULT& r)
 {
     std::map<uint32_t, std::vector<std::size_t>> users;
     for (std::size_t i = 0; i < router.routes().size(); ++i)
         for (const TREE_EDGE& e : router.routes()[i].edges)
             if (router.overused(e.node)) users[e.node].push_back(i);
-    r.problems.push_back(std::to_string(users.size()) + " routing elements are still used by more than one net after " +
-                         std::to_string(r.iterations) + " passes (setting \"host_route_max_iterations\")");
-    for (std::string& line : SHORTFALLS(g, nets).find(MAX_SHORTFALLS)) r.problems.push_back(std::move(line));
+    std::vector<uint8_t> sharing(nets.nets.size(), 0);
+    for (const auto& u : users)
+        for (std::size_t i : u.second) sharing[i] = 1;
+    const std::string shared_nets = std::to_string(std::count(sharing.begin(), sharing.end(), uint8_t{1})) + " nets share them";
+    std::string head = std::to_string(users.size()) + " routing elements are still used by more than one net after " +
+                       std::to_string(r.iterations) + " passes";
+    if (r.stalled)
+        head += ": " + shared_nets + "; stopped before the limit of " + std::to_string(s.max_iterations) +
+                " passes, as the overuse fell by less than 1 % in the last " + std::to_string(s.stall_passes) +
+                " (setting \"host_route_stall_passes\")";
+    else
+        head += " (setting \"host_route_max_iterations\"): " + shared_nets;
+    r.problems.push_back(head);
+    for (std::string& shortfall : SHORTFALLS(g, nets).find(MAX_SHORTFALLS)) r.problems.push_back(std::move(shortfall));
     for (const auto& u : users) {
         if (r.problems.size() >= MAX_PROBLEMS) break;
         std::string line = die.get_route_info()->get_gid_name(dev_routing_gid(u.first)) + " is used by";
@@ -1045,7 +1077,7 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     r.max_history = router.max_history();
     count_usage(g, nets, router, r);
     if (!settled) {
-        if (r.problems.empty()) report_congestion(router, g, nets, die, r);
+        if (r.problems.empty()) report_congestion(router, g, nets, die, s, r);
         return r;
     }
     write_routing(netlist, nets, router, routing);

@@ -1191,3 +1191,57 @@ TEST(PlaceTiming, EstimateBetweenLabsIsNoLowerThanAnyRoute)
         EXPECT_GT(est.delay_ps(-1), 0);
     }
 }
+
+// A full group of thirteen LUTs and, eleven tiles from it (beyond the
+// packing's reach of 10), two more reading the same shared signal: too few
+// for a LAB, and the group has pins left for both. They join it only when
+// the spread reaches that far; otherwise they open a LAB of their own.
+TEST(PlacePack, SparseGroupJoinsAConnectedGroupOnlyWithinTheSpreadReach)
+{
+    struct CASE {
+        int spread_reach;
+        bool joins;
+    };
+    for (const CASE& c : {CASE{6, false}, CASE{12, true}}) {
+        SCOPED_TRACE("spread reach " + std::to_string(c.spread_reach));
+        const DYGR_DIE_INFO& die = die_of("VN1M");
+        HOST::NETLIST_BUILDER b;
+        CDB_ATOM_OTERM* shared = b.out(b.lut("shared"));
+        std::vector<const CDB_ATOM_NODE*> full, sparse;
+        auto reader = [&](const std::string& name) {
+            std::vector<CDB_ATOM_OTERM*> in{shared};
+            for (int j = 0; j < 3; ++j) in.push_back(b.out(b.lut(name + "_s" + std::to_string(j))));
+            return b.lut(name, CDB_LUTMASK::constant(true), in);
+        };
+        for (int k = 0; k < 13; ++k) full.push_back(reader("f" + std::to_string(k)));
+        for (int k = 0; k < 2; ++k) sparse.push_back(reader("p" + std::to_string(k)));
+        HOST::PLACE_MODEL m;
+        std::string error;
+        ASSERT_TRUE(m.build(b.netlist(), die, error)) << error;
+        ASSERT_GT(m.nx, 30);
+        const int pins = LBLK_LAB::max_inputs * 8 / 10, fill = LBLK_LAB::max_inputs * 7 / 10;
+        // Thirteen readers fill the packing's share; two more fit the pins.
+        ASSERT_LE(1 + 13 * 3, fill);
+        ASSERT_GT(1 + 14 * 3, fill);
+        ASSERT_LE(1 + 15 * 3, pins);
+        m.lab_input_target = pins;
+        auto in = [&m](const std::vector<const CDB_ATOM_NODE*>& v, size_t i) { return std::find(v.begin(), v.end(), m.atoms[i]) != v.end(); };
+        std::vector<HOST::PLACE_TARGET> targets(m.atoms.size());
+        for (size_t i = 0; i < m.atoms.size(); ++i)
+            targets[i] = in(full, i)     ? HOST::PLACE_TARGET{3, 3}
+                         : in(sparse, i) ? HOST::PLACE_TARGET{14, 3}
+                                         : HOST::PLACE_TARGET{m.nx - 3.0, m.ny - 3.0};
+        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error, 0, &targets, 1, fill, 10, c.spread_reach)) << error;
+        std::set<int> full_labs, sparse_labs;
+        for (size_t i = 0; i < m.atoms.size(); ++i) {
+            ASSERT_GE(m.atom_site[i], 0);
+            const int lab = m.site_lab[static_cast<size_t>(m.atom_site[i])];
+            if (in(full, i)) full_labs.insert(lab);
+            if (in(sparse, i)) sparse_labs.insert(lab);
+        }
+        ASSERT_EQ(full_labs.size(), 1u);
+        ASSERT_EQ(sparse_labs.size(), 1u);
+        EXPECT_EQ(*sparse_labs.begin() == *full_labs.begin(), c.joins);
+        EXPECT_LE(m.lab_distinct[static_cast<size_t>(*full_labs.begin())], pins);
+    }
+}

@@ -190,9 +190,11 @@ TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFinite
         CDB_RE_ROUTING routing;
         HOST::ROUTER_OPTIONS o;
         o.max_iterations = passes;
+        o.stall_passes = 0;
         const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing, o);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.iterations, passes);
+        EXPECT_FALSE(r.stalled);
         EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb"))
             << joined(r.problems);
         EXPECT_TRUE(mentions(r.problems, "no routing exists: 2 nets must run rightwards across the line between columns 3 and 4, "
@@ -204,6 +206,37 @@ TEST(RouteNegotiation, AnUnroutableCutFailsAtThePassLimitNamingItsNetsWithFinite
         history[k] = r.max_history;
     }
     EXPECT_GT(history[1], history[0]) << "history keeps growing once the present factor is capped";
+}
+
+// With the default stop the same cut ends long before the pass limit: its
+// one shared wire stays shared, so the run stops once that many passes
+// brought no progress, still naming the wire, its nets and the cut. A
+// setting moves the stop.
+TEST(RouteNegotiation, AnUnroutableCutStopsOnceTheOveruseStallsNamingItsNets)
+{
+    NARROW_PASSAGE p;
+    std::vector<uint32_t> cut = p.cut;
+    cut.push_back(p.far_wire);
+    p.guard.set(cut);
+    struct CASE {
+        int stall, expected_passes;
+    };
+    for (const CASE c : {CASE{-1, 11}, CASE{4, 5}}) {
+        if (c.stall >= 0) cfg_set_int_value("host_route_stall_passes", c.stall);
+        CDB_RE_ROUTING routing;
+        const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
+        cfg_set_int_value("host_route_stall_passes", 10);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.stalled);
+        EXPECT_EQ(r.iterations, c.expected_passes) << "the overuse never fell after the first pass";
+        EXPECT_TRUE(mentions(r.problems, "1 routing elements are still used by more than one net after " +
+                                             std::to_string(c.expected_passes) + " passes: 2 nets share them; stopped before the limit of 50 passes"))
+            << joined(r.problems);
+        EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
+        EXPECT_TRUE(mentions(r.problems, "no routing exists")) << joined(r.problems);
+        EXPECT_TRUE(routing.empty());
+        EXPECT_NE(r.summary().find("routing failed after " + std::to_string(c.expected_passes) + " passes"), std::string::npos) << r.summary();
+    }
 }
 
 // Through the facade the same cut fails with one error whose further lines
