@@ -3,6 +3,7 @@
 // come from there when the placement-aware DSP merge is selected), anneal,
 // and only then write every location through the mutator.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <tbb/global_control.h>
@@ -199,9 +200,25 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         targets.clear();
         if (global) {
             targets = place_global(m);
+            // Packing stretches only connections that timing can spare: their
+            // criticality at the global placement's positions, against the
+            // longest estimated path (not the clock period, which a design
+            // meeting its clocks stays far below). A large design keeps the
+            // nearer reach, for its wires' sake.
+            std::vector<float> crit;
+            if (fill && !large && cfg_get_int_value("host_timing_driven", 1) != 0) {
+                for (size_t i = 0; i < m.atoms.size(); ++i)
+                    if (targets[i].x >= 0)
+                        m.atom_xy[i] = PLACE_MODEL::XY{static_cast<int16_t>(std::lround(targets[i].x)),
+                                                       static_cast<int16_t>(std::lround(targets[i].y))};
+                PLACE_TIMING estimate;
+                estimate.build(netlist, m, 1.0, 0);
+                estimate.atom_criticality(m, crit);
+            }
             m.clear_assignment();
             std::string e;
-            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach, spread_reach)) {
+            if (!place_initial(m, part, e, region, &targets, pack_reach, fill_inputs, fill_reach, spread_reach,
+                               crit.empty() ? nullptr : &crit)) {
                 m.clear_assignment();
                 place_initial(m, part, r.error, region);
             }

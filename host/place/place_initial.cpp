@@ -360,8 +360,10 @@ int nearest_site(PLACE_MODEL& m, int u, const PLACE_TARGET& t, int reach, int pa
 // Answers the units left over for the per-unit pass.
 class LAB_FILL {
 public:
-    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach, int spread_reach)
-        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near), spread_reach(std::max(1, spread_reach))
+    LAB_FILL(PLACE_MODEL& m, const std::vector<PLACE_TARGET>& targets, int inputs, int reach, int spread_reach,
+             const std::vector<float>* criticality)
+        : m(m), t(targets), fill_inputs(inputs), near(std::max(1, reach)), reach(near), spread_reach(std::max(1, spread_reach)),
+          crit(criticality)
     {
     }
 
@@ -590,7 +592,8 @@ private:
     }
 
     // Spreads each sparse group's members, one at a time, over the groups
-    // within spread_reach tiles of their targets that take them and share a
+    // within spread_reach tiles of their targets (FAR_SPREAD_REACH for a
+    // member far from critical) that take them and share a
     // small net with them (the nearest first), smallest groups first; a
     // group that cannot be spread whole stays as it was. Groups that
     // stopped short of a full LAB at the input pins take the last atoms,
@@ -627,10 +630,11 @@ private:
             for (int a : groups[static_cast<size_t>(g)]) {
                 const std::vector<int> one{a};
                 const auto xy = tile(t[a].x, t[a].y);
+                const int r = slack_ok(a) ? std::max(spread_reach, FAR_SPREAD_REACH) : spread_reach;
                 int best = -1;
                 double best_d = 0;
-                for (int y = std::max(0, xy.second - spread_reach); y <= std::min(m.ny - 1, xy.second + spread_reach); ++y)
-                    for (int x = std::max(0, xy.first - spread_reach); x <= std::min(m.nx - 1, xy.first + spread_reach); ++x)
+                for (int y = std::max(0, xy.second - r); y <= std::min(m.ny - 1, xy.second + r); ++y)
+                    for (int x = std::max(0, xy.first - r); x <= std::min(m.nx - 1, xy.first + r); ++x)
                         for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
                             if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
                             const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
@@ -656,9 +660,10 @@ private:
     }
 
     // Folds each sparse group into the nearest group within MERGE_REACH
-    // tiles that takes it whole, smallest groups first: the tails that the
-    // growth leaves (registers of control sets no full group had room for)
-    // then share LABs.
+    // tiles (FAR_MERGE_REACH when no member is near critical) that takes it
+    // whole, smallest groups first: the tails that the growth leaves
+    // (registers of control sets no full group had room for) then share
+    // LABs.
     void merge(std::vector<std::vector<int>>& groups)
     {
         const int count = static_cast<int>(groups.size());
@@ -685,8 +690,9 @@ private:
             const auto xy = tile(c[static_cast<size_t>(g)]);
             int best = -1;
             double best_d = 0;
-            for (int y = std::max(0, xy.second - MERGE_REACH); y <= std::min(m.ny - 1, xy.second + MERGE_REACH); ++y)
-                for (int x = std::max(0, xy.first - MERGE_REACH); x <= std::min(m.nx - 1, xy.first + MERGE_REACH); ++x)
+            const int mr = std::all_of(from.begin(), from.end(), [&](int a) { return slack_ok(a); }) ? FAR_MERGE_REACH : MERGE_REACH;
+            for (int y = std::max(0, xy.second - mr); y <= std::min(m.ny - 1, xy.second + mr); ++y)
+                for (int x = std::max(0, xy.first - mr); x <= std::min(m.nx - 1, xy.first + mr); ++x)
                     for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
                         if (h == g || groups[static_cast<size_t>(h)].empty()) continue;
                         const double d = std::fabs(c[static_cast<size_t>(h)].first - c[static_cast<size_t>(g)].first) +
@@ -755,6 +761,10 @@ private:
             if (!from.empty()) c[static_cast<size_t>(p.g)] = centre(from);
         }
     }
+
+    // Whether atom `a`'s connections leave room to stretch them: known,
+    // and none near the critical path.
+    bool slack_ok(int a) const { return crit && !crit->empty() && (*crit)[static_cast<size_t>(a)] < FAR_CRITICALITY; }
 
     double gain_of(int b, int g) const { return gain_stamp[b] == g ? gain[b] : 0.0; }
 
@@ -895,6 +905,12 @@ private:
     // fill room, and from afar they would stretch the group's wires.
     static constexpr double LOOSE_REACH = 3.0;
     static constexpr int CELL = 8;
+    // Members less critical than this (a longest path through them below
+    // about 86 % of the design's) may spread and fold farther: groups that
+    // stay sparse near their targets then close their LABs.
+    static constexpr float FAR_CRITICALITY = 0.3f;
+    static constexpr int FAR_SPREAD_REACH = 16;
+    static constexpr int FAR_MERGE_REACH = 10;
 
     PLACE_MODEL& m;
     const std::vector<PLACE_TARGET>& t;
@@ -911,6 +927,7 @@ private:
     // How far, in tiles, a member's target may lie from the group's mean.
     double near, reach;
     int spread_reach; // of a sparse group's members to the groups they join
+    const std::vector<float>* crit; // by atom; null or empty: none known
     std::vector<uint32_t> net_stamp; // nets of a group, while groups spread
     uint32_t net_epoch = 0;
     std::vector<std::vector<int>> by_cset; // registers of each control set, while tails regroup
@@ -922,7 +939,7 @@ private:
 
 bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, double region,
                    const std::vector<PLACE_TARGET>* targets, int pack_reach, int fill_inputs, int fill_reach,
-                   int spread_reach)
+                   int spread_reach, const std::vector<float>* criticality)
 {
     const bool fill = fill_inputs > 0;
     const int n = static_cast<int>(m.atoms.size());
@@ -981,7 +998,7 @@ bool place_initial(PLACE_MODEL& m, const std::string& part, std::string& error, 
             std::vector<int> both = units;
             for (int i = 0; i < n; ++i)
                 if (m.cls[i] == LBLK_SITE_CLASS::LUT && m.leader[i] == i && m.atom_site[i] < 0) both.push_back(i);
-            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach, spread_reach).run(both);
+            both = LAB_FILL(m, *targets, std::min(fill_inputs, m.lab_input_target), fill_reach, spread_reach, criticality).run(both);
             units.clear();
             for (int u : both)
                 if (m.cls[u] == c) units.push_back(u);

@@ -32,10 +32,12 @@ struct PLACE_TARGET {
 // no net with the group), each group taking one empty LAB near it. A
 // group left sparse spreads its members over groups within `spread_reach`
 // tiles of them that they share a net with (farther closes more LABs and
-// stretches more paths).
+// stretches more paths). With `criticality` (by atom, its most critical
+// connection at the targets), members far from critical spread and fold
+// farther: timing asks only the critical ones to stay near.
 bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& error, double region = 0,
                    const std::vector<PLACE_TARGET>* targets = nullptr, int pack_reach = 0, int fill_inputs = 0,
-                   int fill_reach = 4, int spread_reach = 6);
+                   int fill_reach = 4, int spread_reach = 6, const std::vector<float>* criticality = nullptr);
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class

@@ -70,10 +70,10 @@ void PLACE_TIMING::build(const CDB_ATOM_NETLIST& netlist, const PLACE_MODEL& m, 
     }
 }
 
-void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) const
+void PLACE_TIMING::criticality(const PLACE_MODEL& m, std::vector<float>& crit) const
 {
     const size_t n = m_net.size();
-    std::vector<float> delay(n), crit;
+    std::vector<float> delay(n);
     for (size_t c = 0; c < n; ++c) {
         int distance = -1;
         if (m_from[c] >= 0 && m_to[c] >= 0) {
@@ -83,6 +83,13 @@ void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) c
         delay[c] = m_interconnect.delay_ps(distance);
     }
     m_graph.update(delay, STA_CRITICALITY::EXPONENT, crit);
+}
+
+void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) const
+{
+    const size_t n = m_net.size();
+    std::vector<float> crit;
+    criticality(m, crit);
     out.assign(m.net_atoms.size(), 1.0);
     bool any = false;
     for (size_t c = 0; c < n; ++c)
@@ -91,6 +98,18 @@ void PLACE_TIMING::net_weights(const PLACE_MODEL& m, std::vector<double>& out) c
             any = true;
         }
     if (!any) out.clear();
+}
+
+void PLACE_TIMING::atom_criticality(const PLACE_MODEL& m, std::vector<float>& out) const
+{
+    std::vector<float> crit;
+    criticality(m, crit);
+    out.assign(m.atoms.size(), 0.0f);
+    for (size_t c = 0; c < crit.size(); ++c) {
+        if (crit[c] < STA_CRITICALITY::NEGLIGIBLE) continue;
+        for (int a : {m_from[c], m_to[c]})
+            if (a >= 0) out[static_cast<size_t>(a)] = std::max(out[static_cast<size_t>(a)], crit[c]);
+    }
 }
 
 } // namespace HOST

@@ -27,6 +27,9 @@ public:
     // One weight per net of the model, at least 1; none when no
     // connection is critical enough to weigh.
     void net_weights(const PLACE_MODEL& model, std::vector<double>& out) const;
+    // By atom: the criticality of its most critical connection (0 below
+    // the negligible one).
+    void atom_criticality(const PLACE_MODEL& model, std::vector<float>& out) const;
 
 private:
     STA_CRITICALITY m_graph;
@@ -35,6 +38,8 @@ private:
     // By connection: the net it belongs to and the atoms at its ends (-1
     // where the placer does not place them).
     std::vector<int> m_net, m_from, m_to;
+    // By connection, from the model's current positions.
+    void criticality(const PLACE_MODEL& model, std::vector<float>& crit) const;
 };
 
 } // namespace HOST

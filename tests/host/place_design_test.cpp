@@ -1195,15 +1195,17 @@ TEST(PlaceTiming, EstimateBetweenLabsIsNoLowerThanAnyRoute)
 // A full group of thirteen LUTs and, eleven tiles from it (beyond the
 // packing's reach of 10), two more reading the same shared signal: too few
 // for a LAB, and the group has pins left for both. They join it only when
-// the spread reaches that far; otherwise they open a LAB of their own.
+// the spread reaches that far, or when the criticalities say their
+// connections can stretch; otherwise they open a LAB of their own.
 TEST(PlacePack, SparseGroupJoinsAConnectedGroupOnlyWithinTheSpreadReach)
 {
     struct CASE {
         int spread_reach;
+        float criticality; // of every atom; negative: none known
         bool joins;
     };
-    for (const CASE& c : {CASE{6, false}, CASE{12, true}}) {
-        SCOPED_TRACE("spread reach " + std::to_string(c.spread_reach));
+    for (const CASE& c : {CASE{6, -1, false}, CASE{12, -1, true}, CASE{6, 0.0f, true}, CASE{6, 0.2f, true}, CASE{6, 0.9f, false}}) {
+        SCOPED_TRACE("spread reach " + std::to_string(c.spread_reach) + ", criticality " + std::to_string(c.criticality));
         const DYGR_DIE_INFO& die = die_of("VN1M");
         HOST::NETLIST_BUILDER b;
         CDB_ATOM_OTERM* shared = b.out(b.lut("shared"));
@@ -1231,7 +1233,9 @@ TEST(PlacePack, SparseGroupJoinsAConnectedGroupOnlyWithinTheSpreadReach)
             targets[i] = in(full, i)     ? HOST::PLACE_TARGET{3, 3}
                          : in(sparse, i) ? HOST::PLACE_TARGET{14, 3}
                                          : HOST::PLACE_TARGET{m.nx - 3.0, m.ny - 3.0};
-        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error, 0, &targets, 1, fill, 10, c.spread_reach)) << error;
+        const std::vector<float> crit(m.atoms.size(), c.criticality);
+        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error, 0, &targets, 1, fill, 10, c.spread_reach,
+                                        c.criticality < 0 ? nullptr : &crit)) << error;
         std::set<int> full_labs, sparse_labs;
         for (size_t i = 0; i < m.atoms.size(); ++i) {
             ASSERT_GE(m.atom_site[i], 0);
