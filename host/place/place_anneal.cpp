@@ -500,13 +500,28 @@ private:
             edge_y[n++] = b.y1;
         }
         if (n == 0) return false;
-        std::nth_element(edge_x, edge_x + n / 2, edge_x + n);
-        std::nth_element(edge_y, edge_y + n / 2, edge_y + n);
         const int r = static_cast<int>(rlim);
-        out.x = static_cast<int16_t>(std::clamp<int>(edge_x[n / 2], at.x - r, at.x + r));
-        out.y = static_cast<int16_t>(std::clamp<int>(edge_y[n / 2], at.y - r, at.y + r));
+        out.x = static_cast<int16_t>(std::clamp<int>(middle(edge_x, n), at.x - r, at.x + r));
+        out.y = static_cast<int16_t>(std::clamp<int>(middle(edge_y, n), at.y - r, at.y + r));
         return true;
     }
+    // The value of rank n / 2. Most units have a handful of nets, where
+    // insertion sort beats the general selection's setup.
+    static int16_t middle(int16_t* v, int n)
+    {
+        if (n > MEDIAN_SORT_EDGES) {
+            std::nth_element(v, v + n / 2, v + n);
+            return v[n / 2];
+        }
+        for (int i = 1; i < n; ++i) {
+            const int16_t e = v[i];
+            int j = i;
+            for (; j > 0 && v[j - 1] > e; --j) v[j] = v[j - 1];
+            v[j] = e;
+        }
+        return v[n / 2];
+    }
+    static constexpr int MEDIAN_SORT_EDGES = 24;
     // Edges a median reads at most (two per net), and the largest net
     // rescanned without the unit.
     static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;
