@@ -505,21 +505,23 @@ private:
         out.y = static_cast<int16_t>(std::clamp<int>(middle(edge_y, n), at.y - r, at.y + r));
         return true;
     }
-    // The value of rank n / 2. Most units have a handful of nets, where
-    // insertion sort beats the general selection's setup.
+    // The value of rank n / 2. Most units have a handful of nets: counting
+    // each value's rank there costs fewer mispredicted branches than the
+    // general selection or a sort.
     static int16_t middle(int16_t* v, int n)
     {
-        if (n > MEDIAN_SORT_EDGES) {
-            std::nth_element(v, v + n / 2, v + n);
-            return v[n / 2];
-        }
-        for (int i = 1; i < n; ++i) {
-            const int16_t e = v[i];
-            int j = i;
-            for (; j > 0 && v[j - 1] > e; --j) v[j] = v[j - 1];
-            v[j] = e;
-        }
-        return v[n / 2];
+        const int k = n / 2;
+        if (n <= MEDIAN_SORT_EDGES)
+            for (int i = 0; i < n; ++i) {
+                int less = 0, most = 0;
+                for (int j = 0; j < n; ++j) {
+                    less += v[j] < v[i];
+                    most += v[j] <= v[i];
+                }
+                if (less <= k && k < most) return v[i];
+            }
+        std::nth_element(v, v + k, v + n);
+        return v[k];
     }
     static constexpr int MEDIAN_SORT_EDGES = 24;
     // Edges a median reads at most (two per net), and the largest net
