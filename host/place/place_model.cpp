@@ -400,7 +400,14 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     if (removed < 0) return false;
     const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
     const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
-    auto added_reads = [as, ae](int s) { return std::binary_search(as, ae, s); };
+    // An atom reads a few signals: a scan without early exit mispredicts
+    // less than a binary search over so few.
+    auto added_reads = [as, ae](int s) {
+        if (ae - as > 16) return std::binary_search(as, ae, s);
+        bool found = false;
+        for (const int* q = as; q != ae; ++q) found |= *q == s;
+        return found;
+    };
     // Even with every signal of `removed` gone the LAB does not fit.
     int most_gone = 0;
     for (const int* p = rs; p != re; ++p) most_gone += !added_reads(*p);
