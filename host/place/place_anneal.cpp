@@ -511,7 +511,7 @@ private:
     static int16_t middle(int16_t* v, int n)
     {
         const int k = n / 2;
-        if (n <= MEDIAN_SORT_EDGES)
+        if (n <= MEDIAN_RANK_EDGES)
             for (int i = 0; i < n; ++i) {
                 int less = 0, most = 0;
                 for (int j = 0; j < n; ++j) {
@@ -523,7 +523,7 @@ private:
         std::nth_element(v, v + k, v + n);
         return v[k];
     }
-    static constexpr int MEDIAN_SORT_EDGES = 24;
+    static constexpr int MEDIAN_RANK_EDGES = 24;
     // Edges a median reads at most (two per net), and the largest net
     // rescanned without the unit.
     static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;
