@@ -500,13 +500,30 @@ private:
             edge_y[n++] = b.y1;
         }
         if (n == 0) return false;
-        std::nth_element(edge_x, edge_x + n / 2, edge_x + n);
-        std::nth_element(edge_y, edge_y + n / 2, edge_y + n);
         const int r = static_cast<int>(rlim);
-        out.x = static_cast<int16_t>(std::clamp<int>(edge_x[n / 2], at.x - r, at.x + r));
-        out.y = static_cast<int16_t>(std::clamp<int>(edge_y[n / 2], at.y - r, at.y + r));
+        out.x = static_cast<int16_t>(std::clamp<int>(middle(edge_x, n), at.x - r, at.x + r));
+        out.y = static_cast<int16_t>(std::clamp<int>(middle(edge_y, n), at.y - r, at.y + r));
         return true;
     }
+    // The value of rank n / 2. Most units have a handful of nets: counting
+    // each value's rank there costs fewer mispredicted branches than the
+    // general selection or a sort.
+    static int16_t middle(int16_t* v, int n)
+    {
+        const int k = n / 2;
+        if (n <= MEDIAN_RANK_EDGES)
+            for (int i = 0; i < n; ++i) {
+                int less = 0, most = 0;
+                for (int j = 0; j < n; ++j) {
+                    less += v[j] < v[i];
+                    most += v[j] <= v[i];
+                }
+                if (less <= k && k < most) return v[i];
+            }
+        std::nth_element(v, v + k, v + n);
+        return v[k];
+    }
+    static constexpr int MEDIAN_RANK_EDGES = 24;
     // Edges a median reads at most (two per net), and the largest net
     // rescanned without the unit.
     static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;

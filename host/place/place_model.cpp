@@ -265,16 +265,6 @@ void PLACE_MODEL::LAB_READERS::reset(std::size_t entries)
     slots.assign(cap, EMPTY);
 }
 
-int PLACE_MODEL::LAB_READERS::get(int lab, int s) const
-{
-    const uint64_t k = key(lab, s);
-    for (std::size_t i = slot(k);; i = (i + 1) & mask) {
-        const uint64_t e = slots[i];
-        if ((e & ~COUNT_MASK) == k) return static_cast<int>(e & COUNT_MASK);
-        if (e == EMPTY) return 0;
-    }
-}
-
 int PLACE_MODEL::LAB_READERS::add(int lab, int s, int d)
 {
     INTERNAL_CHECK(static_cast<uint32_t>(lab) < (1u << (64 - 32 - COUNT_BITS)), "LAB index beyond the readers table's key", "HOST");
@@ -391,8 +381,12 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
         if (!has_added) ++use.control_sets;
     }
 
-    // Input pins. The rule only tightens with more inputs, so when every
-    // signal of `added` may be new and the LAB still fits, no count is read.
+    // Input pins. The rule only tightens with more inputs: when it fails
+    // with none (control sets or outputs), no signal need be counted, and
+    // when every signal of `added` may be new and the LAB still fits, none
+    // is read either.
+    use.inputs = 0;
+    if (!LBLK_LAB::lab_fits(use, lab_input_target)) return false;
     const int* as = sig_list.data() + sig_start[static_cast<size_t>(added)];
     const int* ae = sig_list.data() + sig_start[static_cast<size_t>(added) + 1];
     use.inputs = lab_distinct[lab] + static_cast<int>(ae - as);
@@ -406,7 +400,14 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     if (removed < 0) return false;
     const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
     const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
-    auto added_reads = [as, ae](int s) { return std::binary_search(as, ae, s); };
+    // An atom reads a few signals: a scan without early exit mispredicts
+    // less than a binary search over so few.
+    auto added_reads = [as, ae](int s) {
+        if (ae - as > 16) return std::binary_search(as, ae, s);
+        bool found = false;
+        for (const int* q = as; q != ae; ++q) found |= *q == s;
+        return found;
+    };
     // Even with every signal of `removed` gone the LAB does not fit.
     int most_gone = 0;
     for (const int* p = rs; p != re; ++p) most_gone += !added_reads(*p);

@@ -75,7 +75,15 @@ struct PLACE_MODEL {
     class LAB_READERS {
     public:
         void reset(std::size_t entries);
-        int get(int lab, int s) const;
+        int get(int lab, int s) const
+        {
+            const uint64_t k = key(lab, s);
+            for (std::size_t i = slot(k);; i = (i + 1) & mask) {
+                const uint64_t e = slots[i];
+                if ((e & ~COUNT_MASK) == k) return static_cast<int>(e & COUNT_MASK);
+                if (e == EMPTY) return 0;
+            }
+        }
         // Adds `d` (+1 or -1) and answers the new count; a count of 0 leaves.
         int add(int lab, int s, int d);
         // Starts loading the slot where (lab, s) begins its probe.
