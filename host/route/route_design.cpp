@@ -54,8 +54,8 @@ constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no rout
 // cheaper. (32 copies of picorv32 on the largest part use 85 % of the
 // die's one-tile wires but about a third of its long ones.) Its present
 // factor grows as slowly as a dense design's (below): at the usual rate
-// the overuse bottoms out within ten passes and the passes after that
-// search ever longer detours.
+// the overuse of 32 copies stops falling by the eighth pass, and the
+// passes after it take minutes each.
 constexpr std::size_t LARGE_DESIGN_SINKS = 100000;
 constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
 constexpr int LARGE_ASTAR_PERCENT = 150;
