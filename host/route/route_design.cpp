@@ -52,7 +52,10 @@ constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no rout
 // first and last hops favour them): they cost what a four-tile wire costs
 // there, and a stronger distance bound keeps the long congested passes
 // cheaper. (32 copies of picorv32 on the largest part use 85 % of the
-// die's one-tile wires but about a third of its long ones.)
+// die's one-tile wires but about a third of its long ones.) Its present
+// factor grows as slowly as a dense design's (below): at the usual rate
+// the overuse of 32 copies stops falling by the eighth pass, and the
+// passes after it take minutes each.
 constexpr std::size_t LARGE_DESIGN_SINKS = 100000;
 constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
 constexpr int LARGE_ASTAR_PERCENT = 150;
@@ -62,10 +65,16 @@ constexpr int LARGE_ASTAR_PERCENT = 150;
 // wires cost more than a four-tile one (they are the only short way into a
 // neighbour's inputs), long wires about what a four-tile one does, history
 // grows lightly (a heavy one walls off busy LABs and sends the nets that
-// pass them on long detours) and the present factor more slowly.
+// pass them on long detours) and the present factor slowly: once it far
+// outweighs the base costs, every conflict buys a free detour of any
+// length, the trees double in wire and the overuse climbs again, moving
+// around instead of settling. Growing it by 15 % a pass leaves history
+// time to sort the conflicts (two copies of picorv32 on the medium part
+// then route within 50 passes from 8 of 9 placements, against 2 of 9 at
+// 30 % with the lighter history).
 constexpr float DENSE_WIRE_COST[4] = {2.5f, 2.0f, 2.0f, 2.2f};   // one, four, eight, twelve tiles
-constexpr int DENSE_HISTORY_PERCENT = 30;
-constexpr int DENSE_PRESENT_GROWTH_PERCENT = 130;
+constexpr int DENSE_HISTORY_PERCENT = 60;
+constexpr int SLOW_PRESENT_GROWTH_PERCENT = 115;
 
 struct SETTINGS {
     int max_iterations = 50;
@@ -88,7 +97,7 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
     // A factor that does not grow would never settle a conflict.
-    s.present_growth = setting(o.present_growth, "host_route_present_growth", dense ? DENSE_PRESENT_GROWTH_PERCENT : 150, 101, 100000) / 100.0f;
+    s.present_growth = setting(o.present_growth, "host_route_present_growth", dense || large ? SLOW_PRESENT_GROWTH_PERCENT : 150, 101, 100000) / 100.0f;
     s.history = setting(o.history_factor, "host_route_history_factor", dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
     return s;
