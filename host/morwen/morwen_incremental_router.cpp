@@ -12,8 +12,9 @@
 //   4. per group, in request order: keep a routing that meets the bounds;
 //      otherwise give up the wires only its sinks used and search, from
 //      the rest of the net's routing (or, without any, from a free output
-//      pin of the driver's block) to a usable input pin of the sinks'
-//      block, through elements no other net holds: the fastest path, and
+//      pin of the driver's block; a register carried on a wire may also
+//      start from any free fanout of its wire) to a usable input pin of the
+//      sinks' block, through elements no other net holds: the fastest path, and
 //      when it is faster than a minimum, a detour over delay windows;
 //      claim the path for the net.
 // commit applies the pass's edits in pass order.
@@ -122,6 +123,7 @@ struct START {
     uint32_t element;
     int node;                 // routing node id, -1 for an element of this pass
     DELAY delay;
+    bool from_source = false; // hangs right under the source
 };
 
 // A path the search found: its new elements, the delay at its end and the
@@ -258,6 +260,7 @@ public:
         // A sink not placed yet waits: its connection is routed once it is.
         m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources, true);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
+        for (const HOST::ROUTE::TEPI_ON_WIRE& t : m_nets.tepis) m_carried_wire[t.atom] = t.wire;
         m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
         mark_existing_routing();
     }
@@ -374,7 +377,7 @@ private:
                 if (is_element_node(id, &n)) {
                     d.min_ps += m_delay[n].min_ps;
                     d.max_ps += m_delay[n].max_ps;
-                    out.push_back(START{n, id, d});
+                    out.push_back(START{n, id, d, m_routing.get_parent(id) == root});
                 }
                 for (int ch = m_routing.get_first_child(id); ch != -1; ch = m_routing.get_next_sibling(ch))
                     stack.push_back({ch, d});
@@ -387,6 +390,31 @@ private:
     }
 
     bool removed(int id) const { return id >= 0 && static_cast<std::size_t>(id) < m_removed.size() && m_removed[id]; }
+
+    // A block drives a net through one output pin, so a tree grows from
+    // what it holds. A register carried on a wire drives out of the wire
+    // itself: any free fanout of the wire may start a branch, while the
+    // wire has fabric fanouts to spare.
+    std::vector<uint32_t> free_pins(const NET& net, const std::vector<START>& starts) const
+    {
+        std::vector<uint32_t> out;
+        auto carried = m_carried_wire.find(net.driver->get_my_node());
+        if (!starts.empty() && carried == m_carried_wire.end()) return out;
+        int limit = -1, kids = 0;
+        if (carried != m_carried_wire.end()) {
+            const uint32_t wire = carried->second;
+            for (const int l : {static_cast<int>(m_graph.limit_at_source[wire]), static_cast<int>(m_graph.limit_inside[wire])})
+                if (l >= 0) limit = limit < 0 ? l : std::min(limit, l);
+            for (const START& s : starts)
+                if (s.from_source && m_graph.fabric_edge(wire, s.element)) ++kids;
+        }
+        for (uint32_t p : m_nets.pin_sets[net.pins]) {
+            if (m_owner[p] != nullptr || m_graph.blocked[p]) continue;
+            if (limit >= 0 && kids >= limit && m_graph.fabric_edge(carried->second, p)) continue;
+            out.push_back(p);
+        }
+        return out;
+    }
 
     struct ITEM {
         double g;
@@ -431,17 +459,13 @@ private:
             m_prev[n] = prev;
             heap.push(ITEM{g, n});
         };
-        if (starts.empty()) {
-            for (uint32_t p : m_nets.pin_sets[net.pins])
-                if (m_owner[p] == nullptr && !m_graph.blocked[p]) {
-                    m_start_of[p] = -1;
-                    push(p, cost_of(p), -1);
-                }
-        } else {
-            for (std::size_t k = 0; k < starts.size(); ++k) {
-                m_start_of[starts[k].element] = static_cast<int32_t>(k);
-                push(starts[k].element, from_source ? static_cast<double>(starts[k].delay.max_ps) : 0.0, -2);
-            }
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            m_start_of[starts[k].element] = static_cast<int32_t>(k);
+            push(starts[k].element, from_source ? static_cast<double>(starts[k].delay.max_ps) : 0.0, -2);
+        }
+        for (uint32_t p : free_pins(net, starts)) {
+            m_start_of[p] = -1;
+            push(p, cost_of(p), -1);
         }
         while (!heap.empty()) {
             const ITEM it = heap.top();
@@ -590,13 +614,9 @@ private:
                 if (labels[k].node == n) return true;
             return false;
         };
-        if (starts.empty()) {
-            for (uint32_t p : m_nets.pin_sets[net.pins])
-                if (m_owner[p] == nullptr && !m_graph.blocked[p]) push(p, m_delay[p].min_ps, m_delay[p].max_ps, -1, -1, 1);
-        } else {
-            for (std::size_t k = 0; k < starts.size(); ++k)
-                push(starts[k].element, starts[k].delay.min_ps, starts[k].delay.max_ps, -1, static_cast<int32_t>(k), 0);
-        }
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            push(starts[k].element, starts[k].delay.min_ps, starts[k].delay.max_ps, -1, static_cast<int32_t>(k), 0);
+        for (uint32_t p : free_pins(net, starts)) push(p, m_delay[p].min_ps, m_delay[p].max_ps, -1, -1, 1);
         while (!heap.empty()) {
             const QUEUED q = heap.top();
             heap.pop();
@@ -638,7 +658,7 @@ private:
         }
         for (std::size_t k = 0; k < f.path.size(); ++k) {
             own(f.path[k], source);
-            mine.push_back(START{f.path[k], -1, at[k]});
+            mine.push_back(START{f.path[k], -1, at[k], k == 0 && f.start < 0});
         }
         if (f.start >= 0 && starts[static_cast<std::size_t>(f.start)].node >= 0)
             ++m_extra_children[starts[static_cast<std::size_t>(f.start)].node];
@@ -656,6 +676,7 @@ private:
     const int32_t m_min_max_per_tile;
     const double m_max_ratio;
     std::map<const CDB_ATOM_OTERM*, std::vector<START>> m_claimed;
+    std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried_wire;   // register carried on a wire -> the wire
     // Routing nodes the pass gives up, and branches it hangs on old nodes.
     std::vector<uint8_t> m_removed;
     std::unordered_map<int, int> m_extra_children;

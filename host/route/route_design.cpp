@@ -135,6 +135,7 @@ public:
             }
         });
         for (uint32_t n : nets.terminals) m_node[n].terminal = 1;
+        for (const TEPI_ON_WIRE& t : nets.tepis) m_carried_wire[t.atom] = t.wire;
         int width = 1, height = 1;
         for (uint32_t n = 0; n < g.size; ++n) {
             width = std::max<int>(width, g.x1[n] + 1);
@@ -547,6 +548,7 @@ private:
         ++m_stamp;
         m_heap.clear();
         for (uint32_t t : m_nets.pin_sets[sink.pins]) m_node[t].target = m_stamp;
+        if (!route.edges.empty()) push_carried_branches(net, route, sink);
         if (route.edges.empty()) {
             // While the driver's block has a free output pin, a pin another
             // net holds is no start: pins cost less than wires, so sharing
@@ -626,6 +628,28 @@ private:
         return false;
     }
 
+    // A block drives a net through one output pin, so a tree grows from
+    // what it holds. A register carried on a wire drives out of the wire
+    // itself: any fanout of the wire may start a branch, while the wire has
+    // fabric fanouts to spare.
+    void push_carried_branches(const NET& net, const NET_ROUTE& route, const SINK& sink)
+    {
+        auto it = m_carried_wire.find(net.driver->get_my_node());
+        if (it == m_carried_wire.end()) return;
+        const uint32_t wire = it->second;
+        int limit = -1;
+        for (const int l : {static_cast<int>(m_g.limit_at_source[wire]), static_cast<int>(m_g.limit_inside[wire])})
+            if (l >= 0) limit = limit < 0 ? l : std::min(limit, l);
+        int kids = 0;
+        for (const TREE_EDGE& e : route.edges)
+            if (e.parent < 0 && fabric_edge(wire, e.node)) ++kids;
+        for (uint32_t p : m_nets.pin_sets[net.pins]) {
+            if (m_node[p].in_tree == m_tree_id) continue;
+            if (limit >= 0 && kids >= limit && fabric_edge(wire, p)) continue;
+            push(p, step_cost(p), -1, sink.box);
+        }
+    }
+
     // Adds the path that ends at `reached` to the tree, from the tree outwards.
     void commit(NET_ROUTE& route, uint32_t reached)
     {
@@ -689,6 +713,7 @@ private:
     std::vector<ITEM> m_heap;
     std::vector<uint32_t> m_path;
     std::vector<NET_ROUTE> m_routes;
+    std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried_wire;   // register carried on a wire -> the wire
     std::vector<int> m_margin;   // per net: the box margin of its next search
     ROUTE_TIMING* m_timing = nullptr;   // none: congestion alone
     float m_crit = 0;                   // the criticality of the sink being routed

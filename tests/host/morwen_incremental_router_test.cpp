@@ -5,11 +5,13 @@
 // and the self-test leaves the design's routing alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cdb_chip_db_entry.h"
+#include "fitcc_env.h"
 #include "fitcc/fitcc_test_env.h"
 #include "gen/host_journal.h"
 #include "host/route_fixture.h"
@@ -116,6 +118,72 @@ TEST(MorwenIncrementalRouter, OneSinkBranchesOffItsOwnNetsTree)
     std::vector<uint32_t> now = tree_elements(t.routing, a);
     for (uint32_t g : kept) EXPECT_NE(std::find(now.begin(), now.end(), g), now.end());
     EXPECT_EQ(now.size(), kept.size() + c.path.size());
+}
+
+// A register carried on a wire drives out of the wire itself. With its
+// output's routing taken away, sinks in two LABs that the wire reaches
+// through their own input muxes are routed again: the second branches at
+// the wire, since the first one's input mux leads into its LAB only.
+TEST(MorwenIncrementalRouter, ACarriedRegisterBranchesAtItsWire)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    const DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
+    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
+    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+    // A wire with a pipeline-register site that feeds the input muxes of
+    // two LABs.
+    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+    std::vector<uint32_t> labs;
+    for (uint32_t g : ri.gids()) {
+        if (!ri.is_tepi_capable(g) || ri.get_dev_element_from_gid(g) == DEV_ELEMENT_LAB_RE) continue;
+        labs.clear();
+        for (uint32_t f : ri.get_fanout_gids(g)) {
+            if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
+            const uint32_t lab = ri.get_blc_place_block_gid(f);
+            if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
+        }
+        if (labs.size() >= 2) {
+            wire = g;
+            break;
+        }
+    }
+    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
+
+    auto build = [](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* clk = b.input("clk");
+        CDB_ATOM_FF* r = b.reg("r", b.out(b.input("a")), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+        b.output("q1", b.out(b.lut("l1", CDB_LUTMASK::buffer(), {b.out(r)})));
+        b.output("q2", b.out(b.lut("l2", CDB_LUTMASK::buffer(), {b.out(r)})));
+    };
+    T_ENV t(part, build,
+            {{"r", "NODE_LOCATION", die.get_gid_name(ri.get_tepi_site_gid(wire))},
+             {"l1", "NODE_LOCATION", die.get_gid_name(labs[0])},
+             {"l2", "NODE_LOCATION", die.get_gid_name(labs[1])}});
+    TRZ_FACADE f;
+    ASSERT_TRUE(f.place());
+    ASSERT_TRUE(f.route());
+    const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+    CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+    ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+    CDB_ATOM_NODE* r = T_ENV::atom("r");
+    ASSERT_EQ(ri.get_tepi_route_gid(r->get_location_index()), wire);
+
+    CDB_ATOM_OTERM* q = B::out(r);
+    std::vector<CDB_ATOM_ITERM*> sinks;
+    for (CDB_ATOM_ITERM* s : q->fanout(CDB_TRAVERSE::FLATTEN)) sinks.push_back(s);
+    ASSERT_EQ(sinks.size(), 2u);
+    {
+        CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+        for (CDB_ATOM_ITERM* s : sinks) rip.erase(s);
+    }
+    MORWEN::INCREMENTAL_ROUTER router(&routing, ri.get_route_graph());
+    for (CDB_ATOM_ITERM* s : sinks) ASSERT_EQ(router.add_connection(q, s), 1);
+    const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+    for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
+    ASSERT_TRUE(result->routing_succeeded());
+    ASSERT_TRUE(router.commit(result, &routing));
+    EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
 }
 
 TEST(MorwenIncrementalRouter, ImpossibleConnectionsFailAndLeaveTheRoutingAlone)
