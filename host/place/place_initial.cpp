@@ -575,6 +575,17 @@ private:
         return nl <= lut_cap && nr <= reg_cap && LBLK_LAB::lab_fits(u, m.lab_input_target);
     }
 
+    // The input signals atom `a` would add to `members`.
+    int fresh_inputs(int a, const std::vector<int>& members)
+    {
+        const int stamp = --union_stamp;
+        for (int b : members)
+            for (int s : m.in_signals[b]) sig_stamp[static_cast<size_t>(s)] = stamp;
+        int fresh = 0;
+        for (int s : m.in_signals[a]) fresh += sig_stamp[static_cast<size_t>(s)] != stamp;
+        return fresh;
+    }
+
     // Whether atom `a` shares a net of at most MAX_NET pins with one of
     // `members`.
     bool shares_net(int a, const std::vector<int>& members)
@@ -593,8 +604,9 @@ private:
 
     // Spreads each sparse group's members, one at a time, over the groups
     // within spread_reach tiles of their targets (FAR_SPREAD_REACH for a
-    // member far from critical) that take them and share a
-    // small net with them (the nearest first), smallest groups first; a
+    // member far from critical) that take them and share a small net with
+    // them (the one it brings fewest new input signals to, each tile of
+    // distance costing SPREAD_TILE_COST signals), smallest groups first; a
     // group that cannot be spread whole stays as it was. Groups that
     // stopped short of a full LAB at the input pins take the last atoms,
     // and the spread group's LAB stays closed. An atom joins only a group it
@@ -632,16 +644,21 @@ private:
                 const auto xy = tile(t[a].x, t[a].y);
                 const int r = slack_ok(a) ? std::max(spread_reach, FAR_SPREAD_REACH) : spread_reach;
                 int best = -1;
-                double best_d = 0;
+                double best_d = 0, best_cost = 0;
                 for (int y = std::max(0, xy.second - r); y <= std::min(m.ny - 1, xy.second + r); ++y)
                     for (int x = std::max(0, xy.first - r); x <= std::min(m.nx - 1, xy.first + r); ++x)
                         for (int h : at[static_cast<size_t>(y) * static_cast<size_t>(m.nx) + static_cast<size_t>(x)]) {
                             if (h == g || gone[static_cast<size_t>(h)] || groups[static_cast<size_t>(h)].empty()) continue;
                             const double d = std::fabs(c[static_cast<size_t>(h)].first - t[a].x) + std::fabs(c[static_cast<size_t>(h)].second - t[a].y);
-                            if (best >= 0 && (d > best_d || (d == best_d && h > best))) continue;
+                            const bool nearer = best < 0 || d < best_d || (d == best_d && h < best);
+                            // Farther than this, no group can cost less.
+                            if (best >= 0 && SPREAD_TILE_COST * d > best_cost) continue;
+                            const double cost = fresh_inputs(a, groups[static_cast<size_t>(h)]) + SPREAD_TILE_COST * d;
+                            if (best >= 0 && (cost > best_cost || (cost == best_cost && !nearer))) continue;
                             if (!union_fits(groups[static_cast<size_t>(h)], one) || !shares_net(a, groups[static_cast<size_t>(h)])) continue;
                             best = h;
                             best_d = d;
+                            best_cost = cost;
                         }
                 if (best < 0) {
                     whole = false;
@@ -911,6 +928,10 @@ private:
     static constexpr float FAR_CRITICALITY = 0.3f;
     static constexpr int FAR_SPREAD_REACH = 16;
     static constexpr int FAR_MERGE_REACH = 10;
+    // Input pins are what fills most LABs: a spread atom goes where it
+    // reads signals the group already brings in, unless that is more than
+    // a tile or so farther.
+    static constexpr double SPREAD_TILE_COST = 2.0;
 
     PLACE_MODEL& m;
     const std::vector<PLACE_TARGET>& t;

@@ -1165,6 +1165,68 @@ TEST(PlacePack, RemaindersSpreadOverTheGroupsNearThemInsteadOfOpeningALab)
     for (int lab : labs) EXPECT_LE(m.lab_distinct[static_cast<size_t>(lab)], pins) << "LAB " << lab;
 }
 
+// Two full groups of thirteen LUTs, each reading its own shared signal and
+// three of each reader's own, and between them one LUT too far from either
+// to grow with it and too few for a LAB. It reads both shared signals and
+// three more: those of one of the far group's readers, or three of its own.
+// Input pins fill LABs first, so it joins the group it brings the fewest
+// new signals to, though that lies a little farther; among equals, the
+// nearer one.
+TEST(PlacePack, ARemainderJoinsTheGroupWhoseSignalsItReads)
+{
+    for (const bool reads_far_group : {true, false}) {
+        SCOPED_TRACE(reads_far_group ? "reads a far reader's signals" : "reads signals of its own");
+        const DYGR_DIE_INFO& die = die_of("VN1M");
+        HOST::NETLIST_BUILDER b;
+        CDB_ATOM_OTERM* shared_near = b.out(b.lut("shared_near"));
+        CDB_ATOM_OTERM* shared_far = b.out(b.lut("shared_far"));
+        std::vector<const CDB_ATOM_NODE*> near, far;
+        std::vector<CDB_ATOM_OTERM*> far0_signals;
+        auto reader = [&](const std::string& name, CDB_ATOM_OTERM* shared, std::vector<CDB_ATOM_OTERM*>* own) {
+            std::vector<CDB_ATOM_OTERM*> in{shared};
+            for (int j = 0; j < 3; ++j) {
+                in.push_back(b.out(b.lut(name + "_s" + std::to_string(j))));
+                if (own) own->push_back(in.back());
+            }
+            return b.lut(name, CDB_LUTMASK::constant(true), in);
+        };
+        for (int k = 0; k < 13; ++k) near.push_back(reader("n" + std::to_string(k), shared_near, nullptr));
+        for (int k = 0; k < 13; ++k) far.push_back(reader("f" + std::to_string(k), shared_far, k == 0 ? &far0_signals : nullptr));
+        std::vector<CDB_ATOM_OTERM*> in{shared_near, shared_far};
+        for (int j = 0; j < 3; ++j) in.push_back(reads_far_group ? far0_signals[static_cast<size_t>(j)] : b.out(b.lut("x_s" + std::to_string(j))));
+        const CDB_ATOM_NODE* x = b.lut("x", CDB_LUTMASK::constant(true), in);
+        HOST::PLACE_MODEL m;
+        std::string error;
+        ASSERT_TRUE(m.build(b.netlist(), die, error)) << error;
+        ASSERT_GT(m.nx, 30);
+        const int pins = LBLK_LAB::max_inputs * 8 / 10, fill = LBLK_LAB::max_inputs * 7 / 10;
+        // Full at the packing's share; either group has pins left for x.
+        ASSERT_GT(1 + 14 * 3, fill);
+        ASSERT_LE(1 + 13 * 3 + 4, pins);
+        m.lab_input_target = pins;
+        auto in_list = [&m](const std::vector<const CDB_ATOM_NODE*>& v, size_t i) { return std::find(v.begin(), v.end(), m.atoms[i]) != v.end(); };
+        // x lies beyond the growth's reach (10) of both groups and the
+        // merge's (6), within the spread's (12).
+        std::vector<HOST::PLACE_TARGET> targets(m.atoms.size());
+        for (size_t i = 0; i < m.atoms.size(); ++i)
+            targets[i] = in_list(near, i)  ? HOST::PLACE_TARGET{3, 3}
+                         : in_list(far, i) ? HOST::PLACE_TARGET{24.6, 3}
+                         : m.atoms[i] == x ? HOST::PLACE_TARGET{13.5, 3}
+                                           : HOST::PLACE_TARGET{m.nx - 3.0, m.ny - 3.0};
+        ASSERT_TRUE(HOST::place_initial(m, "VN1M", error, 0, &targets, 1, fill, 10, 12)) << error;
+        auto lab_of = [&m](const CDB_ATOM_NODE* a) {
+            for (size_t i = 0; i < m.atoms.size(); ++i)
+                if (m.atoms[i] == a) return m.site_lab[static_cast<size_t>(m.atom_site[i])];
+            return -1;
+        };
+        const int near_lab = lab_of(near[0]), far_lab = lab_of(far[0]);
+        for (const auto* a : near) EXPECT_EQ(lab_of(a), near_lab);
+        for (const auto* a : far) EXPECT_EQ(lab_of(a), far_lab);
+        EXPECT_EQ(lab_of(x), reads_far_group ? far_lab : near_lab);
+        EXPECT_LE(m.lab_distinct[static_cast<size_t>(lab_of(x))], pins);
+    }
+}
+
 // The placer weighs timing by its own delay estimate: one that undercuts
 // what any route between LABs costs lets every connection look fast, and
 // criticality against the clock period fades early in annealing.
