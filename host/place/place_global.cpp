@@ -6,7 +6,8 @@
 //      nets (a clique model, nets of at most CLIQUE_PINS pins; larger nets
 //      pull too little per pin to matter and cost the most) by conjugate
 //      gradients in x and in y, each unit also pulled towards its spread
-//      position of the last round by a weight that grows with the round;
+//      position of the last round by a weight that grows with the round
+//      (a large design: more rounds, a slower growth);
 //      then spread: per class, units sorted by x take the x of the class's
 //      sites at the same rank, and likewise in y; pads take the pad sites
 //      at the same rank of angle around the die's centre (a large
@@ -33,6 +34,9 @@ namespace {
 
 constexpr int CLIQUE_PINS = 24;
 constexpr int ROUNDS = 5;
+constexpr double ANCHOR_GROWTH = 3.0;        // the pull to the spread positions, per round
+constexpr int LARGE_ROUNDS = 12;
+constexpr double LARGE_ANCHOR_GROWTH = 1.6;
 constexpr int CG_STEPS = 60;
 constexpr int CELL = 8;            // tiles per side of a cell of the wire estimate
 constexpr double MAX_ROOM = 2.5;   // the most sites one unit's room grows to
@@ -333,9 +337,16 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
     const int grid_w = (m.nx + CELL - 1) / CELL, grid_h = (m.ny + CELL - 1) / CELL;
     std::vector<double> room;
     if (wire_aware && nv >= LARGE_DESIGN_UNITS) room.assign(nv, 1.0);
-    for (int round = 0; round < ROUNDS; ++round) {
+    // The spread smears a large design's blocks (say, the copies of a
+    // replicated core) across each other, and a pull to those places that
+    // grows fast holds them so, their nets long and crossing. A gentler
+    // pull over more rounds lets the solves gather each block again.
+    const bool large = nv >= LARGE_DESIGN_UNITS;
+    const int rounds = large ? LARGE_ROUNDS : ROUNDS;
+    const double growth = large ? LARGE_ANCHOR_GROWTH : ANCHOR_GROWTH;
+    for (int round = 0; round < rounds; ++round) {
         // The pull towards the spread positions grows each round.
-        const double anchor = 0.02 * std::pow(3.0, round);
+        const double anchor = 0.02 * std::pow(growth, round);
         SYSTEM a = base;
         std::vector<double> bx(nv), by(nv);
         for (size_t k = 0; k < nv; ++k) {
@@ -407,7 +418,7 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
             std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return y[var[p]] < y[var[q]]; });
             for (size_t r = 0; r < nu; ++r) ay[var[order[r]]] = site_ys[c][rank_to_site(r)];
         }
-        if (!room.empty() && round + 1 < ROUNDS) inflate(m, var, units, target, ax, ay, grid_w, grid_h, room);
+        if (!room.empty() && round + 1 < rounds) inflate(m, var, units, target, ax, ay, grid_w, grid_h, room);
     }
     for (size_t k = 0; k < nv; ++k) target[units[k]] = PLACE_TARGET{ax[k], ay[k]};
     return target;
