@@ -122,6 +122,9 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     double region = 0;
     bool corner = false, large = false;
     const bool global = cfg_get_int_value("host_place_global", 1) != 0;
+    // "host_place_wire_spread": a large design's global placement spreads
+    // its logic thinner where its nets' estimated wires crowd.
+    const bool wire_spread = cfg_get_int_value("host_place_wire_spread", 1) != 0;
     std::vector<PLACE_TARGET> targets;
     // "host_place_pack_reach": how far, in tiles, the legaliser looks for an
     // open LAB with room before it opens one at a unit's target.
@@ -199,7 +202,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // legal placement near those targets is the annealer's start.
         targets.clear();
         if (global) {
-            targets = place_global(m);
+            targets = place_global(m, wire_spread);
             // Packing stretches only connections that timing can spare: their
             // criticality at the global placement's positions, against the
             // longest estimated path (not the clock period, which a design

@@ -6,12 +6,15 @@
 //      nets (a clique model, nets of at most CLIQUE_PINS pins; larger nets
 //      pull too little per pin to matter and cost the most) by conjugate
 //      gradients in x and in y, each unit also pulled towards its spread
-//      position of the last round by a weight that grows with the round;
+//      position of the last round by a weight that grows with the round
+//      (a large design: more rounds, a slower growth);
 //      then spread: per class, units sorted by x take the x of the class's
 //      sites at the same rank, and likewise in y; pads take the pad sites
 //      at the same rank of angle around the die's centre (a large
 //      design's LUTs and registers: split in both axes at once, in
-//      proportion to the sites on each side, SPREAD_2D; a design with
+//      proportion to the sites on each side, SPREAD_2D, wire-aware: each
+//      unit weighted by the room it takes, which grows between rounds in
+//      cells whose nets' estimated wires exceed the mean; a design with
 //      few pads: the pad site at its own angle; a few blocks of another
 //      scarce kind: their own place, for the legaliser's nearest site);
 //   3. the last spread positions are the targets.
@@ -31,7 +34,12 @@ namespace {
 
 constexpr int CLIQUE_PINS = 24;
 constexpr int ROUNDS = 5;
+constexpr double ANCHOR_GROWTH = 3.0;        // the pull to the spread positions, per round
+constexpr int LARGE_ROUNDS = 12;
+constexpr double LARGE_ANCHOR_GROWTH = 1.6;
 constexpr int CG_STEPS = 60;
+constexpr int CELL = 8;            // tiles per side of a cell of the wire estimate
+constexpr double MAX_ROOM = 2.5;   // the most sites one unit's room grows to
 
 // A sparse symmetric matrix in rows of (column, weight), plus its diagonal.
 struct SYSTEM {
@@ -94,6 +102,8 @@ struct SPREAD_2D {
     std::vector<double>& out_y;
     std::vector<std::pair<double, double>> sites; // (x, y)
     std::vector<int> units;
+    // Room each unit takes, by unit index (null: one site each).
+    const std::vector<double>* weight = nullptr;
 
     void run(size_t ulo, size_t uhi, size_t slo, size_t shi)
     {
@@ -123,12 +133,21 @@ struct SPREAD_2D {
         std::nth_element(sites.begin() + static_cast<long>(slo), sites.begin() + static_cast<long>(smid), sites.begin() + static_cast<long>(shi),
                          site_less);
         const size_t nu = uhi - ulo, ns = shi - slo;
-        const size_t umid = ulo + (nu * (smid - slo) + ns / 2) / ns;
+        size_t umid = ulo + (nu * (smid - slo) + ns / 2) / ns;
         const std::vector<double>& key = by_x ? ux : uy;
         auto unit_less = [&key](int a, int b) {
             return key[static_cast<size_t>(a)] != key[static_cast<size_t>(b)] ? key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)] : a < b;
         };
-        if (umid > ulo && umid < uhi)
+        if (weight) {
+            // The split falls where the units' room reaches the low side's share of the sites.
+            std::sort(units.begin() + static_cast<long>(ulo), units.begin() + static_cast<long>(uhi), unit_less);
+            double total = 0;
+            for (size_t k = ulo; k < uhi; ++k) total += (*weight)[static_cast<size_t>(units[k])];
+            const double want = total * static_cast<double>(smid - slo) / static_cast<double>(ns);
+            double sum = 0;
+            umid = ulo;
+            while (umid < uhi && sum + 0.5 * (*weight)[static_cast<size_t>(units[umid])] < want) sum += (*weight)[static_cast<size_t>(units[umid++])];
+        } else if (umid > ulo && umid < uhi)
             std::nth_element(units.begin() + static_cast<long>(ulo), units.begin() + static_cast<long>(umid), units.begin() + static_cast<long>(uhi),
                              unit_less);
         run(ulo, umid, slo, smid);
@@ -136,9 +155,94 @@ struct SPREAD_2D {
     }
 };
 
+// The wires each cell of CELL x CELL tiles would need, per tile, with
+// the units at (x, y): each net's half perimeter (grown for its pins, as a
+// tree over many pins runs longer than its box's half perimeter) spread
+// evenly over its box.
+std::vector<double> cell_wire_demand(const PLACE_MODEL& m, const std::vector<int>& var, const std::vector<PLACE_TARGET>& fixed,
+                                     const std::vector<double>& x, const std::vector<double>& y, int grid_w, int grid_h)
+{
+    const size_t w = static_cast<size_t>(m.nx) + 1;
+    std::vector<double> diff(w * (static_cast<size_t>(m.ny) + 1), 0.0);
+    for (const auto& net : m.net_atoms) {
+        double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
+        for (int a : net) {
+            const int u = m.leader[a];
+            const double px = var[u] >= 0 ? x[var[u]] : fixed[u].x, py = var[u] >= 0 ? y[var[u]] : fixed[u].y;
+            if (px < 0 || py < 0) continue;
+            x0 = std::min(x0, px);
+            x1 = std::max(x1, px);
+            y0 = std::min(y0, py);
+            y1 = std::max(y1, py);
+        }
+        if (x1 < x0) continue;
+        const int tx0 = std::clamp(static_cast<int>(x0), 0, m.nx - 1), tx1 = std::clamp(static_cast<int>(x1), 0, m.nx - 1);
+        const int ty0 = std::clamp(static_cast<int>(y0), 0, m.ny - 1), ty1 = std::clamp(static_cast<int>(y1), 0, m.ny - 1);
+        const double pins = static_cast<double>(net.size());
+        const double grow = pins <= 3 ? 1.0 : std::min(2.0, 1.0 + 0.05 * (pins - 3));
+        const double bw = tx1 - tx0 + 1, bh = ty1 - ty0 + 1;
+        const double d = (grow * (bw + bh - 2) + 1) / (bw * bh);
+        diff[static_cast<size_t>(ty0) * w + static_cast<size_t>(tx0)] += d;
+        diff[static_cast<size_t>(ty0) * w + static_cast<size_t>(tx1) + 1] -= d;
+        diff[(static_cast<size_t>(ty1) + 1) * w + static_cast<size_t>(tx0)] -= d;
+        diff[(static_cast<size_t>(ty1) + 1) * w + static_cast<size_t>(tx1) + 1] += d;
+    }
+    for (int ty = 0; ty <= m.ny; ++ty)
+        for (int tx = 0; tx <= m.nx; ++tx) {
+            const size_t k = static_cast<size_t>(ty) * w + static_cast<size_t>(tx);
+            if (tx > 0) diff[k] += diff[k - 1];
+            if (ty > 0) diff[k] += diff[k - w];
+            if (tx > 0 && ty > 0) diff[k] -= diff[k - w - 1];
+        }
+    std::vector<double> cell(static_cast<size_t>(grid_w) * static_cast<size_t>(grid_h), 0.0), tiles(cell.size(), 0.0);
+    for (int ty = 0; ty < m.ny; ++ty)
+        for (int tx = 0; tx < m.nx; ++tx) {
+            const size_t c = static_cast<size_t>(ty / CELL) * static_cast<size_t>(grid_w) + static_cast<size_t>(tx / CELL);
+            cell[c] += diff[static_cast<size_t>(ty) * w + static_cast<size_t>(tx)];
+            tiles[c] += 1;
+        }
+    for (size_t c = 0; c < cell.size(); ++c) cell[c] /= std::max(1.0, tiles[c]);
+    return cell;
+}
+
+// Grows the room of the LAB units in cells whose estimated wires exceed
+// the mean of the cells that hold LAB units, in proportion to the excess,
+// so that the next spread thins those cells out; bounded so that no unit
+// takes more than MAX_ROOM sites.
+void inflate(const PLACE_MODEL& m, const std::vector<int>& var, const std::vector<int>& units, const std::vector<PLACE_TARGET>& fixed,
+             const std::vector<double>& x, const std::vector<double>& y, int grid_w, int grid_h, std::vector<double>& room)
+{
+    const std::vector<double> demand = cell_wire_demand(m, var, fixed, x, y, grid_w, grid_h);
+    auto cell_of = [&](size_t k) {
+        const int cx = std::clamp(static_cast<int>(x[k]), 0, m.nx - 1) / CELL, cy = std::clamp(static_cast<int>(y[k]), 0, m.ny - 1) / CELL;
+        return static_cast<size_t>(cy) * static_cast<size_t>(grid_w) + static_cast<size_t>(cx);
+    };
+    auto lab_unit = [&](size_t k) {
+        const LBLK_SITE_CLASS c = m.cls[units[k]];
+        return c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM || c == LBLK_SITE_CLASS::FF;
+    };
+    std::vector<char> holds(demand.size(), 0);
+    for (size_t k = 0; k < units.size(); ++k)
+        if (lab_unit(k)) holds[cell_of(k)] = 1;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t c = 0; c < demand.size(); ++c)
+        if (holds[c]) {
+            sum += demand[c];
+            ++n;
+        }
+    if (n == 0 || sum <= 0) return;
+    const double mean = sum / static_cast<double>(n);
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (!lab_unit(k)) continue;
+        const double over = demand[cell_of(k)] / mean;
+        if (over > 1) room[k] = std::min(MAX_ROOM, room[k] * over);
+    }
+}
+
 } // namespace
 
-std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
+std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
 {
     const int n = static_cast<int>(m.atoms.size());
     std::vector<PLACE_TARGET> target(static_cast<size_t>(n));
@@ -228,9 +332,21 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
         y[k] = ay[k] = target[units[k]].y;
     }
     std::vector<int> order;
-    for (int round = 0; round < ROUNDS; ++round) {
+    // Wire-aware spreading: the room each LAB unit takes, grown in cells
+    // whose estimated wires exceed the LAB region's mean.
+    const int grid_w = (m.nx + CELL - 1) / CELL, grid_h = (m.ny + CELL - 1) / CELL;
+    std::vector<double> room;
+    if (wire_aware && nv >= LARGE_DESIGN_UNITS) room.assign(nv, 1.0);
+    // The spread smears a large design's blocks (say, the copies of a
+    // replicated core) across each other, and a pull to those places that
+    // grows fast holds them so, their nets long and crossing. A gentler
+    // pull over more rounds lets the solves gather each block again.
+    const bool large = nv >= LARGE_DESIGN_UNITS;
+    const int rounds = large ? LARGE_ROUNDS : ROUNDS;
+    const double growth = large ? LARGE_ANCHOR_GROWTH : ANCHOR_GROWTH;
+    for (int round = 0; round < rounds; ++round) {
         // The pull towards the spread positions grows each round.
-        const double anchor = 0.02 * std::pow(3.0, round);
+        const double anchor = 0.02 * std::pow(growth, round);
         SYSTEM a = base;
         std::vector<double> bx(nv), by(nv);
         for (size_t k = 0; k < nv; ++k) {
@@ -291,6 +407,7 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
                 for (int st : m.class_sites[c]) sp.sites.emplace_back(m.site_x[st], m.site_y[st]);
                 sp.units.reserve(nu);
                 for (int u : us) sp.units.push_back(var[u]);
+                if (!room.empty()) sp.weight = &room;
                 sp.run(0, nu, 0, ns);
                 continue;
             }
@@ -301,6 +418,7 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m)
             std::stable_sort(order.begin(), order.end(), [&](int p, int q) { return y[var[p]] < y[var[q]]; });
             for (size_t r = 0; r < nu; ++r) ay[var[order[r]]] = site_ys[c][rank_to_site(r)];
         }
+        if (!room.empty() && round + 1 < rounds) inflate(m, var, units, target, ax, ay, grid_w, grid_h, room);
     }
     for (size_t k = 0; k < nv; ++k) target[units[k]] = PLACE_TARGET{ax[k], ay[k]};
     return target;

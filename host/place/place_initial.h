@@ -41,8 +41,10 @@ bool place_initial(PLACE_MODEL& model, const std::string& part, std::string& err
 
 // Where each unit of the current legal placement would rather be: a
 // quadratic wire-length placement spread over the sites of each class
-// (place_global.cpp). By atom; locked units keep their sites.
-std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& model);
+// (place_global.cpp). By atom; locked units keep their sites. With
+// `wire_aware`, a large design's LUTs and registers spread thinner where
+// their nets' estimated wires crowd.
+std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& model, bool wire_aware = false);
 
 // Moves each clock input (a pad unit whose buffer drives a clock port)
 // that no constraint holds to a pad that drives a global clock, so that its

@@ -916,6 +916,78 @@ TEST(PlaceReal, ALargeDesignsGlobalPlacementFillsEachCellInProportionToItsSites)
     }
 }
 
+// The wires a placement's nets ask of each cell of 8x8 tiles, per tile:
+// each net's half perimeter spread evenly over its box. By cell.
+static std::map<int, double> wire_demand(const HOST::PLACE_MODEL& m, const std::vector<HOST::PLACE_TARGET>& t)
+{
+    std::vector<double> tile(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny), 0.0);
+    for (const auto& net : m.net_atoms) {
+        int x0 = m.nx, x1 = -1, y0 = m.ny, y1 = -1;
+        for (int a : net) {
+            const HOST::PLACE_TARGET& p = t[static_cast<size_t>(m.leader[a])];
+            if (p.x < 0) continue;
+            x0 = std::min(x0, static_cast<int>(p.x));
+            x1 = std::max(x1, static_cast<int>(p.x));
+            y0 = std::min(y0, static_cast<int>(p.y));
+            y1 = std::max(y1, static_cast<int>(p.y));
+        }
+        if (x1 < 0) continue;
+        const double d = static_cast<double>(x1 - x0 + y1 - y0 + 1) / ((x1 - x0 + 1) * (y1 - y0 + 1));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) tile[static_cast<size_t>(y) * m.nx + x] += d;
+    }
+    const int gw = (m.nx + 7) / 8;
+    std::map<int, double> cells;
+    for (int y = 0; y < m.ny; ++y)
+        for (int x = 0; x < m.nx; ++x) cells[y / 8 * gw + x / 8] += tile[static_cast<size_t>(y) * m.nx + x] / 64;
+    return cells;
+}
+
+// Spread by sites alone, a large design's logic is as dense in the middle
+// of its region, where its nets cross, as at the sides; the middle's
+// wires then run out first (two copies of picorv32 on VN1M stalled at
+// over a hundred shared wires). Spread by the wires its nets need, the
+// busiest cells ask less of their wires, at little cost in wire length.
+TEST(PlaceReal, ALargeDesignsWireAwareSpreadingThinsItsBusiestCells)
+{
+    SKIP_WITHOUT_DESIGNS();
+    HOST::DESIGN_DATA design;
+    std::string error;
+    ASSERT_TRUE(three_copies(design, error)) << error;
+    const DYGR_DIE_INFO& die = die_of("VN1L");
+    HOST::PLACE_MODEL m;
+    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
+    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
+    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 6.0)) << error;
+    struct SUMMARY {
+        double busiest = 0, top = 0, total = 0;
+    };
+    auto summarise = [&](const std::vector<HOST::PLACE_TARGET>& t) {
+        std::vector<double> d;
+        SUMMARY s;
+        for (const auto& e : wire_demand(m, t)) {
+            d.push_back(e.second);
+            s.total += e.second;
+        }
+        std::sort(d.rbegin(), d.rend());
+        s.busiest = d.front();
+        // The busiest tenth of the cells.
+        const size_t n = std::max<size_t>(1, d.size() / 10);
+        for (size_t k = 0; k < n; ++k) s.top += d[k] / static_cast<double>(n);
+        return s;
+    };
+    const SUMMARY plain = summarise(HOST::place_global(m, false));
+    const SUMMARY aware = summarise(HOST::place_global(m, true));
+    SCOPED_TRACE("busiest " + std::to_string(plain.busiest) + " -> " + std::to_string(aware.busiest) + ", busiest tenth " +
+                 std::to_string(plain.top) + " -> " + std::to_string(aware.top) + ", total " + std::to_string(plain.total) + " -> " +
+                 std::to_string(aware.total));
+    // Three copies fill a small part of VN1L: about 6 % off the busiest
+    // cell, 2 % off the busiest tenth, 4 % more wire in all.
+    EXPECT_LT(aware.busiest, 0.97 * plain.busiest);
+    EXPECT_LT(aware.top, plain.top);
+    EXPECT_LT(aware.total, 1.1 * plain.total);
+}
+
 // A large design leaves each part of its region room for the wires: no
 // cell of 8x8 tiles uses much more than the region's mean share of its
 // LABs. Wire length alone gathers LABs into dense patches beside empty
