@@ -872,6 +872,19 @@ bool three_copies(HOST::DESIGN_DATA& design, std::string& error)
     return read;
 }
 
+// The three copies' placement model on VN1L, placed legally in a first
+// region of six times their need: the start of a global placement.
+::testing::AssertionResult three_copies_placed_on_vn1l(HOST::DESIGN_DATA& design, HOST::PLACE_MODEL& m)
+{
+    std::string error;
+    if (!three_copies(design, error) || !m.build(*design.netlist, die_of("VN1L"), error))
+        return ::testing::AssertionFailure() << error;
+    if (m.atoms.size() < HOST::LARGE_DESIGN_UNITS)
+        return ::testing::AssertionFailure() << m.atoms.size() << " units: not a large design";
+    if (!HOST::place_initial(m, "VN1L", error, 6.0)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 // A large design's global placement spreads its LUTs over the region in
@@ -883,13 +896,8 @@ TEST(PlaceReal, ALargeDesignsGlobalPlacementFillsEachCellInProportionToItsSites)
 {
     SKIP_WITHOUT_DESIGNS();
     HOST::DESIGN_DATA design;
-    std::string error;
-    ASSERT_TRUE(three_copies(design, error)) << error;
-    const DYGR_DIE_INFO& die = die_of("VN1L");
     HOST::PLACE_MODEL m;
-    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
-    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
-    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 6.0)) << error;
+    ASSERT_TRUE(three_copies_placed_on_vn1l(design, m));
     const std::vector<HOST::PLACE_TARGET> t = HOST::place_global(m);
     const int gw = (m.nx + 7) / 8;
     auto cell = [gw](double x, double y) { return static_cast<int>(y) / 8 * gw + static_cast<int>(x) / 8; };
@@ -952,13 +960,8 @@ TEST(PlaceReal, ALargeDesignsWireAwareSpreadingThinsItsBusiestCells)
 {
     SKIP_WITHOUT_DESIGNS();
     HOST::DESIGN_DATA design;
-    std::string error;
-    ASSERT_TRUE(three_copies(design, error)) << error;
-    const DYGR_DIE_INFO& die = die_of("VN1L");
     HOST::PLACE_MODEL m;
-    ASSERT_TRUE(m.build(*design.netlist, die, error)) << error;
-    ASSERT_GE(m.atoms.size(), HOST::LARGE_DESIGN_UNITS);
-    ASSERT_TRUE(HOST::place_initial(m, "VN1L", error, 6.0)) << error;
+    ASSERT_TRUE(three_copies_placed_on_vn1l(design, m));
     struct SUMMARY {
         double busiest = 0, top = 0, total = 0;
     };
