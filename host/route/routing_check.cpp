@@ -286,43 +286,44 @@ private:
             fail("net " + net + ": " + element_name(gid) + " names no routing element of the part");
             return;
         }
-        const std::string name = element_name(gid);
+        // Named only for a message: most elements pass every check.
+        auto name = [&] { return element_name(gid); };
         auto used = m_owner.emplace(gid, net);
         if (!used.second) {
             if (used.first->second == net)
-                fail("net " + net + " uses " + name + " twice");
+                fail("net " + net + " uses " + name() + " twice");
             else
-                fail("routing element " + name + " is used by nets " + used.first->second + " and " + net);
+                fail("routing element " + name() + " is used by nets " + used.first->second + " and " + net);
         }
-        if (m_die.get_blacklisting()->is_routing_gid_blacklisted(gid)) fail("net " + net + " uses blacklisted " + name);
+        if (m_die.get_blacklisting()->is_routing_gid_blacklisted(gid)) fail("net " + net + " uses blacklisted " + name());
         const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(gid);
         if (is_clock_network_kind(kind) && !want.clock)
-            fail("net " + net + " uses clock network element " + name + " but reaches no clock port");
+            fail("net " + net + " uses clock network element " + name() + " but reaches no clock port");
         if (parent == root && dwire) {
             if (*dwire != DEV_ILLEGAL_GLOBAL_ID && !is_fanout(*dwire, gid))
-                fail("net " + net + " leaves its pipeline register through " + name + ", which no edge joins to " +
+                fail("net " + net + " leaves its pipeline register through " + name() + ", which no edge joins to " +
                      element_name(*dwire) + ", the wire that carries the register");
         } else if (parent == root) {
             if (!is_output_pin_kind(kind) || m_info.get_blc_place_block_gid(gid) != dblock)
-                fail("net " + net + " leaves its driver through " + name + ", which is no output pin of the driver's block");
+                fail("net " + net + " leaves its driver through " + name() + ", which is no output pin of the driver's block");
             const uint32_t own = site_pin(root);
             if (own != DEV_ILLEGAL_GLOBAL_ID && own != gid)
-                fail("net " + net + " leaves its driver through " + name + ", not through " + element_name(own) +
+                fail("net " + net + " leaves its driver through " + name() + ", not through " + element_name(own) +
                      ", whose pipeline-register site holds the driver");
         } else {
             const CDB_RE_ROUTING_PAYLOAD pp = m_routing.get_payload(parent);
             if (cdb_re_routing_is_routing_element(pp) && !is_fanout(cdb_re_routing_gid(pp), gid))
-                fail("net " + net + ": no route-graph edge from " + element_name(cdb_re_routing_gid(pp)) + " to " + name);
+                fail("net " + net + ": no route-graph edge from " + element_name(cdb_re_routing_gid(pp)) + " to " + name());
         }
-        if (leaf) fail("net " + net + ": " + name + " reaches no sink");
-        check_fanout_limit(net, id, gid, kind, name);
+        if (leaf) fail("net " + net + ": " + name() + " reaches no sink");
+        check_fanout_limit(net, id, gid, kind);
     }
 
     // The element drives no more core-fabric children than the route
     // information allows its kind, where it stands (at the net's source
     // when no core-fabric edge leads to it). Pipeline-register sites in the
     // tree are looked through.
-    void check_fanout_limit(const std::string& net, int id, uint32_t gid, DEV_ELEMENT_ENUM kind, const std::string& name)
+    void check_fanout_limit(const std::string& net, int id, uint32_t gid, DEV_ELEMENT_ENUM kind)
     {
         const CDB_RE_ROUTING_TEPI_SKIP skip{};
         auto fabric = [this](uint32_t from, uint32_t to) {
@@ -339,7 +340,7 @@ private:
             if (cdb_re_routing_is_routing_element(p) && fabric(gid, cdb_re_routing_gid(p))) ++used;
         }
         if (used > limit)
-            fail("net " + net + ": " + name + " drives " + std::to_string(used) + " fabric fanouts, more than its limit of " +
+            fail("net " + net + ": " + element_name(gid) + " drives " + std::to_string(used) + " fabric fanouts, more than its limit of " +
                  std::to_string(limit));
     }
 
