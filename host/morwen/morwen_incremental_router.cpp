@@ -403,8 +403,7 @@ private:
         int limit = -1, kids = 0;
         if (carried != m_carried_wire.end()) {
             const uint32_t wire = carried->second;
-            for (const int l : {static_cast<int>(m_graph.limit_at_source[wire]), static_cast<int>(m_graph.limit_inside[wire])})
-                if (l >= 0) limit = limit < 0 ? l : std::min(limit, l);
+            limit = m_graph.carried_fanout_limit(wire);
             for (const START& s : starts)
                 if (s.from_source && m_graph.fabric_edge(wire, s.element)) ++kids;
         }

@@ -335,13 +335,13 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
     // Wire-aware spreading: the room each LAB unit takes, grown in cells
     // whose estimated wires exceed the LAB region's mean.
     const int grid_w = (m.nx + CELL - 1) / CELL, grid_h = (m.ny + CELL - 1) / CELL;
+    const bool large = nv >= LARGE_DESIGN_UNITS;
     std::vector<double> room;
-    if (wire_aware && nv >= LARGE_DESIGN_UNITS) room.assign(nv, 1.0);
+    if (wire_aware && large) room.assign(nv, 1.0);
     // The spread smears a large design's blocks (say, the copies of a
     // replicated core) across each other, and a pull to those places that
     // grows fast holds them so, their nets long and crossing. A gentler
     // pull over more rounds lets the solves gather each block again.
-    const bool large = nv >= LARGE_DESIGN_UNITS;
     const int rounds = large ? LARGE_ROUNDS : ROUNDS;
     const double growth = large ? LARGE_ANCHOR_GROWTH : ANCHOR_GROWTH;
     for (int round = 0; round < rounds; ++round) {

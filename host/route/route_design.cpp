@@ -637,9 +637,7 @@ private:
         auto it = m_carried_wire.find(net.driver->get_my_node());
         if (it == m_carried_wire.end()) return;
         const uint32_t wire = it->second;
-        int limit = -1;
-        for (const int l : {static_cast<int>(m_g.limit_at_source[wire]), static_cast<int>(m_g.limit_inside[wire])})
-            if (l >= 0) limit = limit < 0 ? l : std::min(limit, l);
+        const int limit = m_g.carried_fanout_limit(wire);
         int kids = 0;
         for (const TREE_EDGE& e : route.edges)
             if (e.parent < 0 && fabric_edge(wire, e.node)) ++kids;

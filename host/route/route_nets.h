@@ -2,6 +2,7 @@
 // The router's working tables: the route graph as flat arrays (fanouts,
 // costs, spans, node classes, blacklist) and the nets of a placed netlist
 // with the candidate pins of their drivers and sinks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,15 @@ struct GRAPH {
     float min_cost_per_tile = 1.0f;
 
     bool fabric_edge(uint32_t a, uint32_t b) const { return fabric[a] && fabric[b]; }
+    // The fewer of element n's two fabric fanout limits (-1: none): what a
+    // register carried on wire n may branch into, wherever it sits.
+    int carried_fanout_limit(uint32_t n) const
+    {
+        int limit = -1;
+        for (const int l : {static_cast<int>(limit_at_source[n]), static_cast<int>(limit_inside[n])})
+            if (l >= 0) limit = limit < 0 ? l : std::min(limit, l);
+        return limit;
+    }
 
     void build(const DYGR_DIE_INFO& die);
 };
