@@ -4,6 +4,7 @@
 #include "app_fit.h"
 #include "app_design_checks.h"
 #include "app_outputs.h"
+#include "app_progress.h"
 #include "app_summary.h"
 
 #include "cdb/cdb_design_file.h"
@@ -207,61 +208,31 @@ private:
     bool m_preserved;
 };
 
-// The stage being run, for the progress bar.
-std::string& current_stage()
+// The progress bar of the stage being run.
+PROGRESS_BAR& progress_bar()
 {
-    static std::string s_stage;
-    return s_stage;
+    static PROGRESS_BAR s_bar;
+    return s_bar;
 }
 
-// The bar's last figure in this stage: it never moves back.
-int& stage_percent()
+void print_line(const std::string& line)
 {
-    static int s_percent = 0;
-    return s_percent;
-}
-
-void print_bar(int percent, const std::string& what)
-{
-    if (percent < stage_percent()) return;
-    stage_percent() = percent;
-    const int width = 20;
-    const int filled = percent < 0 ? 0 : percent > 100 ? width : percent * width / 100;
-    std::printf("Progress [%s%s] %3d%% %s\n", std::string(filled, '#').c_str(), std::string(width - filled, '-').c_str(),
-                percent, what.c_str());
+    if (line.empty()) return;
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
-// The bar is the host stage's. In placement and routing the host's own
-// engine does most of the work: the flow library's figures before it take
-// the first tenth of the bar (placement), the engine's the next part, and
-// the flow library's closing figure what remains (routing).
-bool engine_stage() { return current_stage() == "placement" || current_stage() == "routing"; }
-
 void print_fitter_progress(int percent, int /*the flow library's stage kind*/)
 {
-    if (current_stage() == "placement") percent /= 10;
-    print_bar(percent, current_stage());
+    print_line(progress_bar().fitter(percent));
 }
 
 // The host placer's and router's reports as they go: the first and the
-// last of each engine, between them at most one a second, so a long stage
-// shows it is moving without flooding the terminal.
+// last of each engine, between them at most one a second of each kind, so
+// a long stage shows it is moving without flooding the terminal.
 void print_engine_progress(const char* task, int percent, const std::string& detail)
 {
-    // At most one line a second of each kind (the detail's first word), so
-    // fast passes do not flood the output but a one-off line after a pass
-    // is not lost.
-    static auto s_last = std::chrono::steady_clock::time_point();
-    static std::string s_task, s_kind;
-    const auto now = std::chrono::steady_clock::now();
-    const std::string kind = detail.substr(0, detail.find(' '));
-    if (s_task == task && s_kind == kind && percent < 100 && now - s_last < std::chrono::seconds(1)) return;
-    s_last = now;
-    s_task = task;
-    s_kind = kind;
-    const int shown = current_stage() == "placement" ? 10 + percent * 85 / 100 : percent * 90 / 100;
-    print_bar(shown, std::string(task) + ": " + detail);
+    print_line(progress_bar().engine(task, percent, detail, std::chrono::steady_clock::now()));
 }
 
 // Runs the stages in order, timing each; the first failure stops the rest.
@@ -270,8 +241,7 @@ public:
     bool run(const char* name, const std::function<bool()>& fn)
     {
         if (!m_ok) return false;
-        current_stage() = name;
-        stage_percent() = 0;
+        progress_bar().start_stage(name);
         std::printf("Stage: %s\n", name);
         std::fflush(stdout);
         const auto t0 = std::chrono::steady_clock::now();
@@ -279,7 +249,7 @@ public:
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         m_times.push_back({name, seconds, m_ok});
         if (m_ok) m_done.push_back(name);
-        if (m_ok && engine_stage()) print_bar(100, current_stage());
+        if (m_ok) print_line(progress_bar().done());
         std::printf(m_ok ? "Stage done: %s (%.2f s)\n" : "Stage failed: %s (after %.2f s)\n", name, seconds);
         std::fflush(stdout);
         return m_ok;
@@ -492,7 +462,7 @@ int run_fit(const OPTIONS& o)
     const FIT_SUMMARY summary = env ? fit_summary(part, stages.times(), reached) : FIT_SUMMARY();
     std::fputs(summary.text.c_str(), stdout);
     if (env) HOST::install_netlist_reuse_utility(env, nullptr);
-    current_stage() = "shutdown";
+    progress_bar().start_stage("shutdown");
     snapshots.shutdown();
     flow.shutdown();
     HOST::set_fitter_status_listener(nullptr);
