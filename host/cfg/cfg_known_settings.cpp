@@ -30,6 +30,17 @@ const HOST_SETTING k_host_settings[] = {
     {"host_place_global", CFG_KIND_INT, 0, 1},
     {"host_place_region", CFG_KIND_INT, 0, 100000},
     {"host_place_lab_inputs", CFG_KIND_INT, 10, 100},
+    // Packing: LAB fill in percent of the input pins, reaches in tiles, the
+    // weights in percent; the switches are 0 or 1.
+    {"host_place_fill", CFG_KIND_INT, 0, 100},
+    {"host_place_fill_reach", CFG_KIND_INT, 1, 64},
+    {"host_place_spread_reach", CFG_KIND_INT, 1, 64},
+    {"host_place_pack_reach", CFG_KIND_INT, 0, 64},
+    {"host_place_pack", CFG_KIND_INT, 0, 100000},
+    {"host_place_cell_headroom", CFG_KIND_INT, 0, 100000},
+    {"host_place_open_labs", CFG_KIND_INT, 0, 1},
+    {"host_place_lab_swaps", CFG_KIND_INT, 0, 1},
+    {"host_place_wire_spread", CFG_KIND_INT, 0, 1},
     {"host_threads", CFG_KIND_INT, 0, 4096},
     // A period that is not positive is the timing analysis' to report.
     {"host_default_clock_period_ps", CFG_KIND_INT, INT_MIN, INT_MAX},

@@ -178,6 +178,41 @@ TEST_F(Settings, SetFromTextRejectsMalformedText)
     EXPECT_EQ(cfg_get_value("name"), "a=b");
 }
 
+// Out of range is refused, never clamped behind the user's back; the ends
+// of each range are taken.
+TEST_F(Settings, PlacerPackingSettingsRefuseValuesOutsideTheirRange)
+{
+    struct ROW {
+        const char* name;
+        int lo, hi;
+    };
+    const ROW rows[] = {
+        {"host_place_fill", 0, 100},          {"host_place_fill_reach", 1, 64},     {"host_place_spread_reach", 1, 64},
+        {"host_place_pack_reach", 0, 64},     {"host_place_pack", 0, 100000},       {"host_place_cell_headroom", 0, 100000},
+        {"host_place_open_labs", 0, 1},       {"host_place_lab_swaps", 0, 1},       {"host_place_wire_spread", 0, 1},
+        {"host_place_lab_inputs", 10, 100},
+    };
+    for (const ROW& r : rows) {
+        const std::string name = r.name;
+        const std::string range = "out of range (" + std::to_string(r.lo) + " to " + std::to_string(r.hi) + ")";
+        for (const std::string& bad : {std::to_string(r.lo - 1), std::to_string(r.hi + 1), std::string("-1000"),
+                                       std::string("99999999999"), std::string("lots"), std::string("2.5")}) {
+            HOST::cfg_reset();
+            std::string error;
+            EXPECT_FALSE(HOST::cfg_set_from_text(name + "=" + bad, &error)) << name << "=" << bad;
+            EXPECT_NE(error.find(name + "=" + bad), std::string::npos) << error;
+            const bool number = bad != "lots" && bad != "2.5" && bad != "99999999999";
+            EXPECT_NE(error.find(number ? range : "is not a whole number"), std::string::npos) << error;
+            EXPECT_EQ(cfg_get_value(r.name, "unset"), "unset") << name << "=" << bad;
+        }
+        for (int good : {r.lo, r.hi}) {
+            std::string error;
+            EXPECT_TRUE(HOST::cfg_set_from_text(name + "=" + std::to_string(good), &error)) << error;
+            EXPECT_EQ(cfg_get_int_value(r.name, -1), good);
+        }
+    }
+}
+
 TEST_F(Settings, OnOffParsing)
 {
     struct ROW {
