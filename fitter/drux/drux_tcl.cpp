@@ -147,6 +147,9 @@ int drux_place_atom(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
         if (args.is_option_specified_by_user(DRUX_AUTO_ARGUMENT_ATOM_ID) && !id_read)
             return error(interp, "-atom_id " + text_of(args, DRUX_AUTO_ARGUMENT_ATOM_ID) + " is not an atom id");
         auto given = [&](int id) { return args.is_option_specified_by_user(id); };
+        // A refusal with a reason leaves it as the result; the others leave none.
+        std::string failure;
+        auto placed = [&](bool ok) { return ok ? TCL_OK : failure.empty() ? TCL_ERROR : error(interp, failure); };
         auto number = [&](int option, const char* word, int& out) {
             bool ok = false;
             out = args.get_int_arg_option(option, &ok);
@@ -163,18 +166,19 @@ int drux_place_atom(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
                 !number(DRUX_AUTO_ARGUMENT_Z, "-z", z))
                 return TCL_ERROR;
             if (given(DRUX_AUTO_ARGUMENT_I) && !number(DRUX_AUTO_ARGUMENT_I, "-i", i)) return TCL_ERROR;
-            return status_of(id_read ? DRUX::place_atom(id, x, y, z, i, element)
-                                     : DRUX::place_atom(name, x, y, z, i, element));
+            return placed(id_read ? DRUX::place_atom(id, x, y, z, i, element, &failure)
+                                  : DRUX::place_atom(name, x, y, z, i, element, &failure));
         }
         if (given(DRUX_AUTO_ARGUMENT_GID)) {
             const std::string element = text_of(args, DRUX_AUTO_ARGUMENT_DEV_ELEMENT);
             bool gid_read = false;
             const unsigned gid = args.get_uint_arg_option(DRUX_AUTO_ARGUMENT_GID, &gid_read);
             if (!gid_read) return error(interp, "-gid " + text_of(args, DRUX_AUTO_ARGUMENT_GID) + " is not a GID");
-            return status_of(id_read ? DRUX::place_atom(id, gid, element) : DRUX::place_atom(name, gid, element));
+            return placed(id_read ? DRUX::place_atom(id, gid, element, &failure)
+                                  : DRUX::place_atom(name, gid, element, &failure));
         }
         const std::string location = text_of(args, DRUX_AUTO_ARGUMENT_LOCATION);
-        return status_of(id_read ? DRUX::place_atom(id, location) : DRUX::place_atom(name, location));
+        return placed(id_read ? DRUX::place_atom(id, location, &failure) : DRUX::place_atom(name, location, &failure));
     });
 }
 

@@ -23,6 +23,7 @@
 #include "dev_device.h"
 #include "dygr_die_info.h"
 #include "fit2/fit2_test_project.h"
+#include "lblk/lblk_host.h"
 #include "cdb/cdb_routing_json.h"
 #include "dev/dev_test_device.h"
 #include "route/routing_check.h"
@@ -806,6 +807,154 @@ TEST(DruxFailedFits, AtomsLeftUnplacedAreCountedAndTheirNetsReported)
     // The PLLs have no nets: routing the rest succeeds.
     EXPECT_EQ(eval("drux_route_auto"), TCL_OK) << result();
     CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// Atoms placed by hand into one logic block.
+
+namespace {
+
+using HOST::NETLIST_BUILDER;
+
+// Three groups, each more than one logic block's pins can serve:
+//   "in" pairs: a LUT of four pins of its own feeding a register (five
+//     signals a pair, the LUT's output counting too: twelve pairs fill
+//     the 60 input pins);
+//   "ck" registers on three clocks (two clock pins);
+//   "out" cells driving a pin each: 20 LUTs and 21 registers (40 outputs).
+void crowds(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* clk = b.input("clk");
+    for (int k = 0; k < 13; ++k) {
+        std::vector<CDB_ATOM_OTERM*> in;
+        for (int j = 0; j < 4; ++j) in.push_back(b.out(b.input("in" + std::to_string(k) + "_" + std::to_string(j))));
+        CDB_ATOM_NODE* l = b.lut("in_l" + std::to_string(k), CDB_LUTMASK::from_table(0x8000, 4), in);
+        b.output("in_q" + std::to_string(k), b.out(b.reg("in_r" + std::to_string(k), b.out(l), b.out(clk))));
+    }
+    CDB_ATOM_NODE* d = b.input("d");
+    for (int k = 0; k < 3; ++k) {
+        CDB_ATOM_NODE* c = b.input("ck_c" + std::to_string(k));
+        b.output("ck_q" + std::to_string(k), b.out(b.reg("ck_r" + std::to_string(k), b.out(d), b.out(c))));
+    }
+    for (int k = 0; k < 20; ++k)
+        b.output("out_ql" + std::to_string(k), b.out(b.lut("out_l" + std::to_string(k), CDB_LUTMASK::buffer(), {b.out(d)})));
+    for (int k = 0; k < 21; ++k)
+        b.output("out_qr" + std::to_string(k), b.out(b.reg("out_r" + std::to_string(k), b.out(d), b.out(clk))));
+}
+
+// Sub-locations of a logic block's k-th LUT site and k-th register site.
+int lut_sub(int k) { return 6 * (k / 2) + 3 * (k % 2); }
+int reg_sub(int k)
+{
+    static const int in_six[4] = {1, 2, 4, 5};
+    return 6 * (k / 4) + in_six[k % 4];
+}
+
+struct LAB_SITE {
+    std::string name;
+    uint32_t gid;
+    int x, y, z;
+    std::string lab;
+};
+LAB_SITE lab_site(std::size_t n, DEV_ELEMENT_ENUM kind, int sub)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const DYGR_PLACE_BLOCK* lab = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_LAB).at(n));
+    const uint32_t gid = place->get_gid_of_type(kind, lab->get_x(), lab->get_y(), sub);
+    return LAB_SITE{place->get_place_block(gid)->get_name(), gid, lab->get_x(), lab->get_y(), sub, lab->get_name()};
+}
+
+// One way of naming a site to drux_place_atom.
+enum class FORM { LOCATION, GID, COORDINATES };
+std::vector<std::string> place_words(const std::string& atom, const LAB_SITE& s, DEV_ELEMENT_ENUM kind, FORM form)
+{
+    const std::string element = kind == DEV_ELEMENT_FF ? "FF" : "LCELL_COMB";
+    switch (form) {
+    case FORM::GID: return {"drux_place_atom", "-atom", atom, "-gid", std::to_string(s.gid), "-dev_element", element};
+    case FORM::COORDINATES:
+        return {"drux_place_atom", "-atom", atom, "-x", std::to_string(s.x), "-y", std::to_string(s.y), "-z",
+                std::to_string(s.z), "-dev_element", element};
+    default: return {"drux_place_atom", "-atom", atom, "-location", s.name};
+    }
+}
+
+// The problems of the host's placement checker with a logic block's pins.
+std::vector<std::string> lab_pin_problems()
+{
+    std::vector<std::string> out;
+    for (const std::string& p : HOST::check_placement(*FITCC_ENV::s_env->get_atom_netlist(),
+                                                      *DMGR_UTILITY::get_current_device()->get_die_info(), 1000))
+        if (p.find(" pins") != std::string::npos) out.push_back(p);
+    return out;
+}
+
+TEST(DruxPlaceAtomIntoAFullLab, TheAtomThatWouldOverfillItsPinsIsRefusedWithTheReasonAndTheFitStaysLegal)
+{
+    HOST::cfg_reset();
+    HOST::FIT2_TEST_PROJECT project(crowds, {}, DEV_FAMILY_VINTREL, "crowds");
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    load_and_prepare();
+    struct CASE {
+        const char* what;
+        std::size_t lab;
+        FORM form;
+        std::vector<std::pair<std::string, DEV_ELEMENT_ENUM>> fitting; // placed in order, each accepted
+        std::string refused;                                            // the next one
+        const char* why;
+    };
+    std::vector<std::pair<std::string, DEV_ELEMENT_ENUM>> in, ck, out;
+    for (int k = 0; k < 12; ++k) {
+        in.emplace_back("in_l" + std::to_string(k), DEV_ELEMENT_LCELL_COMB);
+        in.emplace_back("in_r" + std::to_string(k), DEV_ELEMENT_FF);
+    }
+    in.emplace_back("in_l12", DEV_ELEMENT_LCELL_COMB);
+    for (int k = 0; k < 2; ++k) ck.emplace_back("ck_r" + std::to_string(k), DEV_ELEMENT_FF);
+    for (int k = 0; k < 20; ++k) out.emplace_back("out_l" + std::to_string(k), DEV_ELEMENT_LCELL_COMB);
+    for (int k = 0; k < 20; ++k) out.emplace_back("out_r" + std::to_string(k), DEV_ELEMENT_FF);
+    const CASE cases[] = {
+        {"input pins, also for signals made in the block", 5, FORM::LOCATION, {in.begin(), in.end() - 1}, "in_l12",
+         "read 64 signals, more than its 60 input pins"},
+        {"clock pins", 6, FORM::GID, ck, "ck_r2", "hold registers of 3 control sets, more than its 2 clock pins carry"},
+        {"output pins", 7, FORM::COORDINATES, out, "out_r20", "drive 41 outputs, more than its 40 output pins"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        int luts = 0, regs = 0;
+        auto next_site = [&](DEV_ELEMENT_ENUM kind) {
+            return lab_site(c.lab, kind, kind == DEV_ELEMENT_FF ? reg_sub(regs++) : lut_sub(luts++));
+        };
+        for (const auto& [atom, kind] : c.fitting) {
+            const LAB_SITE s = next_site(kind);
+            ASSERT_EQ(eval_words(place_words(atom, s, kind, c.form)), TCL_OK) << atom << " on " << s.name << ": " << result();
+            EXPECT_EQ(gid_of(atom.c_str()), s.gid);
+        }
+        const DEV_ELEMENT_ENUM kind = c.refused.find("_l") != std::string::npos ? DEV_ELEMENT_LCELL_COMB : DEV_ELEMENT_FF;
+        const LAB_SITE s = next_site(kind);
+        EXPECT_EQ(eval_words(place_words(c.refused, s, kind, c.form)), TCL_ERROR);
+        EXPECT_EQ(result(), s.lab + " cannot take atom " + c.refused + ": its atoms would " + c.why);
+        EXPECT_EQ(gid_of(c.refused.c_str()), DEV_ILLEGAL_GLOBAL_ID) << "nothing placed";
+    }
+    // The full input block: an atom placed elsewhere that would bring one
+    // more signal stays where it was; one of its own atoms moves within it.
+    const LAB_SITE spare = lab_site(5, DEV_ELEMENT_FF, reg_sub(39));
+    const uint32_t before = gid_of("ck_r0");
+    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "ck_r0", "-location", spare.name}), TCL_ERROR);
+    EXPECT_EQ(gid_of("ck_r0"), before);
+    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "in_r0", "-location", spare.name}), TCL_OK) << result();
+    EXPECT_EQ(gid_of("in_r0"), spare.gid);
+    EXPECT_TRUE(lab_pin_problems().empty()) << ::testing::PrintToString(lab_pin_problems());
+    // The refused atoms find blocks of their own; the fit completes legally.
+    for (const char* line : {"drux_place_unplaced_auto", "drux_route_auto", "drux_commit_stage -stage route"})
+        ASSERT_EQ(eval(line), TCL_OK) << line << ": " << result();
+    EXPECT_TRUE(lab_pin_problems().empty()) << ::testing::PrintToString(lab_pin_problems());
+    const CDB_ATOM_NETLIST& netlist = *FITCC_ENV::s_env->get_atom_netlist();
+    const std::vector<std::string> unrouted = HOST::check_routing(
+        netlist, *FITCC_ENV::s_env->get_chip_db_entry()->get_routing(), *DMGR_UTILITY::get_current_device()->get_die_info());
+    EXPECT_TRUE(unrouted.empty()) << ::testing::PrintToString(unrouted);
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+    HOST::cfg_reset();
 }
 
 } // namespace

@@ -8,16 +8,21 @@
 // coordinates with an element kind (a routing-element index of 0 or more
 // looks the GID up in the route graph, a negative one among the placement
 // elements). Element kinds are matched by name in any letter case.
+//
+// A site of a LAB is refused when the LAB, with the atom beside the atoms
+// it holds, would break the host's LAB rule (input pins, output pins,
+// control sets): false, the atom left where it was, `failure` saying why.
+// Other refusals leave `failure` as it was.
 #include <string>
 
 namespace DRUX {
 
-bool place_atom(std::string hpath, std::string location);
-bool place_atom(unsigned int id, std::string location);
-bool place_atom(unsigned int id, unsigned int gid, std::string element);
-bool place_atom(std::string hpath, unsigned int gid, std::string element);
-bool place_atom(std::string hpath, int x, int y, int z, int i, std::string element);
-bool place_atom(unsigned int id, int x, int y, int z, int i, std::string element);
+bool place_atom(std::string hpath, std::string location, std::string* failure = nullptr);
+bool place_atom(unsigned int id, std::string location, std::string* failure = nullptr);
+bool place_atom(unsigned int id, unsigned int gid, std::string element, std::string* failure = nullptr);
+bool place_atom(std::string hpath, unsigned int gid, std::string element, std::string* failure = nullptr);
+bool place_atom(std::string hpath, int x, int y, int z, int i, std::string element, std::string* failure = nullptr);
+bool place_atom(unsigned int id, int x, int y, int z, int i, std::string element, std::string* failure = nullptr);
 
 // Places the atoms that carry location assignments; false when one could
 // not take its location.
