@@ -16,7 +16,10 @@
 //      start from any free fanout of its wire) to a usable input pin of the
 //      sinks' block, through elements no other net holds: the fastest path, and
 //      when it is faster than a minimum, a detour over delay windows;
-//      claim the path for the net.
+//      claim the path for the net. A start that already drives as many
+//      core-fabric children as its kind allows (counted over what the net
+//      keeps and what the pass gave it) branches no further into the
+//      fabric, nor does a new element whose kind allows no child.
 // commit applies the pass's edits in pass order.
 #include "morwen_incremental_router_sys.h"
 
@@ -124,6 +127,8 @@ struct START {
     int node;                 // routing node id, -1 for an element of this pass
     DELAY delay;
     bool from_source = false; // hangs right under the source
+    bool inside = false;      // a core-fabric edge leads to it: its limit is the one further on
+    bool full = false;        // at its fanout limit: no further core-fabric child
 };
 
 // A path the search found: its new elements, the delay at its end and the
@@ -368,6 +373,8 @@ private:
         std::vector<START> out;
         const int root = m_routing.get_oterm_mapping(source);
         if (root != -1) {
+            auto carried = m_carried_wire.find(source->get_my_node());
+            const uint32_t* wire = carried == m_carried_wire.end() ? nullptr : &carried->second;
             std::vector<std::pair<int, DELAY>> stack{{root, DELAY{}}};
             while (!stack.empty()) {
                 auto [id, d] = stack.back();
@@ -378,6 +385,7 @@ private:
                     d.min_ps += m_delay[n].min_ps;
                     d.max_ps += m_delay[n].max_ps;
                     out.push_back(START{n, id, d, m_routing.get_parent(id) == root});
+                    count_tree_kids(id, root, wire, out.back());
                 }
                 for (int ch = m_routing.get_first_child(id); ch != -1; ch = m_routing.get_next_sibling(ch))
                     stack.push_back({ch, d});
@@ -385,8 +393,49 @@ private:
         }
         auto claimed = m_claimed.find(source);
         if (claimed != m_claimed.end())
-            for (const START& s : claimed->second) out.push_back(s);
+            for (const START& s : claimed->second) {
+                out.push_back(s);
+                out.back().full = at_limit(s.element, s.inside, claimed_kids(s.element));
+            }
         return out;
+    }
+
+    // Whether element n, holding `kids` core-fabric children, may take no
+    // further one.
+    bool at_limit(uint32_t n, bool inside, int kids) const
+    {
+        const int limit = inside ? m_graph.limit_inside[n] : m_graph.limit_at_source[n];
+        return limit >= 0 && kids >= limit;
+    }
+
+    // A new element of a path: its kind may allow no child at all.
+    bool takes_no_child(uint32_t n) const { return m_graph.limit_at_source[n] == 0 || m_graph.limit_inside[n] == 0; }
+
+    int claimed_kids(uint32_t n) const
+    {
+        auto it = m_claimed_kids.find(n);
+        return it == m_claimed_kids.end() ? 0 : it->second;
+    }
+
+    // Where a tree element stands and whether it is full: its core-fabric
+    // children that the pass keeps, plus those the pass hung on it. Under
+    // a carried register's root an element hangs under the register's wire.
+    void count_tree_kids(int id, int root, const uint32_t* carried_wire, START& s) const
+    {
+        uint32_t parent = 0;
+        const int p = m_routing.get_parent(id);
+        bool has_parent = p != root && is_element_node(p, &parent);
+        if (p == root && carried_wire != nullptr) {
+            has_parent = true;
+            parent = *carried_wire;
+        }
+        s.inside = has_parent && m_graph.fabric_edge(parent, s.element);
+        int kids = claimed_kids(s.element);
+        for (int ch = m_routing.get_first_child(id); ch != -1; ch = m_routing.get_next_sibling(ch)) {
+            uint32_t c;
+            if (!removed(ch) && is_element_node(ch, &c) && m_graph.fabric_edge(s.element, c)) ++kids;
+        }
+        s.full = at_limit(s.element, s.inside, kids);
     }
 
     bool removed(int id) const { return id >= 0 && static_cast<std::size_t>(id) < m_removed.size() && m_removed[id]; }
@@ -482,9 +531,12 @@ private:
                 finish(starts, path, out);
                 return true;
             }
+            const bool full = m_prev[it.node] == -2 ? starts[static_cast<std::size_t>(m_start_of[it.node])].full
+                                                    : takes_no_child(it.node);
             for (uint32_t a = m_graph.fanout_start[it.node]; a < m_graph.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_graph.fanouts[a];
                 if (!usable(net, m)) continue;
+                if (full && m_graph.fabric_edge(it.node, m)) continue;
                 if (m_prev[m] == -2 && m_seen[m] == m_stamp) continue;   // a start: in the tree already
                 push(m, it.g + cost_of(m), static_cast<int32_t>(it.node));
             }
@@ -632,9 +684,12 @@ private:
                 finish(starts, path, out);
                 return DETOUR::FOUND;
             }
+            const bool full = l.pred == -1 && l.start >= 0 ? starts[static_cast<std::size_t>(l.start)].full
+                                                           : takes_no_child(l.node);
             for (uint32_t a = m_graph.fanout_start[l.node]; a < m_graph.fanout_start[l.node + 1]; ++a) {
                 const uint32_t m = m_graph.fanouts[a];
                 if (!usable(net, m)) continue;
+                if (full && m_graph.fabric_edge(l.node, m)) continue;
                 if (m_seen[m] == m_stamp) continue;   // a start: in the tree already
                 if (on_path(q.label, m)) continue;
                 push(m, l.min_ps + m_delay[m].min_ps, l.max_ps + m_delay[m].max_ps, q.label, l.start, l.depth + 1);
@@ -655,9 +710,26 @@ private:
             d.min_ps -= m_delay[f.path[k]].min_ps;
             d.max_ps -= m_delay[f.path[k]].max_ps;
         }
+        // A free fanout of a carried register's wire hangs under the wire.
+        auto carried = m_carried_wire.find(source->get_my_node());
         for (std::size_t k = 0; k < f.path.size(); ++k) {
             own(f.path[k], source);
-            mine.push_back(START{f.path[k], -1, at[k], k == 0 && f.start < 0});
+            START s{f.path[k], -1, at[k], k == 0 && f.start < 0};
+            bool has_parent = true;
+            uint32_t parent = 0;
+            if (k > 0)
+                parent = f.path[k - 1];
+            else if (f.start >= 0)
+                parent = starts[static_cast<std::size_t>(f.start)].element;
+            else if (carried != m_carried_wire.end())
+                parent = carried->second;
+            else
+                has_parent = false;
+            if (has_parent && m_graph.fabric_edge(parent, s.element)) {
+                s.inside = true;
+                ++m_claimed_kids[parent];
+            }
+            mine.push_back(s);
         }
         if (f.start >= 0 && starts[static_cast<std::size_t>(f.start)].node >= 0)
             ++m_extra_children[starts[static_cast<std::size_t>(f.start)].node];
@@ -675,6 +747,8 @@ private:
     const int32_t m_min_max_per_tile;
     const double m_max_ratio;
     std::map<const CDB_ATOM_OTERM*, std::vector<START>> m_claimed;
+    // Core-fabric children the pass hung on an element (of the net that holds it).
+    std::unordered_map<uint32_t, int> m_claimed_kids;
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried_wire;   // register carried on a wire -> the wire
     // Routing nodes the pass gives up, and branches it hangs on old nodes.
     std::vector<uint8_t> m_removed;

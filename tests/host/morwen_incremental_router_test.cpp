@@ -1,8 +1,10 @@
 // The incremental router on a small placed and routed design: a net whose
 // routing was taken away is routed again legally (by the independent
 // checker) without touching any other net, a single sink branches off its
-// own net's tree, impossible requests fail without changing the routing,
-// and the self-test leaves the design's routing alone.
+// own net's tree, an element at its fanout limit (a LAB output, a carried
+// register's wire) takes no further branch, impossible requests fail
+// without changing the routing, and the self-test leaves the design's
+// routing alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "cdb_chip_db_entry.h"
+#include "dev/dev_test_device.h"
 #include "fitcc_env.h"
 #include "fitcc/fitcc_test_env.h"
 #include "gen/host_journal.h"
@@ -120,70 +123,169 @@ TEST(MorwenIncrementalRouter, OneSinkBranchesOffItsOwnNetsTree)
     EXPECT_EQ(now.size(), kept.size() + c.path.size());
 }
 
-// A register carried on a wire drives out of the wire itself. With its
-// output's routing taken away, sinks in two LABs that the wire reaches
-// through their own input muxes are routed again: the second branches at
-// the wire, since the first one's input mux leads into its LAB only.
+// A register carried on a wire drives out of the wire itself, sinks in two
+// LABs that the wire reaches through their own input muxes.
+//  - With its output's routing taken away, both sinks are routed again: the
+//    second branches at the wire, since the first one's input mux leads into
+//    its LAB only.
+//  - On a device whose medium wires drive one fabric fanout, the routing
+//    first made with the wire's input muxes blacklisted leaves the wire
+//    through one wire to both LABs. The wire is full: the second sink,
+//    routed again with the muxes free, hangs on the tree, not on the mux
+//    the wire reaches it through.
 TEST(MorwenIncrementalRouter, ACarriedRegisterBranchesAtItsWire)
 {
     using T_ENV = HOST::FITCC_TEST_ENV;
-    const DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
-    const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
-    const DYGR_ROUTE_INFO& ri = *die.get_route_info();
-    // A wire with a pipeline-register site that feeds the input muxes of
-    // two LABs.
-    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
-    std::vector<uint32_t> labs;
-    for (uint32_t g : ri.gids()) {
-        if (!ri.is_tepi_capable(g) || ri.get_dev_element_from_gid(g) == DEV_ELEMENT_LAB_RE) continue;
-        labs.clear();
-        for (uint32_t f : ri.get_fanout_gids(g)) {
-            if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
-            const uint32_t lab = ri.get_blc_place_block_gid(f);
-            if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
-        }
-        if (labs.size() >= 2) {
-            wire = g;
-            break;
-        }
-    }
-    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
-
-    auto build = [](HOST::NETLIST_BUILDER& b) {
-        CDB_ATOM_NODE* clk = b.input("clk");
-        CDB_ATOM_FF* r = b.reg("r", b.out(b.input("a")), b.out(clk));
-        CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
-        b.output("q1", b.out(b.lut("l1", CDB_LUTMASK::buffer(), {b.out(r)})));
-        b.output("q2", b.out(b.lut("l2", CDB_LUTMASK::buffer(), {b.out(r)})));
+    struct CASE {
+        const char* what;
+        int wire_limit;   // fabric fanouts of a medium wire, -1 for the family's
     };
-    T_ENV t(part, build,
-            {{"r", "NODE_LOCATION", die.get_gid_name(ri.get_tepi_site_gid(wire))},
-             {"l1", "NODE_LOCATION", die.get_gid_name(labs[0])},
-             {"l2", "NODE_LOCATION", die.get_gid_name(labs[1])}});
-    TRZ_FACADE f;
-    ASSERT_TRUE(f.place());
-    ASSERT_TRUE(f.route());
-    const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
-    CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
-    ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
-    CDB_ATOM_NODE* r = T_ENV::atom("r");
-    ASSERT_EQ(ri.get_tepi_route_gid(r->get_location_index()), wire);
+    const CASE cases[] = {{"both sinks routed again", -1}, {"the wire at its fanout limit", 1}};
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
+        if (k.wire_limit >= 0) {
+            HOST::DEV_TEST_DEVICE_DESC s;
+            s.name = "TEST_CARRIED_WIRE_LIMIT";
+            s.family = DEV_FAMILY_GORSEL;
+            s.nx = s.ny = 12;
+            s.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit},
+                              {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit}};
+            part = HOST::dev_test_device(s);
+        }
+        DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
+        const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+        // A medium wire with a pipeline-register site that feeds the input
+        // muxes of two LABs.
+        uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+        std::vector<uint32_t> labs, muxes;
+        for (uint32_t g : ri.gids()) {
+            const DEV_ELEMENT_ENUM kind = ri.get_dev_element_from_gid(g);
+            if (!ri.is_tepi_capable(g) || (kind != DEV_ELEMENT_H4 && kind != DEV_ELEMENT_V4)) continue;
+            labs.clear();
+            muxes.clear();
+            for (uint32_t f : ri.get_fanout_gids(g)) {
+                if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
+                muxes.push_back(f);
+                const uint32_t lab = ri.get_blc_place_block_gid(f);
+                if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
+            }
+            if (labs.size() >= 2) {
+                wire = g;
+                break;
+            }
+        }
+        ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
 
-    CDB_ATOM_OTERM* q = B::out(r);
-    std::vector<CDB_ATOM_ITERM*> sinks;
-    for (CDB_ATOM_ITERM* s : q->fanout(CDB_TRAVERSE::FLATTEN)) sinks.push_back(s);
-    ASSERT_EQ(sinks.size(), 2u);
-    {
-        CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
-        for (CDB_ATOM_ITERM* s : sinks) rip.erase(s);
+        auto build = [](HOST::NETLIST_BUILDER& b) {
+            CDB_ATOM_NODE* clk = b.input("clk");
+            CDB_ATOM_FF* r = b.reg("r", b.out(b.input("a")), b.out(clk));
+            CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+            b.output("q1", b.out(b.lut("l1", CDB_LUTMASK::buffer(), {b.out(r)})));
+            b.output("q2", b.out(b.lut("l2", CDB_LUTMASK::buffer(), {b.out(r)})));
+        };
+        T_ENV t(part, build,
+                {{"r", "NODE_LOCATION", die.get_gid_name(ri.get_tepi_site_gid(wire))},
+                 {"l1", "NODE_LOCATION", die.get_gid_name(labs[0])},
+                 {"l2", "NODE_LOCATION", die.get_gid_name(labs[1])}});
+        BLACKLIST_GUARD guard{die};
+        if (k.wire_limit >= 0) guard.set(muxes);
+        TRZ_FACADE f;
+        ASSERT_TRUE(f.place());
+        ASSERT_TRUE(f.route());
+        die.get_blacklisting()->clear();
+        const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+        CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+        ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        CDB_ATOM_NODE* r = T_ENV::atom("r");
+        ASSERT_EQ(ri.get_tepi_route_gid(r->get_location_index()), wire);
+
+        CDB_ATOM_OTERM* q = B::out(r);
+        std::vector<CDB_ATOM_ITERM*> sinks;
+        for (CDB_ATOM_ITERM* s : q->fanout(CDB_TRAVERSE::FLATTEN)) sinks.push_back(s);
+        ASSERT_EQ(sinks.size(), 2u);
+        // The sink in the second LAB goes again; the first keeps its routing
+        // when the wire is full.
+        std::vector<CDB_ATOM_ITERM*> again = sinks;
+        if (k.wire_limit >= 0) {
+            int branches = 0;
+            for (int c = routing.get_first_child(routing.get_oterm_mapping(q)); c != -1; c = routing.get_next_sibling(c))
+                branches += cdb_re_routing_is_routing_element(routing.get_payload(c));
+            ASSERT_EQ(branches, 1) << "the wire drives one branch";
+            again.clear();
+            for (CDB_ATOM_ITERM* s : sinks)
+                if (s->get_my_node() == T_ENV::atom("l2")) again.push_back(s);
+            ASSERT_EQ(again.size(), 1u);
+        }
+        {
+            CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+            for (CDB_ATOM_ITERM* s : again) rip.erase(s);
+        }
+        MORWEN::INCREMENTAL_ROUTER router(&routing, ri.get_route_graph());
+        for (CDB_ATOM_ITERM* s : again) ASSERT_EQ(router.add_connection(q, s), 1);
+        const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+        for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
+        ASSERT_TRUE(result->routing_succeeded());
+        if (k.wire_limit >= 0) {
+            EXPECT_NE(result->get_connections().front().branch_node, -1) << "hangs on the tree";
+        }
+        ASSERT_TRUE(router.commit(result, &routing));
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
     }
-    MORWEN::INCREMENTAL_ROUTER router(&routing, ri.get_route_graph());
-    for (CDB_ATOM_ITERM* s : sinks) ASSERT_EQ(router.add_connection(q, s), 1);
-    const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
-    for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
-    ASSERT_TRUE(result->routing_succeeded());
-    ASSERT_TRUE(router.commit(result, &routing));
-    EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+}
+
+// On family 48 a LAB output at a net's source drives at most five wires.
+// The star's hub reaches eight LABs around it; routed again, in one pass or
+// in two (the first five sinks, then the rest from the committed tree), the
+// net branches further on once its output drives five. On a copy of the
+// part whose medium wires may drive no fabric fanout (the ones the star's
+// paths take otherwise), no path runs through one.
+TEST(MorwenIncrementalRouter, AnOutputAtItsFanoutLimitBranchesNoFurther)
+{
+    HOST::DEV_TEST_DEVICE_DESC no_medium;
+    no_medium.name = "TEST_MEDIUM_WIRES_DRIVE_NOTHING";
+    no_medium.family = DEV_FAMILY_GORSEL;
+    no_medium.nx = 34;
+    no_medium.ny = 26;
+    no_medium.size = DEV_SIZE_MEDIUM;
+    no_medium.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, 0},
+                              {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, 0}};
+    HOST::dev_test_device(no_medium);
+    struct CASE {
+        const char* what;
+        const char* part;
+        std::size_t first_pass;   // sinks routed in the first pass, the rest in a second
+    };
+    const CASE cases[] = {{"one pass", "GS1M", 8},
+                          {"five sinks, then the rest", "GS1M", 5},
+                          {"medium wires drive nothing", no_medium.name.c_str(), 8}};
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(DMGR_UTILITY::create_device(dstr_get_dev_part_enum_by_string(k.part)));
+        FANOUT_STAR f(k.part);
+        CDB_RE_ROUTING routing;
+        ASSERT_TRUE(HOST::route_design(f.pb.b.netlist(), f.die, routing).ok);
+        CDB_ATOM_OTERM* hub = B::out(f.hub);
+        std::vector<CDB_ATOM_ITERM*> sinks;
+        for (CDB_ATOM_ITERM* s : hub->fanout(CDB_TRAVERSE::FLATTEN)) sinks.push_back(s);
+        ASSERT_EQ(sinks.size(), 8u);
+        {
+            CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+            rip.erase(hub);
+        }
+        auto pass = [&](std::size_t from, std::size_t to) {
+            MORWEN::INCREMENTAL_ROUTER router(&routing, f.die.get_route_info()->get_route_graph());
+            for (std::size_t n = from; n < to; ++n) ASSERT_EQ(router.add_connection(hub, sinks[n]), 1);
+            const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+            for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
+            ASSERT_TRUE(result->routing_succeeded());
+            ASSERT_TRUE(router.commit(result, &routing));
+        };
+        pass(0, k.first_pass);
+        if (k.first_pass < sinks.size()) pass(k.first_pass, sinks.size());
+        EXPECT_EQ(HOST::check_routing(f.pb.b.netlist(), routing, f.die), std::vector<std::string>{});
+        EXPECT_LE(f.source_branches(routing), 5u);
+    }
 }
 
 TEST(MorwenIncrementalRouter, ImpossibleConnectionsFailAndLeaveTheRoutingAlone)
