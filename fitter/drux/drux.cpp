@@ -13,7 +13,6 @@
 #include "h/drux_placer.h"
 #include "h/drux_router.h"
 #include "h/drux_util.h"
-#include "lblk_lab.h"
 #include "mem_manager.h"
 #include "msg_internal_error.h"
 #include "ysym_sys.h"
@@ -79,49 +78,14 @@ CDB_ATOM_NODE* find_atom(unsigned int id, const char* miss)
     return found.first ? found.second : nullptr;
 }
 
-// Why the LAB that holds the location cannot take the atom beside the
-// atoms it holds now, by the host's LAB rule; empty when it can, or when
-// the location is no site of a LAB. Nothing later in the flow checks this:
-// the router leaves signals made inside a LAB to the LAB, so an overfilled
-// LAB would route and commit.
-std::string lab_refusal(const CDB_ATOM_NODE* atom, const DRUX::LOCATION& at)
-{
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DYGR_DIE_INFO* d = device ? device->get_die_info() : nullptr;
-    if (!d || at.gid == DEV_ILLEGAL_GLOBAL_ID || !dev_is_placement_gid(at.gid)) return {};
-    const DYGR_PLACE_INFO* place = d->get_place_info();
-    const DYGR_PLACE_BLOCK* site = place->get_place_block(at.gid);
-    if (!site || site->get_element_enum() != at.element) return {};
-    const uint32_t lab = LBLK_LAB::lab_of(*place, at.gid);
-    if (lab == DEV_ILLEGAL_GLOBAL_ID) return {};
-    std::vector<const CDB_ATOM_NODE*> atoms;
-    for (const CDB_ATOM_NODE* a : netlist()->nodes(CDB_TRAVERSE::FLATTEN))
-        if (a != atom && a->is_placed() && dev_is_placement_gid(a->get_location_index()) &&
-            LBLK_LAB::lab_of(*place, a->get_location_index()) == lab)
-            atoms.push_back(a);
-    atoms.push_back(atom);
-    const LBLK_LAB_USE use = LBLK_LAB::lab_use(atoms);
-    if (LBLK_LAB::lab_fits(use)) return {};
-    std::string why;
-    auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
-    if (use.inputs > LBLK_LAB::max_inputs)
-        add("read " + std::to_string(use.inputs) + " signals, more than its " + std::to_string(LBLK_LAB::max_inputs) +
-            " input pins");
-    if (use.outputs > LBLK_LAB::max_outputs)
-        add("drive " + std::to_string(use.outputs) + " outputs, more than its " + std::to_string(LBLK_LAB::max_outputs) +
-            " output pins");
-    if (use.control_sets > LBLK_LAB::max_control_sets)
-        add("hold registers of " + std::to_string(use.control_sets) + " control sets, more than its " +
-            std::to_string(LBLK_LAB::max_control_sets) + " clock pins carry");
-    if (why.empty()) why = "break its pin or control-set limits";
-    return place->get_place_block(lab)->get_name() + " cannot take atom " + atom->get_string_hpath() + ": its atoms would " +
-           why;
-}
-
-// The location setter behind a refusal of an overfilled LAB.
+// The location setter behind the host's placement refusals (site kind,
+// occupancy, the LAB rule); a refusal says why in `failure`.
 bool place_checked(CDB_ATOM_NODE* atom, const DRUX::LOCATION& at, std::string* failure)
 {
-    const std::string why = lab_refusal(atom, at);
+    // Without a device the location setter refuses every location itself.
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DYGR_DIE_INFO* d = device ? device->get_die_info() : nullptr;
+    const std::string why = d ? DRUX::PLACE_UTIL::SITE_HOLDERS(netlist(), d).refusal(atom, at) : std::string();
     if (!why.empty()) {
         DRUX::debug("%s", why.c_str());
         if (failure) *failure = why;
@@ -217,12 +181,12 @@ bool place_atom(unsigned int id, int x, int y, int z, int i, std::string element
     return place_at_coordinates(find_atom(id, "could not find atom %d"), x, y, z, i, element, failure);
 }
 
-bool place_constrained()
+bool place_constrained(std::string* failure)
 {
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "DRUX::place_constrained");
     env();
     const DYGR_DIE_INFO* d = die();
-    return DRUX::place_constrained(netlist(), d);
+    return DRUX::place_constrained(netlist(), d, failure);
 }
 
 bool place_unplaced_auto(std::string* failure)

@@ -14,6 +14,7 @@
 #include "h/drux_cluster_heuristics.h"
 #include "h/drux_hdb_util.h"
 #include "h/drux_util.h"
+#include "lblk_lab.h"
 #include "mem_manager.h"
 #include "msg_internal_error.h"
 
@@ -85,37 +86,52 @@ std::optional<LOCATION> get_assigned_node_location(const CDB_ATOM_NODE* atom, co
 
 } // namespace LOC_UTIL
 
-bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die, std::string* failure)
 {
     INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
     INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
-    // Who holds each location now; kept up to date as atoms move.
-    std::unordered_map<uint32_t, CDB_ATOM_NODE*> holder;
-    for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
-        if (const auto at = LOC_UTIL::get_node_location(atom)) holder.emplace(at->gid, atom);
-    bool all = true;
+    PLACE_UTIL::SITE_HOLDERS holders(netlist, die);
+    int clashes = 0;
+    std::vector<std::string> refused;
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         const std::optional<std::string> text = HDB_UTIL::get_node_location_string(atom);
         if (!text) continue;
         const std::optional<LOCATION> to = LOC_UTIL::get_location_from_string(*text, die);
         if (!to) continue;
-        auto held = holder.find(to->gid);
-        if (held != holder.end() && held->second != atom) {
+        if (const CDB_ATOM_NODE* other = holders.other_holder(atom, to->gid)) {
             DRUX::debug("Atom %s (%d) not placed at %s: the location is held by atom %s (%d)",
                         atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()), text->c_str(),
-                        held->second->get_string_hpath().c_str(), static_cast<int>(held->second->get_id()));
-            all = false;
+                        other->get_string_hpath().c_str(), static_cast<int>(other->get_id()));
+            ++clashes;
+            continue;
+        }
+        const std::string why = holders.refusal(atom, *to);
+        if (!why.empty()) {
+            DRUX::debug("Atom %s (%d) not placed at %s: %s", atom->get_string_hpath().c_str(),
+                        static_cast<int>(atom->get_id()), text->c_str(), why.c_str());
+            refused.push_back(why);
             continue;
         }
         const std::optional<LOCATION> from = LOC_UTIL::get_node_location(atom);
         if (!LOC_UTIL::set_node_location(atom, *to)) {
-            all = false;
+            refused.push_back("atom " + atom->get_string_hpath() + ": " + *text + " names no placement site");
             continue;
         }
-        if (from && from->gid != to->gid) holder.erase(from->gid);
-        holder[to->gid] = atom;
+        holders.note_move(atom, from, *to);
     }
-    return all;
+    if (clashes == 0 && refused.empty()) return true;
+    if (failure) {
+        // Each refusal by name (a few), the clashes by count.
+        constexpr std::size_t shown = 3;
+        std::string why;
+        for (std::size_t k = 0; k < refused.size() && k < shown; ++k) why += (k ? "; " : "") + refused[k];
+        if (refused.size() > shown) why += "; " + std::to_string(refused.size() - shown) + " more refused";
+        if (clashes > 0)
+            why += refused.empty() ? "their locations are held by other atoms"
+                                   : "; " + std::to_string(clashes) + " more whose locations are held by other atoms";
+        *failure = "some location assignments could not be honoured: " + why;
+    }
+    return false;
 }
 
 namespace {
@@ -342,6 +358,98 @@ std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, 
 }
 
 namespace PLACE_UTIL {
+
+namespace {
+
+uint32_t lab_holding(const DYGR_PLACE_INFO* place, uint32_t gid)
+{
+    return dev_is_placement_gid(gid) ? LBLK_LAB::lab_of(*place, gid) : DEV_ILLEGAL_GLOBAL_ID;
+}
+
+void drop(std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>>& map, uint32_t key, const CDB_ATOM_NODE* atom)
+{
+    auto it = map.find(key);
+    if (it == map.end()) return;
+    std::vector<const CDB_ATOM_NODE*>& atoms = it->second;
+    atoms.erase(std::remove(atoms.begin(), atoms.end(), atom), atoms.end());
+    if (atoms.empty()) map.erase(it);
+}
+
+} // namespace
+
+SITE_HOLDERS::SITE_HOLDERS(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    m_place = die->get_place_info();
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (const std::optional<LOCATION> at = LOC_UTIL::get_node_location(atom)) note_move(atom, std::nullopt, *at);
+}
+
+const CDB_ATOM_NODE* SITE_HOLDERS::other_holder(const CDB_ATOM_NODE* atom, uint32_t gid) const
+{
+    auto it = m_on_site.find(gid);
+    if (it == m_on_site.end()) return nullptr;
+    for (const CDB_ATOM_NODE* a : it->second)
+        if (a != atom) return a;
+    return nullptr;
+}
+
+void SITE_HOLDERS::note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to)
+{
+    if (from) {
+        drop(m_on_site, from->gid, atom);
+        const uint32_t lab = lab_holding(m_place, from->gid);
+        if (lab != DEV_ILLEGAL_GLOBAL_ID) drop(m_in_lab, lab, atom);
+    }
+    m_on_site[to.gid].push_back(atom);
+    const uint32_t lab = lab_holding(m_place, to.gid);
+    if (lab != DEV_ILLEGAL_GLOBAL_ID) m_in_lab[lab].push_back(atom);
+}
+
+std::string SITE_HOLDERS::refusal(const CDB_ATOM_NODE* atom, const LOCATION& to) const
+{
+    INTERNAL_CHECK(atom != nullptr, "atom", FITTER_MODULE_TAG);
+    if (to.gid == DEV_ILLEGAL_GLOBAL_ID || !dev_is_placement_gid(to.gid)) return {};
+    const DYGR_PLACE_BLOCK* site = m_place->get_place_block(to.gid);
+    if (!site || site->get_element_enum() != to.element) return {};
+    const std::string head = site->get_name() + " cannot take atom " + atom->get_string_hpath();
+    // Atoms the host's rule gives no site of their own (black boxes and
+    // the like) are left to the element check.
+    const LBLK_SITE_CLASS kind = LBLK_LAB::site_class(atom);
+    if (kind != LBLK_SITE_CLASS::NONE && !LBLK_LAB::accepts(kind, *site))
+        return head + " (" + LBLK_LAB::class_name(kind) + "): the site cannot hold it";
+    if (const CDB_ATOM_NODE* other = other_holder(atom, to.gid))
+        return head + ": atom " + other->get_string_hpath() + " sits there";
+
+    // The LAB rule on the LAB's atoms with this one. Nothing later in the
+    // flow checks it: the router leaves signals made inside a LAB to the
+    // LAB, so an overfilled LAB would route and commit.
+    const uint32_t lab = lab_holding(m_place, to.gid);
+    if (lab == DEV_ILLEGAL_GLOBAL_ID) return {};
+    std::vector<const CDB_ATOM_NODE*> atoms;
+    auto held = m_in_lab.find(lab);
+    if (held != m_in_lab.end())
+        for (const CDB_ATOM_NODE* a : held->second)
+            if (a != atom) atoms.push_back(a);
+    atoms.push_back(atom);
+    const LBLK_LAB_USE use = LBLK_LAB::lab_use(atoms);
+    if (LBLK_LAB::lab_fits(use)) return {};
+    std::string why;
+    auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+    if (use.inputs > LBLK_LAB::max_inputs)
+        add("read " + std::to_string(use.inputs) + " signals, more than its " + std::to_string(LBLK_LAB::max_inputs) +
+            " input pins");
+    if (use.outputs > LBLK_LAB::max_outputs)
+        add("drive " + std::to_string(use.outputs) + " outputs, more than its " + std::to_string(LBLK_LAB::max_outputs) +
+            " output pins");
+    if (use.control_sets > LBLK_LAB::max_control_sets)
+        add("hold registers of " + std::to_string(use.control_sets) + " control sets, more than its " +
+            std::to_string(LBLK_LAB::max_control_sets) + " clock pins carry");
+    if (why.empty()) why = "break its pin or control-set limits";
+    return m_place->get_place_block(lab)->get_name() + " cannot take atom " + atom->get_string_hpath() +
+           ": its atoms would " + why;
+}
 
 std::unordered_set<uint32_t> get_occupied_ble_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
 {

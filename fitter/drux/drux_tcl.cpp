@@ -133,8 +133,9 @@ int drux_run_u2b(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 int drux_place_constrained(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 {
     return run(interp, objc, objv, &drux_init_place_constrained, "drux_place_constrained", [&](KTCL_ARGS&) {
-        if (DRUX::place_constrained()) return TCL_OK;
-        return error(interp, "some location assignments could not be honoured: their locations are held by other atoms");
+        std::string failure;
+        if (DRUX::place_constrained(&failure)) return TCL_OK;
+        return error(interp, failure);
     });
 }
 

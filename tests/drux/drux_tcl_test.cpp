@@ -958,3 +958,233 @@ TEST(DruxPlaceAtomIntoAFullLab, TheAtomThatWouldOverfillItsPinsIsRefusedWithTheR
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------
+// Sites that cannot take the atom: held by another atom, or of a kind the
+// atom cannot use. Each refusal answers TCL_ERROR with the reason and
+// leaves the atom where it was.
+
+namespace {
+
+// Two LUTs and two registers between pins.
+void pairs(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* clk = b.input("clk");
+    for (const char* k : {"1", "2"}) {
+        CDB_ATOM_NODE* l = b.lut(std::string("l") + k, CDB_LUTMASK::buffer(), {b.out(a)});
+        b.output(std::string("q") + k, b.out(b.reg(std::string("r") + k, b.out(l), b.out(clk))));
+    }
+}
+
+// Any placement site of the die by GID, in every form drux_place_atom takes.
+struct ANY_SITE {
+    std::string name, element;
+    uint32_t gid;
+    int x, y, z;
+};
+ANY_SITE any_site(uint32_t gid)
+{
+    const DYGR_PLACE_BLOCK* b = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info()->get_place_block(gid);
+    return ANY_SITE{b->get_name(), b->get_name().substr(0, b->get_name().find("_X")), gid, b->get_x(), b->get_y(),
+                    b->get_subloc()};
+}
+ANY_SITE any_site(const LAB_SITE& s) { return any_site(s.gid); }
+std::vector<std::string> words_for(const std::string& atom, const ANY_SITE& s, FORM form)
+{
+    switch (form) {
+    case FORM::GID: return {"drux_place_atom", "-atom", atom, "-gid", std::to_string(s.gid), "-dev_element", s.element};
+    case FORM::COORDINATES:
+        return {"drux_place_atom", "-atom", atom, "-x", std::to_string(s.x), "-y", std::to_string(s.y), "-z",
+                std::to_string(s.z), "-dev_element", s.element};
+    default: return {"drux_place_atom", "-atom", atom, "-location", s.name};
+    }
+}
+
+// The first site of a kind whose implementation is `impl`.
+uint32_t first_site(DEV_ELEMENT_ENUM kind, DEV_PHYS_IMPL_ENUM impl)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    for (uint32_t gid : place->get_gids_of_type(kind))
+        if (place->get_place_block(gid)->get_phys_impl_enum() == impl) return gid;
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+std::vector<std::string> placement_checker_problems()
+{
+    std::vector<std::string> out;
+    for (const std::string& p : HOST::check_placement(*FITCC_ENV::s_env->get_atom_netlist(),
+                                                      *DMGR_UTILITY::get_current_device()->get_die_info(), 1000))
+        if (p.find(" is not placed") == std::string::npos) out.push_back(p);
+    return out;
+}
+
+TEST_F(DruxHandlers, PlaceAtomRefusesASiteAnotherAtomHoldsAndAMoveFreesTheOldSite)
+{
+    HOST::FIT2_TEST_PROJECT project(pairs);
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    const ANY_SITE f0 = any_site(lab_site(0, DEV_ELEMENT_FF, reg_sub(0)));
+    const ANY_SITE f1 = any_site(lab_site(0, DEV_ELEMENT_FF, reg_sub(1)));
+    const ANY_SITE f2 = any_site(lab_site(1, DEV_ELEMENT_FF, reg_sub(0)));
+    const ANY_SITE u0 = any_site(lab_site(0, DEV_ELEMENT_LCELL_COMB, lut_sub(0)));
+    ASSERT_EQ(eval_words(words_for("r1", f0, FORM::LOCATION)), TCL_OK) << result();
+    ASSERT_EQ(eval_words(words_for("l1", u0, FORM::GID)), TCL_OK) << result();
+    struct CASE {
+        const char* what;
+        const char* atom;
+        const ANY_SITE* before; // placed there first, or nullptr
+        const ANY_SITE& target;
+        FORM form;
+        const char* holder;
+    };
+    const CASE cases[] = {
+        {"a register onto a held register site", "r2", nullptr, f0, FORM::LOCATION, "r1"},
+        {"a LUT onto a held LUT site", "l2", nullptr, u0, FORM::GID, "l1"},
+        {"a placed register keeps its own site", "r2", &f1, f0, FORM::COORDINATES, "r1"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) {
+            ASSERT_EQ(eval_words(words_for(c.atom, *c.before, FORM::LOCATION)), TCL_OK) << result();
+        }
+        const uint32_t was = gid_of(c.atom);
+        EXPECT_EQ(eval_words(words_for(c.atom, c.target, c.form)), TCL_ERROR);
+        EXPECT_EQ(result(), c.target.name + " cannot take atom " + c.atom + ": atom " + c.holder + " sits there");
+        EXPECT_EQ(gid_of(c.atom), was);
+        EXPECT_EQ(gid_of(c.holder), c.target.gid);
+    }
+    // An atom may be placed again on its own site; moving it frees the site.
+    EXPECT_EQ(eval_words(words_for("r1", f0, FORM::GID)), TCL_OK) << result();
+    EXPECT_EQ(eval_words(words_for("r1", f2, FORM::LOCATION)), TCL_OK) << result();
+    EXPECT_EQ(eval_words(words_for("r2", f0, FORM::COORDINATES)), TCL_OK) << result();
+    EXPECT_EQ(gid_of("r1"), f2.gid);
+    EXPECT_EQ(gid_of("r2"), f0.gid);
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+TEST_F(DruxHandlers, PlaceAtomRefusesASiteThatCannotHoldTheAtomsKind)
+{
+    HOST::FIT2_TEST_PROJECT project(pairs);
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    const ANY_SITE ff = any_site(lab_site(0, DEV_ELEMENT_FF, reg_sub(0)));
+    const ANY_SITE lut = any_site(lab_site(0, DEV_ELEMENT_LCELL_COMB, lut_sub(0)));
+    const uint32_t pad_gid = first_site(DEV_ELEMENT_IO_PAD, DEV_PHYS_IMPL_GENERIC);
+    const uint32_t dsp_ff_gid = first_site(DEV_ELEMENT_FF, DEV_PHYS_IMPL_MAC_FF);
+    const uint32_t mlab_lut_gid = first_site(DEV_ELEMENT_LUTRAM, DEV_PHYS_IMPL_LUTRAM);
+    ASSERT_NE(pad_gid, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(dsp_ff_gid, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(mlab_lut_gid, DEV_ILLEGAL_GLOBAL_ID);
+    const ANY_SITE pad = any_site(pad_gid), dsp_ff = any_site(dsp_ff_gid), mlab_lut = any_site(mlab_lut_gid);
+    struct CASE {
+        const char* what;
+        const char* atom;
+        const char* kind; // as the refusal names it
+        const ANY_SITE& site;
+        FORM form;
+    };
+    const CASE refused[] = {
+        {"a register on a LUT site", "r1", "register", lut, FORM::LOCATION},
+        {"a LUT on a register site", "l1", "LUT", ff, FORM::GID},
+        {"a LUT on an IO pad", "l1", "LUT", pad, FORM::COORDINATES},
+        {"a pin's pad on a register site", "a", "IO pad", ff, FORM::LOCATION},
+        {"a logic register on a DSP block's register site", "r2", "register", dsp_ff, FORM::GID},
+    };
+    for (const CASE& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(eval_words(words_for(c.atom, c.site, c.form)), TCL_ERROR);
+        EXPECT_EQ(result(), c.site.name + " cannot take atom " + c.atom + " (" + c.kind + "): the site cannot hold it");
+        EXPECT_EQ(gid_of(c.atom), DEV_ILLEGAL_GLOBAL_ID) << "nothing placed";
+    }
+    // What the sites do hold, an ordinary LUT on a LUTRAM block's LUT site too.
+    const CASE taken[] = {
+        {"a register on a register site", "r1", "", ff, FORM::LOCATION},
+        {"a LUT on a LUT site", "l1", "", lut, FORM::GID},
+        {"a LUT on a LUTRAM block's LUT site", "l2", "", mlab_lut, FORM::COORDINATES},
+        {"a pin's pad on an IO pad", "a", "", pad, FORM::GID},
+    };
+    for (const CASE& c : taken) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(eval_words(words_for(c.atom, c.site, c.form)), TCL_OK) << result();
+        EXPECT_EQ(gid_of(c.atom), c.site.gid);
+    }
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------
+// Location assignments that would overfill a logic block or put an atom on
+// a site of another kind: the assignment is refused, the others placed.
+
+namespace {
+
+TEST(DruxFailedFits, ConstrainedPlacementRefusesAssignmentsTheSiteOrItsLabCannotTake)
+{
+    struct ASSIGN {
+        std::string atom;
+        DEV_ELEMENT_ENUM kind;
+        std::size_t lab;
+        int slot; // the slot-th LUT or register site of the LAB
+    };
+    struct CASE {
+        const char* what;
+        std::vector<ASSIGN> assigned; // in walk order; all but `refused` (and the clash) placed
+        std::string refused;
+        std::string why; // after "<site or LAB> cannot take atom <refused>"
+        const char* clash; // an atom assigned the first atom's site too, or nullptr
+    };
+    std::vector<ASSIGN> in;
+    for (int k = 0; k < 13; ++k) {
+        in.push_back({"in_l" + std::to_string(k), DEV_ELEMENT_LCELL_COMB, 5, k});
+        if (k < 12) in.push_back({"in_r" + std::to_string(k), DEV_ELEMENT_FF, 5, k});
+    }
+    const CASE cases[] = {
+        {"a third control set", {{"ck_r0", DEV_ELEMENT_FF, 6, 0}, {"ck_r1", DEV_ELEMENT_FF, 6, 1}, {"ck_r2", DEV_ELEMENT_FF, 6, 2}},
+         "ck_r2", ": its atoms would hold registers of 3 control sets, more than its 2 clock pins carry", "out_r0"},
+        {"input pins", in, "in_l12", ": its atoms would read 64 signals, more than its 60 input pins", nullptr},
+        {"a register assigned a LUT site", {{"ck_r0", DEV_ELEMENT_LCELL_COMB, 6, 0}, {"out_l0", DEV_ELEMENT_LCELL_COMB, 6, 1}},
+         "ck_r0", " (register): the site cannot hold it", nullptr},
+    };
+    auto site_of = [](const ASSIGN& a) {
+        return lab_site(a.lab, a.kind, a.kind == DEV_ELEMENT_FF ? reg_sub(a.slot) : lut_sub(a.slot));
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOST::cfg_reset();
+        // The site names of the part, from a probe project.
+        std::vector<LAB_SITE> sites;
+        {
+            HOST::FIT2_TEST_PROJECT probe(crowds, {}, DEV_FAMILY_VINTREL, "crowds");
+            ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+            for (const ASSIGN& a : c.assigned) sites.push_back(site_of(a));
+        }
+        std::vector<HOST::DESIGN_ASSIGNMENT> assignments;
+        for (std::size_t k = 0; k < c.assigned.size(); ++k)
+            assignments.push_back({c.assigned[k].atom, "NODE_LOCATION", sites[k].name});
+        if (c.clash) assignments.push_back({c.clash, "NODE_LOCATION", sites.front().name});
+        HOST::FIT2_TEST_PROJECT project(crowds, assignments, DEV_FAMILY_VINTREL, "crowds");
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+        std::string refused_at;
+        for (std::size_t k = 0; k < c.assigned.size(); ++k) {
+            const ASSIGN& a = c.assigned[k];
+            if (a.atom == c.refused) {
+                refused_at = c.why.front() == ':' ? sites[k].lab : sites[k].name;
+                EXPECT_EQ(gid_of(a.atom.c_str()), DEV_ILLEGAL_GLOBAL_ID) << a.atom << " stays unplaced";
+            } else {
+                EXPECT_EQ(gid_of(a.atom.c_str()), sites[k].gid) << a.atom << " on its assigned site";
+            }
+        }
+        if (c.clash) { EXPECT_EQ(gid_of(c.clash), DEV_ILLEGAL_GLOBAL_ID); }
+        EXPECT_EQ(result(), "some location assignments could not be honoured: " + refused_at + " cannot take atom " +
+                                c.refused + c.why +
+                                (c.clash ? "; 1 more whose locations are held by other atoms" : ""));
+        EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        // Run again: the placed atoms keep their sites, the refusal stands.
+        EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+        EXPECT_EQ(gid_of(c.refused.c_str()), DEV_ILLEGAL_GLOBAL_ID);
+    }
+    HOST::cfg_reset();
+}
+
+} // namespace

@@ -9,10 +9,12 @@
 // looks the GID up in the route graph, a negative one among the placement
 // elements). Element kinds are matched by name in any letter case.
 //
-// A site of a LAB is refused when the LAB, with the atom beside the atoms
+// A placement site is refused when it cannot hold the atom's kind, when
+// another atom sits on it, or when its LAB, with the atom beside the atoms
 // it holds, would break the host's LAB rule (input pins, output pins,
 // control sets): false, the atom left where it was, `failure` saying why.
-// Other refusals leave `failure` as it was.
+// Other refusals leave `failure` as it was. The atom may move within its
+// own site or LAB.
 #include <string>
 
 namespace DRUX {
@@ -24,9 +26,9 @@ bool place_atom(std::string hpath, unsigned int gid, std::string element, std::s
 bool place_atom(std::string hpath, int x, int y, int z, int i, std::string element, std::string* failure = nullptr);
 bool place_atom(unsigned int id, int x, int y, int z, int i, std::string element, std::string* failure = nullptr);
 
-// Places the atoms that carry location assignments; false when one could
-// not take its location.
-bool place_constrained();
+// Places the atoms that carry location assignments; false, with `failure`
+// saying why, when one could not take its location (the others are placed).
+bool place_constrained(std::string* failure = nullptr);
 // Clusters and places every unplaced atom. False, with `failure` telling
 // how many, when atoms are still unplaced afterwards. A pass that cannot
 // place a cluster stops (DRUX::STOP).

@@ -48,9 +48,11 @@ std::optional<LOCATION> get_location_from_string(const std::string& text, const 
 // Places every atom whose location assignment names a location of the die
 // (flattening walk, in walk order). An atom whose assigned location is
 // held already by another atom (placed there earlier, or placed there by
-// this walk) stays where it is; the result is then false, after the
-// other atoms are placed. True when every assignment was honoured.
-bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+// this walk), is of a site that cannot hold it, or is in a LAB that could
+// not take it beside the atoms it holds (PLACE_UTIL::SITE_HOLDERS) stays
+// where it is; the result is then false, after the other atoms are
+// placed, and `failure` says why. True when every assignment was honoured.
+bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die, std::string* failure = nullptr);
 
 // The atom chosen for each placement GID by the greedy step.
 using NODE_PLACEMENT = std::unordered_map<uint32_t, CDB_ATOM_NODE*>;
@@ -79,6 +81,28 @@ void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO
 std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
 
 namespace PLACE_UTIL {
+
+// The atoms on each placement site and in each LAB, for the refusals of
+// hand and constrained placement; note_move keeps it current.
+class SITE_HOLDERS {
+public:
+    SITE_HOLDERS(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+    // An atom other than `atom` on the site, or null.
+    const CDB_ATOM_NODE* other_holder(const CDB_ATOM_NODE* atom, uint32_t gid) const;
+    // Why the atom may not take the location, by the host's rules: a site
+    // that cannot hold its kind of atom (LBLK_LAB::accepts), a site another
+    // atom holds, or a LAB that with it beside the atoms it holds would
+    // break the LAB rule. Empty when it may, or when the location names no
+    // placement site of its kind (the location setter refuses those).
+    std::string refusal(const CDB_ATOM_NODE* atom, const LOCATION& to) const;
+    void note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to);
+
+private:
+    const DYGR_PLACE_INFO* m_place;
+    std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_on_site;
+    std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_in_lab;
+};
+
 // The location of every atom (placed, else assigned on the die), ports too.
 std::unordered_set<uint32_t> get_occupied_ble_gids(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
 // The blocks (CBEs) that hold those locations.
