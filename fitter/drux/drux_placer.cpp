@@ -170,6 +170,16 @@ int ram_sites_per_block(const DYGR_PLACE_INFO* place)
     return std::max(n, 1);
 }
 
+// An IO buffer or IO register sits in the block of the pad it serves
+// (LBLK_LAB::pad_of): once the pad is placed or assigned a location, only
+// that block's sites are its. The pad's GID, else DEV_ILLEGAL_GLOBAL_ID.
+uint32_t pad_block_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO* die)
+{
+    const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atom);
+    const std::optional<uint32_t> gid = pad ? held_gid(pad, die) : std::nullopt;
+    return gid && dev_is_placement_gid(*gid) ? *gid : DEV_ILLEGAL_GLOBAL_ID;
+}
+
 struct PASS {
     const char* name;
     CLUSTER_FILTER filter;
@@ -300,6 +310,11 @@ NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVIC
     INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
     const DYGR_PLACE_INFO* place = die->get_place_info();
     std::unordered_set<uint32_t> occupied = PLACE_UTIL::get_occupied_ble_gids(netlist, die);
+    // A kind's locations include sites the atom may not take (the pipeline,
+    // DSP and RAM register sites are register sites too, a full LAB's
+    // sites), so each free one is asked of the host's rules; the choices
+    // of this walk count as held.
+    PLACE_UTIL::SITE_HOLDERS holders(netlist, die);
     NODE_PLACEMENT placement;
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         if (atom->is_port()) continue;
@@ -309,11 +324,20 @@ NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVIC
         }
         bool any_kind = false;
         bool taken = false;
+        const uint32_t pad = pad_block_of(atom, die);
         for (DEV_ELEMENT_ENUM kind : device->get_compatible_element_enums(atom->get_wysiwyg_type())) {
             if (place->get_num_locations(kind) == 0) continue;
             any_kind = true;
             for (uint32_t gid : place->get_gids_of_type(kind)) {
-                if (!occupied.insert(gid).second) continue;
+                if (occupied.count(gid)) continue;
+                if (pad != DEV_ILLEGAL_GLOBAL_ID) {
+                    const DYGR_PLACE_BLOCK* site = place->get_place_block(gid);
+                    if (!site || site->get_parent_gid() != pad) continue;
+                }
+                const LOCATION at{gid, kind};
+                if (!holders.refusal(atom, at).empty()) continue;
+                occupied.insert(gid);
+                holders.note_move(atom, std::nullopt, at);
                 placement.emplace(gid, atom);
                 taken = true;
                 break;
@@ -327,7 +351,7 @@ NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVIC
             throw STOP(text);
         }
         if (!taken)
-            DRUX::debug("node %s (%d) not placed: no free location of a compatible kind",
+            DRUX::debug("node %s (%d) not placed: no free location of a compatible kind that can take it",
                         atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()));
     }
     return placement;

@@ -4,7 +4,9 @@
 // design of every kind of atom: the passes in their order, each atom on a
 // site of its kind with no site shared, the carry chain in one block,
 // assigned and earlier atoms left where they are, the same result on a
-// second run, and the greedy step's choices and its stop.
+// second run, and the greedy step's choices and its stop; the greedy step
+// on sites the host's rules refuse (checked by the host's placement
+// checker).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,6 +23,7 @@
 #include "h/drux_cluster_engine.h"
 #include "h/drux_placer.h"
 #include "h/drux_util.h"
+#include "lblk/lblk_host.h"
 #include "msg/msg_host.h"
 #include "support/msg_test_support.h"
 #include "support/test_support.h"
@@ -389,6 +392,78 @@ TEST_F(DruxAutoPlacement, AnAtomWithoutAnyUsableKindStopsTheGreedyStepBeforeAnyt
         EXPECT_EQ(std::string(s.what()), "Could not find a dev element for node pulse (" + id + ") with more than 0 locations");
     }
     EXPECT_EQ(atom("l")->get_location_index(), DEV_ILLEGAL_GLOBAL_ID);
+}
+
+// The greedy step walks all locations of a kind, and a kind's locations
+// hold sites an atom may not take: the pipeline-register sites of a LAB
+// are register sites too, a LAB has two clock pins, and an IO buffer sits
+// beside its pad. Each case places the pins, runs the step (alone, or as
+// the command runs it after the passes) and asks the host's checker.
+void many_registers(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    CDB_ATOM_NODE* clk = b.input("clk");
+    for (int k = 0; k < 45; ++k) b.reg("r" + std::to_string(k), b.out(a), b.out(clk));
+}
+
+void three_clocks(NETLIST_BUILDER& b)
+{
+    CDB_ATOM_NODE* a = b.input("a");
+    for (int k = 0; k < 3; ++k) b.reg("r" + std::to_string(k), b.out(a), b.out(b.input("clk" + std::to_string(k))));
+}
+
+struct GREEDY_CASE {
+    const char* what;
+    DEV_FAMILY_ENUM family;
+    FITCC_TEST_ENV::BUILD build;
+    bool whole_command; // the passes first, as drux_place_unplaced_auto runs
+    bool pins_assigned; // pins by location assignment instead of placed
+};
+
+TEST_F(DruxAutoPlacement, TheGreedyStepTakesOnlySitesTheHostsRulesAllow)
+{
+    const GREEDY_CASE cases[] = {
+        {"registers beyond the plain register sites of the first LAB", DEV_FAMILY_GORSEL, many_registers, false, false},
+        {"registers of three clocks", DEV_FAMILY_VINTREL, three_clocks, false, false},
+        {"IO buffers of placed pins", DEV_FAMILY_GORSEL, FITCC_TEST_ENV::small_design, true, false},
+        {"IO buffers of assigned pins", DEV_FAMILY_GORSEL, FITCC_TEST_ENV::small_design, true, true},
+    };
+    for (const GREEDY_CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Pins on pads away from the die's first IO block, every third pad.
+        std::vector<HOST::DESIGN_ASSIGNMENT> assigned;
+        std::vector<std::pair<std::string, uint32_t>> pins;
+        {
+            FITCC_TEST_ENV probe(FITCC_TEST_ENV::small_part(c.family), c.build);
+            const std::vector<uint32_t>& pads = place()->get_gids_of_type(DEV_ELEMENT_IO_PAD);
+            std::size_t next = 5;
+            for (const CDB_ATOM_NODE* n : netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+                if (n->is_port()) {
+                    ASSERT_LT(next, pads.size());
+                    pins.emplace_back(n->get_string_hpath(), pads[next]);
+                    if (c.pins_assigned)
+                        assigned.push_back({n->get_string_hpath(), "NODE_LOCATION", name_of(LOCATION{pads[next], DEV_ELEMENT_IO_PAD})});
+                    next += 3;
+                }
+        }
+        FITCC_TEST_ENV t(FITCC_TEST_ENV::small_part(c.family), c.build, assigned);
+        if (!c.pins_assigned) {
+            for (const auto& [path, gid] : pins) ASSERT_TRUE(set_node_location(atom(path), LOCATION{gid, DEV_ELEMENT_IO_PAD}));
+        }
+        if (c.whole_command) {
+            DRUX::auto_cluster_and_place_unplaced_nodes(netlist(), device(), die(), 6);
+        } else {
+            const DRUX::NODE_PLACEMENT chosen = DRUX::place_unplaced_nodes(netlist(), device(), die());
+            // What the rules allow is chosen as before: the first free site.
+            ASSERT_TRUE(chosen.count(ff_site(0, 1).gid));
+            EXPECT_EQ(chosen.at(ff_site(0, 1).gid)->get_string_hpath(), "r0");
+            DRUX::publish_node_placement(chosen, die());
+        }
+        if (c.pins_assigned) {
+            ASSERT_TRUE(DRUX::place_constrained(netlist(), die()));
+        }
+        EXPECT_EQ(::testing::PrintToString(HOST::check_placement(*netlist(), *die(), 10)), "{}");
+    }
 }
 
 } // namespace

@@ -70,8 +70,11 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
 
 // The greedy step: each atom that is neither a port, placed, nor assigned
 // a location of the die takes the first free location (host order) of the
-// first compatible element kind with a free one. An atom whose compatible
-// kinds have no location on the die at all stops the step (DRUX::STOP).
+// first compatible element kind with a free one that the host's rules let
+// it take (PLACE_UTIL::SITE_HOLDERS; an IO buffer or register beside its
+// pad once the pad is placed or assigned); with none it stays unplaced.
+// An atom whose compatible kinds have no location on the die at all stops
+// the step (DRUX::STOP).
 // Changes no atom.
 NODE_PLACEMENT place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device, const DYGR_DIE_INFO* die);
 void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO* die);
