@@ -608,6 +608,10 @@ private:
             const bool at_limit = here.in_tree == m_tree_id
                                       ? full(it.node)
                                       : m_g.limit_at_source[it.node] == 0 || m_g.limit_inside[it.node] == 0;
+            // The fanouts' records are far apart in a large graph: ask for
+            // all of them before the first is read, so their misses overlap.
+            for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a)
+                __builtin_prefetch(&m_node[m_g.fanouts[a]]);
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
                 const NODE& mi = m_node[m];
