@@ -42,11 +42,11 @@ struct ROUTER_OPTIONS {
     int stall_passes = -1;       // "host_route_stall_passes" (default 10): stop when that many passes lowered the overuse by less than 1 % while overused elements number 1 % of the nets; 0: never
     int bbox_margin = -1;        // "host_route_bbox_margin" (default 3): tiles around a net's box searched first
     int present_start = -1;      // "host_route_present_start" (default 50): present-cost factor of the first pass, in percent
-    int present_growth = -1;     // "host_route_present_growth" (default 150; 115 for dense and large designs): its growth per pass, in percent (at least 101)
-    int history_factor = -1;     // "host_route_history_factor" (default 100; 60 for dense designs): history added per pass and overuse, in percent
+    int present_growth = -1;     // "host_route_present_growth" (default 150; 115 for dense designs, 130 for large ones): its growth per pass, in percent (at least 101)
+    int history_factor = -1;     // "host_route_history_factor" (default 100; 60 for dense designs, 50 for large ones): history added per pass and overuse, in percent
     int astar_factor = -1;       // "host_route_astar_factor" (default 120): weight of the distance bound, in percent
     int timing_driven = -1;      // "host_timing_driven" (default 1): critical sinks weigh delay against congestion
-    int large_design = -1;       // 1: the costs of a large design (one-tile wires dearer, a stronger distance bound); -1: by its size
+    int large_design = -1;       // 1: the costs of a large design (one-tile wires dearer unless dense, a stronger distance bound, a lighter history, a faster present factor); -1: by its size
 };
 
 struct ROUTER_RESULT {

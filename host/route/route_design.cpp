@@ -50,20 +50,26 @@ constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no rout
 // A design with this many routed connections is routed as a large one.
 // Its wires fill most of the die, the one-tile wires first (a tree's
 // first and last hops favour them): they cost what a four-tile wire costs
-// there, and a stronger distance bound keeps the long congested passes
-// cheaper. (32 copies of picorv32 on the largest part use 85 % of the
-// die's one-tile wires but about a third of its long ones.) Its present
-// factor grows as slowly as a dense design's (below): at the usual rate
-// the overuse of 32 copies stops falling by the eighth pass, and the
-// passes after it take minutes each.
+// there (when it is also dense, it takes the dense prices below), and a
+// stronger distance bound keeps the long congested passes cheaper. Its history grows at half the usual rate and its present
+// factor by 30 % a pass: a heavier history makes every search of a
+// congested pass wander (it weighs the costs far above the distance
+// bound) without settling the conflicts sooner, and at 15 % a pass the
+// overuse takes half as many passes again to fall as far. (14 copies of
+// picorv32 on the largest part route in 14 passes instead of 20.)
 constexpr std::size_t LARGE_DESIGN_SINKS = 100000;
 constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
 constexpr int LARGE_ASTAR_PERCENT = 150;
+constexpr int LARGE_HISTORY_PERCENT = 50;
+constexpr int LARGE_PRESENT_GROWTH_PERCENT = 130;
 
-// A smaller design whose connections outnumber half the die's wires fills
+// A design whose connections outnumber half the die's wires fills
 // the one-tile wires and the busy LABs' input wires first. There one-tile
 // wires cost more than a four-tile one (they are the only short way into a
-// neighbour's inputs), long wires about what a four-tile one does, history
+// neighbour's inputs), long wires about what a four-tile one does (32
+// copies of picorv32 on the largest part leave three quarters of the long
+// wires unused at the large-design prices, while their one- and four-tile
+// wires carry nearly all the overuse). A smaller one's history
 // grows lightly (a heavy one walls off busy LABs and sends the nets that
 // pass them on long detours) and the present factor slowly: once it far
 // outweighs the base costs, every conflict buys a free detour of any
@@ -97,8 +103,10 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
     // A factor that does not grow would never settle a conflict.
-    s.present_growth = setting(o.present_growth, "host_route_present_growth", dense || large ? SLOW_PRESENT_GROWTH_PERCENT : 150, 101, 100000) / 100.0f;
-    s.history = setting(o.history_factor, "host_route_history_factor", dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
+    s.present_growth = setting(o.present_growth, "host_route_present_growth",
+                               large ? LARGE_PRESENT_GROWTH_PERCENT : dense ? SLOW_PRESENT_GROWTH_PERCENT : 150, 101, 100000) / 100.0f;
+    s.history = setting(o.history_factor, "host_route_history_factor",
+                        large ? LARGE_HISTORY_PERCENT : dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
     return s;
 }
@@ -600,6 +608,10 @@ private:
             const bool at_limit = here.in_tree == m_tree_id
                                       ? full(it.node)
                                       : m_g.limit_at_source[it.node] == 0 || m_g.limit_inside[it.node] == 0;
+            // The fanouts' records are far apart in a large graph: ask for
+            // all of them before the first is read, so their misses overlap.
+            for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a)
+                __builtin_prefetch(&m_node[m_g.fanouts[a]]);
             for (uint32_t a = m_g.fanout_start[it.node]; a < m_g.fanout_start[it.node + 1]; ++a) {
                 const uint32_t m = m_g.fanouts[a];
                 const NODE& mi = m_node[m];
@@ -1080,9 +1092,9 @@ ROUTER_RESULT route_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     const bool large = options.large_design >= 0 ? options.large_design != 0 : nets.connections - nets.internal >= LARGE_DESIGN_SINKS;
     std::size_t wires = 0;
     for (uint32_t n = 0; n < g.size; ++n) wires += g.node_class[n] == NODE_WIRE && !g.blocked[n];
-    const bool dense = !large && 2 * (nets.connections - nets.internal) >= wires;
+    const bool dense = 2 * (nets.connections - nets.internal) >= wires;
     const SETTINGS s = settings_of(options, large, dense);
-    if (large)
+    if (large && !dense)
         for (uint32_t n = 0; n < g.size; ++n)
             if (g.node_class[n] == NODE_WIRE && g.length[n] == 1) g.base_cost[n] = std::max(g.base_cost[n], LARGE_SHORT_WIRE_COST);
     if (dense) {
