@@ -1188,3 +1188,86 @@ TEST(DruxFailedFits, ConstrainedPlacementRefusesAssignmentsTheSiteOrItsLabCannot
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------
+// Registers that only a block's or a wire's register sites hold: no
+// logic-block cluster can start with one, so automatic placement stops
+// with the clustering text and places nothing of that pass. Placed by hand
+// first, with the atom whose block they share, they are left alone and the
+// rest of the design is placed legally.
+
+namespace {
+
+using HOST::NETLIST_BUILDER;
+
+struct HELD_REGISTER {
+    const char* what;
+    DEV_PHYS_IMPL_ENUM mode;
+    const char* block;            // the block atom feeding the register ("" for none)
+    DEV_ELEMENT_ENUM block_site;  // the site kind of the block atom (or of the pad)
+    DEV_ELEMENT_ENUM reg_site;    // the register's site kind, inside that block when there is one
+    DEV_PHYS_IMPL_ENUM reg_impl;
+};
+
+TEST(DruxAutoPlacementOfHeldRegisters, StopsWithTheClusteringTextUntilTheRegisterIsPlacedByHand)
+{
+    const HELD_REGISTER cases[] = {
+        {"packed into a DSP block", DEV_PHYS_IMPL_MAC_FF, "mac", DEV_ELEMENT_DSP, DEV_ELEMENT_FF, DEV_PHYS_IMPL_MAC_FF},
+        {"packed into a RAM block", DEV_PHYS_IMPL_RAM_FF, "ram", DEV_ELEMENT_RAM, DEV_ELEMENT_FF, DEV_PHYS_IMPL_RAM_FF},
+        {"an output register of its pin", DEV_PHYS_IMPL_IO_FF, "", DEV_ELEMENT_IO_PAD, DEV_ELEMENT_IO_OREG,
+         DEV_PHYS_IMPL_ENUM(0)},
+        {"a pipeline register", DEV_PHYS_IMPL_TEPI, "", DEV_ELEMENT_ENUM(0), DEV_ELEMENT_FF, DEV_PHYS_IMPL_TEPI},
+    };
+    for (const HELD_REGISTER& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A pin through a LUT (and the block atom) into the register, which drives a pin.
+        auto build = [&c](NETLIST_BUILDER& b) {
+            CDB_ATOM_NODE* clk = b.input("clk");
+            CDB_ATOM_OTERM* d = b.out(b.lut("l", CDB_LUTMASK::buffer(), {b.out(b.input("a"))}));
+            if (*c.block) d = b.out(b.atom(c.block, "blk"));
+            CDB_ATOM_FF* r = b.reg("r", d, b.out(clk));
+            if (c.mode != DEV_PHYS_IMPL_TEPI) CDB_ATOM_MUTATOR::set_mode(r, c.mode);
+            b.output("q", b.out(r));
+        };
+        HOST::FIT2_TEST_PROJECT project(build);
+        load_and_prepare();
+        if (c.mode == DEV_PHYS_IMPL_TEPI) {
+            ASSERT_EQ(eval("drux_mark_as_tepi -atom r"), TCL_OK) << result();
+        }
+        EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_ERROR);
+        EXPECT_EQ(result(), "DRUX::cluster_nodes cannot converge!");
+        EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID) << "nothing of the logic-block pass is placed";
+        EXPECT_EQ(gid_of("r"), DEV_ILLEGAL_GLOBAL_ID);
+
+        // The block atom (or the pin's pad) on its first site, the register
+        // on a register site of the same block.
+        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+        uint32_t container = DEV_ILLEGAL_GLOBAL_ID;
+        if (c.block_site != DEV_ELEMENT_ENUM(0)) {
+            const uint32_t at = place->get_gids_of_type(c.block_site).front();
+            const char* holder = *c.block ? "blk" : "q";
+            ASSERT_EQ(eval_words(words_for(holder, any_site(at), FORM::GID)), TCL_OK) << result();
+            const DYGR_PLACE_BLOCK* b = place->get_place_block(at);
+            container = *c.block && !b->is_top_level() ? b->get_parent_gid() : at;
+        }
+        uint32_t reg_gid = DEV_ILLEGAL_GLOBAL_ID;
+        for (uint32_t gid : place->get_gids_of_type(c.reg_site)) {
+            const DYGR_PLACE_BLOCK* s = place->get_place_block(gid);
+            if ((c.reg_impl == DEV_PHYS_IMPL_ENUM(0) || s->get_phys_impl_enum() == c.reg_impl) &&
+                (container == DEV_ILLEGAL_GLOBAL_ID || s->get_parent_gid() == container)) {
+                reg_gid = gid;
+                break;
+            }
+        }
+        ASSERT_NE(reg_gid, DEV_ILLEGAL_GLOBAL_ID);
+        ASSERT_EQ(eval_words(words_for("r", any_site(reg_gid), FORM::GID)), TCL_OK) << result();
+
+        ASSERT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
+        EXPECT_EQ(gid_of("r"), reg_gid) << "the hand-placed register stays";
+        EXPECT_NE(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+        EXPECT_EQ(placed_atoms(), 2 + (*c.block ? 1 : 0) + 3) << "the LUT, the register, the block atom and the pins' cells";
+        EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+    }
+}
+
+} // namespace
