@@ -24,7 +24,7 @@ namespace {
 // Annealing a large design from its global placement: moves per unit at
 // each temperature, and the share of the measured starting temperature
 // it starts at.
-constexpr int LARGE_EFFORT = 30;
+constexpr int LARGE_EFFORT = 25;
 constexpr double LARGE_START_TEMPERATURE = 0.08;
 
 std::string part_name(const DYGR_DIE_INFO& die)
@@ -259,7 +259,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // A large design's global placement has gathered its blocks already,
     // and hot temperatures only undo that: it starts cold (below) and
     // spends the temperatures saved on more moves per unit (32 copies of
-    // picorv32 on VN1L: a quarter fewer shared wires after eight routing
+    // picorv32 on VN1L: a fifth fewer shared wires after eight routing
     // passes than at 15 moves, in about the same time).
     const size_t pack_moves = directed ? 100000 : 200000;
     const int pack_effort = large ? LARGE_EFFORT
