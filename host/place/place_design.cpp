@@ -163,13 +163,16 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // "host_place_cell_headroom": in a large design, the LABs a cell of
         // 8x8 tiles may use, in percent of the region's mean share (0: no
         // cap), so that packing and annealing keep the room the global
-        // placement left for the wires.
+        // placement left for the wires. Too tight a cap keeps LABs from
+        // the cells their nets pull them to (32 copies of picorv32 on
+        // VN1L, 44 % of its LABs used: 125 % stalled with twice the
+        // shared wires of 150 %).
         size_t units = 0;
         for (size_t i = 0; i < m.atoms.size(); ++i) units += m.leader[i] == static_cast<int>(i) && !m.locked[i];
         large = units >= LARGE_DESIGN_UNITS;
         m.region_along_pads = !large;
         if (large)
-            m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 125), 0, 100000) / 100.0;
+            m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 150), 0, 100000) / 100.0;
         // A compact region first, with room to spare for the LAB rule and the
         // routing; wider ones when the rule leaves too little room, the whole
         // die last. The setting gives the first region's LAB sites in percent
