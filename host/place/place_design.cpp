@@ -21,6 +21,12 @@ namespace HOST {
 
 namespace {
 
+// Annealing a large design from its global placement: moves per unit at
+// each temperature, and the share of the measured starting temperature
+// it starts at.
+constexpr int LARGE_EFFORT = 25;
+constexpr double LARGE_START_TEMPERATURE = 0.08;
+
 std::string part_name(const DYGR_DIE_INFO& die)
 {
     const DEV_BASIC_INFO* basic = die.get_basic_info();
@@ -157,13 +163,16 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
         // "host_place_cell_headroom": in a large design, the LABs a cell of
         // 8x8 tiles may use, in percent of the region's mean share (0: no
         // cap), so that packing and annealing keep the room the global
-        // placement left for the wires.
+        // placement left for the wires. Too tight a cap keeps LABs from
+        // the cells their nets pull them to (32 copies of picorv32 on
+        // VN1L, 44 % of its LABs used: 125 % stalled with twice the
+        // shared wires of 150 %).
         size_t units = 0;
         for (size_t i = 0; i < m.atoms.size(); ++i) units += m.leader[i] == static_cast<int>(i) && !m.locked[i];
         large = units >= LARGE_DESIGN_UNITS;
         m.region_along_pads = !large;
         if (large)
-            m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 125), 0, 100000) / 100.0;
+            m.lab_cell_headroom = std::clamp(cfg_get_int_value("host_place_cell_headroom", 150), 0, 100000) / 100.0;
         // A compact region first, with room to spare for the LAB rule and the
         // routing; wider ones when the rule leaves too little room, the whole
         // die last. The setting gives the first region's LAB sites in percent
@@ -250,9 +259,14 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // more tries per unit to win the wire length back, as many as about
     // 200000 moves per temperature buy (never fewer than without packing),
     // or half as many with directed moves.
+    // A large design's global placement has gathered its blocks already,
+    // and hot temperatures only undo that: it starts cold (below) and
+    // spends the temperatures saved on more moves per unit (32 copies of
+    // picorv32 on VN1L: a fifth fewer shared wires after eight routing
+    // passes than at 15 moves, in about the same time).
     const size_t pack_moves = directed ? 100000 : 200000;
-    const int pack_effort = static_cast<int>(
-        std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
+    const int pack_effort = large ? LARGE_EFFORT
+                                  : static_cast<int>(std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
     // From a global placement, moves stay short from the start. With fewer
@@ -261,7 +275,7 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // to win back: it starts cooler in proportion.
     if (global) {
         s.start_range = std::max(3, std::max(m.nx, m.ny) / 8);
-        s.start_temperature_factor = std::clamp(s.effort / 40.0, 0.25, 1.0);
+        s.start_temperature_factor = large ? LARGE_START_TEMPERATURE : std::clamp(s.effort / 40.0, 0.25, 1.0);
     }
     // "host_place_pack": the weight of filling LABs against wire length, in percent.
     s.pack_weight = std::clamp(cfg_get_int_value("host_place_pack", 100), 0, 100000) / 100.0;

@@ -1,7 +1,9 @@
 // The global placement: where each unit wants to be before it is
 // legalised, from a quadratic wire-length minimisation with spreading.
 //
-//   1. start from the current legal placement (place_initial's);
+//   1. start from the current legal placement (place_initial's); a large
+//      design's LUTs and registers from a curve through its region, in
+//      the netlist's order, instead (curve_start);
 //   2. a few rounds of: solve the quadratic wire length of the units'
 //      nets (a clique model, nets of at most CLIQUE_PINS pins; larger nets
 //      pull too little per pin to matter and cost the most) by conjugate
@@ -21,6 +23,7 @@
 // Locked units stay where they are. Deterministic: no draws, fixed orders.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include <tbb/blocked_range.h>
@@ -35,8 +38,8 @@ namespace {
 constexpr int CLIQUE_PINS = 24;
 constexpr int ROUNDS = 5;
 constexpr double ANCHOR_GROWTH = 3.0;        // the pull to the spread positions, per round
-constexpr int LARGE_ROUNDS = 12;
-constexpr double LARGE_ANCHOR_GROWTH = 1.6;
+constexpr int LARGE_ROUNDS = 16;
+constexpr double LARGE_ANCHOR_GROWTH = 1.45;
 constexpr int CG_STEPS = 60;
 constexpr int CELL = 8;            // tiles per side of a cell of the wire estimate
 constexpr double MAX_ROOM = 2.5;   // the most sites one unit's room grows to
@@ -240,6 +243,70 @@ void inflate(const PLACE_MODEL& m, const std::vector<int>& var, const std::vecto
     }
 }
 
+// Position of tile (x, y) along a Hilbert curve over a square of side
+// `side` (a power of two): tiles near each other on the curve lie near
+// each other on the die, in both axes.
+uint64_t hilbert_index(int side, int x, int y)
+{
+    uint64_t d = 0;
+    for (int s = side / 2; s > 0; s /= 2) {
+        const int rx = (x & s) > 0, ry = (y & s) > 0;
+        d += static_cast<uint64_t>(s) * static_cast<uint64_t>(s) * static_cast<uint64_t>((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - x;
+                y = s - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// A large design's start: its LAB units, in the atoms' order, laid along
+// a Hilbert curve over the region's LAB sites, each taking its share of
+// them. That order keeps the cells of one block (one copy of a core, one
+// module) together, so each block starts in a compact patch. From the
+// legaliser's first fit, which fills the region row by row, each block
+// started as a band across the region, and the solves, warm-started and
+// soon held by the pull to the spread positions, left it one (32 copies
+// of picorv32 on VN1L: each copy three times as wide as tall, 20 % more
+// wire after annealing).
+void curve_start(const PLACE_MODEL& m, const std::vector<int>& units, std::vector<double>& x, std::vector<double>& y)
+{
+    auto lab_class = [](LBLK_SITE_CLASS c) { return c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM || c == LBLK_SITE_CLASS::FF; };
+    std::vector<int> tile_sites(static_cast<size_t>(m.nx) * static_cast<size_t>(m.ny), 0);
+    size_t sites = 0;
+    for (LBLK_SITE_CLASS c : {LBLK_SITE_CLASS::LUT, LBLK_SITE_CLASS::LUTRAM, LBLK_SITE_CLASS::FF})
+        for (int s : m.class_sites[static_cast<int>(c)]) {
+            ++tile_sites[static_cast<size_t>(m.site_y[s]) * static_cast<size_t>(m.nx) + static_cast<size_t>(m.site_x[s])];
+            ++sites;
+        }
+    std::vector<size_t> lab_units;
+    for (size_t k = 0; k < units.size(); ++k)
+        if (lab_class(m.cls[units[k]])) lab_units.push_back(k);
+    if (sites == 0 || lab_units.empty()) return;
+    int side = 1;
+    while (side < std::max(m.nx, m.ny)) side *= 2;
+    std::vector<std::pair<uint64_t, int>> tiles;
+    for (int ty = 0; ty < m.ny; ++ty)
+        for (int tx = 0; tx < m.nx; ++tx)
+            if (tile_sites[static_cast<size_t>(ty) * static_cast<size_t>(m.nx) + static_cast<size_t>(tx)] > 0)
+                tiles.emplace_back(hilbert_index(side, tx, ty), ty * m.nx + tx);
+    std::sort(tiles.begin(), tiles.end());
+    // Unit r of n takes the tile where the sites along the curve pass
+    // r / n of all sites.
+    const double per_unit = static_cast<double>(sites) / static_cast<double>(lab_units.size());
+    size_t t = 0;
+    double passed = tile_sites[static_cast<size_t>(tiles[0].second)];
+    for (size_t r = 0; r < lab_units.size(); ++r) {
+        const double want = (static_cast<double>(r) + 0.5) * per_unit;
+        while (passed < want && t + 1 < tiles.size()) passed += tile_sites[static_cast<size_t>(tiles[++t].second)];
+        x[lab_units[r]] = tiles[t].second % m.nx;
+        y[lab_units[r]] = tiles[t].second / m.nx;
+    }
+}
+
 } // namespace
 
 std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
@@ -330,6 +397,11 @@ std::vector<PLACE_TARGET> place_global(const PLACE_MODEL& m, bool wire_aware)
     for (size_t k = 0; k < nv; ++k) {
         x[k] = ax[k] = target[units[k]].x;
         y[k] = ay[k] = target[units[k]].y;
+    }
+    if (nv >= LARGE_DESIGN_UNITS) {
+        curve_start(m, units, x, y);
+        ax = x;
+        ay = y;
     }
     std::vector<int> order;
     // Wire-aware spreading: the room each LAB unit takes, grown in cells
