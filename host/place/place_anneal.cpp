@@ -311,7 +311,12 @@ private:
     {
         double delta = 0;
         directed = false;
+        inside = false;
         if (!propose(delta, unit)) return -1;
+        if (inside) {
+            swap_inside();
+            return 1;
+        }
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
             if (!cell_used.empty())
@@ -455,6 +460,16 @@ private:
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, here, b, to, to_lab)) return false;
         moved.clear();
+        // Sites of one LAB are alike to every cost: a swap inside a LAB
+        // changes none and is always kept, and it leaves the LAB's
+        // bookkeeping as it was, so it is made without either.
+        if (here.lab >= 0 && to_lab == here.lab && to_xy.x == at.x && to_xy.y == at.y && !has_followers[static_cast<size_t>(a)] &&
+            (b < 0 || !has_followers[static_cast<size_t>(b)])) {
+            inside = true;
+            inside_move = INSIDE{a, b, from, to.site};
+            delta = 0;
+            return true;
+        }
         // A unit's leader moves between `here` and `to`, whose records are
         // at hand; followers read their sites' records.
         auto plan = [&](int u, int to_site, PLACE_MODEL::XY to_xy, int to_lab, const std::vector<int>& follower_dest) {
@@ -912,6 +927,25 @@ private:
     double rlim = 1;
     // Whether directed moves are drawn yet, and whether the move under test is one.
     bool directing = false, directed = false;
+    // The move under test stays inside one LAB (propose), and the two
+    // units and sites it exchanges.
+    struct INSIDE {
+        int a, b, from, to;
+    };
+    bool inside = false;
+    INSIDE inside_move{-1, -1, -1, -1};
+    void swap_inside()
+    {
+        const INSIDE& v = inside_move;
+        m.atom_site[static_cast<size_t>(v.a)] = v.to;
+        m.site_atom[static_cast<size_t>(v.to)] = v.a;
+        m.site_atom[static_cast<size_t>(v.from)] = v.b;
+        if (v.b >= 0) m.atom_site[static_cast<size_t>(v.b)] = v.from;
+        occupy(v.from, v.b);
+        occupy(v.to, v.a);
+        locate(v.a, v.to);
+        if (v.b >= 0) locate(v.b, v.from);
+    }
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
     static constexpr double PACK_OPEN = 4.0, PACK_PULL = 1.0;
