@@ -540,7 +540,7 @@ private:
         const int k = n / 2;
         if (n <= MEDIAN_RANK_EDGES) {
             const int w = (n + 7) & ~7;
-            for (int j = n; j < w; ++j) v[j] = INT16_MAX;
+            std::fill_n(v + n, 8, INT16_MAX);
             for (int i = 0; i < n; ++i) {
                 int16_t less = 0, most = 0;
                 for (int j = 0; j < w; ++j) {
@@ -557,6 +557,7 @@ private:
     // Edges a median reads at most (two per net), and the largest net
     // rescanned without the unit.
     static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;
+    static_assert(MEDIAN_RANK_EDGES + 8 <= MEDIAN_EDGES, "the rank count pads the edges by eight");
     int16_t edge_x[MEDIAN_EDGES], edge_y[MEDIAN_EDGES];
 
     // The most LABs a whole-LAB move may open in each cell of CELL tiles:

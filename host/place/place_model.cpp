@@ -408,8 +408,12 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
     const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
     // An atom reads a few signals: a scan without early exit mispredicts
-    // less than a binary search over so few.
-    auto added_reads = [as, ae](int s) {
+    // less than a binary search over so few. A bit per signal (its id mod
+    // 64) proves most signals absent without either.
+    uint64_t added_bits = 0;
+    for (const int* q = as; q != ae; ++q) added_bits |= 1ull << (static_cast<uint32_t>(*q) & 63u);
+    auto added_reads = [as, ae, added_bits](int s) {
+        if (!((added_bits >> (static_cast<uint32_t>(s) & 63u)) & 1u)) return false;
         if (ae - as > 16) return std::binary_search(as, ae, s);
         bool found = false;
         for (const int* q = as; q != ae; ++q) found |= *q == s;
