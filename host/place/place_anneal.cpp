@@ -33,17 +33,23 @@ namespace HOST {
 namespace {
 
 class ANNEALER {
-    // Where an atom is: its site, the site's LAB and the classes the site
-    // accepts, read together when the atom is drawn.
+    // Where an atom is: its site, the site's LAB, the classes the site
+    // accepts and its position, read together when the atom is drawn.
     struct PLACE {
         int32_t site, lab;
         uint32_t classes;
+        PLACE_MODEL::XY xy;
     };
     // A site as one entry of a tile's list (tile_sites order) with its
     // occupant, which follows the kept moves; the tile gives the position
-    // and mostly the LAB (tile_lab).
+    // and mostly the LAB (TILE).
     struct SLOT {
         int32_t site, atom;
+    };
+    // A tile's entries of one class in slot, and the one LAB they all lie
+    // in, in one record: a draw reads them with one load.
+    struct TILE {
+        int32_t first, count, lab;
     };
 
 public:
@@ -114,13 +120,15 @@ public:
         // The one LAB all of a tile's sites of a class lie in: -1 for none,
         // MIXED for several (or some sites outside LABs), so a draw mostly
         // knows its site's LAB without reading the site.
-        tile_lab.assign(tile_start.size() - 1, -1);
+        tile.assign(tile_start.size() - 1, TILE{0, 0, -1});
         for (size_t t = 0; t + 1 < tile_start.size(); ++t) {
-            if (tile_start[t] == tile_start[t + 1]) continue;
+            tile[t].first = tile_start[t];
+            tile[t].count = tile_start[t + 1] - tile_start[t];
+            if (tile[t].count == 0) continue;
             const int lab = site[static_cast<size_t>(tile_sites[static_cast<size_t>(tile_start[t])])].lab;
-            tile_lab[t] = lab;
+            tile[t].lab = lab;
             for (int k = tile_start[t]; k < tile_start[t + 1]; ++k)
-                if (site[static_cast<size_t>(tile_sites[static_cast<size_t>(k)])].lab != lab) tile_lab[t] = MIXED;
+                if (site[static_cast<size_t>(tile_sites[static_cast<size_t>(k)])].lab != lab) tile[t].lab = MIXED;
         }
     }
 
@@ -133,7 +141,9 @@ public:
     void locate(int atom, int st)
     {
         place[static_cast<size_t>(atom)] =
-            st < 0 ? PLACE{-1, -1, 0} : PLACE{st, m.site_lab[static_cast<size_t>(st)], m.site_classes[static_cast<size_t>(st)]};
+            st < 0 ? PLACE{-1, -1, 0, PLACE_MODEL::XY()}
+                   : PLACE{st, m.site_lab[static_cast<size_t>(st)], m.site_classes[static_cast<size_t>(st)],
+                           PLACE_MODEL::XY{m.site_x[static_cast<size_t>(st)], m.site_y[static_cast<size_t>(st)]}};
     }
 
     ANNEAL_STATS work()
@@ -301,7 +311,12 @@ private:
     {
         double delta = 0;
         directed = false;
+        inside = false;
         if (!propose(delta, unit)) return -1;
+        if (inside) {
+            swap_inside();
+            return 1;
+        }
         if (delta <= 0 || (t > 0 && rng.unit() < std::exp(-delta / t))) {
             commit();
             if (!cell_used.empty())
@@ -405,7 +420,7 @@ private:
         const int c = static_cast<int>(m.cls[a]);
         const PLACE here = place[static_cast<size_t>(a)];
         const int from = here.site;
-        const PLACE_MODEL::XY at = m.atom_xy[a]; // the site's position, without waiting for the site
+        const PLACE_MODEL::XY at = here.xy;
         const int r = static_cast<int>(rlim);
         // Packed LABs stay packed: no atom leaves for an empty LAB. Most
         // LABs of a packed placement are empty, so a few draws look for an
@@ -426,10 +441,10 @@ private:
             const int x = std::clamp<int>(centre.x + static_cast<int>(rng.between(-reach, reach)), 0, m.nx - 1);
             const int y = std::clamp<int>(centre.y + static_cast<int>(rng.between(-reach, reach)), 0, m.ny - 1);
             const size_t t = static_cast<size_t>(c) * static_cast<size_t>(m.nx * m.ny) + static_cast<size_t>(y * m.nx + x);
-            const int first = tile_start[t], count = tile_start[t + 1] - first;
-            if (count == 0) continue;
-            const size_t pick = static_cast<size_t>(first) + rng.below(static_cast<size_t>(count));
-            int lab = tile_lab[t];
+            const TILE tl = tile[t];
+            if (tl.count == 0) continue;
+            const size_t pick = static_cast<size_t>(tl.first) + rng.below(static_cast<size_t>(tl.count));
+            int lab = tl.lab;
             if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
             const SLOT& sl = slot[pick];
             if (lab == MIXED) lab = site[static_cast<size_t>(sl.site)].lab;
@@ -445,6 +460,16 @@ private:
         if (b >= 0 && (b == a || m.locked[b])) return false;
         if (!legal_swap(a, here, b, to, to_lab)) return false;
         moved.clear();
+        // Sites of one LAB are alike to every cost: a swap inside a LAB
+        // changes none and is always kept, and it leaves the LAB's
+        // bookkeeping as it was, so it is made without either.
+        if (here.lab >= 0 && to_lab == here.lab && to_xy.x == at.x && to_xy.y == at.y && !has_followers[static_cast<size_t>(a)] &&
+            (b < 0 || !has_followers[static_cast<size_t>(b)])) {
+            inside = true;
+            inside_move = INSIDE{a, b, from, to.site};
+            delta = 0;
+            return true;
+        }
         // A unit's leader moves between `here` and `to`, whose records are
         // at hand; followers read their sites' records.
         auto plan = [&](int u, int to_site, PLACE_MODEL::XY to_xy, int to_lab, const std::vector<int>& follower_dest) {
@@ -507,19 +532,24 @@ private:
     }
     // The value of rank n / 2. Most units have a handful of nets: counting
     // each value's rank there costs fewer mispredicted branches than the
-    // general selection or a sort.
+    // general selection or a sort. The count runs over whole vectors of
+    // eight; the padding lies above every coordinate, so it adds to
+    // neither total.
     static int16_t middle(int16_t* v, int n)
     {
         const int k = n / 2;
-        if (n <= MEDIAN_RANK_EDGES)
+        if (n <= MEDIAN_RANK_EDGES) {
+            const int w = (n + 7) & ~7;
+            std::fill_n(v + n, 8, INT16_MAX);
             for (int i = 0; i < n; ++i) {
-                int less = 0, most = 0;
-                for (int j = 0; j < n; ++j) {
-                    less += v[j] < v[i];
-                    most += v[j] <= v[i];
+                int16_t less = 0, most = 0;
+                for (int j = 0; j < w; ++j) {
+                    less = static_cast<int16_t>(less + (v[j] < v[i]));
+                    most = static_cast<int16_t>(most + (v[j] <= v[i]));
                 }
                 if (less <= k && k < most) return v[i];
             }
+        }
         std::nth_element(v, v + k, v + n);
         return v[k];
     }
@@ -527,6 +557,7 @@ private:
     // Edges a median reads at most (two per net), and the largest net
     // rescanned without the unit.
     static constexpr int MEDIAN_EDGES = 64, MEDIAN_RESCAN_PINS = 16;
+    static_assert(MEDIAN_RANK_EDGES + 8 <= MEDIAN_EDGES, "the rank count pads the edges by eight");
     int16_t edge_x[MEDIAN_EDGES], edge_y[MEDIAN_EDGES];
 
     // The most LABs a whole-LAB move may open in each cell of CELL tiles:
@@ -693,9 +724,12 @@ private:
         // The LAB rule on both sides.
         const int la = here.lab;
         if (la != lb) {
-            if (lb >= 0) m.prefetch_lab_ok(lb, a);
-            if (la >= 0 && b >= 0) m.prefetch_lab_ok(la, b);
-            if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
+            // Most moves fail at the LAB they go to: the LAB they leave is
+            // looked up only once that one passes.
+            if (lb >= 0) {
+                m.prefetch_lab_ok(lb, a);
+                if (!m.lab_ok(lb, b, a)) return false;
+            }
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }
         return true;
@@ -717,6 +751,7 @@ private:
     };
     struct TRIAL {
         BB box;
+        int32_t was = 0;    // the box's cost before the move
         bool stale = false; // an edge lost its last pin: rebuild from the pins
     };
 
@@ -807,7 +842,7 @@ private:
                     ns.stamp = epoch;
                     ns.slot = static_cast<int>(touched.size());
                     touched.push_back(net);
-                    trial.push_back(TRIAL{ns.box, false});
+                    trial.push_back(TRIAL{ns.box, static_cast<int32_t>(ns.box.cost()), false});
                 }
                 TRIAL& tr = trial[static_cast<size_t>(ns.slot)];
                 if (tr.stale || (was.x == now.x && was.y == now.y)) continue;
@@ -820,7 +855,7 @@ private:
         timing_delta = 0;
         for (size_t k = 0; k < touched.size(); ++k) {
             if (trial[k].stale) trial[k].box = box_of(touched[k]);
-            const long long change = trial[k].box.cost() - nets[static_cast<size_t>(touched[k])].box.cost();
+            const long long change = trial[k].box.cost() - trial[k].was;
             delta += change;
             if (!weight.empty()) timing_delta += (weight[static_cast<size_t>(touched[k])] - 1.0) * static_cast<double>(change);
         }
@@ -888,11 +923,30 @@ private:
     std::vector<SLOT> slot;
     std::vector<int> slot_start, slot_list; // a site's entries in slot
     std::vector<PLACE> place; // by atom
-    std::vector<int> tile_lab; // by class and tile as tile_start
+    std::vector<TILE> tile; // by class and tile as tile_start
     static constexpr int MIXED = -2;
     double rlim = 1;
     // Whether directed moves are drawn yet, and whether the move under test is one.
     bool directing = false, directed = false;
+    // The move under test stays inside one LAB (propose), and the two
+    // units and sites it exchanges.
+    struct INSIDE {
+        int a, b, from, to;
+    };
+    bool inside = false;
+    INSIDE inside_move{-1, -1, -1, -1};
+    void swap_inside()
+    {
+        const INSIDE& v = inside_move;
+        m.atom_site[static_cast<size_t>(v.a)] = v.to;
+        m.site_atom[static_cast<size_t>(v.to)] = v.a;
+        m.site_atom[static_cast<size_t>(v.from)] = v.b;
+        if (v.b >= 0) m.atom_site[static_cast<size_t>(v.b)] = v.from;
+        occupy(v.from, v.b);
+        occupy(v.to, v.a);
+        locate(v.a, v.to);
+        if (v.b >= 0) locate(v.b, v.from);
+    }
     // Packing: sites and atoms per LAB, the cost of the LABs' fill, and the
     // change the move under test would make.
     static constexpr double PACK_OPEN = 4.0, PACK_PULL = 1.0;

@@ -123,6 +123,13 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         }
     }
     num_labs = static_cast<int>(lab_index.size());
+    child_start.assign(site_children.size() + 1, 0);
+    child_list.clear();
+    for (size_t k = 0; k < site_children.size(); ++k) {
+        child_start[k] = static_cast<int>(child_list.size());
+        child_list.insert(child_list.end(), site_children[k].begin(), site_children[k].end());
+    }
+    child_start.back() = static_cast<int>(child_list.size());
     all_class_sites = class_sites;
     all_class_tile_sites = class_tile_sites;
     lab_sets.assign(num_labs, {});
@@ -401,8 +408,12 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
     const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
     // An atom reads a few signals: a scan without early exit mispredicts
-    // less than a binary search over so few.
-    auto added_reads = [as, ae](int s) {
+    // less than a binary search over so few. A bit per signal (its id mod
+    // 64) proves most signals absent without either.
+    uint64_t added_bits = 0;
+    for (const int* q = as; q != ae; ++q) added_bits |= 1ull << (static_cast<uint32_t>(*q) & 63u);
+    auto added_reads = [as, ae, added_bits](int s) {
+        if (!((added_bits >> (static_cast<uint32_t>(s) & 63u)) & 1u)) return false;
         if (ae - as > 16) return std::binary_search(as, ae, s);
         bool found = false;
         for (const int* q = as; q != ae; ++q) found |= *q == s;
@@ -425,13 +436,19 @@ bool PLACE_MODEL::follower_sites(int lead, int block_site, int ignore_unit, std:
 {
     out.clear();
     // A RAM sits on a site of its block, beside the block's register sites.
-    const int block = site_children[block_site].empty() && site_parent[block_site] >= 0 ? site_parent[block_site] : block_site;
+    const size_t bs = static_cast<size_t>(block_site);
+    const int block = child_start[bs] == child_start[bs + 1] && site_parent[bs] >= 0 ? site_parent[bs] : block_site;
+    const int* first = child_list.data() + child_start[static_cast<size_t>(block)];
+    const int* last = child_list.data() + child_start[static_cast<size_t>(block) + 1];
     for (int f : followers[lead]) {
         int chosen = -1;
-        for (int s : site_children[block]) {
+        // The class first: it rules out most of a block's sites without
+        // reading who holds them.
+        for (const int* p = first; p != last; ++p) {
+            const int s = *p;
+            if (!site_accepts(s, cls[f])) continue;
             const int occ = site_atom[s];
             if (occ >= 0 && leader[occ] != ignore_unit && leader[occ] != lead) continue;
-            if (!site_accepts(s, cls[f])) continue;
             if (std::find(out.begin(), out.end(), s) != out.end()) continue;
             if (taken && std::find(taken->begin(), taken->end(), s) != taken->end()) continue;
             if (has_constraint[f] && !constraint[f].allows(*place, site_gid[s])) continue;

@@ -38,6 +38,7 @@ struct PLACE_MODEL {
     std::vector<int> site_lab;             // LAB index of a LAB site, else -1
     std::vector<int> site_parent;          // site index of the block a site belongs to, else -1
     std::vector<std::vector<int>> site_children;
+    std::vector<int> child_start, child_list; // site_children in one flat table, for follower_sites
     // The clock line a site's block drives on the clock network: the global
     // clock of a clock-capable pad or a clock control, the sector clock of a
     // sector gate; -1 for none.
