@@ -62,6 +62,16 @@ constexpr float LARGE_SHORT_WIRE_COST = 2.0f;
 constexpr int LARGE_ASTAR_PERCENT = 150;
 constexpr int LARGE_HISTORY_PERCENT = 50;
 constexpr int LARGE_PRESENT_GROWTH_PERCENT = 130;
+// A large design's conflicts gather in crowded corners (die edges, busy
+// LABs): a net that keeps sharing may widen its box much further, so it
+// can leave the corner, and late in the negotiation, where every free way
+// into a busy LAB is held by nets that are themselves legal, those nets
+// are rerouted too (any with a wire starting within a tile of an overused
+// element). (32 copies of picorv32 on the largest part otherwise plateau
+// at a few hundred overused elements from pass 25 on; with both, a handful
+// is left after 50 passes.)
+constexpr int LARGE_SHARING_GROWTH = 100;
+constexpr int LATE_NEIGHBOURHOOD_TILES = 1;
 
 // A design whose connections outnumber half the die's wires fills
 // the one-tile wires and the busy LABs' input wires first. There one-tile
@@ -86,6 +96,8 @@ struct SETTINGS {
     int max_iterations = 50;
     int stall_passes = 10;
     int bbox_margin = 3;
+    int sharing_growth = 9;          // how far sharing alone widens a net's box beyond its first margin
+    bool reroute_neighbours = false; // late passes also reroute the legal nets next to overused elements
     float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
 };
 
@@ -108,6 +120,10 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
     s.history = setting(o.history_factor, "host_route_history_factor",
                         large ? LARGE_HISTORY_PERCENT : dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
+    if (large) {
+        s.sharing_growth = LARGE_SHARING_GROWTH;
+        s.reroute_neighbours = true;
+    }
     return s;
 }
 
@@ -150,6 +166,8 @@ public:
             height = std::max<int>(height, g.y1[n] + 1);
         }
         build_cover(width, height);
+        m_tiles_w = width;
+        m_tiles_h = height;
         m_grid_w = (width + GRID - 1) / GRID;
         m_grid_h = (height + GRID - 1) / GRID;
         m_buckets.assign(static_cast<size_t>(m_grid_w) * static_cast<size_t>(m_grid_h), {});
@@ -270,8 +288,9 @@ public:
 private:
     void route_pass(bool first, ROUTER_RESULT& r)
     {
+        if (!first && m_s.reroute_neighbours) mark_hot_tiles();
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
-            if (!first && !uses_overused(i)) continue;
+            if (!first && !uses_overused(i) && !near_hot_tile(i)) continue;
             ++m_stats.nets;
             const int failed = route_net(i);
             if (failed < 0) continue;
@@ -281,6 +300,35 @@ private:
                                      net.sinks[failed].iterm->get_my_node()->get_string_hpath() + " (" +
                                      net.sinks[failed].iterm->get_wysiwyg_port_name() + ")");
         }
+    }
+
+    // Once the overused elements number under a hundredth of the nets:
+    // the tiles within LATE_NEIGHBOURHOOD_TILES of one (m_hot empty otherwise).
+    void mark_hot_tiles()
+    {
+        m_hot.clear();
+        const std::size_t over = count_overused();
+        if (over == 0 || 100 * over >= m_nets.nets.size()) return;
+        m_hot.assign(static_cast<std::size_t>(m_tiles_w) * static_cast<std::size_t>(m_tiles_h), 0);
+        const int r = LATE_NEIGHBOURHOOD_TILES;
+        for (const NODE& d : m_node) {
+            if (d.occ <= 1 || d.node_class == NODE_CLOCK_NET) continue;
+            for (int y = std::max(0, d.y0 - r); y <= std::min(m_tiles_h - 1, d.y1 + r); ++y)
+                for (int x = std::max(0, d.x0 - r); x <= std::min(m_tiles_w - 1, d.x1 + r); ++x)
+                    m_hot[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_tiles_w) + static_cast<std::size_t>(x)] = 1;
+        }
+    }
+    // Whether net i has a wire starting on a marked tile (clock trees stay).
+    bool near_hot_tile(std::size_t i) const
+    {
+        if (m_hot.empty() || m_nets.nets[i].clock) return false;
+        for (const TREE_EDGE& e : m_routes[i].edges) {
+            const NODE& d = m_node[e.node];
+            if (d.node_class == NODE_WIRE &&
+                m_hot[static_cast<std::size_t>(std::max<int>(0, d.y0)) * static_cast<std::size_t>(m_tiles_w) + static_cast<std::size_t>(std::max<int>(0, d.x0))])
+                return true;
+        }
+        return false;
     }
 
     bool uses_overused(std::size_t i) const
@@ -368,7 +416,7 @@ private:
         if (failed < 0) prune(route);
         for (const TREE_EDGE& e : route.edges) ++m_node[e.node].occ;
         clear_buckets();
-        if (failed < 0 && margin == m_margin[i] && uses_overused(i)) grow_box(i, m_s.bbox_margin + SHARING_GROWTH);
+        if (failed < 0 && margin == m_margin[i] && uses_overused(i)) grow_box(i, m_s.bbox_margin + m_s.sharing_growth);
         return failed;
     }
 
@@ -525,8 +573,6 @@ private:
     // separating nets for many passes and the costs stay finite.
     static constexpr float MAX_PRESENT = 1.0e5f;
     static constexpr int NEAR_TILES = 4;
-    // How far sharing alone widens a net's box beyond its first margin.
-    static constexpr int SHARING_GROWTH = 9;
     static constexpr int GRID = 8;   // tiles per side of a bucket cell
 
     struct ITEM {
@@ -715,6 +761,8 @@ private:
     std::vector<float> m_cover[2];   // by axis (x, y) and gap in tiles: see build_cover
     int m_cover_last[2] = {0, 0};
     int m_grid_w = 1, m_grid_h = 1;
+    int m_tiles_w = 1, m_tiles_h = 1;
+    std::vector<uint8_t> m_hot;   // per tile: next to an overused element (see mark_hot_tiles)
     std::vector<std::vector<uint32_t>> m_buckets;
     std::vector<size_t> m_used_buckets;
     std::vector<uint32_t> m_wide;
