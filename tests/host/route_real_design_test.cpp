@@ -100,7 +100,9 @@ TEST(RouteRealPoorPlacement, ConvergesOrProvesThatNoRoutingExists)
             EXPECT_TRUE(problems.empty()) << joined(problems);
             if (!c.must_route) continue;
             // The costs a large design gets (dearer one-tile wires, a
-            // stronger distance bound) must converge as well.
+            // stronger distance bound, wider boxes for sharing nets, late
+            // passes that also reroute the nets next to a conflict) must
+            // converge as well.
             ro.large_design = 1;
             CDB_RE_ROUTING large;
             const HOST::ROUTER_RESULT rl = HOST::route_design(*design.netlist, die, large, ro);
