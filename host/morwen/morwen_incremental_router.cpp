@@ -14,7 +14,9 @@
 //      the rest of the net's routing (or, without any, from a free output
 //      pin of the driver's block; a register carried on a wire may also
 //      start from any free fanout of its wire) to a usable input pin of the
-//      sinks' block, through elements no other net holds: the fastest path, and
+//      sinks' block, through elements no other net holds (a carried
+//      register's wire only as that register's data input: its data net
+//      goes no further): the fastest path, and
 //      when it is faster than a minimum, a detour over delay windows;
 //      claim the path for the net. A start that already drives as many
 //      core-fabric children as its kind allows (counted over what the net
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cdb_re_routing_sys.h"
 #include "dev_device.h"
@@ -266,6 +269,7 @@ public:
         m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources, true);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
         for (const HOST::ROUTE::TEPI_ON_WIRE& t : m_nets.tepis) m_carried_wire[t.atom] = t.wire;
+        for (uint32_t n : m_nets.terminals) m_terminal.insert(n);
         m_removed.assign(static_cast<std::size_t>(std::max(0, routing.get_num_node_slots())), 0);
         mark_existing_routing();
     }
@@ -438,6 +442,9 @@ private:
         s.full = at_limit(s.element, s.inside, kids);
     }
 
+    // The wire of a carried register: its data net ends there.
+    bool is_terminal(uint32_t n) const { return m_terminal.count(n) != 0; }
+
     bool removed(int id) const { return id >= 0 && static_cast<std::size_t>(id) < m_removed.size() && m_removed[id]; }
 
     // A block drives a net through one output pin, so a tree grows from
@@ -476,6 +483,7 @@ private:
     {
         if (m_graph.blocked[m]) return false;
         if (m_owner[m] != nullptr && m_owner[m] != net.driver) return false;
+        if (is_terminal(m) && !is_target(m)) return false;
         switch (m_graph.node_class[m]) {
         case HOST::ROUTE::NODE_OUTPUT_PIN: return false;
         case HOST::ROUTE::NODE_DATA_PIN:
@@ -531,6 +539,7 @@ private:
                 finish(starts, path, out);
                 return true;
             }
+            if (is_terminal(it.node)) continue;
             const bool full = m_prev[it.node] == -2 ? starts[static_cast<std::size_t>(m_start_of[it.node])].full
                                                     : takes_no_child(it.node);
             for (uint32_t a = m_graph.fanout_start[it.node]; a < m_graph.fanout_start[it.node + 1]; ++a) {
@@ -684,6 +693,7 @@ private:
                 finish(starts, path, out);
                 return DETOUR::FOUND;
             }
+            if (is_terminal(l.node)) continue;
             const bool full = l.pred == -1 && l.start >= 0 ? starts[static_cast<std::size_t>(l.start)].full
                                                            : takes_no_child(l.node);
             for (uint32_t a = m_graph.fanout_start[l.node]; a < m_graph.fanout_start[l.node + 1]; ++a) {
@@ -750,6 +760,7 @@ private:
     // Core-fabric children the pass hung on an element (of the net that holds it).
     std::unordered_map<uint32_t, int> m_claimed_kids;
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried_wire;   // register carried on a wire -> the wire
+    std::unordered_set<uint32_t> m_terminal;                             // their wires
     // Routing nodes the pass gives up, and branches it hangs on old nodes.
     std::vector<uint8_t> m_removed;
     std::unordered_map<int, int> m_extra_children;

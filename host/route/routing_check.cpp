@@ -165,6 +165,7 @@ private:
                      element_name(m_info.get_tepi_route_gid(atom->get_location_index())) + " but its data arrives on " +
                      element_name(wire));
             auto other = by_wire.emplace(wire, atom);
+            m_register_on_wire.emplace(wire, atom);
             if (!other.second)
                 fail("pipeline registers " + other.first->second->get_string_hpath() + " and " + reg + " share the site of " +
                      element_name(wire));
@@ -220,11 +221,7 @@ private:
                                                                                                        : DEV_ILLEGAL_GLOBAL_ID;
     }
 
-    bool is_fanout(uint32_t from, uint32_t to) const
-    {
-        const std::vector<uint32_t> f = m_info.get_fanout_gids(from);
-        return std::find(f.begin(), f.end(), to) != f.end();
-    }
+    bool is_fanout(uint32_t from, uint32_t to) const { return m_info.is_fanout(from, to); }
 
     void check_tree(int root)
     {
@@ -316,7 +313,24 @@ private:
                 fail("net " + net + ": no route-graph edge from " + element_name(cdb_re_routing_gid(pp)) + " to " + name());
         }
         if (leaf) fail("net " + net + ": " + name() + " reaches no sink");
+        check_ends_at_register(net, id, gid);
         check_fanout_limit(net, id, gid, kind);
+    }
+
+    // A register carried on a wire takes what arrives on it, and what
+    // leaves the wire is the register's output: the tree that brings the
+    // data ends there.
+    void check_ends_at_register(const std::string& net, int id, uint32_t gid)
+    {
+        auto on = m_register_on_wire.find(gid);
+        if (on == m_register_on_wire.end()) return;
+        for (int c = m_routing.get_first_child(id); c != -1; c = m_routing.get_next_sibling(c)) {
+            const CDB_ATOM_ITERM* t = m_routing.get_iterm(c);
+            if (t && t->get_my_node() == on->second && t->get_port_type() == DB_IPORT_D) continue;
+            fail("net " + net + " goes on past " + element_name(gid) + ", whose pipeline register " +
+                 on->second->get_string_hpath() + " drives all that leaves it");
+            return;
+        }
     }
 
     // The element drives no more core-fabric children than the route
@@ -423,6 +437,7 @@ private:
     std::set<const CDB_ATOM_OTERM*> m_routed;
     std::unordered_map<uint32_t, std::string> m_owner;
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried;
+    std::unordered_map<uint32_t, const CDB_ATOM_NODE*> m_register_on_wire;   // the first carried on each wire
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_output_site;   // unplaced registers riding on output sites
 };
 

@@ -13,9 +13,11 @@
 // dedicated chain port; that each element under another is one of its
 // route-graph fanouts; that no element is used twice, by one net or two;
 // that no element is blacklisted; that only nets reaching a clock port use
-// the clock network; that no wire of a tree ends without a sink; and that
-// no element drives more core-fabric fanouts than the route information's
-// limit for its kind. Clock buffers and gates count as blocks like any
+// the clock network; that no wire of a tree ends without a sink; that a
+// tree ends at a wire that carries a pipeline register (the register's
+// output is all that leaves the wire); and that no element drives more
+// core-fabric fanouts than the route information's limit for its kind
+// (a carried register's branches count toward its wire's). Clock buffers and gates count as blocks like any
 // other: a clock control's output pin under the source, its clock input a
 // clock pin, its enable a data pin.
 #include <cstddef>

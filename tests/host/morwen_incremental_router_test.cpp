@@ -234,6 +234,102 @@ TEST(MorwenIncrementalRouter, ACarriedRegisterBranchesAtItsWire)
     }
 }
 
+// A register carried on a wire takes what arrives on the wire: the wire
+// carries its data net no further, and whatever leaves the wire is the
+// register's output. Input a feeds the register and a LUT in a LAB that
+// the wire reaches through an input mux; a's connection to the LUT, routed
+// again, must not branch at the wire (at the family's limits and where the
+// wire may drive one fabric fanout, which the register's own branch takes).
+TEST(MorwenIncrementalRouter, ACarriedRegistersWireCarriesItsDataNetNoFurther)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    struct CASE {
+        const char* what;
+        int wire_limit;   // fabric fanouts of a medium wire, -1 for the family's
+    };
+    const CASE cases[] = {{"the family's limits", -1}, {"the wire drives one fabric fanout", 1}};
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
+        if (k.wire_limit >= 0) {
+            HOST::DEV_TEST_DEVICE_DESC s;
+            s.name = "TEST_CARRIED_WIRE_LIMIT";
+            s.family = DEV_FAMILY_GORSEL;
+            s.nx = s.ny = 12;
+            s.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit},
+                              {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit}};
+            part = HOST::dev_test_device(s);
+        }
+        DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
+        const DYGR_ROUTE_INFO& ri = *die.get_route_info();
+        uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
+        std::vector<uint32_t> labs;
+        for (uint32_t g : ri.gids()) {
+            const DEV_ELEMENT_ENUM kind = ri.get_dev_element_from_gid(g);
+            if (!ri.is_tepi_capable(g) || (kind != DEV_ELEMENT_H4 && kind != DEV_ELEMENT_V4)) continue;
+            labs.clear();
+            for (uint32_t f : ri.get_fanout_gids(g)) {
+                if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
+                const uint32_t lab = ri.get_blc_place_block_gid(f);
+                if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
+            }
+            if (labs.size() >= 2) {
+                wire = g;
+                break;
+            }
+        }
+        ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
+
+        auto build = [](HOST::NETLIST_BUILDER& b) {
+            CDB_ATOM_NODE* clk = b.input("clk");
+            CDB_ATOM_NODE* a = b.input("a");
+            CDB_ATOM_FF* r = b.reg("r", b.out(a), b.out(clk));
+            CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+            b.output("q1", b.out(b.lut("l1", CDB_LUTMASK::buffer(), {b.out(r)})));
+            b.output("q3", b.out(b.lut("l3", CDB_LUTMASK::buffer(), {b.out(a)})));
+        };
+        T_ENV t(part, build,
+                {{"r", "NODE_LOCATION", die.get_gid_name(ri.get_tepi_site_gid(wire))},
+                 {"l1", "NODE_LOCATION", die.get_gid_name(labs[0])},
+                 {"l3", "NODE_LOCATION", die.get_gid_name(labs[1])}});
+        TRZ_FACADE f;
+        ASSERT_TRUE(f.place());
+        ASSERT_TRUE(f.route());
+        const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+        CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+        ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        ASSERT_EQ(ri.get_tepi_route_gid(T_ENV::atom("r")->get_location_index()), wire);
+
+        CDB_ATOM_ITERM* sink = B::in(T_ENV::atom("l3"), DB_IPORT_DATAA);
+        CDB_ATOM_OTERM* a = sink->get_source(CDB_TRAVERSE::FLATTEN);
+        ASSERT_EQ(a, B::in(T_ENV::atom("r"), DB_IPORT_D)->get_source(CDB_TRAVERSE::FLATTEN));
+        {
+            CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+            rip.erase(sink);
+        }
+        MORWEN::INCREMENTAL_ROUTER router(&routing, ri.get_route_graph());
+        ASSERT_EQ(router.add_connection(a, sink), 1);
+        const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+        ASSERT_TRUE(result->routing_succeeded()) << result->get_connections().front().problem;
+        ASSERT_TRUE(router.commit(result, &routing));
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        // Under the wire, a's tree holds the register's data input only.
+        std::vector<int> stack{routing.get_oterm_mapping(a)};
+        while (!stack.empty()) {
+            const int id = stack.back();
+            stack.pop_back();
+            const bool at_wire = cdb_re_routing_is_routing_element(routing.get_payload(id)) &&
+                                 cdb_re_routing_gid(routing.get_payload(id)) == wire;
+            for (int c = routing.get_first_child(id); c != -1; c = routing.get_next_sibling(c)) {
+                if (at_wire) {
+                    EXPECT_TRUE(routing.is_tepi_node(c)) << "a branch leaves the register's wire";
+                }
+                stack.push_back(c);
+            }
+        }
+    }
+}
+
 // On family 48 a LAB output at a net's source drives at most five wires.
 // The star's hub reaches eight LABs around it; routed again, in one pass or
 // in two (the first five sinks, then the rest from the committed tree), the

@@ -323,7 +323,8 @@ TEST(RouteCheckerSites, RegisterOnALabOutputSiteDrivesThroughThatOutput)
 // site (its data ends on the wire, its clock on the wire's clock mux, its
 // output leaves through the wire's fanouts, the data leaf is the partner
 // of its output's root). The checker names a carried register whose marks
-// or site do not match its routing.
+// or site do not match its routing, and a data net that goes on past the
+// wire.
 TEST(RouteCheckerSites, RegisterInNoSiteIsCarriedOnAWiresSite)
 {
     using T_ENV = HOST::FITCC_TEST_ENV;
@@ -379,6 +380,22 @@ TEST(RouteCheckerSites, RegisterInNoSiteIsCarriedOnAWiresSite)
         CDB_ATOM_MUTATOR::set_location(r, static_cast<uint16_t>(die.get_place_info()->get_place_block(own)->get_element_enum()),
                                        own);
         EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("the data net going on past the wire");
+        uint32_t spare = DEV_ILLEGAL_GLOBAL_ID;
+        for (uint32_t g : fanouts)
+            if (g != first && ri.get_wire_class(g) >= 0) spare = g;
+        ASSERT_NE(spare, DEV_ILLEGAL_GLOBAL_ID);
+        CDB_RE_ROUTING copy = routing;
+        {
+            CDB_RE_ROUTING_MODIFIER m(copy, "plant");
+            m.append_child(copy.get_parent(leaf), spare & DEV_GID_INDEX_MASK);
+        }
+        const std::vector<std::string> problems = HOST::check_routing(netlist, copy, die);
+        EXPECT_TRUE(mentions(problems, "net l goes on past " + ri.get_gid_name(wire) + ", whose pipeline register r drives "
+                                       "all that leaves it"))
+            << joined(problems);
     }
 }
 
