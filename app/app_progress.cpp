@@ -9,9 +9,7 @@ void PROGRESS_BAR::start_stage(const std::string& name)
 {
     m_stage = name;
     m_percent = 0;
-    m_last = TIME{};
-    m_task.clear();
-    m_kind.clear();
+    m_last.clear();
 }
 
 // The bar is the host stage's. In placement and routing the host's own
@@ -30,12 +28,12 @@ std::string PROGRESS_BAR::fitter(int percent)
 std::string PROGRESS_BAR::engine(const char* task, int percent, const std::string& detail, TIME now)
 {
     // The kind is the detail's first word, so fast passes do not flood the
-    // output but a one-off line after a pass is not lost.
-    const std::string kind = detail.substr(0, detail.find(' '));
-    if (m_task == task && m_kind == kind && percent < 100 && now - m_last < std::chrono::seconds(1)) return {};
-    m_last = now;
-    m_task = task;
-    m_kind = kind;
+    // output, also when two kinds alternate, but a one-off line after a
+    // pass is not lost.
+    auto key = std::make_pair(std::string(task), detail.substr(0, detail.find(' ')));
+    auto last = m_last.find(key);
+    if (last != m_last.end() && percent < 100 && now - last->second < std::chrono::seconds(1)) return {};
+    m_last[std::move(key)] = now;
     const int shown = m_stage == "placement" ? 10 + percent * 85 / 100 : percent * 90 / 100;
     return line(std::max(shown, m_percent), std::string(task) + ": " + detail);
 }

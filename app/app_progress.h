@@ -2,7 +2,9 @@
 // The fit's progress bar: for each report of the flow library or of the
 // host's placer and router, the line to print, or none.
 #include <chrono>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace APP {
 
@@ -20,9 +22,9 @@ public:
 
     // A report of the host's placer or router. Its detail is news even when
     // its figure falls (the router's does when overuse climbs back), so it
-    // is printed with the bar held at the stage's highest; only a report of
-    // the same kind within a second of the last is left out, unless it is
-    // the engine's last.
+    // is printed with the bar held at the stage's highest; only a report
+    // within a second of the last printed one of its kind is left out,
+    // unless it is the engine's last.
     std::string engine(const char* task, int percent, const std::string& detail, TIME now);
 
     // The stage ended well: a full bar where an engine did the work.
@@ -34,8 +36,8 @@ private:
 
     std::string m_stage;
     int m_percent = 0;
-    TIME m_last{};
-    std::string m_task, m_kind;
+    // When each kind of report (task and the detail's first word) last printed.
+    std::map<std::pair<std::string, std::string>, TIME> m_last;
 };
 
 } // namespace APP

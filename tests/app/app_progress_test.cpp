@@ -65,9 +65,34 @@ TEST(ProgressBar, ReportsOfOneKindInsideASecondAreThrottledButNotTheLast)
         // Another kind inside the second still prints.
         {"routing", 0, "wire demand after pass 4: 10 of 99 wires", 1150,
          "Progress [#-------------------]   9% routing: wire demand after pass 4: 10 of 99 wires"},
-        {"routing", 30, "pass 5: 63 routing elements overused", 1200,
-         "Progress [#####---------------]  27% routing: pass 5: 63 routing elements overused"},
+        // ... and does not reopen the passes' second.
+        {"routing", 30, "pass 5: 63 routing elements overused", 1200, ""},
         {"routing", 100, "pass 6: 0 routing elements overused", 1300,
+         "Progress [##################--]  90% routing: pass 6: 0 routing elements overused"},
+    });
+}
+
+TEST(ProgressBar, TwoKindsAlternatingInsideASecondAreEachThrottled)
+{
+    expect_lines("routing", {
+        {"routing", 10, "pass 1: 90 routing elements overused", 0,
+         "Progress [#-------------------]   9% routing: pass 1: 90 routing elements overused"},
+        {"routing", 10, "wire demand after pass 1: 10 of 99 wires", 100,
+         "Progress [#-------------------]   9% routing: wire demand after pass 1: 10 of 99 wires"},
+        {"routing", 20, "pass 2: 80 routing elements overused", 300, ""},
+        {"routing", 20, "wire demand after pass 2: 11 of 99 wires", 400, ""},
+        {"routing", 30, "pass 3: 70 routing elements overused", 700, ""},
+        {"routing", 30, "wire demand after pass 3: 12 of 99 wires", 800, ""},
+        // Each kind's second is its own.
+        {"routing", 40, "pass 4: 60 routing elements overused", 1000,
+         "Progress [#######-------------]  36% routing: pass 4: 60 routing elements overused"},
+        {"routing", 40, "wire demand after pass 4: 13 of 99 wires", 1050, ""},
+        {"routing", 50, "wire demand after pass 5: 14 of 99 wires", 1100,
+         "Progress [#########-----------]  45% routing: wire demand after pass 5: 14 of 99 wires"},
+        // The same words from another engine are another kind.
+        {"placement", 50, "pass 1: 5 moves", 1150, "Progress [#########-----------]  45% placement: pass 1: 5 moves"},
+        // The engine's last prints whatever came before.
+        {"routing", 100, "pass 6: 0 routing elements overused", 1200,
          "Progress [##################--]  90% routing: pass 6: 0 routing elements overused"},
     });
 }
