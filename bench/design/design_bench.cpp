@@ -14,7 +14,9 @@ namespace {
 
 std::string largest_design()
 {
-    if (const char* chosen = std::getenv("ORVANE_BENCH_DESIGN")) return chosen;
+    // Set but empty counts as not set.
+    const char* chosen = std::getenv("ORVANE_BENCH_DESIGN");
+    if (chosen && *chosen) return chosen;
     std::string p = std::string(ORVANE_DESIGNS_DIR) + "/picorv32.json";
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? p : std::string();

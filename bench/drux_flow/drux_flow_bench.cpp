@@ -51,8 +51,9 @@ DEV_PART_ENUM part()
 
 std::string design_path()
 {
+    // Set but empty counts as not set (not as the folder itself).
     const char* other = std::getenv("ORVANE_BENCH_DESIGN");
-    return std::string(ORVANE_DESIGNS_DIR) + "/" + (other ? other : "picorv32.json");
+    return std::string(ORVANE_DESIGNS_DIR) + "/" + (other && *other ? other : "picorv32.json");
 }
 
 bool have_design()

@@ -40,9 +40,10 @@ PLACED& placed()
     // static destruction may already have taken down.
     static PLACED& p = *new PLACED;
     if (p.env || !p.error.empty()) return p;
-    // ORVANE_BENCH_DESIGN names another shared design.
+    // ORVANE_BENCH_DESIGN names another shared design; set but empty, it
+    // counts as not set (not as the folder itself).
     const char* other = std::getenv("ORVANE_BENCH_DESIGN");
-    const std::string path = std::string(ORVANE_DESIGNS_DIR) + "/" + (other ? other : "picorv32.json");
+    const std::string path = std::string(ORVANE_DESIGNS_DIR) + "/" + (other && *other ? other : "picorv32.json");
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         p.error = "shared designs folder is absent";
