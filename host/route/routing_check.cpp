@@ -256,7 +256,7 @@ private:
             const CDB_RE_ROUTING_PAYLOAD p = m_routing.get_payload(id);
             const int first_child = m_routing.get_first_child(id);
             if (cdb_re_routing_is_routing_element(p)) {
-                check_element(net, want, dblock, dwire, root, parent, id, cdb_re_routing_gid(p), first_child == -1);
+                check_element(driver, net, want, dblock, dwire, root, parent, id, cdb_re_routing_gid(p), first_child == -1);
             } else if (const CDB_ATOM_ITERM* t = m_routing.get_iterm(id)) {
                 if (const uint32_t* w = carried_wire(t->get_my_node()))
                     check_carried_sink(net, want, id, root, parent, t, *w, reached);
@@ -268,16 +268,16 @@ private:
             } else {
                 fail("net " + net + ": an output port inside the tree");
             }
-            std::vector<int> kids;
-            for (int c = first_child; c != -1; c = m_routing.get_next_sibling(c)) kids.push_back(c);
-            stack.insert(stack.end(), kids.rbegin(), kids.rend());
+            const std::size_t at = stack.size();
+            for (int c = first_child; c != -1; c = m_routing.get_next_sibling(c)) stack.push_back(c);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(at), stack.end());
         }
         for (const CDB_ATOM_ITERM* t : want.sinks)
             if (!reached.count(t)) fail("net " + net + " does not reach sink " + port_text(t));
     }
 
-    void check_element(const std::string& net, const EXPECTED_NET& want, uint32_t dblock, const uint32_t* dwire, int root,
-                       int parent, int id, uint32_t gid, bool leaf)
+    void check_element(const CDB_ATOM_OTERM* driver, const std::string& net, const EXPECTED_NET& want, uint32_t dblock,
+                       const uint32_t* dwire, int root, int parent, int id, uint32_t gid, bool leaf)
     {
         if (!m_info.get_dygr_route_element(gid)) {
             fail("net " + net + ": " + element_name(gid) + " names no routing element of the part");
@@ -285,12 +285,12 @@ private:
         }
         // Named only for a message: most elements pass every check.
         auto name = [&] { return element_name(gid); };
-        auto used = m_owner.emplace(gid, net);
+        auto used = m_owner.emplace(gid, driver);
         if (!used.second) {
-            if (used.first->second == net)
+            if (used.first->second == driver)
                 fail("net " + net + " uses " + name() + " twice");
             else
-                fail("routing element " + name() + " is used by nets " + used.first->second + " and " + net);
+                fail("routing element " + name() + " is used by nets " + used.first->second->get_string_hpath() + " and " + net);
         }
         if (m_die.get_blacklisting()->is_routing_gid_blacklisted(gid)) fail("net " + net + " uses blacklisted " + name());
         const DEV_ELEMENT_ENUM kind = m_info.get_dev_element_from_gid(gid);
@@ -435,7 +435,7 @@ private:
     std::vector<const CDB_ATOM_OTERM*> m_order;
     std::unordered_map<const CDB_ATOM_OTERM*, EXPECTED_NET> m_expected;
     std::set<const CDB_ATOM_OTERM*> m_routed;
-    std::unordered_map<uint32_t, std::string> m_owner;
+    std::unordered_map<uint32_t, const CDB_ATOM_OTERM*> m_owner;   // the net that uses each element
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_carried;
     std::unordered_map<uint32_t, const CDB_ATOM_NODE*> m_register_on_wire;   // the first carried on each wire
     std::unordered_map<const CDB_ATOM_NODE*, uint32_t> m_output_site;   // unplaced registers riding on output sites
