@@ -22,7 +22,8 @@
 //      core-fabric children as its kind allows (counted over what the net
 //      keeps and what the pass gave it) branches no further into the
 //      fabric, nor does a new element whose kind allows no child.
-// commit applies the pass's edits in pass order.
+// commit applies the pass's edits in pass order and pairs again the data
+// leaf and output root of each register carried on a wire that they remade.
 #include "morwen_incremental_router_sys.h"
 
 #include <algorithm>
@@ -1215,6 +1216,28 @@ bool INCREMENTAL_ROUTER::commit(const IR_RESULT* result, CDB_RE_ROUTING* routing
             made[{e.source, n}] = parent;
         }
         for (const CDB_ATOM_ITERM* t : e.sinks) m.insert_sink(parent, const_cast<CDB_ATOM_ITERM*>(t));
+    }
+    // A register carried on a wire joins its data leaf and its output's
+    // root as partners; an edit that made either anew lost the pair.
+    const DYGR_ROUTE_INFO* info = routing->get_dygr_route_info();
+    auto carried = [](const CDB_ATOM_NODE* a) { return a->is_ff() && a->get_mode() == DEV_PHYS_IMPL_TEPI; };
+    std::vector<const CDB_ATOM_NODE*> registers;
+    for (const IR_RESULT::EDIT& e : result->m_edits) {
+        if (carried(e.source->get_my_node())) registers.push_back(e.source->get_my_node());
+        for (const CDB_ATOM_ITERM* t : e.sinks)
+            if (t->get_port_type() == DB_IPORT_D && carried(t->get_my_node())) registers.push_back(t->get_my_node());
+    }
+    for (const CDB_ATOM_NODE* r : registers) {
+        const CDB_ATOM_ITERM* d = r->get_input_term_by_type(DB_IPORT_D, 0);
+        const CDB_ATOM_OTERM* q = r->get_single_oterm();
+        if (!d || !q || !info) continue;
+        const auto& leaves = routing->get_iterm_mappings(d);
+        const int root = routing->get_oterm_mapping(q);
+        if (leaves.size() != 1 || root == -1 || routing->is_tepi_node(leaves[0]) || routing->is_tepi_node(root)) continue;
+        const CDB_RE_ROUTING_PAYLOAD above = routing->get_payload(routing->get_parent(leaves[0]));
+        if (!cdb_re_routing_is_routing_element(above)) continue;
+        const uint32_t wire = cdb_re_routing_gid(above);
+        if (info->is_tepi_capable(wire) && info->get_wire_class(wire) >= 0) routing->set_tepi_partners(leaves[0], root);
     }
     result->m_committed = true;
     return true;

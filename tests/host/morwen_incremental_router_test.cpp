@@ -330,6 +330,54 @@ TEST(MorwenIncrementalRouter, ACarriedRegistersWireCarriesItsDataNetNoFurther)
     }
 }
 
+// A register in no site that the router carried on a wire keeps its pair
+// of marks (data leaf and output root are partners) when the incremental
+// router routes its data net, its output net or both again.
+TEST(MorwenIncrementalRouter, ACarriedRegisterStaysCarriedWhenItsNetsAreRoutedAgain)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    struct CASE {
+        const char* what;
+        bool data, output;   // the nets whose routing is taken away
+    };
+    const CASE cases[] = {{"its data net", true, false}, {"its output net", false, true}, {"both", true, true}};
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL));
+        CDB_ATOM_NODE* r = T_ENV::atom("r");
+        CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+        TRZ_FACADE f;
+        ASSERT_TRUE(f.place());
+        ASSERT_TRUE(f.route());
+        ASSERT_FALSE(r->is_placed());
+        const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+        CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+        const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+        ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        const int leaf = routing.get_iterm_mappings(B::in(r, DB_IPORT_D))[0];
+        const uint32_t wire = cdb_re_routing_gid(routing.get_payload(routing.get_parent(leaf)));
+
+        std::vector<CDB_ATOM_OTERM*> again;
+        if (k.data) again.push_back(B::in(r, DB_IPORT_D)->get_source(CDB_TRAVERSE::FLATTEN));
+        if (k.output) again.push_back(B::out(r));
+        {
+            CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+            for (CDB_ATOM_OTERM* o : again) rip.erase(o);
+        }
+        MORWEN::INCREMENTAL_ROUTER router(&routing, die.get_route_info()->get_route_graph());
+        for (CDB_ATOM_OTERM* o : again)
+            for (CDB_ATOM_ITERM* s : o->fanout(CDB_TRAVERSE::FLATTEN)) ASSERT_EQ(router.add_connection(o, s), 1);
+        const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+        for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
+        ASSERT_TRUE(result->routing_succeeded());
+        ASSERT_TRUE(router.commit(result, &routing));
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        const int now = routing.get_iterm_mappings(B::in(r, DB_IPORT_D))[0];
+        EXPECT_EQ(cdb_re_routing_gid(routing.get_payload(routing.get_parent(now))), wire) << "on the same wire";
+        EXPECT_TRUE(routing.is_tepi_node(now));
+    }
+}
+
 // On family 48 a LAB output at a net's source drives at most five wires.
 // The star's hub reaches eight LABs around it; routed again, in one pass or
 // in two (the first five sinks, then the rest from the committed tree), the
