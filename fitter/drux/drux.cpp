@@ -145,6 +145,25 @@ bool place_at_coordinates(CDB_ATOM_NODE* atom, int x, int y, int z, int i, const
     return place_checked(atom, DRUX::LOCATION{gid, kind}, failure);
 }
 
+// "clk, d[0], d[1] and 4 more".
+std::string some_names(const std::vector<CDB_ATOM_NODE*>& atoms)
+{
+    constexpr std::size_t shown = 3;
+    std::string out;
+    for (std::size_t k = 0; k < atoms.size() && k < shown; ++k) out += (k ? ", " : "") + atoms[k]->get_string_hpath();
+    if (atoms.size() > shown) out += " and " + std::to_string(atoms.size() - shown) + " more";
+    return out;
+}
+
+bool connected(const CDB_ATOM_NODE* atom)
+{
+    for (const CDB_ATOM_OTERM* o : atom->coterms())
+        if (o && o->has_fanout(CDB_TRAVERSE::FLATTEN)) return true;
+    for (const CDB_ATOM_ITERM* t : atom->citerms())
+        if (t && t->is_connected()) return true;
+    return false;
+}
+
 } // namespace
 
 namespace DRUX {
@@ -197,8 +216,19 @@ bool place_unplaced_auto(std::string* failure)
     CDB_ATOM_NETLIST* n = netlist();
     auto_cluster_and_place_unplaced_nodes(n, e->get_device(), d, 6);
     const size_t left = get_unplaced_nodes(n, d).size();
-    if (left == 0) return true;
-    if (failure) *failure = std::to_string(left) + " atoms could not be placed";
+    // Pins are never placed here; one left without a location leaves the
+    // placement incomplete. Its IO buffers went to any free buffer site.
+    const std::vector<CDB_ATOM_NODE*> pins = get_unplaced_pins(n, d);
+    if (left == 0 && pins.empty()) return true;
+    if (failure) {
+        std::string why = left ? std::to_string(left) + " atoms could not be placed" : std::string();
+        if (!pins.empty())
+            why += (why.empty() ? "" : "; ") + std::to_string(pins.size()) +
+                   (pins.size() == 1 ? " pin has" : " pins have") + " no location (" + some_names(pins) +
+                   "): assign locations or place pins with drux_place_atom before this command, or make them "
+                   "virtual IOs with drux_insert_virtual_ios";
+        *failure = why;
+    }
     return false;
 }
 
@@ -211,19 +241,23 @@ bool populate_a2c_carry_chains()
 bool route_auto(std::string* failure)
 {
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "DRUX::route_auto");
-    // The router leaves out the nets of unplaced atoms; say so afterwards.
-    size_t connected_unplaced = 0;
-    if (FITCC_ENV::s_env && FITCC_ENV::s_env->get_atom_netlist() && DMGR_UTILITY::get_current_device())
-        for (const CDB_ATOM_NODE* atom : get_unplaced_nodes(netlist(), die())) {
-            bool connected = false;
-            for (const CDB_ATOM_OTERM* o : atom->coterms()) connected = connected || (o && o->has_fanout(CDB_TRAVERSE::FLATTEN));
-            for (const CDB_ATOM_ITERM* t : atom->citerms()) connected = connected || (t && t->is_connected());
-            if (connected) ++connected_unplaced;
-        }
+    // The router leaves out the nets of unplaced atoms and pins; say so
+    // afterwards.
+    size_t connected_unplaced = 0, connected_pins = 0;
+    if (FITCC_ENV::s_env && FITCC_ENV::s_env->get_atom_netlist() && DMGR_UTILITY::get_current_device()) {
+        for (const CDB_ATOM_NODE* atom : get_unplaced_nodes(netlist(), die())) connected_unplaced += connected(atom);
+        for (const CDB_ATOM_NODE* pin : get_unplaced_pins(netlist(), die())) connected_pins += connected(pin);
+    }
     DRUX_ROUTER router;
     router.route();
-    if (connected_unplaced == 0) return true;
-    if (failure) *failure = std::to_string(connected_unplaced) + " unplaced atoms left their nets unrouted";
+    if (connected_unplaced == 0 && connected_pins == 0) return true;
+    if (failure) {
+        std::string why = connected_unplaced ? std::to_string(connected_unplaced) + " unplaced atoms" : std::string();
+        if (connected_pins)
+            why += (why.empty() ? "" : " and ") + std::to_string(connected_pins) +
+                   (connected_pins == 1 ? " pin" : " pins") + " without a location";
+        *failure = why + " left their nets unrouted";
+    }
     return false;
 }
 

@@ -381,6 +381,17 @@ std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, 
     return out;
 }
 
+std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    std::vector<CDB_ATOM_NODE*> out;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (LBLK_LAB::site_class(atom) == LBLK_SITE_CLASS::IO_PAD && !NODE_UTIL::is_virtual_io(atom) &&
+            !held_gid(atom, die))
+            out.push_back(const_cast<CDB_ATOM_NODE*>(atom));
+    return out;
+}
+
 namespace PLACE_UTIL {
 
 namespace {

@@ -82,6 +82,9 @@ void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO
 // Non-port atoms (black-box shells aside) with neither a location nor an
 // assigned location the die knows.
 std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+// Pins (IO pads) that are not virtual IOs, with neither a location nor an
+// assigned location the die knows. No step of the flow places them.
+std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
 
 namespace PLACE_UTIL {
 
