@@ -1164,6 +1164,76 @@ TEST_F(DruxHandlers, PlaceAtomRefusesASiteThatCannotHoldTheAtomsKind)
     EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
 }
 
+// The i-th IO block (pad site) and its input and output buffer sites.
+struct IO_BLOCK {
+    ANY_SITE pad, ibuf, obuf;
+};
+IO_BLOCK io_block(std::size_t i)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const uint32_t pad = place->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(i);
+    uint32_t ibuf = DEV_ILLEGAL_GLOBAL_ID, obuf = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t c : place->get_children(pad)) {
+        if (place->get_element_type(c) == DEV_ELEMENT_IO_IBUF && ibuf == DEV_ILLEGAL_GLOBAL_ID) ibuf = c;
+        if (place->get_element_type(c) == DEV_ELEMENT_IO_OBUF && obuf == DEV_ILLEGAL_GLOBAL_ID) obuf = c;
+    }
+    return IO_BLOCK{any_site(pad), any_site(ibuf), any_site(obuf)};
+}
+
+TEST_F(DruxHandlers, PlaceAtomKeepsAPinAndItsIOBuffersInOneBlock)
+{
+    HOST::FIT2_TEST_PROJECT project(pairs);
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    const IO_BLOCK b0 = io_block(0), b1 = io_block(1), b2 = io_block(2), b3 = io_block(3);
+    struct STEP {
+        const char* what;
+        const char* atom;
+        const ANY_SITE& site;
+        FORM form;
+        std::string refusal; // empty: placed
+    };
+    const STEP steps[] = {
+        {"a pin on a pad", "a", b0.pad, FORM::LOCATION, ""},
+        {"its input buffer in another block", "a~ibuf", b1.ibuf, FORM::GID,
+         b1.ibuf.name + " cannot take atom a~ibuf: it serves pin a on " + b0.pad.name + ", another IO block"},
+        {"its input buffer in its block", "a~ibuf", b0.ibuf, FORM::COORDINATES, ""},
+        {"the pin moved away from its buffer", "a", b1.pad, FORM::GID,
+         b1.pad.name + " cannot take atom a: its IO cell a~ibuf sits on " + b0.ibuf.name + ", in another IO block"},
+        {"an output buffer before its pin", "q1~obuf", b2.obuf, FORM::LOCATION, ""},
+        {"its pin in another block", "q1", b3.pad, FORM::COORDINATES,
+         b3.pad.name + " cannot take atom q1: its IO cell q1~obuf sits on " + b2.obuf.name + ", in another IO block"},
+        {"its pin in the buffer's block", "q1", b2.pad, FORM::GID, ""},
+    };
+    for (const STEP& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint32_t was = gid_of(s.atom);
+        EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), s.refusal);
+        EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
+    }
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+TEST(DruxFailedFits, ConstrainedPlacementKeepsAnIOBufferInItsPinsBlock)
+{
+    IO_BLOCK b0, b1;
+    {
+        HOST::FIT2_TEST_PROJECT probe(pairs);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        b0 = io_block(0);
+        b1 = io_block(1);
+    }
+    HOST::FIT2_TEST_PROJECT project(pairs, {{"a", "NODE_LOCATION", b0.pad.name}, {"a~ibuf", "NODE_LOCATION", b1.ibuf.name}},
+                                    DEV_FAMILY_VINTREL, "pairs");
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+    EXPECT_EQ(result(), "some location assignments could not be honoured: " + b1.ibuf.name +
+                            " cannot take atom a~ibuf: it serves pin a on " + b0.pad.name + ", another IO block");
+    EXPECT_EQ(gid_of("a"), b0.pad.gid);
+    EXPECT_EQ(gid_of("a~ibuf"), DEV_ILLEGAL_GLOBAL_ID);
+    HOST::cfg_reset();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------

@@ -97,13 +97,16 @@ public:
     const CDB_ATOM_NODE* other_holder(const CDB_ATOM_NODE* atom, uint32_t gid) const;
     // Why the atom may not take the location, by the host's rules: a site
     // that cannot hold its kind of atom (LBLK_LAB::accepts), a site another
-    // atom holds, or a LAB that with it beside the atoms it holds would
+    // atom holds, an IO buffer or register outside the block of its pin
+    // (placed or assigned), a pin away from its placed IO buffers and
+    // registers, or a LAB that with it beside the atoms it holds would
     // break the LAB rule. Empty when it may, or when the location names no
     // placement site of its kind (the location setter refuses those).
     std::string refusal(const CDB_ATOM_NODE* atom, const LOCATION& to) const;
     void note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to);
 
 private:
+    const DYGR_DIE_INFO* m_die;
     const DYGR_PLACE_INFO* m_place;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_on_site;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_in_lab;
