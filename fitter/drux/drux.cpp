@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 #include "amm_atom_mod_utility.h"
-#include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "dsym_dev_element_enum_sys.h"
 #include "fitcc_env.h"
@@ -129,12 +128,18 @@ bool place_at_coordinates(CDB_ATOM_NODE* atom, int x, int y, int z, int i, const
             DRUX::debug("No valid route gid found for dev elem %s and x %d, y %d , z %d, i %d", element.c_str(), x, y, z, i);
             return false;
         }
-        // A routing element holds a pipeline-register atom; the placement
-        // setter knows placement elements only.
-        DRUX::debug("Atom %s (%d) placed at routing element GID: %u", atom->get_string_hpath().c_str(),
-                    static_cast<int>(atom->get_id()), gid);
-        CDB_ATOM_MUTATOR::set_location(atom, static_cast<uint16_t>(kind), gid);
-        return true;
+        // Only a pipeline register rides on a routing element, and it sits
+        // on the element's pipeline-register site, which the host's rules
+        // check like any other site.
+        const uint32_t site = d->get_route_info()->get_tepi_site_gid(gid);
+        if (site == DEV_ILLEGAL_GLOBAL_ID) {
+            const std::string why = d->get_gid_name(gid) + " cannot take atom " + atom->get_string_hpath() +
+                                    ": the routing element carries no pipeline-register site";
+            DRUX::debug("%s", why.c_str());
+            if (failure) *failure = why;
+            return false;
+        }
+        return place_checked(atom, DRUX::LOCATION{site, d->get_place_info()->get_element_type(site)}, failure);
     } else {
         gid = d->get_place_info()->get_gid_of_type(kind, x, y, z);
         if (gid == DEV_ILLEGAL_GLOBAL_ID) {

@@ -434,32 +434,6 @@ TEST_F(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOver
     EXPECT_EQ(result(), "-y two is not an integer");
 }
 
-TEST_F(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
-{
-    HOST::FIT2_TEST_PROJECT project;
-    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
-    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
-    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
-    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
-    for (uint32_t g : info->gids(DEV_ELEMENT_H4)) {
-        wire = g;
-        break;
-    }
-    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID);
-    // "<KIND>_X<x>_Y<y>_N<n>_I<index>"
-    int x = 0, y = 0, n = 0, i = 0;
-    const std::string name = info->get_gid_name(wire);
-    ASSERT_EQ(std::sscanf(name.c_str() + name.find("_X"), "_X%d_Y%d_N%d_I%d", &x, &y, &n, &i), 4) << name;
-    ASSERT_EQ(eval_words({"drux_place_atom", "-atom", "r", "-x", std::to_string(x), "-y", std::to_string(y), "-z",
-                          std::to_string(n), "-i", std::to_string(i), "-dev_element", "h4"}),
-              TCL_OK)
-        << result();
-    EXPECT_EQ(gid_of("r"), wire);
-    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "l", "-x", "-5", "-y", "0", "-z", "0", "-i", "0", "-dev_element", "H4"}),
-              TCL_ERROR);
-    EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
-}
-
 TEST_F(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
 {
     HOST::FIT2_TEST_PROJECT project;
@@ -1214,6 +1188,59 @@ TEST_F(DruxHandlers, PlaceAtomKeepsAPinAndItsIOBuffersInOneBlock)
     EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
 }
 
+// Only a pipeline register rides on a routing element, on the element's
+// pipeline-register site.
+TEST_F(DruxHandlers, PlaceAtomWithARoutingIndexPutsAPipelineRegisterOnItsWiresSite)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_mark_as_tepi -atom r"), TCL_OK) << result();
+    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+    uint32_t carrier = DEV_ILLEGAL_GLOBAL_ID, plain = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t g : info->gids()) {
+        if (info->get_dev_element_from_gid(g) != DEV_ELEMENT_H4) continue;
+        uint32_t& w = info->is_tepi_capable(g) ? carrier : plain;
+        if (w == DEV_ILLEGAL_GLOBAL_ID) w = g;
+    }
+    ASSERT_NE(carrier, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(plain, DEV_ILLEGAL_GLOBAL_ID);
+    // "<KIND>_X<x>_Y<y>_N<n>_I<index>", the kind in lower case.
+    auto words = [&](const char* atom, uint32_t wire) {
+        int x = 0, y = 0, n = 0, i = 0;
+        const std::string name = info->get_gid_name(wire);
+        EXPECT_EQ(std::sscanf(name.c_str() + name.find("_X"), "_X%d_Y%d_N%d_I%d", &x, &y, &n, &i), 4) << name;
+        return std::vector<std::string>{"drux_place_atom", "-atom", atom, "-x", std::to_string(x), "-y", std::to_string(y),
+                                        "-z", std::to_string(n), "-i", std::to_string(i), "-dev_element", "h4"};
+    };
+    const uint32_t site = info->get_tepi_site_gid(carrier);
+    const std::string site_name = any_site(site).name;
+    struct CASE {
+        const char* what;
+        std::vector<std::string> words;
+        std::string refusal; // empty: placed on `site`
+    };
+    const CASE cases[] = {
+        {"a LUT on a wire with a site", words("l", carrier),
+         site_name + " cannot take atom l (LUT): the site cannot hold it"},
+        {"a pipeline register on a wire without one", words("r", plain),
+         info->get_gid_name(plain) + " cannot take atom r: the routing element carries no pipeline-register site"},
+        {"a pipeline register on a wire with one", words("r", carrier), ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* atom = c.words[2].c_str();
+        EXPECT_EQ(eval_words(c.words), c.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), c.refusal);
+        EXPECT_EQ(gid_of(atom), c.refusal.empty() ? site : DEV_ILLEGAL_GLOBAL_ID);
+    }
+    // No routing element at the coordinates.
+    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "l", "-x", "-5", "-y", "0", "-z", "0", "-i", "0", "-dev_element", "H4"}),
+              TCL_ERROR);
+    EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
 TEST(DruxFailedFits, ConstrainedPlacementKeepsAnIOBufferInItsPinsBlock)
 {
     IO_BLOCK b0, b1;
@@ -1223,8 +1250,7 @@ TEST(DruxFailedFits, ConstrainedPlacementKeepsAnIOBufferInItsPinsBlock)
         b0 = io_block(0);
         b1 = io_block(1);
     }
-    HOST::FIT2_TEST_PROJECT project(pairs, {{"a", "NODE_LOCATION", b0.pad.name}, {"a~ibuf", "NODE_LOCATION", b1.ibuf.name}},
-                                    DEV_FAMILY_VINTREL, "pairs");
+    HOST::FIT2_TEST_PROJECT project(pairs, {{"a", "NODE_LOCATION", b0.pad.name}, {"a~ibuf", "NODE_LOCATION", b1.ibuf.name}});
     ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
     EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
     EXPECT_EQ(result(), "some location assignments could not be honoured: " + b1.ibuf.name +
