@@ -221,19 +221,10 @@ bool place_unplaced_auto(std::string* failure)
     CDB_ATOM_NETLIST* n = netlist();
     auto_cluster_and_place_unplaced_nodes(n, e->get_device(), d, 6);
     const size_t left = get_unplaced_nodes(n, d).size();
-    // Pins are never placed here; one left without a location leaves the
-    // placement incomplete. Its IO buffers went to any free buffer site.
-    const std::vector<CDB_ATOM_NODE*> pins = get_unplaced_pins(n, d);
-    if (left == 0 && pins.empty()) return true;
-    if (failure) {
-        std::string why = left ? std::to_string(left) + " atoms could not be placed" : std::string();
-        if (!pins.empty())
-            why += (why.empty() ? "" : "; ") + std::to_string(pins.size()) +
-                   (pins.size() == 1 ? " pin has" : " pins have") + " no location (" + some_names(pins) +
-                   "): assign locations or place pins with drux_place_atom before this command, or make them "
-                   "virtual IOs with drux_insert_virtual_ios";
-        *failure = why;
-    }
+    // Pins are not this command's to place: a pin still without a location
+    // fails the routing instead, which names it.
+    if (left == 0) return true;
+    if (failure) *failure = std::to_string(left) + " atoms could not be placed";
     return false;
 }
 
@@ -248,20 +239,25 @@ bool route_auto(std::string* failure)
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "DRUX::route_auto");
     // The router leaves out the nets of unplaced atoms and pins; say so
     // afterwards.
-    size_t connected_unplaced = 0, connected_pins = 0;
+    size_t connected_unplaced = 0;
+    std::vector<CDB_ATOM_NODE*> pins;
     if (FITCC_ENV::s_env && FITCC_ENV::s_env->get_atom_netlist() && DMGR_UTILITY::get_current_device()) {
         for (const CDB_ATOM_NODE* atom : get_unplaced_nodes(netlist(), die())) connected_unplaced += connected(atom);
-        for (const CDB_ATOM_NODE* pin : get_unplaced_pins(netlist(), die())) connected_pins += connected(pin);
+        for (CDB_ATOM_NODE* pin : get_unplaced_pins(netlist(), die()))
+            if (connected(pin)) pins.push_back(pin);
     }
     DRUX_ROUTER router;
     router.route();
-    if (connected_unplaced == 0 && connected_pins == 0) return true;
+    if (connected_unplaced == 0 && pins.empty()) return true;
     if (failure) {
         std::string why = connected_unplaced ? std::to_string(connected_unplaced) + " unplaced atoms" : std::string();
-        if (connected_pins)
-            why += (why.empty() ? "" : " and ") + std::to_string(connected_pins) +
-                   (connected_pins == 1 ? " pin" : " pins") + " without a location";
+        if (!pins.empty())
+            why += (why.empty() ? "" : " and ") + std::to_string(pins.size()) +
+                   (pins.size() == 1 ? " pin" : " pins") + " without a location (" + some_names(pins) + ")";
         *failure = why + " left their nets unrouted";
+        if (!pins.empty())
+            *failure += ": assign pin locations (drux_place_constrained) or place pins with drux_place_atom, or make "
+                        "them virtual IOs with drux_insert_virtual_ios";
     }
     return false;
 }

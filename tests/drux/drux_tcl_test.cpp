@@ -685,26 +685,22 @@ TEST(DruxScriptedFitOfFullBlocks, ADesignThatNeedsFullerBlocksThanSixCellsFitsAn
 // Pins that stay pins: nothing in the flow places them, so each must get
 // a location before the automatic placement; one without a location is
 // an error of the commands that leave it so, never a quiet success.
-TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheAutomaticPlacementAndTheRouting)
+TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheRoutingNamingThem)
 {
     struct CASE {
         const char* what;
         int pins_placed_by_hand; // the first pins of the netlist, on the first pad sites
-        int place_status;
-        const char* place_result;
         int route_status;
         const char* route_result;
     };
+    const char* const advice = ": assign pin locations (drux_place_constrained) or place pins with drux_place_atom, or "
+                               "make them virtual IOs with drux_insert_virtual_ios";
+    const std::string none = std::string("6 pins without a location (clk, d0, d1 and 3 more) left their nets unrouted") + advice;
+    const std::string one = std::string("1 pin without a location (q) left their nets unrouted") + advice;
     const CASE cases[] = {
-        {"no pin placed", 0, TCL_ERROR,
-         "6 pins have no location (clk, d0, d1 and 3 more): assign locations or place pins with drux_place_atom "
-         "before this command, or make them virtual IOs with drux_insert_virtual_ios",
-         TCL_ERROR, "6 pins without a location left their nets unrouted"},
-        {"one pin left", 5, TCL_ERROR,
-         "1 pin has no location (q): assign locations or place pins with drux_place_atom before this command, or "
-         "make them virtual IOs with drux_insert_virtual_ios",
-         TCL_ERROR, "1 pin without a location left their nets unrouted"},
-        {"every pin placed", 6, TCL_OK, "", TCL_OK, ""},
+        {"no pin placed", 0, TCL_ERROR, none.c_str()},
+        {"one pin left", 5, TCL_ERROR, one.c_str()},
+        {"every pin placed", 6, TCL_OK, ""},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.what);
@@ -716,11 +712,12 @@ TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheAutomaticPlacementAndTheR
         const std::vector<uint32_t>& pads = place->get_gids_of_type(DEV_ELEMENT_IO_PAD);
         int k = 0;
         for (const char* pin : {"clk", "d0", "d1", "d2", "d3", "q"})
-            if (k < c.pins_placed_by_hand)
+            if (k < c.pins_placed_by_hand) {
                 ASSERT_EQ(eval_words({"drux_place_atom", "-atom", pin, "-location", place->get_place_block(pads.at(k++))->get_name()}),
                           TCL_OK) << result();
-        EXPECT_EQ(eval("drux_place_unplaced_auto"), c.place_status);
-        EXPECT_EQ(result(), c.place_result);
+            }
+        // Pins are not the automatic placement's to place: it succeeds.
+        EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
         EXPECT_EQ(eval("drux_route_auto"), c.route_status);
         EXPECT_EQ(result(), c.route_result);
         // Everything else is placed, legally.
@@ -729,8 +726,9 @@ TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheAutomaticPlacementAndTheR
         std::vector<std::string> problems = HOST::check_placement(netlist, die, 100);
         EXPECT_EQ(problems.size(), static_cast<std::size_t>(6 - c.pins_placed_by_hand)) << ::testing::PrintToString(problems);
         for (const std::string& p : problems) EXPECT_NE(p.find(" is not placed"), std::string::npos) << p;
-        if (c.route_status == TCL_OK)
+        if (c.route_status == TCL_OK) {
             EXPECT_EQ(::testing::PrintToString(HOST::check_routing(netlist, *FITCC_ENV::s_env->get_chip_db_entry()->get_routing(), die)), "{}");
+        }
     }
     CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
 }
