@@ -42,6 +42,9 @@ public:
     const CLUSTER& get_cluster_of_atoms(int i) const;
     // Replaces every cluster (host side).
     void set_clusters(std::vector<CLUSTER> clusters);
+    // Drops the atoms of a netlist that is going away from the clusters
+    // (host side), so no cluster outlives its atoms.
+    static void forget_netlist(const CDB_ATOM_NETLIST* netlist);
 
 private:
     A2C_INTERFACE() = default;

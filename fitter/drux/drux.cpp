@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 #include "amm_atom_mod_utility.h"
-#include "cdb_atom_mutator.h"
 #include "dev_device.h"
 #include "dsym_dev_element_enum_sys.h"
 #include "fitcc_env.h"
@@ -129,12 +128,18 @@ bool place_at_coordinates(CDB_ATOM_NODE* atom, int x, int y, int z, int i, const
             DRUX::debug("No valid route gid found for dev elem %s and x %d, y %d , z %d, i %d", element.c_str(), x, y, z, i);
             return false;
         }
-        // A routing element holds a pipeline-register atom; the placement
-        // setter knows placement elements only.
-        DRUX::debug("Atom %s (%d) placed at routing element GID: %u", atom->get_string_hpath().c_str(),
-                    static_cast<int>(atom->get_id()), gid);
-        CDB_ATOM_MUTATOR::set_location(atom, static_cast<uint16_t>(kind), gid);
-        return true;
+        // Only a pipeline register rides on a routing element, and it sits
+        // on the element's pipeline-register site, which the host's rules
+        // check like any other site.
+        const uint32_t site = d->get_route_info()->get_tepi_site_gid(gid);
+        if (site == DEV_ILLEGAL_GLOBAL_ID) {
+            const std::string why = d->get_gid_name(gid) + " cannot take atom " + atom->get_string_hpath() +
+                                    ": the routing element carries no pipeline-register site";
+            DRUX::debug("%s", why.c_str());
+            if (failure) *failure = why;
+            return false;
+        }
+        return place_checked(atom, DRUX::LOCATION{site, d->get_place_info()->get_element_type(site)}, failure);
     } else {
         gid = d->get_place_info()->get_gid_of_type(kind, x, y, z);
         if (gid == DEV_ILLEGAL_GLOBAL_ID) {
@@ -143,6 +148,25 @@ bool place_at_coordinates(CDB_ATOM_NODE* atom, int x, int y, int z, int i, const
         }
     }
     return place_checked(atom, DRUX::LOCATION{gid, kind}, failure);
+}
+
+// "clk, d[0], d[1] and 4 more".
+std::string some_names(const std::vector<CDB_ATOM_NODE*>& atoms)
+{
+    constexpr std::size_t shown = 3;
+    std::string out;
+    for (std::size_t k = 0; k < atoms.size() && k < shown; ++k) out += (k ? ", " : "") + atoms[k]->get_string_hpath();
+    if (atoms.size() > shown) out += " and " + std::to_string(atoms.size() - shown) + " more";
+    return out;
+}
+
+bool connected(const CDB_ATOM_NODE* atom)
+{
+    for (const CDB_ATOM_OTERM* o : atom->coterms())
+        if (o && o->has_fanout(CDB_TRAVERSE::FLATTEN)) return true;
+    for (const CDB_ATOM_ITERM* t : atom->citerms())
+        if (t && t->is_connected()) return true;
+    return false;
 }
 
 } // namespace
@@ -197,6 +221,8 @@ bool place_unplaced_auto(std::string* failure)
     CDB_ATOM_NETLIST* n = netlist();
     auto_cluster_and_place_unplaced_nodes(n, e->get_device(), d, 6);
     const size_t left = get_unplaced_nodes(n, d).size();
+    // Pins are not this command's to place: a pin still without a location
+    // fails the routing instead, which names it.
     if (left == 0) return true;
     if (failure) *failure = std::to_string(left) + " atoms could not be placed";
     return false;
@@ -211,19 +237,28 @@ bool populate_a2c_carry_chains()
 bool route_auto(std::string* failure)
 {
     GEN_PROFILE_BIN_SCOPE bin(FITTER_MODULE_TAG, "DRUX::route_auto");
-    // The router leaves out the nets of unplaced atoms; say so afterwards.
+    // The router leaves out the nets of unplaced atoms and pins; say so
+    // afterwards.
     size_t connected_unplaced = 0;
-    if (FITCC_ENV::s_env && FITCC_ENV::s_env->get_atom_netlist() && DMGR_UTILITY::get_current_device())
-        for (const CDB_ATOM_NODE* atom : get_unplaced_nodes(netlist(), die())) {
-            bool connected = false;
-            for (const CDB_ATOM_OTERM* o : atom->coterms()) connected = connected || (o && o->has_fanout(CDB_TRAVERSE::FLATTEN));
-            for (const CDB_ATOM_ITERM* t : atom->citerms()) connected = connected || (t && t->is_connected());
-            if (connected) ++connected_unplaced;
-        }
+    std::vector<CDB_ATOM_NODE*> pins;
+    if (FITCC_ENV::s_env && FITCC_ENV::s_env->get_atom_netlist() && DMGR_UTILITY::get_current_device()) {
+        for (const CDB_ATOM_NODE* atom : get_unplaced_nodes(netlist(), die())) connected_unplaced += connected(atom);
+        for (CDB_ATOM_NODE* pin : get_unplaced_pins(netlist(), die()))
+            if (connected(pin)) pins.push_back(pin);
+    }
     DRUX_ROUTER router;
     router.route();
-    if (connected_unplaced == 0) return true;
-    if (failure) *failure = std::to_string(connected_unplaced) + " unplaced atoms left their nets unrouted";
+    if (connected_unplaced == 0 && pins.empty()) return true;
+    if (failure) {
+        std::string why = connected_unplaced ? std::to_string(connected_unplaced) + " unplaced atoms" : std::string();
+        if (!pins.empty())
+            why += (why.empty() ? "" : " and ") + std::to_string(pins.size()) +
+                   (pins.size() == 1 ? " pin" : " pins") + " without a location (" + some_names(pins) + ")";
+        *failure = why + " left their nets unrouted";
+        if (!pins.empty())
+            *failure += ": assign pin locations (drux_place_constrained) or place pins with drux_place_atom, or make "
+                        "them virtual IOs with drux_insert_virtual_ios";
+    }
     return false;
 }
 

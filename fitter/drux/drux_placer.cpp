@@ -180,6 +180,29 @@ uint32_t pad_block_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO* die)
     return gid && dev_is_placement_gid(*gid) ? *gid : DEV_ILLEGAL_GLOBAL_ID;
 }
 
+// The IO buffers and IO registers that serve a pin (LBLK_LAB::pad_of):
+// among the atoms it feeds or is fed by, and theirs.
+std::vector<const CDB_ATOM_NODE*> io_cells_of(const CDB_ATOM_NODE* pad)
+{
+    std::vector<const CDB_ATOM_NODE*> near, out;
+    auto neighbours = [](const CDB_ATOM_NODE* a, std::vector<const CDB_ATOM_NODE*>& into) {
+        for (const CDB_ATOM_OTERM* o : a->coterms())
+            if (o)
+                for (const CDB_ATOM_ITERM* t : o->fanout(CDB_TRAVERSE::FLATTEN)) into.push_back(t->get_my_node());
+        for (const CDB_ATOM_ITERM* t : a->citerms())
+            if (t && t->has_source())
+                if (const CDB_ATOM_OTERM* s = t->get_source(CDB_TRAVERSE::FLATTEN)) into.push_back(s->get_my_node());
+    };
+    neighbours(pad, near);
+    const std::size_t buffers = near.size();
+    for (std::size_t k = 0; k < buffers; ++k)
+        if (LBLK_LAB::pad_of(near[k]) == pad) neighbours(near[k], near);
+    for (const CDB_ATOM_NODE* a : near)
+        if (a != pad && LBLK_LAB::pad_of(a) == pad && std::find(out.begin(), out.end(), a) == out.end())
+            out.push_back(a);
+    return out;
+}
+
 struct PASS {
     const char* name;
     CLUSTER_FILTER filter;
@@ -381,6 +404,17 @@ std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, 
     return out;
 }
 
+std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+{
+    INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
+    std::vector<CDB_ATOM_NODE*> out;
+    for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
+        if (LBLK_LAB::site_class(atom) == LBLK_SITE_CLASS::IO_PAD && !NODE_UTIL::is_virtual_io(atom) &&
+            !held_gid(atom, die))
+            out.push_back(const_cast<CDB_ATOM_NODE*>(atom));
+    return out;
+}
+
 namespace PLACE_UTIL {
 
 namespace {
@@ -405,6 +439,7 @@ SITE_HOLDERS::SITE_HOLDERS(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO*
 {
     INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
     INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
+    m_die = die;
     m_place = die->get_place_info();
     for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
         if (const std::optional<LOCATION> at = LOC_UTIL::get_node_location(atom)) note_move(atom, std::nullopt, *at);
@@ -445,6 +480,21 @@ std::string SITE_HOLDERS::refusal(const CDB_ATOM_NODE* atom, const LOCATION& to)
         return head + " (" + LBLK_LAB::class_name(kind) + "): the site cannot hold it";
     if (const CDB_ATOM_NODE* other = other_holder(atom, to.gid))
         return head + ": atom " + other->get_string_hpath() + " sits there";
+    // An IO buffer or register and its pin share one IO block.
+    if (const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atom)) {
+        const uint32_t block = pad_block_of(atom, m_die);
+        if (block != DEV_ILLEGAL_GLOBAL_ID && site->get_parent_gid() != block)
+            return head + ": it serves pin " + pad->get_string_hpath() + " on " +
+                   m_place->get_place_block(block)->get_name() + ", another IO block";
+    }
+    if (kind == LBLK_SITE_CLASS::IO_PAD)
+        for (const CDB_ATOM_NODE* cell : io_cells_of(atom)) {
+            const std::optional<LOCATION> at = LOC_UTIL::get_node_location(cell);
+            const DYGR_PLACE_BLOCK* cs = at && dev_is_placement_gid(at->gid) ? m_place->get_place_block(at->gid) : nullptr;
+            if (cs && cs->get_parent_gid() != to.gid)
+                return head + ": its IO cell " + cell->get_string_hpath() + " sits on " + cs->get_name() +
+                       ", in another IO block";
+        }
 
     // The LAB rule on the LAB's atoms with this one. Nothing later in the
     // flow checks it: the router leaves signals made inside a LAB to the

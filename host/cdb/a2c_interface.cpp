@@ -1,4 +1,5 @@
 // Atom-to-cluster metadata, stored with the atoms.
+#include <algorithm>
 #include <fstream>
 #include "a2c_interface.h"
 #include "cdb_atom_mutator.h"
@@ -32,6 +33,20 @@ void A2C_INTERFACE::set_clusters(std::vector<CLUSTER> clusters)
 {
     HOST::journal("A2C_INTERFACE::set_clusters", clusters.size());
     m_clusters = std::move(clusters);
+}
+
+void A2C_INTERFACE::forget_netlist(const CDB_ATOM_NETLIST* netlist)
+{
+    if (!s_instance || !netlist) return;
+    std::vector<CLUSTER>& clusters = s_instance->m_clusters;
+    for (CLUSTER& c : clusters)
+        c.erase(std::remove_if(c.begin(), c.end(),
+                               [netlist](const std::pair<CDB_ATOM_NODE*, int>& e) {
+                                   return !e.first || e.first->get_parent_netlist() == netlist;
+                               }),
+                c.end());
+    clusters.erase(std::remove_if(clusters.begin(), clusters.end(), [](const CLUSTER& c) { return c.empty(); }),
+                   clusters.end());
 }
 
 YSYM A2C_INTERFACE::get_atom_metadata(const CDB_ATOM_NODE* atom, YSYM key) const

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include "a2c_interface.h"
 #include "cdb_atom_factory.h"
 #include "cdb_atom_mutator.h"
 #include "cdb_netlist_check.h"
@@ -498,6 +499,9 @@ CDB_ATOM_NETLIST::CDB_ATOM_NETLIST(HDB_NAMESPACE* ns) : m_namespace(ns) {}
 
 CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
 {
+    // The carry-chain clusters name atoms: none may name one of ours once
+    // we are gone (a later netlist would read freed atoms).
+    A2C_INTERFACE::forget_netlist(this);
     // Sever every connection first so no atom is freed while another
     // still points at it.
     for (CDB_ATOM_NODE* a : m_atoms) {

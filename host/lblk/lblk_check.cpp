@@ -25,6 +25,11 @@ std::vector<std::string> check_placement(const CDB_ATOM_NETLIST& netlist, const 
     for (const CDB_ATOM_NODE* atom : netlist.nodes(CDB_TRAVERSE::FLATTEN)) {
         const LBLK_SITE_CLASS c = LBLK_LAB::site_class(atom);
         if (c == LBLK_SITE_CLASS::NONE) continue;
+        // A pin turned into a virtual IO has no site (the routing check
+        // leaves it out too).
+        if (c == LBLK_SITE_CLASS::IO_PAD && !atom->is_placed() && atom->bit_is_legal(CDB_BIT_VIRTUAL_IO) &&
+            atom->test_bit(CDB_BIT_VIRTUAL_IO))
+            continue;
         const std::string name = atom->get_string_hpath();
         if (!atom->is_placed()) {
             // A pipeline register waiting in no site rides on its net's

@@ -177,6 +177,21 @@ TEST(DruxClusterers, ACarryChainLandsInOneClusterAtItsChainSubLocations)
     EXPECT_FALSE(carry_chain_clusterer(CLUSTER(), atom("lone")).has_value()) << "in no chain";
 }
 
+// The chains of a stage that is gone are not a later stage's: its atoms
+// are freed, and a new atom may take a freed one's address.
+TEST(DruxClusterers, ChainsOfADroppedNetlistAreForgotten)
+{
+    {
+        FITCC_TEST_ENV first(part(), chain);
+        NODE_UTIL::populate_a2c_carry_chains(first.env()->get_chip_db_entry());
+        ASSERT_EQ(A2C_INTERFACE::get_instance()->get_num_clusters(), 1);
+    }
+    EXPECT_EQ(A2C_INTERFACE::get_instance()->get_num_clusters(), 0);
+    FITCC_TEST_ENV second(part(), chain);
+    for (const CDB_ATOM_NODE* a : netlist()->nodes(CDB_TRAVERSE::FLATTEN))
+        EXPECT_FALSE(CLUSTER_FILTERS::carry_chain_node(a)) << a->get_string_hpath() << ": its chains are not found yet";
+}
+
 TEST(DruxClusterers, ARefusedChainPlaceIsTakenBackBeforeTheNext)
 {
     FITCC_TEST_ENV t(part(), chain);

@@ -249,6 +249,7 @@ TEST(DruxClusterPlacement, TenClustersFillTheTenFreeBlocksOfTheirRegion)
         occupied.insert(entry.first);
     std::vector<uint32_t> before;
     for (int k = 0; k < 20; ++k) before.push_back(atom("f" + std::to_string(k))->get_location_index());
+    HOST::msg_reset(); // only this test's lines
     HOST::msg_initialize();
     cfg_set_on("host_debug_messages");
     drux_debug = true;
@@ -261,6 +262,7 @@ TEST(DruxClusterPlacement, TenClustersFillTheTenFreeBlocksOfTheirRegion)
                      "Could not place cluster. No location found that was not occupied or satisfied region constraints");
     }
     drux_debug = false;
+    cfg_set_off("host_debug_messages");
     std::vector<std::string> lines;
     for (const HOST::CAPTURED_DEBUG_LINE& l : HOST::msg_debug_lines())
         if (l.module == "DRUX") lines.push_back(l.text);

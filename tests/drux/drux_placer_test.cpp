@@ -157,6 +157,7 @@ TEST(DruxConstrainedPlacement, AClashIsWrittenToTheDebugChannelNamingBothAtoms)
         a = name_of(ff_site(0, 1));
     }
     FITCC_TEST_ENV t(part(), registers, {{"r1", "NODE_LOCATION", a}, {"r2", "NODE_LOCATION", a}});
+    HOST::msg_reset(); // only this test's lines
     HOST::msg_initialize();
     cfg_set_on("host_debug_messages");
     auto lines = [] {
@@ -176,6 +177,7 @@ TEST(DruxConstrainedPlacement, AClashIsWrittenToTheDebugChannelNamingBothAtoms)
                                " Element FF",
                            "Atom r2 (" + id2 + ") not placed at " + a + ": the location is held by atom r1 (" + id1 + ")"}));
     drux_debug = false;
+    cfg_set_off("host_debug_messages");
 }
 
 TEST(DruxConstrainedPlacement, AnAtomPlacedThereBeforeKeepsItsLocation)

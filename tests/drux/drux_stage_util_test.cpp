@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cfg.h"
+#include "cfg/cfg_host.h"
 #include "amm_atom_mod_utility.h"
 #include "fit2/fit2_test_project.h"
 #include "fitcc_atom_mod_drc.h"
@@ -148,6 +149,7 @@ TEST(DruxCreateStage, ALoadLeavesAnEmptyResultAndAFailedOneTheHostsError)
     HOST::fault_inject("create_fitter_netlist");
     EXPECT_EQ(create_stage(interp(), "route", args), TCL_ERROR);
     EXPECT_EQ(result(), "create_fitter_netlist: stage route could not be loaded");
+    HOST::fault_remove("create_fitter_netlist");
 }
 
 TEST(DruxCreateStage, AStageNameNeverRunsTcl)
@@ -176,6 +178,7 @@ TEST(DruxCreateStage, AStageNameNeverRunsTcl)
 
 TEST(DruxSetupStage, TurnsTheFlowOnRefreshesTheRuleCheckerAndConfiguresTheUtility)
 {
+    HOST::cfg_reset(); // an earlier fit of this process may have turned the flow on
     HOST::FIT2_TEST_PROJECT project;
     KTCL_ARGS args;
     ASSERT_EQ(create_stage(interp(), "plan", args), TCL_OK) << result();

@@ -296,6 +296,9 @@ TEST_F(DruxParse, RequiredOptionsHelpAndUnknownWords)
 
 TEST_F(DruxParse, EachCommandObjectIsBuiltOnceAndTheArgumentObjectIsRequired)
 {
+    // The objects live as long as the process: earlier tests of this
+    // process may have built some. Each is built at its first parse, in
+    // the order of the first parses, and never again.
     HOST::journal_clear();
     for (int k = 0; k < 2; ++k)
         for (const COMMAND& c : commands()) {
@@ -303,13 +306,16 @@ TEST_F(DruxParse, EachCommandObjectIsBuiltOnceAndTheArgumentObjectIsRequired)
             parse(c, {"-h"}, args);
         }
     const std::vector<std::string> built = HOST::journal_filtered({"KTCL_CMD::KTCL_CMD"});
-    ASSERT_EQ(built.size(), 13u);
-    for (size_t k = 0; k < 13; ++k) EXPECT_EQ(built[k], std::string("KTCL_CMD::KTCL_CMD(") + commands()[k].word + ")");
+    size_t in_order = 0;
+    for (const COMMAND& c : commands())
+        if (in_order < built.size() && built[in_order] == std::string("KTCL_CMD::KTCL_CMD(") + c.word + ")") ++in_order;
+    EXPECT_EQ(in_order, built.size()) << "each built once, in command order: " << ::testing::PrintToString(built);
+    HOST::journal_clear();
     DRUX_AUTO_MANAGER& m = DRUX_AUTO_MANAGER::get_instance();
     KTCL_CMD* place = m.register_command(DRUX_AUTO_SLOT_PLACE_ATOM, &drux_auto_place_atom_cmd_def);
     EXPECT_EQ(m.register_command(DRUX_AUTO_SLOT_PLACE_ATOM, &drux_auto_place_atom_cmd_def), place);
     EXPECT_EQ(place->get_definition(), &drux_auto_place_atom_cmd_def);
-    EXPECT_EQ(HOST::journal_filtered({"KTCL_CMD::KTCL_CMD"}).size(), 13u);
+    EXPECT_EQ(HOST::journal_filtered({"KTCL_CMD::KTCL_CMD"}).size(), 0u);
 
     EXPECT_EQ(internal_error_text([] {
                   bool stop = false;

@@ -434,32 +434,6 @@ TEST_F(DruxHandlers, PlaceAtomPrefersCoordinatesThenAGidThenALocationAndAnIdOver
     EXPECT_EQ(result(), "-y two is not an integer");
 }
 
-TEST_F(DruxHandlers, PlaceAtomWithARoutingIndexLooksTheGidUpInTheRouteGraph)
-{
-    HOST::FIT2_TEST_PROJECT project;
-    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
-    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
-    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
-    uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
-    for (uint32_t g : info->gids(DEV_ELEMENT_H4)) {
-        wire = g;
-        break;
-    }
-    ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID);
-    // "<KIND>_X<x>_Y<y>_N<n>_I<index>"
-    int x = 0, y = 0, n = 0, i = 0;
-    const std::string name = info->get_gid_name(wire);
-    ASSERT_EQ(std::sscanf(name.c_str() + name.find("_X"), "_X%d_Y%d_N%d_I%d", &x, &y, &n, &i), 4) << name;
-    ASSERT_EQ(eval_words({"drux_place_atom", "-atom", "r", "-x", std::to_string(x), "-y", std::to_string(y), "-z",
-                          std::to_string(n), "-i", std::to_string(i), "-dev_element", "h4"}),
-              TCL_OK)
-        << result();
-    EXPECT_EQ(gid_of("r"), wire);
-    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "l", "-x", "-5", "-y", "0", "-z", "0", "-i", "0", "-dev_element", "H4"}),
-              TCL_ERROR);
-    EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
-}
-
 TEST_F(DruxHandlers, PrintRouteNamesWhatIsNotARoutingElementAndRoutesTheRest)
 {
     HOST::FIT2_TEST_PROJECT project;
@@ -613,6 +587,7 @@ void expect_complete_fit(const std::string& fitted, int dsps)
     const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
     const std::vector<std::string> problems = placement_problems(netlist);
     EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    EXPECT_EQ(::testing::PrintToString(HOST::check_placement(netlist, die, 10)), "{}") << "the host's own checker";
     const CDB_RE_ROUTING& routing = *FITCC_ENV::s_env->get_chip_db_entry()->get_routing();
     const std::vector<std::string> unrouted = HOST::check_routing(netlist, routing, die);
     EXPECT_TRUE(unrouted.empty()) << ::testing::PrintToString(unrouted);
@@ -704,6 +679,57 @@ TEST(DruxScriptedFitOfFullBlocks, ADesignThatNeedsFullerBlocksThanSixCellsFitsAn
         ++alone;
     }
     EXPECT_EQ(alone, 1 + DATA_PINS + 1) << "one cell per pin";
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
+
+// Pins that stay pins: nothing in the flow places them, so each must get
+// a location before the automatic placement; one without a location is
+// an error of the commands that leave it so, never a quiet success.
+TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheRoutingNamingThem)
+{
+    struct CASE {
+        const char* what;
+        int pins_placed_by_hand; // the first pins of the netlist, on the first pad sites
+        int route_status;
+        const char* route_result;
+    };
+    const char* const advice = ": assign pin locations (drux_place_constrained) or place pins with drux_place_atom, or "
+                               "make them virtual IOs with drux_insert_virtual_ios";
+    const std::string none = std::string("6 pins without a location (clk, d0, d1 and 3 more) left their nets unrouted") + advice;
+    const std::string one = std::string("1 pin without a location (q) left their nets unrouted") + advice;
+    const CASE cases[] = {
+        {"no pin placed", 0, TCL_ERROR, none.c_str()},
+        {"one pin left", 5, TCL_ERROR, one.c_str()},
+        {"every pin placed", 6, TCL_OK, ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOST::FIT2_TEST_PROJECT project(stage_ring, {}, DEV_FAMILY_VINTREL, "ring", sixteen_logic_blocks());
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place; drux_populate_a2c_carry_chains"), TCL_OK)
+            << result();
+        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+        const std::vector<uint32_t>& pads = place->get_gids_of_type(DEV_ELEMENT_IO_PAD);
+        int k = 0;
+        for (const char* pin : {"clk", "d0", "d1", "d2", "d3", "q"})
+            if (k < c.pins_placed_by_hand) {
+                ASSERT_EQ(eval_words({"drux_place_atom", "-atom", pin, "-location", place->get_place_block(pads.at(k++))->get_name()}),
+                          TCL_OK) << result();
+            }
+        // Pins are not the automatic placement's to place: it succeeds.
+        EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
+        EXPECT_EQ(eval("drux_route_auto"), c.route_status);
+        EXPECT_EQ(result(), c.route_result);
+        // Everything else is placed, legally.
+        const CDB_ATOM_NETLIST& netlist = *FITCC_ENV::s_env->get_atom_netlist();
+        const DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+        std::vector<std::string> problems = HOST::check_placement(netlist, die, 100);
+        EXPECT_EQ(problems.size(), static_cast<std::size_t>(6 - c.pins_placed_by_hand)) << ::testing::PrintToString(problems);
+        for (const std::string& p : problems) EXPECT_NE(p.find(" is not placed"), std::string::npos) << p;
+        if (c.route_status == TCL_OK) {
+            EXPECT_EQ(::testing::PrintToString(HOST::check_routing(netlist, *FITCC_ENV::s_env->get_chip_db_entry()->get_routing(), die)), "{}");
+        }
+    }
     CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
 }
 
@@ -1108,6 +1134,128 @@ TEST_F(DruxHandlers, PlaceAtomRefusesASiteThatCannotHoldTheAtomsKind)
         EXPECT_EQ(gid_of(c.atom), c.site.gid);
     }
     EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+// The i-th IO block (pad site) and its input and output buffer sites.
+struct IO_BLOCK {
+    ANY_SITE pad, ibuf, obuf;
+};
+IO_BLOCK io_block(std::size_t i)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    const uint32_t pad = place->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(i);
+    uint32_t ibuf = DEV_ILLEGAL_GLOBAL_ID, obuf = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t c : place->get_children(pad)) {
+        if (place->get_element_type(c) == DEV_ELEMENT_IO_IBUF && ibuf == DEV_ILLEGAL_GLOBAL_ID) ibuf = c;
+        if (place->get_element_type(c) == DEV_ELEMENT_IO_OBUF && obuf == DEV_ILLEGAL_GLOBAL_ID) obuf = c;
+    }
+    return IO_BLOCK{any_site(pad), any_site(ibuf), any_site(obuf)};
+}
+
+TEST_F(DruxHandlers, PlaceAtomKeepsAPinAndItsIOBuffersInOneBlock)
+{
+    HOST::FIT2_TEST_PROJECT project(pairs);
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    const IO_BLOCK b0 = io_block(0), b1 = io_block(1), b2 = io_block(2), b3 = io_block(3);
+    struct STEP {
+        const char* what;
+        const char* atom;
+        const ANY_SITE& site;
+        FORM form;
+        std::string refusal; // empty: placed
+    };
+    const STEP steps[] = {
+        {"a pin on a pad", "a", b0.pad, FORM::LOCATION, ""},
+        {"its input buffer in another block", "a~ibuf", b1.ibuf, FORM::GID,
+         b1.ibuf.name + " cannot take atom a~ibuf: it serves pin a on " + b0.pad.name + ", another IO block"},
+        {"its input buffer in its block", "a~ibuf", b0.ibuf, FORM::COORDINATES, ""},
+        {"the pin moved away from its buffer", "a", b1.pad, FORM::GID,
+         b1.pad.name + " cannot take atom a: its IO cell a~ibuf sits on " + b0.ibuf.name + ", in another IO block"},
+        {"an output buffer before its pin", "q1~obuf", b2.obuf, FORM::LOCATION, ""},
+        {"its pin in another block", "q1", b3.pad, FORM::COORDINATES,
+         b3.pad.name + " cannot take atom q1: its IO cell q1~obuf sits on " + b2.obuf.name + ", in another IO block"},
+        {"its pin in the buffer's block", "q1", b2.pad, FORM::GID, ""},
+    };
+    for (const STEP& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint32_t was = gid_of(s.atom);
+        EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), s.refusal);
+        EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
+    }
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+// Only a pipeline register rides on a routing element, on the element's
+// pipeline-register site.
+TEST_F(DruxHandlers, PlaceAtomWithARoutingIndexPutsAPipelineRegisterOnItsWiresSite)
+{
+    HOST::FIT2_TEST_PROJECT project;
+    ASSERT_EQ(eval("load_package drux"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_load_stage -stage place"), TCL_OK) << result();
+    ASSERT_EQ(eval("drux_mark_as_tepi -atom r"), TCL_OK) << result();
+    const DYGR_ROUTE_INFO* info = DMGR_UTILITY::get_current_device()->get_die_info()->get_route_info();
+    uint32_t carrier = DEV_ILLEGAL_GLOBAL_ID, plain = DEV_ILLEGAL_GLOBAL_ID;
+    for (uint32_t g : info->gids()) {
+        if (info->get_dev_element_from_gid(g) != DEV_ELEMENT_H4) continue;
+        uint32_t& w = info->is_tepi_capable(g) ? carrier : plain;
+        if (w == DEV_ILLEGAL_GLOBAL_ID) w = g;
+    }
+    ASSERT_NE(carrier, DEV_ILLEGAL_GLOBAL_ID);
+    ASSERT_NE(plain, DEV_ILLEGAL_GLOBAL_ID);
+    // "<KIND>_X<x>_Y<y>_N<n>_I<index>", the kind in lower case.
+    auto words = [&](const char* atom, uint32_t wire) {
+        int x = 0, y = 0, n = 0, i = 0;
+        const std::string name = info->get_gid_name(wire);
+        EXPECT_EQ(std::sscanf(name.c_str() + name.find("_X"), "_X%d_Y%d_N%d_I%d", &x, &y, &n, &i), 4) << name;
+        return std::vector<std::string>{"drux_place_atom", "-atom", atom, "-x", std::to_string(x), "-y", std::to_string(y),
+                                        "-z", std::to_string(n), "-i", std::to_string(i), "-dev_element", "h4"};
+    };
+    const uint32_t site = info->get_tepi_site_gid(carrier);
+    const std::string site_name = any_site(site).name;
+    struct CASE {
+        const char* what;
+        std::vector<std::string> words;
+        std::string refusal; // empty: placed on `site`
+    };
+    const CASE cases[] = {
+        {"a LUT on a wire with a site", words("l", carrier),
+         site_name + " cannot take atom l (LUT): the site cannot hold it"},
+        {"a pipeline register on a wire without one", words("r", plain),
+         info->get_gid_name(plain) + " cannot take atom r: the routing element carries no pipeline-register site"},
+        {"a pipeline register on a wire with one", words("r", carrier), ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* atom = c.words[2].c_str();
+        EXPECT_EQ(eval_words(c.words), c.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), c.refusal);
+        EXPECT_EQ(gid_of(atom), c.refusal.empty() ? site : DEV_ILLEGAL_GLOBAL_ID);
+    }
+    // No routing element at the coordinates.
+    EXPECT_EQ(eval_words({"drux_place_atom", "-atom", "l", "-x", "-5", "-y", "0", "-z", "0", "-i", "0", "-dev_element", "H4"}),
+              TCL_ERROR);
+    EXPECT_EQ(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+}
+
+TEST(DruxFailedFits, ConstrainedPlacementKeepsAnIOBufferInItsPinsBlock)
+{
+    IO_BLOCK b0, b1;
+    {
+        HOST::FIT2_TEST_PROJECT probe(pairs);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        b0 = io_block(0);
+        b1 = io_block(1);
+    }
+    HOST::FIT2_TEST_PROJECT project(pairs, {{"a", "NODE_LOCATION", b0.pad.name}, {"a~ibuf", "NODE_LOCATION", b1.ibuf.name}});
+    ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+    EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
+    EXPECT_EQ(result(), "some location assignments could not be honoured: " + b1.ibuf.name +
+                            " cannot take atom a~ibuf: it serves pin a on " + b0.pad.name + ", another IO block");
+    EXPECT_EQ(gid_of("a"), b0.pad.gid);
+    EXPECT_EQ(gid_of("a~ibuf"), DEV_ILLEGAL_GLOBAL_ID);
+    HOST::cfg_reset();
 }
 
 } // namespace

@@ -82,6 +82,9 @@ void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO
 // Non-port atoms (black-box shells aside) with neither a location nor an
 // assigned location the die knows.
 std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
+// Pins (IO pads) that are not virtual IOs, with neither a location nor an
+// assigned location the die knows. No step of the flow places them.
+std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
 
 namespace PLACE_UTIL {
 
@@ -94,13 +97,16 @@ public:
     const CDB_ATOM_NODE* other_holder(const CDB_ATOM_NODE* atom, uint32_t gid) const;
     // Why the atom may not take the location, by the host's rules: a site
     // that cannot hold its kind of atom (LBLK_LAB::accepts), a site another
-    // atom holds, or a LAB that with it beside the atoms it holds would
+    // atom holds, an IO buffer or register outside the block of its pin
+    // (placed or assigned), a pin away from its placed IO buffers and
+    // registers, or a LAB that with it beside the atoms it holds would
     // break the LAB rule. Empty when it may, or when the location names no
     // placement site of its kind (the location setter refuses those).
     std::string refusal(const CDB_ATOM_NODE* atom, const LOCATION& to) const;
     void note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to);
 
 private:
+    const DYGR_DIE_INFO* m_die;
     const DYGR_PLACE_INFO* m_place;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_on_site;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_in_lab;
