@@ -4,7 +4,8 @@
 //      delays (built once per die and blacklist, DIE_TABLES below) and
 //      collect the requested nets with their candidate pins (the host
 //      router's tables, route/route_nets.h), so a connection obeys the
-//      same pin rules;
+//      same pin rules and a register carried on a wire stays on one that
+//      what the routing keeps of its trees meets;
 //   2. mark every routing element the routing already holds, per net;
 //   3. merge the requests into one node per sink (the larger minimum, the
 //      smaller maximum, one node up its path) and group the nodes of each
@@ -267,7 +268,8 @@ public:
           m_label_stamp(m_tables->label_stamp), m_stamp(m_tables->stamp)
     {
         // A sink not placed yet waits: its connection is routed once it is.
-        m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources, true);
+        // A carried register keeps the wire that the routing it keeps meets.
+        m_nets = HOST::ROUTE::collect_nets_of(*routing.get_atom_netlist(), die, m_graph, sources, true, &routing);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) m_net_of[m_nets.nets[i].driver] = i;
         for (const HOST::ROUTE::TEPI_ON_WIRE& t : m_nets.tepis) m_carried_wire[t.atom] = t.wire;
         for (uint32_t n : m_nets.terminals) m_terminal.insert(n);

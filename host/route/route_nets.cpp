@@ -162,7 +162,9 @@ public:
 
     // Gives every pipeline register that the routing carries its wire:
     // the one of its site, or the free one nearest its driver and sinks.
-    void choose_tepi_wires(CDB_ATOM_NETLIST& netlist)
+    // Given the routing a pass starts from, a waiting register whose trees
+    // are partly routed takes only a wire that fits what they keep.
+    void choose_tepi_wires(CDB_ATOM_NETLIST& netlist, const CDB_RE_ROUTING* routing = nullptr)
     {
         const DYGR_ROUTE_INFO& info = *m_die.get_route_info();
         std::vector<CDB_ATOM_NODE*> waiting;
@@ -192,8 +194,21 @@ public:
         }
         std::sort(free.begin(), free.end());
         std::vector<char> used(free.size(), 0);
-        for (CDB_ATOM_NODE* atom : waiting) {
-            if (take_output_site(atom, occupied)) continue;
+        // Registers held by the routing choose first, so that none loses
+        // its wire to one that may go anywhere.
+        std::vector<CDB_ATOM_NODE*> on_wires;
+        for (CDB_ATOM_NODE* atom : waiting)
+            if (!take_output_site(atom, occupied)) on_wires.push_back(atom);
+        std::unordered_map<const CDB_ATOM_NODE*, HELD> held;
+        if (routing) {
+            for (const CDB_ATOM_NODE* atom : on_wires) {
+                HELD h = held_of(*routing, atom);
+                if (h.any) held.emplace(atom, std::move(h));
+            }
+            std::stable_partition(on_wires.begin(), on_wires.end(), [&](const CDB_ATOM_NODE* a) { return held.count(a) > 0; });
+        }
+        for (CDB_ATOM_NODE* atom : on_wires) {
+            auto h = held.find(atom);
             const CDB_ATOM_ITERM* clk = atom->get_input_term_by_type(DB_IPORT_CLK, 0);
             const CDB_ATOM_OTERM* clock = clk ? clk->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
             int tx = 0, ty = 0;
@@ -204,6 +219,7 @@ public:
                 if (used[k]) continue;
                 auto mux = m_mux_clock.find(free[k].second);
                 if (mux != m_mux_clock.end() && mux->second != clock) continue;
+                if (h != held.end() && !fits(h->second, free[k].first, free[k].second)) continue;
                 const uint32_t n = free[k].first;
                 const BOX b = node_box(n);
                 const int d = b.distance(tx, ty, tx, ty);
@@ -213,7 +229,8 @@ public:
                 }
             }
             if (best == free.size()) {
-                problem("pipeline register " + atom->get_string_hpath() + " finds no free pipeline-register site on a wire");
+                problem("pipeline register " + atom->get_string_hpath() + " finds no free pipeline-register site on a wire" +
+                        (h != held.end() ? " that fits the routing its nets keep" : ""));
                 continue;
             }
             used[best] = 1;
@@ -223,6 +240,60 @@ public:
 
 private:
     void problem(std::string text) { m_out.problems.push_back(std::move(text)); }
+
+    // What a waiting register's routed trees say of its wire: the data
+    // leaf hangs on the wire, the clock leaf on the wire's clock mux, and
+    // the output tree leaves through the wire's fanouts.
+    struct HELD {
+        bool any = false;
+        uint32_t wire = UINT32_MAX, mux = UINT32_MAX;   // node ids; UINT32_MAX: not routed
+        std::vector<uint32_t> out;
+    };
+
+    HELD held_of(const CDB_RE_ROUTING& routing, const CDB_ATOM_NODE* atom) const
+    {
+        HELD h;
+        auto node_of = [&](int id, uint32_t& n) {
+            if (id < 0) return false;
+            const CDB_RE_ROUTING_PAYLOAD p = routing.get_payload(id);
+            if (!cdb_re_routing_is_routing_element(p)) return false;
+            n = dev_routing_index(cdb_re_routing_gid(p));
+            return n < m_graph.size;
+        };
+        auto above = [&](const CDB_ATOM_ITERM* t, uint32_t& into) {
+            if (!t) return;
+            for (int leaf : routing.get_iterm_mappings(t)) {
+                uint32_t n;
+                if (node_of(routing.get_parent(leaf), n)) {
+                    into = n;
+                    h.any = true;
+                }
+            }
+        };
+        above(atom->get_input_term_by_type(DB_IPORT_D, 0), h.wire);
+        above(atom->get_input_term_by_type(DB_IPORT_CLK, 0), h.mux);
+        const CDB_ATOM_OTERM* q = atom->get_single_oterm();
+        const int root = q ? routing.get_oterm_mapping(q) : -1;
+        if (root >= 0)
+            for (int c = routing.get_first_child(root); c != -1; c = routing.get_next_sibling(c)) {
+                uint32_t n;
+                if (node_of(c, n)) {
+                    h.out.push_back(n);
+                    h.any = true;
+                }
+            }
+        return h;
+    }
+
+    bool fits(const HELD& h, uint32_t wire, uint32_t mux) const
+    {
+        if ((h.wire != UINT32_MAX && h.wire != wire) || (h.mux != UINT32_MAX && h.mux != mux)) return false;
+        const uint32_t* begin = m_graph.fanouts.data() + m_graph.fanout_start[wire];
+        const uint32_t* end = m_graph.fanouts.data() + m_graph.fanout_start[wire + 1];
+        for (uint32_t n : h.out)
+            if (std::find(begin, end, n) == end) return false;
+        return true;
+    }
 
     // A waiting register that feeds a LUTRAM goes on the site of one of the
     // LUTRAM block's outputs: it then sits in that block, takes its inputs
@@ -520,11 +591,11 @@ NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRA
 }
 
 NETS collect_nets_of(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph,
-                     const std::vector<CDB_ATOM_OTERM*>& drivers, bool unplaced_sinks_wait)
+                     const std::vector<CDB_ATOM_OTERM*>& drivers, bool unplaced_sinks_wait, const CDB_RE_ROUTING* routing)
 {
     NETS out;
     COLLECTOR c(die, graph, out, u2b2_hard_block_pins(netlist, die), unplaced_sinks_wait);
-    c.choose_tepi_wires(netlist);
+    c.choose_tepi_wires(netlist, routing);
     std::unordered_set<const CDB_ATOM_OTERM*> seen;
     for (CDB_ATOM_OTERM* o : drivers)
         if (o && !o->get_my_node()->is_hierarchical() && seen.insert(o).second && o->has_fanout(CDB_TRAVERSE::FLATTEN))

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "cdb_atom_netlist_sys.h"
+#include "cdb_re_routing_sys.h"
 #include "dygr_die_info.h"
 
 namespace HOST {
@@ -113,8 +114,12 @@ NETS collect_nets(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRA
                   bool unplaced_sinks_wait = false);
 // The same for the nets of some drivers only (each once, in the order
 // given): what an incremental pass needs, without the cost of every net.
+// Given the routing the pass starts from, a register in no site that it
+// carries stays on a wire that fits what its data, clock and output trees
+// keep there (the one its data arrives on, when that is still routed).
 NETS collect_nets_of(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, const GRAPH& graph,
-                     const std::vector<CDB_ATOM_OTERM*>& drivers, bool unplaced_sinks_wait = false);
+                     const std::vector<CDB_ATOM_OTERM*>& drivers, bool unplaced_sinks_wait = false,
+                     const CDB_RE_ROUTING* routing = nullptr);
 
 } // namespace ROUTE
 } // namespace HOST

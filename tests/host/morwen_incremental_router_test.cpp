@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,110 @@ TEST(MorwenIncrementalRouter, ACarriedRegisterStaysCarriedWhenItsNetsAreRoutedAg
         const int now = routing.get_iterm_mappings(B::in(r, DB_IPORT_D))[0];
         EXPECT_EQ(cdb_re_routing_gid(routing.get_payload(routing.get_parent(now))), wire) << "on the same wire";
         EXPECT_TRUE(routing.is_tepi_node(now));
+    }
+}
+
+// A register in no site keeps the wire the routing carries it on when its
+// driver, its reader or both move far away and their nets are routed again:
+// what the pass leaves of its data, output and clock trees still meets at
+// that wire, and the checker finds the committed routing legal. When that
+// wire is blacklisted now, the pass fails and names the register.
+TEST(MorwenIncrementalRouter, ACarriedRegisterKeepsItsWireWhenItsNeighboursMove)
+{
+    using T_ENV = HOST::FITCC_TEST_ENV;
+    struct CASE {
+        const char* what;
+        bool driver, reader;   // the neighbours that move
+        bool blocked;          // the register's wire blacklisted before the pass
+    };
+    const CASE cases[] = {{"its driver moves", true, false, false},
+                          {"its reader moves", false, true, false},
+                          {"both move", true, true, false},
+                          {"its driver moves, its wire blacklisted", true, false, true}};
+    auto build = [](HOST::NETLIST_BUILDER& b) {
+        CDB_ATOM_NODE* clk = b.input("clk");
+        CDB_ATOM_LCELL_COMB* l = b.lut("l", CDB_LUTMASK::buffer(), {b.out(b.input("a"))});
+        CDB_ATOM_FF* r = b.reg("r", b.out(l), b.out(clk));
+        CDB_ATOM_MUTATOR::set_mode(r, DEV_PHYS_IMPL_TEPI);
+        b.output("q", b.out(b.lut("m", CDB_LUTMASK::buffer(), {b.out(r)})));
+    };
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.what);
+        T_ENV t(T_ENV::small_part(DEV_FAMILY_GORSEL), build);
+        CDB_ATOM_NODE* r = T_ENV::atom("r");
+        TRZ_FACADE f;
+        ASSERT_TRUE(f.place());
+        ASSERT_TRUE(f.route());
+        ASSERT_FALSE(r->is_placed());
+        const CDB_ATOM_NETLIST& netlist = *t.env()->get_atom_netlist();
+        CDB_RE_ROUTING& routing = *t.env()->get_chip_db_entry()->get_routing();
+        DYGR_DIE_INFO& die = *DMGR_UTILITY::get_current_device()->get_die_info();
+        const DYGR_PLACE_INFO& place = *die.get_place_info();
+        ASSERT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        auto wire_of_r = [&] {
+            const int leaf = routing.get_iterm_mappings(B::in(r, DB_IPORT_D))[0];
+            return cdb_re_routing_gid(routing.get_payload(routing.get_parent(leaf)));
+        };
+        const uint32_t wire = wire_of_r();
+
+        // Each moved atom goes to the free site of its kind farthest from
+        // its block; its connections go again.
+        std::vector<CDB_ATOM_NODE*> moved;
+        if (k.driver) moved.push_back(T_ENV::atom("l"));
+        if (k.reader) moved.push_back(T_ENV::atom("m"));
+        std::set<uint32_t> taken;
+        for (const CDB_ATOM_NODE* a : netlist.nodes(CDB_TRAVERSE::FLATTEN))
+            if (a->is_placed()) taken.insert(a->get_location_index());
+        std::vector<std::pair<CDB_ATOM_OTERM*, CDB_ATOM_ITERM*>> again;
+        for (CDB_ATOM_NODE* a : moved) {
+            const uint32_t at = a->get_location_index();
+            const DEV_ELEMENT_ENUM kind = place.get_element_type(at);
+            const DYGR_PLACE_BLOCK* from = place.get_place_block(place.get_top_level_block_gid(at));
+            uint32_t to = DEV_ILLEGAL_GLOBAL_ID;
+            int far = -1;
+            for (uint32_t g : place.get_gids_of_type(kind)) {
+                const DYGR_PLACE_BLOCK* b = place.get_place_block(place.get_top_level_block_gid(g));
+                const int d = std::abs(b->get_x() - from->get_x()) + std::abs(b->get_y() - from->get_y());
+                if (!taken.count(g) && d > far) {
+                    far = d;
+                    to = g;
+                }
+            }
+            ASSERT_GT(far, 8) << "a far site";
+            taken.insert(to);
+            CDB_ATOM_MUTATOR::set_location(a, kind, to);
+            CDB_RE_ROUTING_MODIFIER rip(routing, "rip");
+            for (CDB_ATOM_ITERM* i : a->iterms()) {
+                if (CDB_ATOM_OTERM* o = i->get_source(CDB_TRAVERSE::FLATTEN)) again.emplace_back(o, i);
+                rip.erase(i);
+            }
+            for (CDB_ATOM_OTERM* o : a->oterms()) {
+                for (CDB_ATOM_ITERM* s : o->fanout(CDB_TRAVERSE::FLATTEN)) again.emplace_back(o, s);
+                rip.erase(o);
+            }
+        }
+        BLACKLIST_GUARD guard{die};
+        if (k.blocked) guard.set({wire});
+        MORWEN::INCREMENTAL_ROUTER router(&routing, die.get_route_info()->get_route_graph());
+        for (const auto& c : again) ASSERT_EQ(router.add_connection(c.first, c.second), 1);
+        const std::unique_ptr<MORWEN::IR_RESULT> result = router.route_all_new_connections(MORWEN::IR_PARAMS());
+        if (k.blocked) {
+            EXPECT_FALSE(result->routing_succeeded());
+            bool named = false;
+            for (const auto& c : result->get_connections())
+                named = named || c.problem.find("pipeline register r finds no free") != std::string::npos;
+            EXPECT_TRUE(named) << "a problem names the register";
+            continue;
+        }
+        for (const auto& c : result->get_connections()) EXPECT_TRUE(c.routed) << c.problem;
+        ASSERT_TRUE(result->routing_succeeded());
+        ASSERT_TRUE(router.commit(result, &routing));
+        EXPECT_EQ(HOST::check_routing(netlist, routing, die), std::vector<std::string>{});
+        // With only its clock left routed it may take a nearer wire on the
+        // same clock mux.
+        if (!(k.driver && k.reader)) {
+            EXPECT_EQ(wire_of_r(), wire) << "on the same wire";
+        }
     }
 }
 
