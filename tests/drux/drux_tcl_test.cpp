@@ -1017,6 +1017,13 @@ ANY_SITE any_site(uint32_t gid)
                     b->get_subloc()};
 }
 ANY_SITE any_site(const LAB_SITE& s) { return any_site(s.gid); }
+// A placement left from before the script (a loaded stage's), set past the
+// flow's checks.
+void place_earlier(const char* atom, const ANY_SITE& s)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    CDB_ATOM_MUTATOR::set_location(HOST::FITCC_TEST_ENV::atom(atom), static_cast<uint16_t>(place->get_element_type(s.gid)), s.gid);
+}
 std::vector<std::string> words_for(const std::string& atom, const ANY_SITE& s, FORM form)
 {
     switch (form) {
@@ -1315,10 +1322,7 @@ TEST(DruxFailedFits, ConstrainedPlacementMovesAPinAndItsBuffersTogether)
         for (const AT& a : c.assigned) assignments.push_back({a.atom, "NODE_LOCATION", a.site->name});
         HOST::FIT2_TEST_PROJECT project(pairs, assignments);
         ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
-        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
-        for (const AT& a : c.earlier)
-            CDB_ATOM_MUTATOR::set_location(HOST::FITCC_TEST_ENV::atom(a.atom),
-                                           static_cast<uint16_t>(place->get_element_type(a.site->gid)), a.site->gid);
+        for (const AT& a : c.earlier) place_earlier(a.atom, *a.site);
         EXPECT_EQ(eval("drux_place_constrained"), c.refusal.empty() ? TCL_OK : TCL_ERROR);
         EXPECT_EQ(result(), c.refusal.empty() ? "" : "some location assignments could not be honoured: " + c.refusal);
         for (const AT& a : c.after)
@@ -1570,16 +1574,35 @@ TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBl
             }
             EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
         }
-        // Assigned to two blocks: the block atom, walked first, is placed.
-        HOST::FIT2_TEST_PROJECT project(build, {{"blk", "NODE_LOCATION", blocks[0].atom.name},
-                                                {"r", "NODE_LOCATION", blocks[1].reg.name}});
-        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
-        EXPECT_EQ(eval("drux_place_constrained"), TCL_ERROR);
-        EXPECT_EQ(result(), "some location assignments could not be honoured: " + blocks[1].reg.name +
-                                " cannot take atom r: it is packed with blk on " + blocks[0].atom.name + ", in another block");
-        EXPECT_EQ(gid_of("blk"), blocks[0].atom.gid);
-        EXPECT_EQ(gid_of("r"), DEV_ILLEGAL_GLOBAL_ID);
-        EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        // By assignment: two blocks are refused (the block atom, walked
+        // first, is placed); one block is taken from wherever the pair sat.
+        const BLOCK& b0 = blocks[0];
+        const BLOCK& b1 = blocks[1];
+        struct ASSIGNED {
+            const char* what;
+            const ANY_SITE &blk, &r;
+            bool earlier_in_b1;
+            std::string refusal; // empty: both placed
+        };
+        const ASSIGNED assigned[] = {
+            {"two blocks", b0.atom, b1.reg, false,
+             b1.reg.name + " cannot take atom r: it is packed with blk on " + b0.atom.name + ", in another block"},
+            {"one block, the pair placed in another before", b0.atom, b0.reg, true, ""},
+        };
+        for (const ASSIGNED& c : assigned) {
+            SCOPED_TRACE(c.what);
+            HOST::FIT2_TEST_PROJECT project(build, {{"blk", "NODE_LOCATION", c.blk.name}, {"r", "NODE_LOCATION", c.r.name}});
+            ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+            if (c.earlier_in_b1) {
+                place_earlier("blk", b1.atom);
+                place_earlier("r", b1.reg);
+            }
+            EXPECT_EQ(eval("drux_place_constrained"), c.refusal.empty() ? TCL_OK : TCL_ERROR);
+            EXPECT_EQ(result(), c.refusal.empty() ? "" : "some location assignments could not be honoured: " + c.refusal);
+            EXPECT_EQ(gid_of("blk"), c.blk.gid);
+            EXPECT_EQ(gid_of("r"), c.refusal.empty() ? c.r.gid : DEV_ILLEGAL_GLOBAL_ID);
+            EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        }
         HOST::cfg_reset();
     }
 }
