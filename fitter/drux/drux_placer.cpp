@@ -350,6 +350,20 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
     const CLUSTER_FILTER lutram_cell = [&](const CDB_ATOM_NODE* atom) {
         return lutram_only(atom, device) && in_lutram(atom);
     };
+    // A DSP or RAM atom whose packed registers are placed belongs in their
+    // block, which a pass does not look for (it counts the block as taken):
+    // the greedy step, under the host's rules, places it there.
+    const auto beside_placed_registers = [](const CDB_ATOM_NODE* atom) {
+        for (const CDB_ATOM_NODE* r : followers_of(atom))
+            if (LOC_UTIL::get_node_location(r)) return true;
+        return false;
+    };
+    const CLUSTER_FILTER dsp_cell = [&](const CDB_ATOM_NODE* atom) {
+        return in_dsp(atom) && !beside_placed_registers(atom);
+    };
+    const CLUSTER_FILTER ram_cell = [&](const CDB_ATOM_NODE* atom) {
+        return in_ram(atom) && !beside_placed_registers(atom);
+    };
     // The logic cells the single-cell pass will take, one block each.
     int single_cells = 0;
     for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
@@ -367,9 +381,9 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
          LOC_SELECT_FUNCS::random_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
         {"LUTRAMs", lutram_cell, CLUSTER_FUNCS::lutram_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic, 100,
          LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM)},
-        {"RAM slices", in_ram, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
+        {"RAM slices", ram_cell, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
          std::min(100, ram_sites_per_block(place)), LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_RAM_BLOCK, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
-        {"DSP blocks", in_dsp, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
+        {"DSP blocks", dsp_cell, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
          LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_DSP, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
         {"single logic cells", in_lab, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
          LOC_SELECT_FUNCS::circular_loc(w / 2, h / 2, static_cast<uint32_t>(std::min(w, h) / 2)), DEV_ELEMENT_LAB,

@@ -1497,7 +1497,8 @@ TEST(DruxAutoPlacementOfHeldRegisters, StopsWithTheClusteringTextUntilTheRegiste
 }
 
 // A register packed into a DSP or RAM block sits in the block of its atom:
-// by hand and by assignment, a site of another block is refused for either.
+// by hand and by assignment, a site of another block is refused for either,
+// and the automatic placement puts the atom beside its placed register.
 TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBlock)
 {
     struct KIND {
@@ -1601,6 +1602,19 @@ TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBl
             EXPECT_EQ(result(), c.refusal.empty() ? "" : "some location assignments could not be honoured: " + c.refusal);
             EXPECT_EQ(gid_of("blk"), c.blk.gid);
             EXPECT_EQ(gid_of("r"), c.refusal.empty() ? c.r.gid : DEV_ILLEGAL_GLOBAL_ID);
+            EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        }
+        // The automatic placement puts the block atom beside its hand-placed register.
+        {
+            SCOPED_TRACE("automatic placement");
+            HOST::FIT2_TEST_PROJECT project(build);
+            load_and_prepare();
+            ASSERT_EQ(eval_words(words_for("r", b1.reg, FORM::GID)), TCL_OK) << result();
+            EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
+            const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+            const DYGR_PLACE_BLOCK* at = place->get_place_block(gid_of("blk"));
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->is_top_level() ? at->get_gid() : at->get_parent_gid(), place->get_place_block(b1.reg.gid)->get_parent_gid());
             EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
         }
         HOST::cfg_reset();

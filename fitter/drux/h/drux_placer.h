@@ -67,7 +67,8 @@ using NODE_PLACEMENT = std::unordered_map<uint32_t, CDB_ATOM_NODE*>;
 // that small outnumber the free logic blocks), LUTRAMs (atoms only a
 // LUTRAM site holds), RAM slices, DSP atoms, and the logic cells left over
 // (the pins' cells) one by one around the grid's centre. The greedy step
-// then takes what is left. A pass that cannot place a cluster stops the
+// then takes what is left, among it the RAM and DSP atoms whose packed
+// registers are placed (into those registers' block). A pass that cannot place a cluster stops the
 // call (DRUX::STOP); what earlier passes placed stays.
 void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device,
                                            const DYGR_DIE_INFO* die, int lab_limit);
