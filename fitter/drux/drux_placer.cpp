@@ -90,34 +90,61 @@ bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die, std:
 {
     INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
     INTERNAL_CHECK(die != nullptr, "die_info", FITTER_MODULE_TAG);
-    PLACE_UTIL::SITE_HOLDERS holders(netlist, die);
-    int clashes = 0;
-    std::vector<std::string> refused;
+    struct ASSIGNED {
+        CDB_ATOM_NODE* atom;
+        LOCATION to;
+        std::string text;
+        bool honoured = true;
+        const CDB_ATOM_NODE* holder = nullptr; // of the site, when that refused it
+        std::string refusal;
+    };
+    std::vector<ASSIGNED> assigned;
     for (CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN)) {
         const std::optional<std::string> text = HDB_UTIL::get_node_location_string(atom);
         if (!text) continue;
-        const std::optional<LOCATION> to = LOC_UTIL::get_location_from_string(*text, die);
-        if (!to) continue;
-        if (const CDB_ATOM_NODE* other = holders.other_holder(atom, to->gid)) {
-            DRUX::debug("Atom %s (%d) not placed at %s: the location is held by atom %s (%d)",
-                        atom->get_string_hpath().c_str(), static_cast<int>(atom->get_id()), text->c_str(),
-                        other->get_string_hpath().c_str(), static_cast<int>(other->get_id()));
+        if (const std::optional<LOCATION> to = LOC_UTIL::get_location_from_string(*text, die))
+            assigned.push_back({atom, *to, *text, true, nullptr, {}});
+    }
+    // Atoms that share a block are judged where their own assignments put
+    // them, so a pin and its buffers move together whichever comes first
+    // and wherever they sat. A refused assignment leaves such a plan
+    // unmet: judge the rest again without it until every assignment left
+    // holds, and only then move anything.
+    for (bool again = true; again;) {
+        again = false;
+        PLACE_UTIL::SITE_HOLDERS holders(netlist, die);
+        for (const ASSIGNED& a : assigned)
+            if (a.honoured) holders.plan(a.atom, a.to);
+        for (ASSIGNED& a : assigned) {
+            if (!a.honoured) continue;
+            if ((a.holder = holders.other_holder(a.atom, a.to.gid)) == nullptr &&
+                (a.refusal = holders.refusal(a.atom, a.to)).empty()) {
+                if (names_placement_element(a.to, die)) {
+                    holders.note_move(a.atom, holders.location_of(a.atom), a.to);
+                    continue;
+                }
+                a.refusal = "atom " + a.atom->get_string_hpath() + ": " + a.text + " names no placement site";
+            }
+            a.honoured = false;
+            holders.drop_plan(a.atom);
+            again = true;
+        }
+    }
+    int clashes = 0;
+    std::vector<std::string> refused;
+    for (ASSIGNED& a : assigned) {
+        const std::string path = a.atom->get_string_hpath();
+        const int id = static_cast<int>(a.atom->get_id());
+        if (a.holder) {
+            DRUX::debug("Atom %s (%d) not placed at %s: the location is held by atom %s (%d)", path.c_str(), id,
+                        a.text.c_str(), a.holder->get_string_hpath().c_str(), static_cast<int>(a.holder->get_id()));
             ++clashes;
             continue;
         }
-        const std::string why = holders.refusal(atom, *to);
-        if (!why.empty()) {
-            DRUX::debug("Atom %s (%d) not placed at %s: %s", atom->get_string_hpath().c_str(),
-                        static_cast<int>(atom->get_id()), text->c_str(), why.c_str());
-            refused.push_back(why);
-            continue;
-        }
-        const std::optional<LOCATION> from = LOC_UTIL::get_node_location(atom);
-        if (!LOC_UTIL::set_node_location(atom, *to)) {
-            refused.push_back("atom " + atom->get_string_hpath() + ": " + *text + " names no placement site");
-            continue;
-        }
-        holders.note_move(atom, from, *to);
+        if (a.honoured && LOC_UTIL::set_node_location(a.atom, a.to)) continue;
+        if (a.honoured) a.refusal = "atom " + path + ": " + a.text + " names no placement site";
+        DRUX::debug("Atom %s (%d) not placed at %s: %s", path.c_str(), id, a.text.c_str(), a.refusal.c_str());
+        refused.push_back(a.refusal);
     }
     if (clashes == 0 && refused.empty()) return true;
     if (failure) {
@@ -180,9 +207,37 @@ uint32_t pad_block_of(const CDB_ATOM_NODE* atom, const DYGR_DIE_INFO* die)
     return gid && dev_is_placement_gid(*gid) ? *gid : DEV_ILLEGAL_GLOBAL_ID;
 }
 
-// The IO buffers and IO registers that serve a pin (LBLK_LAB::pad_of):
-// among the atoms it feeds or is fed by, and theirs.
-std::vector<const CDB_ATOM_NODE*> io_cells_of(const CDB_ATOM_NODE* pad)
+// The atom whose block an atom shares: the pin an IO buffer or IO register
+// serves (LBLK_LAB::pad_of), the DSP or RAM atom a packed register sits
+// with (LBLK_LAB::block_atom_of).
+struct ANCHOR {
+    const CDB_ATOM_NODE* atom = nullptr;
+    bool pin = false;
+};
+ANCHOR anchor_of(const CDB_ATOM_NODE* atom)
+{
+    if (const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atom)) return {pad, true};
+    return {LBLK_LAB::block_atom_of(atom), false};
+}
+
+// Whether atoms may share the block of an atom of this kind.
+bool is_anchor_kind(LBLK_SITE_CLASS kind)
+{
+    return kind == LBLK_SITE_CLASS::IO_PAD || kind == LBLK_SITE_CLASS::DSP || kind == LBLK_SITE_CLASS::RAM;
+}
+
+// The block whose sites an anchor on `gid` shares: a pad's IO block and a
+// DSP block are the site itself, a RAM slice's is its RAM block.
+uint32_t anchor_block(const DYGR_PLACE_INFO* place, uint32_t gid)
+{
+    const DYGR_PLACE_BLOCK* b = dev_is_placement_gid(gid) ? place->get_place_block(gid) : nullptr;
+    if (!b) return DEV_ILLEGAL_GLOBAL_ID;
+    return b->is_top_level() ? gid : b->get_parent_gid();
+}
+
+// The atoms that share an anchor's block: among the atoms it feeds or is
+// fed by, and theirs (a pin's registers sit behind its buffers).
+std::vector<const CDB_ATOM_NODE*> followers_of(const CDB_ATOM_NODE* anchor)
 {
     std::vector<const CDB_ATOM_NODE*> near, out;
     auto neighbours = [](const CDB_ATOM_NODE* a, std::vector<const CDB_ATOM_NODE*>& into) {
@@ -193,12 +248,12 @@ std::vector<const CDB_ATOM_NODE*> io_cells_of(const CDB_ATOM_NODE* pad)
             if (t && t->has_source())
                 if (const CDB_ATOM_OTERM* s = t->get_source(CDB_TRAVERSE::FLATTEN)) into.push_back(s->get_my_node());
     };
-    neighbours(pad, near);
-    const std::size_t buffers = near.size();
-    for (std::size_t k = 0; k < buffers; ++k)
-        if (LBLK_LAB::pad_of(near[k]) == pad) neighbours(near[k], near);
+    neighbours(anchor, near);
+    const std::size_t first = near.size();
+    for (std::size_t k = 0; k < first; ++k)
+        if (anchor_of(near[k]).atom == anchor) neighbours(near[k], near);
     for (const CDB_ATOM_NODE* a : near)
-        if (a != pad && LBLK_LAB::pad_of(a) == pad && std::find(out.begin(), out.end(), a) == out.end())
+        if (a != anchor && anchor_of(a).atom == anchor && std::find(out.begin(), out.end(), a) == out.end())
             out.push_back(a);
     return out;
 }
@@ -295,6 +350,20 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
     const CLUSTER_FILTER lutram_cell = [&](const CDB_ATOM_NODE* atom) {
         return lutram_only(atom, device) && in_lutram(atom);
     };
+    // A DSP or RAM atom whose packed registers are placed belongs in their
+    // block, which a pass does not look for (it counts the block as taken):
+    // the greedy step, under the host's rules, places it there.
+    const auto beside_placed_registers = [](const CDB_ATOM_NODE* atom) {
+        for (const CDB_ATOM_NODE* r : followers_of(atom))
+            if (LOC_UTIL::get_node_location(r)) return true;
+        return false;
+    };
+    const CLUSTER_FILTER dsp_cell = [&](const CDB_ATOM_NODE* atom) {
+        return in_dsp(atom) && !beside_placed_registers(atom);
+    };
+    const CLUSTER_FILTER ram_cell = [&](const CDB_ATOM_NODE* atom) {
+        return in_ram(atom) && !beside_placed_registers(atom);
+    };
     // The logic cells the single-cell pass will take, one block each.
     int single_cells = 0;
     for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
@@ -312,9 +381,9 @@ void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITC
          LOC_SELECT_FUNCS::random_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_ALE_FF)},
         {"LUTRAMs", lutram_cell, CLUSTER_FUNCS::lutram_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic, 100,
          LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_LAB, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_LUTRAM)},
-        {"RAM slices", in_ram, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
+        {"RAM slices", ram_cell, CLUSTER_FUNCS::mlab_clusterer, CLUSTER_HEURISTICS::ram_name_heuristic,
          std::min(100, ram_sites_per_block(place)), LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_RAM_BLOCK, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
-        {"DSP blocks", in_dsp, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
+        {"DSP blocks", dsp_cell, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
          LOC_SELECT_FUNCS::sequential_loc, DEV_ELEMENT_DSP, DEV_PHYS_IMPL_ENUM(DEV_PHYS_IMPL_GENERIC)},
         {"single logic cells", in_lab, CLUSTER_FUNCS::singular_clusterer<0>, CLUSTER_HEURISTICS::uniform_heuristic, 1,
          LOC_SELECT_FUNCS::circular_loc(w / 2, h / 2, static_cast<uint32_t>(std::min(w, h) / 2)), DEV_ELEMENT_LAB,
@@ -454,8 +523,27 @@ const CDB_ATOM_NODE* SITE_HOLDERS::other_holder(const CDB_ATOM_NODE* atom, uint3
     return nullptr;
 }
 
+std::optional<LOCATION> SITE_HOLDERS::location_of(const CDB_ATOM_NODE* atom) const
+{
+    auto it = m_at.find(atom);
+    if (it == m_at.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<LOCATION> SITE_HOLDERS::misfit(const CDB_ATOM_NODE* partner, bool or_assigned,
+                                             const std::function<bool(const LOCATION&)>& fits) const
+{
+    auto planned = m_plan.find(partner);
+    if (planned != m_plan.end() && fits(planned->second)) return std::nullopt;
+    std::optional<LOCATION> at = location_of(partner);
+    if (!at && or_assigned) at = LOC_UTIL::get_assigned_node_location(partner, m_die);
+    if (at && !fits(*at)) return at;
+    return std::nullopt;
+}
+
 void SITE_HOLDERS::note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to)
 {
+    m_at[atom] = to;
     if (from) {
         drop(m_on_site, from->gid, atom);
         const uint32_t lab = lab_holding(m_place, from->gid);
@@ -480,21 +568,34 @@ std::string SITE_HOLDERS::refusal(const CDB_ATOM_NODE* atom, const LOCATION& to)
         return head + " (" + LBLK_LAB::class_name(kind) + "): the site cannot hold it";
     if (const CDB_ATOM_NODE* other = other_holder(atom, to.gid))
         return head + ": atom " + other->get_string_hpath() + " sits there";
-    // An IO buffer or register and its pin share one IO block.
-    if (const CDB_ATOM_NODE* pad = LBLK_LAB::pad_of(atom)) {
-        const uint32_t block = pad_block_of(atom, m_die);
-        if (block != DEV_ILLEGAL_GLOBAL_ID && site->get_parent_gid() != block)
-            return head + ": it serves pin " + pad->get_string_hpath() + " on " +
-                   m_place->get_place_block(block)->get_name() + ", another IO block";
-    }
-    if (kind == LBLK_SITE_CLASS::IO_PAD)
-        for (const CDB_ATOM_NODE* cell : io_cells_of(atom)) {
-            const std::optional<LOCATION> at = LOC_UTIL::get_node_location(cell);
-            const DYGR_PLACE_BLOCK* cs = at && dev_is_placement_gid(at->gid) ? m_place->get_place_block(at->gid) : nullptr;
-            if (cs && cs->get_parent_gid() != to.gid)
-                return head + ": its IO cell " + cell->get_string_hpath() + " sits on " + cs->get_name() +
-                       ", in another IO block";
+    // An IO buffer or register shares its pin's IO block, a register packed
+    // into a DSP or RAM block the block of the atom it is packed with.
+    const ANCHOR anchor = anchor_of(atom);
+    if (anchor.atom) {
+        const std::optional<LOCATION> at = misfit(anchor.atom, true, [&](const LOCATION& l) {
+            const uint32_t block = anchor_block(m_place, l.gid);
+            return block == DEV_ILLEGAL_GLOBAL_ID || block == site->get_parent_gid();
+        });
+        if (at) {
+            const std::string on = anchor.atom->get_string_hpath() + " on " + m_place->get_place_block(at->gid)->get_name();
+            return anchor.pin ? head + ": it serves pin " + on + ", another IO block"
+                              : head + ": it is packed with " + on + ", in another block";
         }
+    }
+    if (is_anchor_kind(kind)) {
+        const uint32_t block = anchor_block(m_place, to.gid);
+        auto in_block = [&](const LOCATION& l) {
+            const DYGR_PLACE_BLOCK* cs = dev_is_placement_gid(l.gid) ? m_place->get_place_block(l.gid) : nullptr;
+            return !cs || cs->get_parent_gid() == block;
+        };
+        for (const CDB_ATOM_NODE* cell : followers_of(atom)) {
+            const std::optional<LOCATION> at = misfit(cell, false, in_block);
+            if (!at) continue;
+            const std::string on = cell->get_string_hpath() + " sits on " + m_place->get_place_block(at->gid)->get_name();
+            return kind == LBLK_SITE_CLASS::IO_PAD ? head + ": its IO cell " + on + ", in another IO block"
+                                                   : head + ": its packed register " + on + ", in another block";
+        }
+    }
 
     // The LAB rule on the LAB's atoms with this one. Nothing later in the
     // flow checks it: the router leaves signals made inside a LAB to the

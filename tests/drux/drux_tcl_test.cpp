@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drux/drux_commands_fixture.h"
+#include "cdb_atom_mutator.h"
 #include "cdb_re_routing_ini.h"
 #include "cfg.h"
 #include "cfg/cfg_host.h"
@@ -1016,6 +1017,13 @@ ANY_SITE any_site(uint32_t gid)
                     b->get_subloc()};
 }
 ANY_SITE any_site(const LAB_SITE& s) { return any_site(s.gid); }
+// A placement left from before the script (a loaded stage's), set past the
+// flow's checks.
+void place_earlier(const char* atom, const ANY_SITE& s)
+{
+    const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+    CDB_ATOM_MUTATOR::set_location(HOST::FITCC_TEST_ENV::atom(atom), static_cast<uint16_t>(place->get_element_type(s.gid)), s.gid);
+}
 std::vector<std::string> words_for(const std::string& atom, const ANY_SITE& s, FORM form)
 {
     switch (form) {
@@ -1258,6 +1266,76 @@ TEST(DruxFailedFits, ConstrainedPlacementKeepsAnIOBufferInItsPinsBlock)
     HOST::cfg_reset();
 }
 
+// A pin and its buffer assigned one IO block move there in one run from
+// wherever an earlier placement left them; a pin whose buffer stays behind
+// stays too, also when the buffer's assignment is refused.
+TEST(DruxFailedFits, ConstrainedPlacementMovesAPinAndItsBuffersTogether)
+{
+    IO_BLOCK b[4];
+    {
+        HOST::FIT2_TEST_PROJECT probe(pairs);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        for (std::size_t k = 0; k < 4; ++k) b[k] = io_block(k);
+    }
+    struct AT {
+        const char* atom;
+        const ANY_SITE* site;
+    };
+    struct CASE {
+        const char* what;
+        std::vector<AT> earlier;  // placed before the run
+        std::vector<AT> assigned;
+        std::string refusal;      // empty: every assignment honoured
+        std::vector<AT> after;
+    };
+    const std::string held = "; 1 more whose locations are held by other atoms";
+    const CASE cases[] = {
+        {"an unplaced pin, its buffer left in another block",
+         {{"a~ibuf", &b[1].ibuf}},
+         {{"a", &b[0].pad}, {"a~ibuf", &b[0].ibuf}},
+         "",
+         {{"a", &b[0].pad}, {"a~ibuf", &b[0].ibuf}}},
+        {"a pin and its buffer in another block",
+         {{"a", &b[1].pad}, {"a~ibuf", &b[1].ibuf}},
+         {{"a", &b[0].pad}, {"a~ibuf", &b[0].ibuf}},
+         "",
+         {{"a", &b[0].pad}, {"a~ibuf", &b[0].ibuf}}},
+        {"an output pin and its buffer in another block",
+         {{"q1", &b[3].pad}, {"q1~obuf", &b[3].obuf}},
+         {{"q1", &b[2].pad}, {"q1~obuf", &b[2].obuf}},
+         "",
+         {{"q1", &b[2].pad}, {"q1~obuf", &b[2].obuf}}},
+        {"a buffer without an assignment left in another block",
+         {{"a~ibuf", &b[1].ibuf}},
+         {{"a", &b[0].pad}},
+         b[0].pad.name + " cannot take atom a: its IO cell a~ibuf sits on " + b[1].ibuf.name + ", in another IO block",
+         {{"a", nullptr}, {"a~ibuf", &b[1].ibuf}}},
+        {"a buffer whose new site is held",
+         {{"a", &b[1].pad}, {"a~ibuf", &b[1].ibuf}, {"clk~ibuf", &b[0].ibuf}},
+         {{"a", &b[0].pad}, {"a~ibuf", &b[0].ibuf}},
+         b[0].pad.name + " cannot take atom a: its IO cell a~ibuf sits on " + b[1].ibuf.name + ", in another IO block" + held,
+         {{"a", &b[1].pad}, {"a~ibuf", &b[1].ibuf}}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HOST::DESIGN_ASSIGNMENT> assignments;
+        for (const AT& a : c.assigned) assignments.push_back({a.atom, "NODE_LOCATION", a.site->name});
+        HOST::FIT2_TEST_PROJECT project(pairs, assignments);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        for (const AT& a : c.earlier) place_earlier(a.atom, *a.site);
+        EXPECT_EQ(eval("drux_place_constrained"), c.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), c.refusal.empty() ? "" : "some location assignments could not be honoured: " + c.refusal);
+        for (const AT& a : c.after)
+            EXPECT_EQ(gid_of(a.atom), a.site ? a.site->gid : DEV_ILLEGAL_GLOBAL_ID) << a.atom;
+        // Legal, but for the refused assignments' atoms off their locations.
+        std::vector<std::string> problems;
+        for (const std::string& p : placement_checker_problems())
+            if (c.refusal.empty() || p.find(", not at its location") == std::string::npos) problems.push_back(p);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    }
+    HOST::cfg_reset();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------
@@ -1415,6 +1493,131 @@ TEST(DruxAutoPlacementOfHeldRegisters, StopsWithTheClusteringTextUntilTheRegiste
         EXPECT_NE(gid_of("l"), DEV_ILLEGAL_GLOBAL_ID);
         EXPECT_EQ(placed_atoms(), 2 + (*c.block ? 1 : 0) + 3) << "the LUT, the register, the block atom and the pins' cells";
         EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+    }
+}
+
+// A register packed into a DSP or RAM block sits in the block of its atom:
+// by hand and by assignment, a site of another block is refused for either,
+// and the automatic placement puts the atom beside its placed register.
+TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBlock)
+{
+    struct KIND {
+        const char* what;
+        DEV_PHYS_IMPL_ENUM mode;
+        const char* block;
+        DEV_ELEMENT_ENUM block_site;
+    };
+    const KIND kinds[] = {
+        {"DSP", DEV_PHYS_IMPL_MAC_FF, "mac", DEV_ELEMENT_DSP},
+        {"RAM", DEV_PHYS_IMPL_RAM_FF, "ram", DEV_ELEMENT_RAM},
+    };
+    // The block atom's site in two blocks, and two of each block's register sites.
+    struct BLOCK {
+        ANY_SITE atom, reg, other_reg;
+    };
+    auto two_blocks = [](const KIND& k) {
+        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+        std::vector<BLOCK> out;
+        uint32_t taken = DEV_ILLEGAL_GLOBAL_ID;
+        for (uint32_t at : place->get_gids_of_type(k.block_site)) {
+            const DYGR_PLACE_BLOCK* b = place->get_place_block(at);
+            const uint32_t container = b->is_top_level() ? at : b->get_parent_gid();
+            if (container == taken) continue;
+            std::vector<uint32_t> regs;
+            for (uint32_t c : place->get_children(container))
+                if (place->get_element_type(c) == DEV_ELEMENT_FF && place->get_place_block(c)->get_phys_impl_enum() == k.mode)
+                    regs.push_back(c);
+            if (regs.size() < 2) continue;
+            out.push_back(BLOCK{any_site(at), any_site(regs[0]), any_site(regs[1])});
+            taken = container;
+            if (out.size() == 2) break;
+        }
+        return out;
+    };
+    for (const KIND& k : kinds) {
+        SCOPED_TRACE(k.what);
+        auto build = [&k](NETLIST_BUILDER& b) {
+            CDB_ATOM_OTERM* d = b.out(b.atom(k.block, "blk"));
+            CDB_ATOM_FF* r = b.reg("r", d, b.out(b.input("clk")));
+            CDB_ATOM_MUTATOR::set_mode(r, k.mode);
+            b.output("q", b.out(r));
+        };
+        std::vector<BLOCK> blocks;
+        {
+            HOST::FIT2_TEST_PROJECT project(build);
+            ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+            blocks = two_blocks(k);
+            ASSERT_EQ(blocks.size(), 2u);
+            const BLOCK& b0 = blocks[0];
+            const BLOCK& b1 = blocks[1];
+            struct STEP {
+                const char* what;
+                const char* atom;
+                const ANY_SITE& site;
+                FORM form;
+                std::string refusal; // empty: placed
+            };
+            const STEP steps[] = {
+                {"the register before its block atom", "r", b1.reg, FORM::LOCATION, ""},
+                {"the block atom in another block", "blk", b0.atom, FORM::GID,
+                 b0.atom.name + " cannot take atom blk: its packed register r sits on " + b1.reg.name + ", in another block"},
+                {"the block atom in the register's block", "blk", b1.atom, FORM::COORDINATES, ""},
+                {"the register moved to another block", "r", b0.reg, FORM::GID,
+                 b0.reg.name + " cannot take atom r: it is packed with blk on " + b1.atom.name + ", in another block"},
+                {"the register moved within its block", "r", b1.other_reg, FORM::LOCATION, ""},
+            };
+            for (const STEP& s : steps) {
+                SCOPED_TRACE(s.what);
+                const uint32_t was = gid_of(s.atom);
+                EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
+                EXPECT_EQ(result(), s.refusal);
+                EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
+            }
+            EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        }
+        // By assignment: two blocks are refused (the block atom, walked
+        // first, is placed); one block is taken from wherever the pair sat.
+        const BLOCK& b0 = blocks[0];
+        const BLOCK& b1 = blocks[1];
+        struct ASSIGNED {
+            const char* what;
+            const ANY_SITE &blk, &r;
+            bool earlier_in_b1;
+            std::string refusal; // empty: both placed
+        };
+        const ASSIGNED assigned[] = {
+            {"two blocks", b0.atom, b1.reg, false,
+             b1.reg.name + " cannot take atom r: it is packed with blk on " + b0.atom.name + ", in another block"},
+            {"one block, the pair placed in another before", b0.atom, b0.reg, true, ""},
+        };
+        for (const ASSIGNED& c : assigned) {
+            SCOPED_TRACE(c.what);
+            HOST::FIT2_TEST_PROJECT project(build, {{"blk", "NODE_LOCATION", c.blk.name}, {"r", "NODE_LOCATION", c.r.name}});
+            ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+            if (c.earlier_in_b1) {
+                place_earlier("blk", b1.atom);
+                place_earlier("r", b1.reg);
+            }
+            EXPECT_EQ(eval("drux_place_constrained"), c.refusal.empty() ? TCL_OK : TCL_ERROR);
+            EXPECT_EQ(result(), c.refusal.empty() ? "" : "some location assignments could not be honoured: " + c.refusal);
+            EXPECT_EQ(gid_of("blk"), c.blk.gid);
+            EXPECT_EQ(gid_of("r"), c.refusal.empty() ? c.r.gid : DEV_ILLEGAL_GLOBAL_ID);
+            EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        }
+        // The automatic placement puts the block atom beside its hand-placed register.
+        {
+            SCOPED_TRACE("automatic placement");
+            HOST::FIT2_TEST_PROJECT project(build);
+            load_and_prepare();
+            ASSERT_EQ(eval_words(words_for("r", b1.reg, FORM::GID)), TCL_OK) << result();
+            EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
+            const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+            const DYGR_PLACE_BLOCK* at = place->get_place_block(gid_of("blk"));
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->is_top_level() ? at->get_gid() : at->get_parent_gid(), place->get_place_block(b1.reg.gid)->get_parent_gid());
+            EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
+        }
+        HOST::cfg_reset();
     }
 }
 

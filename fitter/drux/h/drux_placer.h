@@ -6,6 +6,7 @@
 // the host die's location names ("<KIND>_X<x>_Y<y>_N<sub-location>" on the
 // stand-in); the flow adds no syntax of its own.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,10 +49,13 @@ std::optional<LOCATION> get_location_from_string(const std::string& text, const 
 // Places every atom whose location assignment names a location of the die
 // (flattening walk, in walk order). An atom whose assigned location is
 // held already by another atom (placed there earlier, or placed there by
-// this walk), is of a site that cannot hold it, or is in a LAB that could
-// not take it beside the atoms it holds (PLACE_UTIL::SITE_HOLDERS) stays
-// where it is; the result is then false, after the other atoms are
-// placed, and `failure` says why. True when every assignment was honoured.
+// this walk), is of a site that cannot hold it, is in a LAB that could
+// not take it beside the atoms it holds, or is away from the atoms it
+// shares a block with (PLACE_UTIL::SITE_HOLDERS) stays where it is; the
+// result is then false, after the other atoms are placed, and `failure`
+// says why. Atoms that share a block are judged where this call leaves
+// them, so a pin and its IO buffers move together from wherever they sat.
+// True when every assignment was honoured.
 bool place_constrained(CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die, std::string* failure = nullptr);
 
 // The atom chosen for each placement GID by the greedy step.
@@ -63,7 +67,8 @@ using NODE_PLACEMENT = std::unordered_map<uint32_t, CDB_ATOM_NODE*>;
 // that small outnumber the free logic blocks), LUTRAMs (atoms only a
 // LUTRAM site holds), RAM slices, DSP atoms, and the logic cells left over
 // (the pins' cells) one by one around the grid's centre. The greedy step
-// then takes what is left. A pass that cannot place a cluster stops the
+// then takes what is left, among it the RAM and DSP atoms whose packed
+// registers are placed (into those registers' block). A pass that cannot place a cluster stops the
 // call (DRUX::STOP); what earlier passes placed stays.
 void auto_cluster_and_place_unplaced_nodes(CDB_ATOM_NETLIST* netlist, const FITCC_DEVICE* device,
                                            const DYGR_DIE_INFO* die, int lab_limit);
@@ -97,19 +102,38 @@ public:
     const CDB_ATOM_NODE* other_holder(const CDB_ATOM_NODE* atom, uint32_t gid) const;
     // Why the atom may not take the location, by the host's rules: a site
     // that cannot hold its kind of atom (LBLK_LAB::accepts), a site another
-    // atom holds, an IO buffer or register outside the block of its pin
-    // (placed or assigned), a pin away from its placed IO buffers and
-    // registers, or a LAB that with it beside the atoms it holds would
-    // break the LAB rule. Empty when it may, or when the location names no
-    // placement site of its kind (the location setter refuses those).
+    // atom holds, an atom outside the block of the atom it shares a block
+    // with (an IO buffer or register and its pin, a register packed into a
+    // DSP or RAM block and that block's atom; placed, planned or assigned),
+    // such a pin or block atom away from the placed or planned atoms that
+    // share its block, or a LAB that with it beside the atoms it holds
+    // would break the LAB rule. Empty when it may, or when the location
+    // names no placement site of its kind (the location setter refuses
+    // those).
     std::string refusal(const CDB_ATOM_NODE* atom, const LOCATION& to) const;
     void note_move(const CDB_ATOM_NODE* atom, const std::optional<LOCATION>& from, const LOCATION& to);
+    // The atom's location as noted: where it was placed, or moved since.
+    std::optional<LOCATION> location_of(const CDB_ATOM_NODE* atom) const;
+    // A location the atom takes later in the same walk: the atoms that share
+    // its block are judged against it rather than against where it is.
+    void plan(const CDB_ATOM_NODE* atom, const LOCATION& to) { m_plan[atom] = to; }
+    void drop_plan(const CDB_ATOM_NODE* atom) { m_plan.erase(atom); }
 
 private:
+    // Where an atom that shares a block with the one being judged sits so
+    // that `fits` fails: nothing when its plan fits, else its noted
+    // location (or, when `or_assigned`, its assigned one) if that fails.
+    // A plan that does not fit is judged as if there were none; the
+    // partner's own turn then refuses whichever of the two is left apart.
+    std::optional<LOCATION> misfit(const CDB_ATOM_NODE* partner, bool or_assigned,
+                                   const std::function<bool(const LOCATION&)>& fits) const;
+
     const DYGR_DIE_INFO* m_die;
     const DYGR_PLACE_INFO* m_place;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_on_site;
     std::unordered_map<uint32_t, std::vector<const CDB_ATOM_NODE*>> m_in_lab;
+    std::unordered_map<const CDB_ATOM_NODE*, LOCATION> m_at;
+    std::unordered_map<const CDB_ATOM_NODE*, LOCATION> m_plan;
 };
 
 // The location of every atom (placed, else assigned on the die), ports too.
