@@ -92,7 +92,7 @@ json database_to_json(YHD_DESIGN& d)
 }
 
 // The IP instances that still name an instance of `netlist` (by an atom
-// or output name at or below the path). The flow may remove every atom of
+// or output name at or below the path). The fit may remove every atom of
 // one, and a design file naming an instance it lacks is refused on reading.
 std::vector<std::pair<std::string, std::string>> live_ip_instances(const HOST::DESIGN_DATA& loaded,
                                                                    CDB_ATOM_NETLIST* netlist)
@@ -110,6 +110,26 @@ std::vector<std::pair<std::string, std::string>> live_ip_instances(const HOST::D
     }
     for (const auto& ip : loaded.ip_instances)
         if (named.count(loaded.names->find_path(ip.first))) out.push_back(ip);
+    return out;
+}
+
+// The regions with the members that still name an atom of `netlist` or
+// the hierarchy above one, for the same reason.
+std::vector<HOST::DESIGN_REGION> live_regions(const std::vector<HOST::DESIGN_REGION>& regions, CDB_ATOM_NETLIST* netlist)
+{
+    if (regions.empty() || !netlist) return regions;
+    std::unordered_set<std::string> paths;
+    for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        for (std::string p = a->get_string_hpath(); !p.empty() && paths.insert(p).second;) {
+            const std::size_t bar = p.rfind('|');
+            if (bar == std::string::npos) break;
+            p.resize(bar);
+        }
+    std::vector<HOST::DESIGN_REGION> out = regions;
+    for (HOST::DESIGN_REGION& r : out)
+        r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                       [&](const std::string& m) { return paths.count(m) == 0; }),
+                        r.members.end());
     return out;
 }
 
@@ -131,7 +151,7 @@ bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& er
         view.io_delays = loaded->io_delays;
         view.assignments = loaded->assignments;
         view.source_format = loaded->source_format;
-        view.regions = loaded->regions;
+        view.regions = live_regions(loaded->regions, view.netlist.get());
         view.clock_routing_partitions = loaded->clock_routing_partitions;
         view.ip_instances = live_ip_instances(*loaded, view.netlist.get());
     }

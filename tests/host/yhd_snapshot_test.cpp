@@ -138,8 +138,8 @@ TEST(YhdSnapshot, PartitionShareHoldsTheTreesItsAtomsDrive)
 }
 
 // The pins' timing constraints, the partitions with the design's clock
-// routing and the IP instances come back from a commit and from the fitted
-// design, as the design file that brought them has them.
+// routing, the IP instances and the regions come back from a commit and
+// from the fitted design, as the design file that brought them has them.
 TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
 {
     using IP = std::pair<std::string, std::string>;
@@ -150,13 +150,18 @@ TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
         d.io_delays.push_back({"q", "clk", true, 300, -50});
         d.clock_routing_partitions = {"sub"};
         d.ip_instances = {IP{"sub", "adder"}, IP{"sub|deep", "inner"}, IP{"l", "buffer"}};
+        HOST::DESIGN_REGION region;
+        region.name = "corner";
+        region.boxes = {{0, 0, 3, 3}};
+        region.members = {"l", "sub|deep"};
+        d.regions = {region};
     });
     const HOST::DESIGN_DATA& loaded = *HOST::current_design();
     const std::vector<HOST::DESIGN_IO_DELAY> io_delays = loaded.io_delays;
     const std::vector<IP> kept = {IP{"sub", "adder"}, IP{"sub|deep", "inner"}};
     YHD_DESIGN* d = YHD_ROOT::get()->get_design("");
-    // The flow removed every atom of one IP instance: it is not written, so
-    // the commit stays readable.
+    // The fit removed every atom of an IP instance and of a region member:
+    // neither is written, so the commit stays readable.
     CDB_ATOM_NETLIST* top = active(d, "|");
     top->delete_node(YHD_TEST::atom_named(top, "l"));
     const std::string design_before = YHD_TEST::design_text();
@@ -177,6 +182,9 @@ TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
         }
         EXPECT_EQ(back.clock_routing_partitions, std::vector<std::string>{"sub"}) << what;
         EXPECT_EQ(back.ip_instances, kept) << what;
+        ASSERT_EQ(back.regions.size(), 1u) << what;
+        EXPECT_EQ(back.regions[0].members, std::vector<std::string>{"sub|deep"}) << what;
+        EXPECT_EQ(back.regions[0].boxes.size(), 1u) << what;
     };
     HOST::DESIGN_DATA file;
     ASSERT_TRUE(HOST::read_design_file(fitted, file, error)) << error;
@@ -196,6 +204,7 @@ TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
     // Nothing else changed on the way.
     nlohmann::json expected = nlohmann::json::parse(design_before);
     expected.at("ip_instances").erase(2);
+    expected.at("regions").at(0).at("members").erase(0);
     EXPECT_EQ(nlohmann::json::parse(YHD_TEST::design_text()), expected);
     std::filesystem::remove(fitted);
 }
