@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <nlohmann/json.hpp>
 #include "yhd_design_sys.h"
@@ -90,25 +91,70 @@ json database_to_json(YHD_DESIGN& d)
     return db;
 }
 
-// The loaded design's clocks and assignments with the top partition's
-// active netlist, for the design writer (which only reads it).
+// The IP instances that still name an instance of `netlist` (by an atom
+// or output name at or below the path). The fit may remove every atom of
+// one, and a design file naming an instance it lacks is refused on reading.
+std::vector<std::pair<std::string, std::string>> live_ip_instances(const HOST::DESIGN_DATA& loaded,
+                                                                   CDB_ATOM_NETLIST* netlist)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (loaded.ip_instances.empty() || !netlist || !loaded.names) return out;
+    std::unordered_set<const HDB_INSTANCE_NAME*> named;
+    auto add = [&](const HDB_INSTANCE_NAME* n) {
+        for (; n && named.insert(n).second; n = n->get_parent()) {
+        }
+    };
+    for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES)) {
+        add(a->get_instance_name());
+        for (CDB_ATOM_OTERM* t : a->oterms()) add(t->get_instance_name());
+    }
+    for (const auto& ip : loaded.ip_instances)
+        if (named.count(loaded.names->find_path(ip.first))) out.push_back(ip);
+    return out;
+}
+
+// The regions with the members that still name an atom of `netlist` or
+// the hierarchy above one, for the same reason.
+std::vector<HOST::DESIGN_REGION> live_regions(const std::vector<HOST::DESIGN_REGION>& regions, CDB_ATOM_NETLIST* netlist)
+{
+    if (regions.empty() || !netlist) return regions;
+    std::unordered_set<std::string> paths;
+    for (CDB_ATOM_NODE* a : netlist->nodes(CDB_TRAVERSE::FLATTEN_WITH_BOXES))
+        for (std::string p = a->get_string_hpath(); !p.empty() && paths.insert(p).second;) {
+            const std::size_t bar = p.rfind('|');
+            if (bar == std::string::npos) break;
+            p.resize(bar);
+        }
+    std::vector<HOST::DESIGN_REGION> out = regions;
+    for (HOST::DESIGN_REGION& r : out)
+        r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                       [&](const std::string& m) { return paths.count(m) == 0; }),
+                        r.members.end());
+    return out;
+}
+
+// The loaded design's clocks, constraints and assignments with the top
+// partition's active netlist, for the design writer (which only reads it).
 bool write_linked_design(YHD_DESIGN& d, const std::string& path, std::string& error, bool with_routing = false)
 {
     HOST::DESIGN_DATA* loaded = HOST::current_design();
     HOST::DESIGN_DATA view;
     view.name = d.get_name();
-    if (loaded) {
-        view.clocks = loaded->clocks;
-        view.assignments = loaded->assignments;
-        view.source_format = loaded->source_format;
-        view.regions = loaded->regions;
-    }
     YHD_PARTITION* top = d.get_top_partition();
     view.netlist.reset(top ? top->get_state(YHD_PARTITION::s_unspecified)->get_atom_netlist() : nullptr);
     struct UNLINK {
         HOST::DESIGN_DATA& v;
         ~UNLINK() { (void)v.netlist.release(); }
     } unlink{view};
+    if (loaded) {
+        view.clocks = loaded->clocks;
+        view.io_delays = loaded->io_delays;
+        view.assignments = loaded->assignments;
+        view.source_format = loaded->source_format;
+        view.regions = live_regions(loaded->regions, view.netlist.get());
+        view.clock_routing_partitions = loaded->clock_routing_partitions;
+        view.ip_instances = live_ip_instances(*loaded, view.netlist.get());
+    }
     if (with_routing) return HOST::write_design_file(path, view, *d.get_state().get_chip_db_entry()->get_routing(), error);
     return HOST::write_design_file(path, view, error);
 }

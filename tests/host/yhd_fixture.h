@@ -4,6 +4,7 @@
 // host's format and loaded as the current design.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +26,11 @@ inline std::string fresh_folder(const std::string& leaf)
 
 // Loads the fixture design; `sub_preserved` makes the "sub" netlist
 // unmodifiable, as a partition preserved from an earlier fit arrives, and
-// `blackboxed` names partitions the file marks black-boxed.
+// `blackboxed` names partitions the file marks black-boxed; `extra` adds
+// to the design before it is written.
 inline void load_fixture(const std::string& folder, bool sub_preserved = false,
-                         std::vector<std::string> blackboxed = {})
+                         std::vector<std::string> blackboxed = {},
+                         const std::function<void(HOST::DESIGN_DATA&)>& extra = {})
 {
     HOST::NETLIST_BUILDER b;
     CDB_ATOM_NODE* a = b.input("a");
@@ -53,6 +56,7 @@ inline void load_fixture(const std::string& folder, bool sub_preserved = false,
     d.names = b.release_names();
     d.netlist = b.release();
     d.blackboxed_partitions = std::move(blackboxed);
+    if (extra) extra(d);
     std::string path = folder + "/fixture.json", error;
     ASSERT_TRUE(HOST::write_design_file(path, d, error)) << error;
     ASSERT_TRUE(HOST::load_design(path, error)) << error;

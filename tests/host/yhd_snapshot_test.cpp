@@ -7,6 +7,7 @@
 #include <string>
 #include <nlohmann/json.hpp>
 #include "gen/host_journal.h"
+#include "hdb_ip.h"
 #include "support/test_support.h"
 #include "yhd_fixture.h"
 
@@ -134,6 +135,78 @@ TEST(YhdSnapshot, PartitionShareHoldsTheTreesItsAtomsDrive)
     s->get_ydb_state().add_model(model);
     EXPECT_TRUE(s->has_routing());
     EXPECT_EQ(s->get_routing_element_ids(), std::vector<int>{3001});
+}
+
+// The pins' timing constraints, the partitions with the design's clock
+// routing, the IP instances and the regions come back from a commit and
+// from the fitted design, as the design file that brought them has them.
+TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
+{
+    using IP = std::pair<std::string, std::string>;
+    std::string folder = YHD_TEST::fresh_folder("constraints");
+    YHD_TEST::load_fixture(folder, false, {}, [](HOST::DESIGN_DATA& d) {
+        d.clocks.push_back({"clk", 4000, "clk"});
+        d.io_delays.push_back({"a", "clk", false, 700, 100});
+        d.io_delays.push_back({"q", "clk", true, 300, -50});
+        d.clock_routing_partitions = {"sub"};
+        d.ip_instances = {IP{"sub", "adder"}, IP{"sub|deep", "inner"}, IP{"l", "buffer"}};
+        HOST::DESIGN_REGION region;
+        region.name = "corner";
+        region.boxes = {{0, 0, 3, 3}};
+        region.members = {"l", "sub|deep"};
+        d.regions = {region};
+    });
+    const HOST::DESIGN_DATA& loaded = *HOST::current_design();
+    const std::vector<HOST::DESIGN_IO_DELAY> io_delays = loaded.io_delays;
+    const std::vector<IP> kept = {IP{"sub", "adder"}, IP{"sub|deep", "inner"}};
+    YHD_DESIGN* d = YHD_ROOT::get()->get_design("");
+    // The fit removed every atom of an IP instance and of a region member:
+    // neither is written, so the commit stays readable.
+    CDB_ATOM_NETLIST* top = active(d, "|");
+    top->delete_node(YHD_TEST::atom_named(top, "l"));
+    const std::string design_before = YHD_TEST::design_text();
+    YHD_DATABASE_UTILS db(d);
+    ASSERT_TRUE(db.set_current_snapshot(YHD_SNAPSHOT::PLACED, false, true));
+    ASSERT_TRUE(db.commit_design(false)) << HOST::yhd_last_error();
+    const std::string fitted = folder + "/fitted.json";
+    std::string error;
+    ASSERT_TRUE(HOST::yhd_save_fitted_design(fitted, error)) << error;
+
+    auto same_delays = [&](const HOST::DESIGN_DATA& back, const char* what) {
+        ASSERT_EQ(back.io_delays.size(), io_delays.size()) << what;
+        for (size_t k = 0; k < io_delays.size(); ++k) {
+            const HOST::DESIGN_IO_DELAY &x = back.io_delays[k], &y = io_delays[k];
+            EXPECT_TRUE(x.port == y.port && x.clock == y.clock && x.output == y.output && x.max_ps == y.max_ps &&
+                        x.min_ps == y.min_ps)
+                << what << ": delay " << k;
+        }
+        EXPECT_EQ(back.clock_routing_partitions, std::vector<std::string>{"sub"}) << what;
+        EXPECT_EQ(back.ip_instances, kept) << what;
+        ASSERT_EQ(back.regions.size(), 1u) << what;
+        EXPECT_EQ(back.regions[0].members, std::vector<std::string>{"sub|deep"}) << what;
+        EXPECT_EQ(back.regions[0].boxes.size(), 1u) << what;
+    };
+    HOST::DESIGN_DATA file;
+    ASSERT_TRUE(HOST::read_design_file(fitted, file, error)) << error;
+    same_delays(file, "fitted design");
+
+    ASSERT_TRUE(HOST::yhd_load_snapshot("placed", error)) << error;
+    same_delays(*HOST::current_design(), "snapshot");
+    YHD_DESIGN* back = YHD_ROOT::get()->get_design("");
+    EXPECT_TRUE(back->get_partition("sub")->has_clock_routing());
+    EXPECT_FALSE(back->get_partition("sub|deep")->has_clock_routing());
+    const HDB_IP_BASIC_INFO z = HDB_IP::get_basic_ip_info(
+        YHD_TEST::atom_named(active(back, "sub|deep"), "z")->get_instance_name(), false);
+    EXPECT_TRUE(z.valid && z.key == "sub|deep" && z.ip_name == "inner") << z.key << " " << z.ip_name;
+    const HDB_IP_BASIC_INFO x = HDB_IP::get_basic_ip_info(
+        YHD_TEST::atom_named(active(back, "sub"), "x")->get_instance_name(), false);
+    EXPECT_TRUE(x.valid && x.ip_name == "adder");
+    // Nothing else changed on the way.
+    nlohmann::json expected = nlohmann::json::parse(design_before);
+    expected.at("ip_instances").erase(2);
+    expected.at("regions").at(0).at("members").erase(0);
+    EXPECT_EQ(nlohmann::json::parse(YHD_TEST::design_text()), expected);
+    std::filesystem::remove(fitted);
 }
 
 TEST(YhdSnapshot, CommitWithModelsStoresCopiesTheDatabaseCanLoad)
