@@ -209,6 +209,49 @@ TEST(YhdSnapshot, ConstraintsAndIpInstancesComeBack)
     std::filesystem::remove(fitted);
 }
 
+// Black-boxing lasts for the fit it was set up for. A commit made during
+// it and the fitted design written after it hold the partition's whole
+// contents, and neither reads back black-boxed: a later load would
+// otherwise run as if preservation were still going on.
+TEST(YhdSnapshot, ABlackBoxedPartitionComesBackWhole)
+{
+    std::string folder = YHD_TEST::fresh_folder("blackboxed");
+    YHD_TEST::load_fixture(folder, true, {"sub"});
+    YHD_DESIGN* d = YHD_ROOT::get()->get_design("");
+    YHD_PARTITION* sub = d->get_partition("sub");
+    ASSERT_EQ(*sub->get_active_state(), STATE::BBIC_DEPOPULATED);
+    // As a fit commits: the full contents active, the reduced ones kept.
+    sub->set_active_state(STATE::DEFAULT);
+    d->link_partitions_to_boxes();
+    YHD_DATABASE_UTILS db(d);
+    ASSERT_TRUE(db.set_current_snapshot(YHD_SNAPSHOT::PLACED, false, true));
+    ASSERT_TRUE(db.commit_design(false)) << HOST::yhd_last_error();
+    // As the fit ends: the reduced contents gone, then the fitted design.
+    sub->delete_state(STATE::BBIC_DEPOPULATED);
+    const std::string fitted = folder + "/fitted.json";
+    std::string error;
+    ASSERT_TRUE(HOST::yhd_save_fitted_design(fitted, error)) << error;
+
+    auto whole_and_not_blackboxed = [](const char* what) {
+        YHD_DESIGN* back = YHD_ROOT::get()->get_design("");
+        ASSERT_NE(back, nullptr) << what;
+        EXPECT_TRUE(HOST::current_design()->blackboxed_partitions.empty()) << what;
+        for (const YHD_PARTITION& p : back->partitions()) {
+            EXPECT_EQ(p.get_num_states(), 1) << what << ": " << p.get_name();
+            EXPECT_EQ(*p.get_active_state(), STATE::DEFAULT) << what << ": " << p.get_name();
+        }
+        CDB_ATOM_NETLIST* s = active(back, "sub");
+        EXPECT_FALSE(s->is_modifiable()) << what << ": still preserved";
+        EXPECT_TRUE(YHD_TEST::atom_named(s, "x") && YHD_TEST::atom_named(s, "y")) << what;
+        EXPECT_NE(YHD_TEST::atom_named(active(back, "sub|deep"), "z"), nullptr) << what;
+    };
+    ASSERT_TRUE(HOST::yhd_load_snapshot("placed", error)) << error;
+    whole_and_not_blackboxed("snapshot");
+    ASSERT_TRUE(HOST::load_design(fitted, error)) << error;
+    whole_and_not_blackboxed("fitted design");
+    std::filesystem::remove(fitted);
+}
+
 TEST(YhdSnapshot, CommitWithModelsStoresCopiesTheDatabaseCanLoad)
 {
     std::string folder = YHD_TEST::fresh_folder("models");
