@@ -536,8 +536,11 @@ private:
             const int net = atom_net_list[static_cast<size_t>(k)];
             const MEDIAN_BOX q = median_box[static_cast<size_t>(net)];
             if (q.x1 < 0) continue;
-            const bool alone = (at.x == q.x0 && (q.lone & 1)) || (at.x == q.x1 && (q.lone & 2)) || (at.y == q.y0 && (q.lone & 4)) ||
-                               (at.y == q.y1 && (q.lone & 8));
+            // The edges `a` lies on against those one pin alone holds, in
+            // one test: a chain of branches would mispredict.
+            const unsigned on = static_cast<unsigned>(at.x == q.x0) | static_cast<unsigned>(at.x == q.x1) << 1 |
+                                static_cast<unsigned>(at.y == q.y0) << 2 | static_cast<unsigned>(at.y == q.y1) << 3;
+            const bool alone = (on & q.lone & 15u) != 0;
             int16_t x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1;
             if (alone) {
                 if (!(q.lone & 16)) continue;
@@ -840,30 +843,24 @@ private:
             ++n;
         }
     }
-    // One coordinate of a pin moving from `o` to `v` on edges lo/hi.
+    // One coordinate of a pin moving from `o` to `v` on edges lo/hi; false
+    // when the pin was alone on an edge it leaves (the box must be rebuilt,
+    // and is left as it was). Selects rather than branches: which edges a
+    // pin leaves and joins is as good as random.
     static bool shift(int16_t& lo, int32_t& nlo, int16_t& hi, int32_t& nhi, int16_t o, int16_t v)
     {
         if (v == o) return true;
-        if (o == lo) {
-            if (nlo == 1 && v > o) return false;
-            if (v > o) --nlo;
-        }
-        if (o == hi) {
-            if (nhi == 1 && v < o) return false;
-            if (v < o) --nhi;
-        }
-        if (v < lo) {
-            lo = v;
-            nlo = 1;
-        } else if (v == lo && v != o) {
-            ++nlo;
-        }
-        if (v > hi) {
-            hi = v;
-            nhi = 1;
-        } else if (v == hi && v != o) {
-            ++nhi;
-        }
+        const bool up = v > o;
+        const bool leaves_lo = (o == lo) & up, leaves_hi = (o == hi) & !up;
+        if ((leaves_lo & (nlo == 1)) | (leaves_hi & (nhi == 1))) return false;
+        int32_t l = nlo - leaves_lo, h = nhi - leaves_hi;
+        const bool below = v < lo, above = v > hi;
+        l = below ? 1 : l + (v == lo);
+        h = above ? 1 : h + (v == hi);
+        lo = below ? v : lo;
+        hi = above ? v : hi;
+        nlo = l;
+        nhi = h;
         return true;
     }
 
