@@ -474,6 +474,10 @@ private:
             const size_t pick = static_cast<size_t>(tl.first) + rng.below(static_cast<size_t>(tl.count));
             int lab = tl.lab;
             if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
+            // Most moves fail at the LAB rule of the LAB they go to: its
+            // lookups start loading now, alongside the site's and its
+            // occupant's records.
+            if (lab >= 0 && lab != here.lab) m.prefetch_lab_ok(lab, a);
             const SLOT& sl = slot[pick];
             if (lab == MIXED) lab = site[static_cast<size_t>(sl.site)].lab;
             if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
@@ -761,12 +765,10 @@ private:
         // The LAB rule on both sides.
         const int la = here.lab;
         if (la != lb) {
-            // Most moves fail at the LAB they go to: the LAB they leave is
-            // looked up only once that one passes.
-            if (lb >= 0) {
-                m.prefetch_lab_ok(lb, a);
-                if (!m.lab_ok(lb, b, a)) return false;
-            }
+            // Most moves fail at the LAB they go to (propose has started
+            // loading its lookups): the LAB they leave is looked up only
+            // once that one passes.
+            if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }
         return true;
