@@ -135,7 +135,12 @@ struct HOST_API LBLK_LAB {
     // moves atoms), the change engine and the clock manager ask it; the
     // independent placement checker keeps its own. `input_limit` lets a
     // caller fill fewer input pins than the LAB has (never more).
-    static bool lab_fits(const LBLK_LAB_USE& use, int input_limit);
+    // Inline: the placer asks it for every move it tries.
+    static bool lab_fits(const LBLK_LAB_USE& use, int input_limit)
+    {
+        return (use.inputs <= (input_limit < max_inputs ? input_limit : max_inputs)) & (use.outputs <= max_outputs) &
+               (use.control_sets <= max_control_sets);
+    }
     static bool lab_fits(const LBLK_LAB_USE& use) { return lab_fits(use, max_inputs); }
     // The use of the atoms that share a LAB (registers bring their control
     // sets, every atom its input signals and driving outputs).

@@ -119,12 +119,6 @@ LBLK_CONTROL_SET LBLK_LAB::control_set(const CDB_ATOM_NODE* ff)
     return set;
 }
 
-bool LBLK_LAB::lab_fits(const LBLK_LAB_USE& use, int input_limit)
-{
-    return use.inputs <= std::min(input_limit, max_inputs) && use.outputs <= max_outputs &&
-           use.control_sets <= max_control_sets;
-}
-
 LBLK_LAB_USE LBLK_LAB::lab_use(const std::vector<const CDB_ATOM_NODE*>& atoms)
 {
     std::vector<const CDB_ATOM_OTERM*> signals;

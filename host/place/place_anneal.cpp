@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "gen/gen_progress.h"
+#include "msg_internal_error.h"
 #include "place/place_initial.h"
 #include "ytl_random.h"
 
@@ -34,12 +35,21 @@ namespace {
 
 class ANNEALER {
     // Where an atom is: its site, the site's LAB, the classes the site
-    // accepts and its position, read together when the atom is drawn.
+    // accepts and its position, with the atom's own class and what the
+    // move rules ask of it, read together when the atom is drawn or found
+    // on the site a move goes to.
     struct PLACE {
         int32_t site, lab;
-        uint32_t classes;
+        uint16_t classes;
+        uint8_t cls, flags;
         PLACE_MODEL::XY xy;
     };
+    static_assert(static_cast<int>(LBLK_SITE_CLASS::COUNT) <= 16, "a site's classes fit PLACE::classes");
+    // PLACE::flags.
+    static constexpr uint8_t UNIT = 1,      // leads its unit
+        LOCKED = 2,                          // of a leader: the unit never moves
+        FOLLOWED = 4,                        // a leader with followers
+        CONSTRAINED = 8;                     // has a location constraint
     // A site as one entry of a tile's list (tile_sites order) with its
     // occupant, which follows the kept moves; the tile gives the position
     // and mostly the LAB (TILE).
@@ -47,9 +57,11 @@ class ANNEALER {
         int32_t site, atom;
     };
     // A tile's entries of one class in slot, and the one LAB they all lie
-    // in, in one record: a draw reads them with one load.
+    // in, in one 8-byte record: a draw reads them with one load.
     struct TILE {
-        int32_t first, count, lab;
+        int32_t first;
+        uint16_t count;
+        int16_t lab; // MIXED also for a LAB whose index does not fit
     };
 
 public:
@@ -59,6 +71,7 @@ public:
         for (int i = 0; i < static_cast<int>(m.atoms.size()); ++i)
             if (m.leader[i] == i && !m.locked[i] && !m.class_sites[static_cast<int>(m.cls[i])].empty()) movable.push_back(i);
         nets.resize(m.net_atoms.size());
+        median_box.resize(m.net_atoms.size());
         refresh_all();
         lab_cap.assign(static_cast<size_t>(m.num_labs), 0);
         for (size_t site = 0; site < m.site_lab.size(); ++site)
@@ -102,7 +115,12 @@ public:
         for (size_t k = 0; k < site.size(); ++k)
             site[k] = SITE{m.site_x[k], m.site_y[k], m.site_lab[k]};
         place.resize(m.atoms.size());
-        for (size_t i = 0; i < m.atoms.size(); ++i) locate(static_cast<int>(i), m.atom_site[i]);
+        for (size_t i = 0; i < m.atoms.size(); ++i) {
+            place[i].cls = static_cast<uint8_t>(m.cls[i]);
+            place[i].flags = static_cast<uint8_t>((m.leader[i] == static_cast<int>(i) ? UNIT : 0) | (m.locked[i] ? LOCKED : 0) |
+                                                  (has_followers[i] ? FOLLOWED : 0) | (m.has_constraint[i] ? CONSTRAINED : 0));
+            locate(static_cast<int>(i), m.atom_site[i]);
+        }
         // The tile lists as slots that carry what a draw reads of the site.
         slot.resize(tile_sites.size());
         slot_start.assign(site.size() + 1, 0);
@@ -122,11 +140,13 @@ public:
         // knows its site's LAB without reading the site.
         tile.assign(tile_start.size() - 1, TILE{0, 0, -1});
         for (size_t t = 0; t + 1 < tile_start.size(); ++t) {
+            const int count = tile_start[t + 1] - tile_start[t];
+            INTERNAL_CHECK(count <= UINT16_MAX, "more sites of one class in a tile than a tile record counts", "HOST");
             tile[t].first = tile_start[t];
-            tile[t].count = tile_start[t + 1] - tile_start[t];
-            if (tile[t].count == 0) continue;
+            tile[t].count = static_cast<uint16_t>(count);
+            if (count == 0) continue;
             const int lab = site[static_cast<size_t>(tile_sites[static_cast<size_t>(tile_start[t])])].lab;
-            tile[t].lab = lab;
+            tile[t].lab = static_cast<int16_t>(lab <= INT16_MAX ? lab : MIXED);
             for (int k = tile_start[t]; k < tile_start[t + 1]; ++k)
                 if (site[static_cast<size_t>(tile_sites[static_cast<size_t>(k)])].lab != lab) tile[t].lab = MIXED;
         }
@@ -140,10 +160,18 @@ public:
 
     void locate(int atom, int st)
     {
-        place[static_cast<size_t>(atom)] =
-            st < 0 ? PLACE{-1, -1, 0, PLACE_MODEL::XY()}
-                   : PLACE{st, m.site_lab[static_cast<size_t>(st)], m.site_classes[static_cast<size_t>(st)],
-                           PLACE_MODEL::XY{m.site_x[static_cast<size_t>(st)], m.site_y[static_cast<size_t>(st)]}};
+        PLACE& p = place[static_cast<size_t>(atom)];
+        p.site = st;
+        if (st < 0) {
+            p.lab = -1;
+            p.classes = 0;
+            p.xy = PLACE_MODEL::XY();
+            return;
+        }
+        const SITE& e = site[static_cast<size_t>(st)];
+        p.lab = e.lab;
+        p.classes = static_cast<uint16_t>(m.site_classes[static_cast<size_t>(st)]);
+        p.xy = PLACE_MODEL::XY{e.x, e.y};
     }
 
     ANNEAL_STATS work()
@@ -324,7 +352,7 @@ private:
                     recount_cell(e.from_lab);
                     recount_cell(e.to_lab);
                 }
-            for (size_t k = 0; k < touched.size(); ++k) nets[static_cast<size_t>(touched[k])].box = trial[k].box;
+            for (size_t k = 0; k < touched.size(); ++k) set_box(touched[k], trial[k].box);
             wire_total += wire_delta;
             for (const auto& d : lab_moves) lab_count[static_cast<size_t>(d.first)] += d.second;
             pack_total += pack_delta;
@@ -417,8 +445,8 @@ private:
     {
         if (s.lab_swaps && rlim >= LAB_MOVE_WINDOW && rng.below(LAB_MOVE_ONE_IN) == 0) return propose_lab(delta, unit);
         const int a = unit >= 0 ? unit : movable[rng.below(movable.size())];
-        const int c = static_cast<int>(m.cls[a]);
         const PLACE here = place[static_cast<size_t>(a)];
+        const int c = here.cls;
         const int from = here.site;
         const PLACE_MODEL::XY at = here.xy;
         const int r = static_cast<int>(rlim);
@@ -446,6 +474,10 @@ private:
             const size_t pick = static_cast<size_t>(tl.first) + rng.below(static_cast<size_t>(tl.count));
             int lab = tl.lab;
             if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
+            // Most moves fail at the LAB rule of the LAB they go to: its
+            // lookups start loading now, alongside the site's and its
+            // occupant's records.
+            if (lab >= 0 && lab != here.lab) m.prefetch_lab_ok(lab, a);
             const SLOT& sl = slot[pick];
             if (lab == MIXED) lab = site[static_cast<size_t>(sl.site)].lab;
             if (closed && lab >= 0 && m.lab_atoms[lab] == 0) continue;
@@ -456,15 +488,20 @@ private:
         }
         if (!to_slot || to_slot->site == from) return false;
         const SLOT to = *to_slot;
-        const int b = to.atom >= 0 ? m.leader[to.atom] : -1;
-        if (b >= 0 && (b == a || m.locked[b])) return false;
-        if (!legal_swap(a, here, b, to, to_lab)) return false;
+        // A unit trades places only with a unit whose leader holds `to`.
+        int b = -1;
+        PLACE there{};
+        if (to.atom >= 0) {
+            there = place[static_cast<size_t>(to.atom)];
+            if (!(there.flags & UNIT) || to.atom == a || (there.flags & LOCKED)) return false;
+            b = to.atom;
+        }
+        if (!legal_swap(a, here, b, there, to, to_lab)) return false;
         moved.clear();
         // Sites of one LAB are alike to every cost: a swap inside a LAB
         // changes none and is always kept, and it leaves the LAB's
         // bookkeeping as it was, so it is made without either.
-        if (here.lab >= 0 && to_lab == here.lab && to_xy.x == at.x && to_xy.y == at.y && !has_followers[static_cast<size_t>(a)] &&
-            (b < 0 || !has_followers[static_cast<size_t>(b)])) {
+        if (here.lab >= 0 && to_lab == here.lab && to_xy.x == at.x && to_xy.y == at.y && !((here.flags | there.flags) & FOLLOWED)) {
             inside = true;
             inside_move = INSIDE{a, b, from, to.site};
             delta = 0;
@@ -472,18 +509,18 @@ private:
         }
         // A unit's leader moves between `here` and `to`, whose records are
         // at hand; followers read their sites' records.
-        auto plan = [&](int u, int to_site, PLACE_MODEL::XY to_xy, int to_lab, const std::vector<int>& follower_dest) {
-            moved.push_back(MOVED{u, m.atom_site[u], to_site, m.atom_xy[u], to_xy, place[static_cast<size_t>(u)].lab, to_lab});
-            if (!has_followers[static_cast<size_t>(u)]) return;
+        auto plan = [&](int u, const PLACE& p, int to_site, PLACE_MODEL::XY to_xy, int to_lab, const std::vector<int>& follower_dest) {
+            moved.push_back(MOVED{u, p.site, to_site, p.xy, to_xy, p.lab, to_lab});
+            if (!(p.flags & FOLLOWED)) return;
             const auto& fs = m.followers[u];
             for (size_t k = 0; k < fs.size(); ++k) {
                 const SITE& e = site[static_cast<size_t>(follower_dest[k])];
-                moved.push_back(MOVED{fs[k], m.atom_site[fs[k]], follower_dest[k], m.atom_xy[fs[k]], PLACE_MODEL::XY{e.x, e.y},
-                                      place[static_cast<size_t>(fs[k])].lab, e.lab});
+                const PLACE& f = place[static_cast<size_t>(fs[k])];
+                moved.push_back(MOVED{fs[k], f.site, follower_dest[k], f.xy, PLACE_MODEL::XY{e.x, e.y}, f.lab, e.lab});
             }
         };
-        plan(a, to.site, to_xy, to_lab, dest_a);
-        if (b >= 0) plan(b, from, at, here.lab, dest_b);
+        plan(a, here, to.site, to_xy, to_lab, dest_a);
+        if (b >= 0) plan(b, there, from, at, here.lab, dest_b);
         for (const MOVED& e : moved) m.atom_xy[static_cast<size_t>(e.atom)] = e.now;
         delta = evaluate();
         delta += timing_delta;
@@ -497,32 +534,38 @@ private:
     bool median_of(int a, PLACE_MODEL::XY at, PLACE_MODEL::XY& out)
     {
         int n = 0;
+        // Only a unit with followers has pins of other atoms on its nets.
+        const bool followed = place[static_cast<size_t>(a)].flags & FOLLOWED;
         for (int k = atom_start[static_cast<size_t>(a)], e = atom_start[static_cast<size_t>(a) + 1]; k < e && n < MEDIAN_EDGES; ++k) {
             const int net = atom_net_list[static_cast<size_t>(k)];
-            BB b = nets[static_cast<size_t>(net)].box;
-            if (b.x1 < 0) continue;
-            const bool alone = (at.x == b.x0 && b.nx0 == 1) || (at.x == b.x1 && b.nx1 == 1) || (at.y == b.y0 && b.ny0 == 1) ||
-                               (at.y == b.y1 && b.ny1 == 1);
+            const MEDIAN_BOX q = median_box[static_cast<size_t>(net)];
+            if (q.x1 < 0) continue;
+            // The edges `a` lies on against those one pin alone holds, in
+            // one test: a chain of branches would mispredict.
+            const unsigned on = static_cast<unsigned>(at.x == q.x0) | static_cast<unsigned>(at.x == q.x1) << 1 |
+                                static_cast<unsigned>(at.y == q.y0) << 2 | static_cast<unsigned>(at.y == q.y1) << 3;
+            const bool alone = (on & q.lone & 15u) != 0;
+            int16_t x0 = q.x0, x1 = q.x1, y0 = q.y0, y1 = q.y1;
             if (alone) {
-                if (net_start[static_cast<size_t>(net) + 1] - net_start[static_cast<size_t>(net)] > MEDIAN_RESCAN_PINS) continue;
-                b = BB();
-                b.x0 = b.y0 = INT16_MAX;
+                if (!(q.lone & 16)) continue;
+                x0 = y0 = INT16_MAX;
+                x1 = y1 = -1;
                 for (int j = net_start[static_cast<size_t>(net)], f = net_start[static_cast<size_t>(net) + 1]; j < f; ++j) {
                     const int pin = net_pins[static_cast<size_t>(j)];
-                    if (pin == a || m.leader[pin] == a) continue;
+                    if (pin == a || (followed && m.leader[pin] == a)) continue;
                     const PLACE_MODEL::XY p = m.atom_xy[static_cast<size_t>(pin)];
                     if (p.x < 0) continue;
-                    edge_min(b.x0, b.nx0, p.x);
-                    edge_max(b.x1, b.nx1, p.x);
-                    edge_min(b.y0, b.ny0, p.y);
-                    edge_max(b.y1, b.ny1, p.y);
+                    x0 = std::min(x0, p.x);
+                    x1 = std::max(x1, p.x);
+                    y0 = std::min(y0, p.y);
+                    y1 = std::max(y1, p.y);
                 }
-                if (b.x1 < 0) continue;
+                if (x1 < 0) continue;
             }
-            edge_x[n] = b.x0;
-            edge_y[n++] = b.y0;
-            edge_x[n] = b.x1;
-            edge_y[n++] = b.y1;
+            edge_x[n] = x0;
+            edge_y[n++] = y0;
+            edge_x[n] = x1;
+            edge_y[n++] = y1;
         }
         if (n == 0) return false;
         const int r = static_cast<int>(rlim);
@@ -633,8 +676,9 @@ private:
         for (int site : lab_sites[static_cast<size_t>(l)]) {
             const int a = m.site_atom[static_cast<size_t>(site)];
             if (a < 0) continue;
-            const LBLK_SITE_CLASS c = m.cls[a];
-            if (m.leader[a] != a || m.locked[a] || m.has_constraint[a] || has_followers[static_cast<size_t>(a)] ||
+            const PLACE& p = place[static_cast<size_t>(a)];
+            const auto c = static_cast<LBLK_SITE_CLASS>(p.cls);
+            if ((p.flags & (UNIT | LOCKED | CONSTRAINED | FOLLOWED)) != UNIT ||
                 (c != LBLK_SITE_CLASS::LUT && c != LBLK_SITE_CLASS::FF && c != LBLK_SITE_CLASS::LUTRAM))
                 return false;
         }
@@ -705,18 +749,15 @@ private:
 
     // Unit `a` from site `from` to `to`, unit `b` (or none) from `to` back;
     // the followers' new sites into dest_a and dest_b.
-    bool legal_swap(int a, const PLACE& here, int b, const SLOT& to_slot, int lb)
+    bool legal_swap(int a, const PLACE& here, int b, const PLACE& there, const SLOT& to_slot, int lb)
     {
         const int from = here.site, to = to_slot.site;
-        if (b >= 0) {
-            if (to_slot.atom != b) return false; // `to` holds a follower, not a unit's leader
-            if (!((here.classes >> static_cast<int>(m.cls[b])) & 1u)) return false;
-        }
+        if (b >= 0 && !((here.classes >> there.cls) & 1u)) return false;
         // Pad units trade blocks whole, buffers and registers with them: the
         // sites each follower takes once both units have left, `a`'s first,
         // then `b`'s around what `a` took.
-        if (has_followers[static_cast<size_t>(a)] && !m.follower_sites(a, to, b, dest_a)) return false;
-        if (b >= 0 && has_followers[static_cast<size_t>(b)]) {
+        if ((here.flags & FOLLOWED) && !m.follower_sites(a, to, b, dest_a)) return false;
+        if (b >= 0 && (there.flags & FOLLOWED)) {
             taken = dest_a;
             taken.push_back(to);
             if (!m.follower_sites(b, from, a, dest_b, &taken)) return false;
@@ -724,12 +765,10 @@ private:
         // The LAB rule on both sides.
         const int la = here.lab;
         if (la != lb) {
-            // Most moves fail at the LAB they go to: the LAB they leave is
-            // looked up only once that one passes.
-            if (lb >= 0) {
-                m.prefetch_lab_ok(lb, a);
-                if (!m.lab_ok(lb, b, a)) return false;
-            }
+            // Most moves fail at the LAB they go to (propose has started
+            // loading its lookups): the LAB they leave is looked up only
+            // once that one passes.
+            if (lb >= 0 && !m.lab_ok(lb, b, a)) return false;
             if (la >= 0 && b >= 0 && !m.lab_ok(la, a, b)) return false;
         }
         return true;
@@ -754,6 +793,24 @@ private:
         int32_t was = 0;    // the box's cost before the move
         bool stale = false; // an edge lost its last pin: rebuild from the pins
     };
+
+    // What a directed move reads of a net's box, in a table a third the
+    // size of the nets' records: its edges, which of them one pin alone
+    // holds (bits 0-3: x0, x1, y0, y1), and whether the net is small
+    // enough to rescan without the unit (bit 4).
+    struct MEDIAN_BOX {
+        int16_t x0, x1, y0, y1;
+        uint8_t lone;
+    };
+    std::vector<MEDIAN_BOX> median_box; // by net
+    void set_box(int net, const BB& b)
+    {
+        nets[static_cast<size_t>(net)].box = b;
+        const bool small = net_start[static_cast<size_t>(net) + 1] - net_start[static_cast<size_t>(net)] <= MEDIAN_RESCAN_PINS;
+        median_box[static_cast<size_t>(net)] =
+            MEDIAN_BOX{b.x0, b.x1, b.y0, b.y1,
+                       static_cast<uint8_t>((b.nx0 == 1) | (b.nx1 == 1) << 1 | (b.ny0 == 1) << 2 | (b.ny1 == 1) << 3 | small << 4)};
+    }
 
     BB box_of(int net) const
     {
@@ -788,30 +845,24 @@ private:
             ++n;
         }
     }
-    // One coordinate of a pin moving from `o` to `v` on edges lo/hi.
+    // One coordinate of a pin moving from `o` to `v` on edges lo/hi; false
+    // when the pin was alone on an edge it leaves (the box must be rebuilt,
+    // and is left as it was). Selects rather than branches: which edges a
+    // pin leaves and joins is as good as random.
     static bool shift(int16_t& lo, int32_t& nlo, int16_t& hi, int32_t& nhi, int16_t o, int16_t v)
     {
         if (v == o) return true;
-        if (o == lo) {
-            if (nlo == 1 && v > o) return false;
-            if (v > o) --nlo;
-        }
-        if (o == hi) {
-            if (nhi == 1 && v < o) return false;
-            if (v < o) --nhi;
-        }
-        if (v < lo) {
-            lo = v;
-            nlo = 1;
-        } else if (v == lo && v != o) {
-            ++nlo;
-        }
-        if (v > hi) {
-            hi = v;
-            nhi = 1;
-        } else if (v == hi && v != o) {
-            ++nhi;
-        }
+        const bool up = v > o;
+        const bool leaves_lo = (o == lo) & up, leaves_hi = (o == hi) & !up;
+        if ((leaves_lo & (nlo == 1)) | (leaves_hi & (nhi == 1))) return false;
+        int32_t l = nlo - leaves_lo, h = nhi - leaves_hi;
+        const bool below = v < lo, above = v > hi;
+        l = below ? 1 : l + (v == lo);
+        h = above ? 1 : h + (v == hi);
+        lo = below ? v : lo;
+        hi = above ? v : hi;
+        nlo = l;
+        nhi = h;
         return true;
     }
 
@@ -819,7 +870,7 @@ private:
     {
         wire_total = 0;
         for (size_t k = 0; k < nets.size(); ++k) {
-            nets[k].box = box_of(static_cast<int>(k));
+            set_box(static_cast<int>(k), box_of(static_cast<int>(k)));
             wire_total += nets[k].box.cost();
         }
     }

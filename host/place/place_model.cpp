@@ -166,7 +166,7 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     }
     std::size_t reads = 0;
     for (int i = 0; i < n; ++i) reads += in_signals[i].size();
-    lab_readers_table.reset(reads);
+    lab_readers_table.reset(reads, num_labs);
     sig_start.assign(static_cast<size_t>(n) + 1, 0);
     sig_list.clear();
     sig_list.reserve(reads);
@@ -175,6 +175,9 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
         sig_list.insert(sig_list.end(), in_signals[i].begin(), in_signals[i].end());
     }
     sig_start.back() = static_cast<int>(sig_list.size());
+    lab_atom.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        lab_atom[static_cast<size_t>(i)] = LAB_ATOM{sig_start[static_cast<size_t>(i)], sig_start[static_cast<size_t>(i) + 1], cset[i], out_used[i]};
     lab_bloom.assign(static_cast<size_t>(num_labs) * BLOOM_WORDS, 0);
     lab_bloom_stale.assign(static_cast<size_t>(num_labs), 0);
     lab_site_start.assign(static_cast<size_t>(num_labs) + 1, 0);
@@ -258,16 +261,13 @@ bool PLACE_MODEL::build(const CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& d,
     return true;
 }
 
-void PLACE_MODEL::LAB_READERS::reset(std::size_t entries)
+void PLACE_MODEL::LAB_READERS::reset(std::size_t entries, int labs)
 {
     // Live entries are fewer than reads (atoms of a LAB share signals), so
-    // a table of about 1.25 slots per read stays at most about half full.
+    // a table of about 1.25 slots per read stays at most about half full;
+    // and a window for every LAB.
     std::size_t cap = 16;
-    shift = 60;
-    while (cap < entries + entries / 4 + 16) {
-        cap <<= 1;
-        --shift;
-    }
+    while (cap < entries + entries / 4 + 16 || cap < (static_cast<std::size_t>(std::max(labs, 0)) << LOG_WINDOW)) cap <<= 1;
     mask = cap - 1;
     slots.assign(cap, EMPTY);
 }
@@ -276,7 +276,7 @@ int PLACE_MODEL::LAB_READERS::add(int lab, int s, int d)
 {
     INTERNAL_CHECK(static_cast<uint32_t>(lab) < (1u << (64 - 32 - COUNT_BITS)), "LAB index beyond the readers table's key", "HOST");
     const uint64_t k = key(lab, s);
-    std::size_t i = slot(k);
+    std::size_t i = slot(lab, s);
     while ((slots[i] & ~COUNT_MASK) != k && slots[i] != EMPTY) i = (i + 1) & mask;
     const int c = (slots[i] == EMPTY ? 0 : static_cast<int>(slots[i] & COUNT_MASK)) + d;
     INTERNAL_CHECK(c >= 0 && static_cast<uint64_t>(c) <= COUNT_MASK, "LAB reader count out of range", "HOST");
@@ -287,7 +287,7 @@ int PLACE_MODEL::LAB_READERS::add(int lab, int s, int d)
     if (slots[i] == EMPTY) return 0;
     // Backward-shift deletion keeps every probe chain unbroken.
     for (std::size_t j = (i + 1) & mask; slots[j] != EMPTY; j = (j + 1) & mask) {
-        const std::size_t home = slot(slots[j] & ~COUNT_MASK);
+        const std::size_t home = slot_of_key(slots[j]);
         // Entry j may fill the hole at i when its home is not in (i, j].
         if (((j - home) & mask) >= ((j - i) & mask)) {
             slots[i] = slots[j];
@@ -306,22 +306,23 @@ void PLACE_MODEL::put(int atom, int site)
     const int lab = site_lab[site];
     if (lab < 0) return;
     ++lab_atoms[lab];
+    const LAB_ATOM& r = lab_atom[static_cast<size_t>(atom)];
     uint64_t* bloom = &lab_bloom[static_cast<size_t>(lab) * BLOOM_WORDS];
-    for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k) {
+    for (int k = r.first; k < r.last; ++k) {
         const int s = sig_list[static_cast<size_t>(k)];
         if (lab_readers_table.add(lab, s, 1) == 1) ++lab_distinct[lab];
         const int b = bloom_bit(s);
         bloom[b >> 6] |= 1ull << (b & 63);
     }
-    lab_out[lab] += out_used[atom];
-    if (cset[atom] < 0) return;
+    lab_out[lab] += r.outputs;
+    if (r.cset < 0) return;
     auto& sets = lab_sets[lab];
     for (auto& p : sets)
-        if (p.first == cset[atom]) {
+        if (p.first == r.cset) {
             ++p.second;
             return;
         }
-    sets.emplace_back(cset[atom], 1);
+    sets.emplace_back(r.cset, 1);
 }
 
 void PLACE_MODEL::lift(int atom)
@@ -334,19 +335,20 @@ void PLACE_MODEL::lift(int atom)
     const int lab = site_lab[site];
     if (lab < 0) return;
     --lab_atoms[lab];
+    const LAB_ATOM& r = lab_atom[static_cast<size_t>(atom)];
     int gone = 0;
-    for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k)
+    for (int k = r.first; k < r.last; ++k)
         if (lab_readers_table.add(lab, sig_list[static_cast<size_t>(k)], -1) == 0) {
             --lab_distinct[lab];
             ++gone;
         }
     // A filter full of signals that left proves too little: rebuild it.
     if (gone && (lab_bloom_stale[static_cast<size_t>(lab)] += gone) > 24) rebuild_bloom(lab);
-    lab_out[lab] -= out_used[atom];
-    if (cset[atom] < 0) return;
+    lab_out[lab] -= r.outputs;
+    if (r.cset < 0) return;
     auto& sets = lab_sets[lab];
     for (size_t k = 0; k < sets.size(); ++k)
-        if (sets[k].first == cset[atom]) {
+        if (sets[k].first == r.cset) {
             if (--sets[k].second == 0) sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(k));
             return;
         }
@@ -372,11 +374,13 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     if (added < 0) return true; // leaving never breaks the rule
     // The LAB's use after the swap, from the counts the model keeps; the
     // rule itself is LBLK_LAB's.
+    const LAB_ATOM& ra = lab_atom[static_cast<size_t>(added)];
+    const LAB_ATOM rr = removed >= 0 ? lab_atom[static_cast<size_t>(removed)] : LAB_ATOM{0, 0, -1, 0};
     LBLK_LAB_USE use;
-    use.outputs = lab_out[lab] - (removed >= 0 ? out_used[removed] : 0) + out_used[added];
+    use.outputs = lab_out[lab] - rr.outputs + ra.outputs;
 
     // Control sets: only a register bringing a set the LAB lacks adds one.
-    const int rc = removed >= 0 ? cset[removed] : -1, ac = cset[added];
+    const int rc = rr.cset, ac = ra.cset;
     if (ac >= 0 && ac != rc) {
         bool has_added = false;
         for (const auto& p : lab_sets[lab]) {
@@ -394,8 +398,8 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
     // is read either.
     use.inputs = 0;
     if (!LBLK_LAB::lab_fits(use, lab_input_target)) return false;
-    const int* as = sig_list.data() + sig_start[static_cast<size_t>(added)];
-    const int* ae = sig_list.data() + sig_start[static_cast<size_t>(added) + 1];
+    const int* as = sig_list.data() + ra.first;
+    const int* ae = sig_list.data() + ra.last;
     use.inputs = lab_distinct[lab] + static_cast<int>(ae - as);
     if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
     // Exactly: new signals of `added` come (a clear filter bit needs no
@@ -405,8 +409,8 @@ bool PLACE_MODEL::lab_ok(int lab, int removed, int added) const
         if (!lab_may_read(lab, *p) || lab_readers(lab, *p) == 0) ++use.inputs;
     if (LBLK_LAB::lab_fits(use, lab_input_target)) return true;
     if (removed < 0) return false;
-    const int* rs = sig_list.data() + sig_start[static_cast<size_t>(removed)];
-    const int* re = sig_list.data() + sig_start[static_cast<size_t>(removed) + 1];
+    const int* rs = sig_list.data() + rr.first;
+    const int* re = sig_list.data() + rr.last;
     // An atom reads a few signals: a scan without early exit mispredicts
     // less than a binary search over so few. A bit per signal (its id mod
     // 64) proves most signals absent without either.

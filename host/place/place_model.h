@@ -72,14 +72,17 @@ struct PLACE_MODEL {
     std::vector<std::vector<std::pair<int, int>>> lab_sets; // (control set, registers) per LAB
     // Atoms of each LAB reading each signal, in one open-addressing table
     // keyed by (LAB, signal): a lookup costs the same however full the LAB.
-    // Key and count share one 64-bit slot, so a probe reads one word.
+    // Key and count share one 64-bit slot, so a probe reads one word. Each
+    // LAB's entries start in a window of their own (WINDOW slots, more than
+    // a LAB reads), so that the lookups of one move read a few neighbouring
+    // lines and the windows of the LABs in use stay in the cache.
     class LAB_READERS {
     public:
-        void reset(std::size_t entries);
+        void reset(std::size_t entries, int labs);
         int get(int lab, int s) const
         {
             const uint64_t k = key(lab, s);
-            for (std::size_t i = slot(k);; i = (i + 1) & mask) {
+            for (std::size_t i = slot(lab, s);; i = (i + 1) & mask) {
                 const uint64_t e = slots[i];
                 if ((e & ~COUNT_MASK) == k) return static_cast<int>(e & COUNT_MASK);
                 if (e == EMPTY) return 0;
@@ -88,7 +91,7 @@ struct PLACE_MODEL {
         // Adds `d` (+1 or -1) and answers the new count; a count of 0 leaves.
         int add(int lab, int s, int d);
         // Starts loading the slot where (lab, s) begins its probe.
-        void prefetch(int lab, int s) const { __builtin_prefetch(&slots[slot(key(lab, s))]); }
+        void prefetch(int lab, int s) const { __builtin_prefetch(&slots[slot(lab, s)]); }
 
     private:
         // Slot: LAB (20 bits), signal (32 bits), count (12 bits).
@@ -98,10 +101,19 @@ struct PLACE_MODEL {
         {
             return ((static_cast<uint64_t>(static_cast<uint32_t>(lab)) << 32) | static_cast<uint32_t>(s)) << COUNT_BITS;
         }
-        std::size_t slot(uint64_t k) const { return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> shift); }
+        static constexpr int LOG_WINDOW = 7;
+        // Where (lab, s) begins its probe: its LAB's window, a place in it by signal.
+        std::size_t slot(int lab, int s) const
+        {
+            return ((static_cast<std::size_t>(static_cast<uint32_t>(lab)) << LOG_WINDOW) + ((static_cast<uint32_t>(s) * 0x9E3779B1u) >> (32 - LOG_WINDOW))) &
+                   mask;
+        }
+        std::size_t slot_of_key(uint64_t k) const
+        {
+            return slot(static_cast<int>(k >> (32 + COUNT_BITS)), static_cast<int>(static_cast<uint32_t>(k >> COUNT_BITS)));
+        }
         std::vector<uint64_t> slots; // EMPTY for a free slot
         std::size_t mask = 0;
-        int shift = 64;
         static constexpr uint64_t EMPTY = ~0ull;
     };
     LAB_READERS lab_readers_table;
@@ -113,6 +125,13 @@ struct PLACE_MODEL {
     // in_signals in one flat table (atom i's from sig_start[i]), for the
     // LAB bookkeeping's hot loops.
     std::vector<int> sig_start, sig_list;
+    // What the LAB rule reads of an atom, in one record: its signals in
+    // sig_list, its control set and its used outputs (copies of sig_start,
+    // cset and out_used).
+    struct LAB_ATOM {
+        int32_t first, last, cset, outputs;
+    };
+    std::vector<LAB_ATOM> lab_atom;
     // Per LAB, a filter of the signals it reads (BLOOM_WORDS words, a bit
     // per signal hash): a clear bit proves a signal new to the LAB without
     // a table lookup. Bits of signals that left stay set until the LAB's
@@ -132,7 +151,8 @@ struct PLACE_MODEL {
     // lookups of a move's two LABs overlap instead of waiting in turn.
     void prefetch_lab_ok(int lab, int atom) const
     {
-        for (int k = sig_start[static_cast<size_t>(atom)], e = sig_start[static_cast<size_t>(atom) + 1]; k < e; ++k)
+        const LAB_ATOM& r = lab_atom[static_cast<size_t>(atom)];
+        for (int k = r.first; k < r.last; ++k)
             if (lab_may_read(lab, sig_list[static_cast<size_t>(k)])) lab_readers_table.prefetch(lab, sig_list[static_cast<size_t>(k)]);
     }
 

@@ -551,6 +551,48 @@ TEST(PlaceReal, AnnealingLeavesTheLabCountsOfItsAssignment)
     }
 }
 
+// The reader counts hold every (LAB, signal) count exactly while LABs read
+// more signals than their window holds: the last LAB's entries run past the
+// table's end into the first LAB's window, the counts rise and fall in a
+// shuffled order, and entries that leave let the others keep being found.
+TEST(PlaceModel, ReaderCountsStayExactWhenALabOutgrowsItsWindow)
+{
+    HOST::PLACE_MODEL::LAB_READERS t;
+    const int labs = 8;
+    t.reset(100, labs); // the windows alone size the table: one per LAB, end to end
+    struct READS {
+        int lab, signals;
+    };
+    const READS reads[] = {{7, 300}, {0, 100}, {6, 100}, {3, 5}};
+    std::map<std::pair<int, int>, int> want;
+    std::vector<std::pair<int, int>> ops; // (LAB, signal), once per reading atom
+    for (const READS& r : reads)
+        for (int s = 0; s < r.signals; ++s)
+            for (int k = 0; k <= s % 3; ++k) ops.emplace_back(r.lab, s * 7919 + r.lab);
+    uint64_t x = 12345;
+    auto shuffle = [&]() {
+        for (size_t i = ops.size(); i > 1; --i) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            std::swap(ops[i - 1], ops[static_cast<size_t>(x >> 33) % i]);
+        }
+    };
+    auto check = [&](const char* when, size_t step) {
+        for (const auto& e : want) ASSERT_EQ(t.get(e.first.first, e.first.second), e.second) << when << " step " << step;
+    };
+    shuffle();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        ASSERT_EQ(t.add(ops[i].first, ops[i].second, 1), ++want[ops[i]]);
+        if (i % 97 == 0) check("adding", i);
+    }
+    check("full", 0);
+    shuffle();
+    for (size_t i = 0; i < ops.size(); ++i) {
+        ASSERT_EQ(t.add(ops[i].first, ops[i].second, -1), --want[ops[i]]);
+        check("removing", i);
+    }
+    for (const auto& e : want) EXPECT_EQ(t.get(e.first.first, e.first.second), 0);
+}
+
 // The LAB rule's answer for one atom leaving and another joining, from the
 // model's counts and shortcuts, equals the rule applied to a recount of the
 // LAB's members, for every LAB atom of an annealed picorv32 (LABs filled
