@@ -45,6 +45,9 @@ public:
     // Drops the atoms of a netlist that is going away from the clusters
     // (host side), so no cluster outlives its atoms.
     static void forget_netlist(const CDB_ATOM_NETLIST* netlist);
+    // Drops one atom that is about to be freed on its own (a delete, or
+    // the commit of the undo log that kept it) from the clusters.
+    static void forget_atom(const CDB_ATOM_NODE* atom);
 
 private:
     A2C_INTERFACE() = default;

@@ -473,13 +473,13 @@ std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, 
     return out;
 }
 
-std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die)
+std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO*)
 {
     INTERNAL_CHECK(netlist != nullptr, "netlist", FITTER_MODULE_TAG);
     std::vector<CDB_ATOM_NODE*> out;
     for (const CDB_ATOM_NODE* atom : netlist->nodes(CDB_TRAVERSE::FLATTEN))
         if (LBLK_LAB::site_class(atom) == LBLK_SITE_CLASS::IO_PAD && !NODE_UTIL::is_virtual_io(atom) &&
-            !held_gid(atom, die))
+            !atom->is_placed())
             out.push_back(const_cast<CDB_ATOM_NODE*>(atom));
     return out;
 }

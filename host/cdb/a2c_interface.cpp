@@ -49,6 +49,18 @@ void A2C_INTERFACE::forget_netlist(const CDB_ATOM_NETLIST* netlist)
                    clusters.end());
 }
 
+void A2C_INTERFACE::forget_atom(const CDB_ATOM_NODE* atom)
+{
+    if (!s_instance || s_instance->m_clusters.empty() || !atom) return;
+    std::vector<CLUSTER>& clusters = s_instance->m_clusters;
+    // Compares pointers only: a stored atom may be freed already.
+    for (CLUSTER& c : clusters)
+        c.erase(std::remove_if(c.begin(), c.end(), [atom](const std::pair<CDB_ATOM_NODE*, int>& e) { return e.first == atom; }),
+                c.end());
+    clusters.erase(std::remove_if(clusters.begin(), clusters.end(), [](const CLUSTER& c) { return c.empty(); }),
+                   clusters.end());
+}
+
 YSYM A2C_INTERFACE::get_atom_metadata(const CDB_ATOM_NODE* atom, YSYM key) const
 {
     if (!atom) return YSYM();

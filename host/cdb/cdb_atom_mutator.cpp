@@ -2,6 +2,7 @@
 // bumps the cookies, and records the exact inverse while a log records.
 // Inverses run newest first, so each finds the state its change left.
 #include <algorithm>
+#include "a2c_interface.h"
 #include "cdb_atom_mutator.h"
 
 const CDB_ATOM_DEFINITION* cdb_hier_port_definition();
@@ -79,7 +80,10 @@ void CDB_UNDO_LOG::commit()
     m_undo.clear();
     m_touched.clear();
     m_marks.clear();
-    for (CDB_ATOM_NODE* a : m_kept) delete a;
+    for (CDB_ATOM_NODE* a : m_kept) {
+        A2C_INTERFACE::forget_atom(a);
+        delete a;
+    }
     m_kept.clear();
 }
 
@@ -372,6 +376,7 @@ void CDB_ATOM_MUTATOR::remove_atom(CDB_ATOM_NODE* atom)
             touch(netlist);
         });
     } else {
+        A2C_INTERFACE::forget_atom(atom);
         delete atom;
     }
     touch(netlist);

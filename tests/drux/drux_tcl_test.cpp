@@ -734,6 +734,57 @@ TEST(DruxScriptedFitOfPins, PinsWithoutALocationFailTheRoutingNamingThem)
     CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
 }
 
+// The router takes only placed pins: an assignment that the constrained
+// placement refused, or that no constrained placement applied, leaves its
+// pin out as surely as no assignment does.
+TEST(DruxScriptedFitOfPins, AnAssignedPinThatIsNotPlacedFailsTheRouting)
+{
+    std::string pad0, pad5;
+    {
+        HOST::FIT2_TEST_PROJECT probe(stage_ring, {}, DEV_FAMILY_VINTREL, "ring", sixteen_logic_blocks());
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
+        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+        pad0 = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(0))->get_name();
+        pad5 = place->get_place_block(place->get_gids_of_type(DEV_ELEMENT_IO_PAD).at(5))->get_name();
+    }
+    const std::string advice = ": assign pin locations (drux_place_constrained) or place pins with drux_place_atom, or "
+                               "make them virtual IOs with drux_insert_virtual_ios";
+    struct CASE {
+        const char* what;
+        std::vector<HOST::DESIGN_ASSIGNMENT> assigned;
+        int constrained;  // the status of drux_place_constrained; -1: not run
+        std::string route_result;  // empty: routed
+    };
+    const CASE cases[] = {
+        {"a pin assigned, no constrained placement", {{"q", "NODE_LOCATION", pad5}}, -1,
+         "1 pin without a location (q) left their nets unrouted" + advice},
+        {"a pin whose assigned pad another pin holds", {{"q", "NODE_LOCATION", pad0}}, TCL_ERROR,
+         "1 pin without a location (q) left their nets unrouted" + advice},
+        {"a pin whose assignment was honoured", {{"q", "NODE_LOCATION", pad5}}, TCL_OK, ""},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOST::FIT2_TEST_PROJECT project(stage_ring, c.assigned, DEV_FAMILY_VINTREL, "ring", sixteen_logic_blocks());
+        CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+        ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place; drux_populate_a2c_carry_chains"), TCL_OK)
+            << result();
+        const DYGR_PLACE_INFO* place = DMGR_UTILITY::get_current_device()->get_die_info()->get_place_info();
+        const std::vector<uint32_t>& pads = place->get_gids_of_type(DEV_ELEMENT_IO_PAD);
+        std::size_t k = 0;
+        for (const char* pin : {"clk", "d0", "d1", "d2", "d3"}) {
+            ASSERT_EQ(eval_words({"drux_place_atom", "-atom", pin, "-location", place->get_place_block(pads.at(k++))->get_name()}),
+                      TCL_OK) << result();
+        }
+        if (c.constrained != -1) {
+            EXPECT_EQ(eval("drux_place_constrained"), c.constrained) << result();
+        }
+        EXPECT_EQ(eval("drux_place_unplaced_auto"), TCL_OK) << result();
+        EXPECT_EQ(eval("drux_route_auto"), c.route_result.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), c.route_result);
+    }
+    CDB_RE_ROUTING_INI::set_use_cdb_re_routing(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------

@@ -362,6 +362,40 @@ TEST_F(CdbEdits, CommitKeepsChangesAndEndsRecording)
     EXPECT_EQ(CDB_UNDO_LOG::active(), nullptr);
 }
 
+// A cluster keeps atom pointers: an atom freed by a delete (at once, or
+// when the undo log that kept it commits) must leave its cluster, or a
+// later reader, or the netlist's own teardown, reads freed memory. An atom
+// the log keeps may come back, so it stays named until then.
+TEST_F(CdbEdits, FreedAtomsLeaveTheCarryChainClusters)
+{
+    A2C_INTERFACE* a2c = A2C_INTERFACE::get_or_create_instance();
+    a2c->set_clusters({{{and2, 0}, {r1, 3}, {r2, 6}}});
+    auto named = [&](const CDB_ATOM_NODE* atom) {
+        for (int i = 0; i < a2c->get_num_clusters(); ++i)
+            for (const auto& e : a2c->get_cluster_of_atoms(i))
+                if (e.first == atom) return true;
+        return false;
+    };
+    AMM_ATOM_MOD_UTILITY amm(&b.netlist(), 9);
+    ASSERT_TRUE(amm.delete_atom(and2, true));
+    EXPECT_FALSE(named(and2)) << "freed at once";
+    {
+        CDB_UNDO_LOG log;
+        CDB_UNDO_SCOPE scope(&log);
+        ASSERT_TRUE(amm.delete_atom(r1, true));
+        EXPECT_TRUE(named(r1)) << "kept by the log";
+        log.undo_all();
+        EXPECT_TRUE(named(r1)) << "back in the netlist";
+        ASSERT_TRUE(amm.delete_atom(r1, true));
+        log.commit();
+        EXPECT_FALSE(named(r1)) << "freed by the commit";
+        ASSERT_TRUE(amm.delete_atom(r2, true));
+    }
+    EXPECT_FALSE(named(r2)) << "freed with the log";
+    EXPECT_EQ(a2c->get_num_clusters(), 0) << "a cluster left empty goes";
+    a2c->set_clusters({});
+}
+
 // An index of atoms by id keys on the atom-set cookie: it must move when
 // atoms come, go or change ids (here or inside a box), and stay put for
 // edits of connections and data, or a large design is indexed again for

@@ -87,8 +87,9 @@ void publish_node_placement(const NODE_PLACEMENT& placement, const DYGR_DIE_INFO
 // Non-port atoms (black-box shells aside) with neither a location nor an
 // assigned location the die knows.
 std::vector<CDB_ATOM_NODE*> get_unplaced_nodes(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
-// Pins (IO pads) that are not virtual IOs, with neither a location nor an
-// assigned location the die knows. No step of the flow places them.
+// Pins (IO pads) that are not virtual IOs and have no location: an
+// assignment counts once drux_place_constrained has honoured it. The
+// automatic placement leaves pins, and the router leaves their nets out.
 std::vector<CDB_ATOM_NODE*> get_unplaced_pins(const CDB_ATOM_NETLIST* netlist, const DYGR_DIE_INFO* die);
 
 namespace PLACE_UTIL {
