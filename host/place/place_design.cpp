@@ -24,7 +24,7 @@ namespace {
 // Annealing a large design from its global placement: moves per unit at
 // each temperature, and the share of the measured starting temperature
 // it starts at.
-constexpr int LARGE_EFFORT = 25;
+constexpr int LARGE_EFFORT = 40;
 constexpr double LARGE_START_TEMPERATURE = 0.08;
 
 std::string part_name(const DYGR_DIE_INFO& die)
@@ -263,7 +263,11 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // and hot temperatures only undo that: it starts cold (below) and
     // spends the temperatures saved on more moves per unit (32 copies of
     // picorv32 on VN1L: a fifth fewer shared wires after eight routing
-    // passes than at 15 moves, in about the same time).
+    // passes than at 15 moves, in about the same time). At 25 its wires
+    // were still shortening when the schedule ended, and the last few
+    // shared elements never cleared; at 40 the wire is 5 % shorter and
+    // it routes (VN1L, GS1L), the minute of annealing won back by fewer
+    // and cheaper routing passes.
     const size_t pack_moves = directed ? 100000 : 200000;
     const int pack_effort = large ? LARGE_EFFORT
                                   : static_cast<int>(std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
