@@ -272,7 +272,8 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // last few shared elements never cleared; at 40 the wire is 5 %
     // shorter and it routes (32 copies on VN1L, 31 % of its LUT sites),
     // the minute more of annealing won back in routing. Fourteen copies
-    // (14 %) route easily either way: there the minute would be lost.
+    // (14 %) route easily either way: there the longer annealing (half as
+    // long again) would only cost time.
     const size_t pack_moves = directed ? 100000 : 200000;
     size_t luts = 0;
     for (LBLK_SITE_CLASS c : m.cls) luts += c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM;
