@@ -23,8 +23,12 @@ namespace {
 
 // Annealing a large design from its global placement: moves per unit at
 // each temperature, and the share of the measured starting temperature
-// it starts at.
+// it starts at. One that needs more than CROWDED_LUT_SHARE of the part's
+// LUT sites asks most of the die's wires, and the wire its annealing still
+// wins decides whether it routes: it anneals with more moves.
 constexpr int LARGE_EFFORT = 25;
+constexpr int CROWDED_EFFORT = 40;
+constexpr double CROWDED_LUT_SHARE = 0.25;
 constexpr double LARGE_START_TEMPERATURE = 0.08;
 
 std::string part_name(const DYGR_DIE_INFO& die)
@@ -263,9 +267,18 @@ PLACER_RESULT place_design(CDB_ATOM_NETLIST& netlist, const DYGR_DIE_INFO& die, 
     // and hot temperatures only undo that: it starts cold (below) and
     // spends the temperatures saved on more moves per unit (32 copies of
     // picorv32 on VN1L: a fifth fewer shared wires after eight routing
-    // passes than at 15 moves, in about the same time).
+    // passes than at 15 moves, in about the same time). A crowded one's
+    // wires were still shortening when 25 moves per unit ended, and its
+    // last few shared elements never cleared; at 40 the wire is 5 %
+    // shorter and it routes (32 copies on VN1L, 31 % of its LUT sites),
+    // the minute more of annealing won back in routing. Fourteen copies
+    // (14 %) route easily either way: there the longer annealing (half as
+    // long again) would only cost time.
     const size_t pack_moves = directed ? 100000 : 200000;
-    const int pack_effort = large ? LARGE_EFFORT
+    size_t luts = 0;
+    for (LBLK_SITE_CLASS c : m.cls) luts += c == LBLK_SITE_CLASS::LUT || c == LBLK_SITE_CLASS::LUTRAM;
+    const bool crowded = static_cast<double>(luts) > CROWDED_LUT_SHARE * static_cast<double>(m.all_class_sites[static_cast<int>(LBLK_SITE_CLASS::LUT)].size());
+    const int pack_effort = large ? (crowded ? CROWDED_EFFORT : LARGE_EFFORT)
                                   : static_cast<int>(std::clamp(pack_moves / std::max<size_t>(1, m.atoms.size()), size_t{15}, size_t{40}));
     s.effort = options.effort >= 0 ? options.effort : cfg_get_int_value("host_place_effort", fill && global ? pack_effort : 15);
     s.effort = std::clamp(s.effort, 0, 1000);
