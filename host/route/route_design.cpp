@@ -45,6 +45,19 @@ using namespace ROUTE;
 namespace {
 
 constexpr std::size_t MAX_PROBLEMS = 20;
+
+// The last few conflicts sit where a busy LAB's own nets and the nets
+// passing it want the same few wires (at a die edge, where fewer wires
+// reach it): they wander from wire to wire and each gathers history
+// slowly. Once the overused elements number under a hundredth of the
+// nets, history grows at twice its rate, and the default pass limit
+// leaves room for those passes, which are cheap by then. (32 copies of
+// picorv32 on the largest part leave 2 shared elements after 50 passes
+// and route after 82, where the usual rate leaves 3 after 50; two copies
+// on VN2M from one placement route in 55 passes instead of failing at 50;
+// picorv32's medians on the default parts stay as they were.)
+constexpr int LATE_HISTORY_SCALE = 2;
+constexpr int MAX_ITERATIONS = 100;
 constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
 // A design with this many routed connections is routed as a large one.
@@ -72,16 +85,6 @@ constexpr int LARGE_PRESENT_GROWTH_PERCENT = 130;
 // is left after 50 passes.)
 constexpr int LARGE_SHARING_GROWTH = 100;
 constexpr int LATE_NEIGHBOURHOOD_TILES = 1;
-// The last few conflicts of a large design sit where a busy LAB's own nets
-// and the nets passing it want the same few wires (at a die edge, where
-// fewer wires reach it): they wander from wire to wire and each gathers
-// history slowly. Once the overused elements number under a hundredth of
-// the nets, history grows at twice its rate, and a large design gets more
-// passes, which cost a fraction of a second each by then. (32 copies of
-// picorv32 on the largest part leave 2 shared elements after 50 passes
-// and route after 82; at the usual rate 3 are left after 50.)
-constexpr int LATE_HISTORY_SCALE = 2;
-constexpr int LARGE_MAX_ITERATIONS = 100;
 
 // A design whose connections outnumber half the die's wires fills
 // the one-tile wires and the busy LABs' input wires first. There one-tile
@@ -103,7 +106,7 @@ constexpr int DENSE_HISTORY_PERCENT = 60;
 constexpr int SLOW_PRESENT_GROWTH_PERCENT = 115;
 
 struct SETTINGS {
-    int max_iterations = 50;
+    int max_iterations = MAX_ITERATIONS;
     int stall_passes = 10;
     int bbox_margin = 3;
     int sharing_growth = 9;          // how far sharing alone widens a net's box beyond its first margin
@@ -121,7 +124,7 @@ int setting(int given, const char* name, int fallback, int lo, int hi)
 SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
 {
     SETTINGS s;
-    s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", large ? LARGE_MAX_ITERATIONS : 50, 1, 100000);
+    s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", MAX_ITERATIONS, 1, 100000);
     s.stall_passes = setting(o.stall_passes, "host_route_stall_passes", 10, 0, 100000);
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
@@ -131,11 +134,10 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
     s.history = setting(o.history_factor, "host_route_history_factor",
                         large ? LARGE_HISTORY_PERCENT : dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
-    s.late_history = s.history;
+    s.late_history = s.history * LATE_HISTORY_SCALE;
     if (large) {
         s.sharing_growth = LARGE_SHARING_GROWTH;
         s.reroute_neighbours = true;
-        s.late_history = s.history * LATE_HISTORY_SCALE;
     }
     return s;
 }

@@ -163,7 +163,7 @@ TEST(RouteNegotiation, CongestionLeftAfterTheLastPassFailsNamingTheSharedWire)
     CDB_RE_ROUTING routing;
     cfg_set_int_value("host_route_max_iterations", 1);
     const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
-    cfg_set_value("host_route_max_iterations", "");   // back to the default, which depends on the design
+    cfg_set_int_value("host_route_max_iterations", 100);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.iterations, 1);
     EXPECT_GE(r.overused, 1u);
@@ -218,23 +218,19 @@ TEST(RouteNegotiation, AnUnroutableCutStopsOnceTheOveruseStallsNamingItsNets)
     std::vector<uint32_t> cut = p.cut;
     cut.push_back(p.far_wire);
     p.guard.set(cut);
-    // A large design has a pass limit of 100 by default.
     struct CASE {
-        int stall, expected_passes, large, limit;
+        int stall, expected_passes;
     };
-    for (const CASE c : {CASE{-1, 11, 0, 50}, CASE{4, 5, 0, 50}, CASE{-1, 11, 1, 100}}) {
+    for (const CASE c : {CASE{-1, 11}, CASE{4, 5}}) {
         if (c.stall >= 0) cfg_set_int_value("host_route_stall_passes", c.stall);
         CDB_RE_ROUTING routing;
-        HOST::ROUTER_OPTIONS o;
-        o.large_design = c.large;
-        const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing, o);
+        const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
         cfg_set_int_value("host_route_stall_passes", 10);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.stalled);
         EXPECT_EQ(r.iterations, c.expected_passes) << "the overuse never fell after the first pass";
         EXPECT_TRUE(mentions(r.problems, "1 routing elements are still used by more than one net after " +
-                                             std::to_string(c.expected_passes) + " passes: 2 nets share them; stopped before the limit of " +
-                                             std::to_string(c.limit) + " passes"))
+                                             std::to_string(c.expected_passes) + " passes: 2 nets share them; stopped before the limit of 100 passes"))
             << joined(r.problems);
         EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
         EXPECT_TRUE(mentions(r.problems, "no routing exists")) << joined(r.problems);
@@ -261,7 +257,7 @@ TEST(RouteNegotiation, TheFacadesErrorOnAnUnroutableCutNamesEveryNetOfTheCut)
     cfg_set_int_value("host_route_max_iterations", 5);
     TRZ_FACADE f;
     const bool routed = f.route();
-    cfg_set_value("host_route_max_iterations", "");   // back to the default, which depends on the design
+    cfg_set_int_value("host_route_max_iterations", 100);
     EXPECT_FALSE(routed);
     std::vector<HOST::CAPTURED_MESSAGE> errors;
     for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
