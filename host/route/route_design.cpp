@@ -49,14 +49,14 @@ constexpr std::size_t MAX_PROBLEMS = 20;
 // The last few conflicts sit where a busy LAB's own nets and the nets
 // passing it want the same few wires (at a die edge, where fewer wires
 // reach it): they wander from wire to wire and each gathers history
-// slowly. Once the overused elements number under a hundredth of the
+// slowly. Once the overused elements number under a thousandth of the
 // nets, history grows at twice its rate, and the default pass limit
 // leaves room for those passes, which are cheap by then. (32 copies of
-// picorv32 on the largest part leave 2 shared elements after 50 passes
-// and route after 82, where the usual rate leaves 3 after 50; two copies
-// on VN2M from one placement route in 55 passes instead of failing at 50;
-// picorv32's medians on the default parts stay as they were.)
+// picorv32 on the largest part, as the main job places them, are down to
+// 12 shared elements after 35 passes instead of 38; from a hundredth on,
+// the heavier history sent them back up to hundreds.)
 constexpr int LATE_HISTORY_SCALE = 2;
+constexpr std::size_t LATE_HISTORY_SHARE = 1000;   // of the nets
 constexpr int MAX_ITERATIONS = 100;
 constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
@@ -112,7 +112,7 @@ struct SETTINGS {
     int sharing_growth = 9;          // how far sharing alone widens a net's box beyond its first margin
     bool reroute_neighbours = false; // late passes also reroute the legal nets next to overused elements
     float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
-    float late_history = 1.0f;       // history per pass and overuse once the overused elements number under a hundredth of the nets
+    float late_history = 1.0f;       // history per pass and overuse once few elements are overused (LATE_HISTORY_SHARE)
 };
 
 int setting(int given, const char* name, int fallback, int lo, int hi)
@@ -753,7 +753,7 @@ private:
 
     void grow_history(std::size_t over)
     {
-        const float rate = 100 * over < m_nets.nets.size() ? m_s.late_history : m_s.history;
+        const float rate = LATE_HISTORY_SHARE * over < m_nets.nets.size() ? m_s.late_history : m_s.history;
         for (NODE& d : m_node)
             if (d.occ > 1) d.history += rate * static_cast<float>(d.occ - 1);
     }
