@@ -48,15 +48,10 @@ constexpr std::size_t MAX_PROBLEMS = 20;
 
 // The last few conflicts sit where a busy LAB's own nets and the nets
 // passing it want the same few wires (at a die edge, where fewer wires
-// reach it): they wander from wire to wire and each gathers history
-// slowly. Once the overused elements number under a thousandth of the
-// nets, history grows at twice its rate, and the default pass limit
-// leaves room for those passes, which are cheap by then. (32 copies of
-// picorv32 on the largest part, as the main job places them, are down to
-// 12 shared elements after 35 passes instead of 38; from a hundredth on,
-// the heavier history sent them back up to hundreds.)
-constexpr int LATE_HISTORY_SCALE = 2;
-constexpr std::size_t LATE_HISTORY_SHARE = 1000;   // of the nets
+// reach it): they wander from wire to wire for many passes, which are
+// cheap by then. (32 copies of picorv32 on the largest part, as the main
+// job places them, have 16 shared elements left after 50 passes and
+// route after 67.)
 constexpr int MAX_ITERATIONS = 100;
 constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
@@ -112,7 +107,6 @@ struct SETTINGS {
     int sharing_growth = 9;          // how far sharing alone widens a net's box beyond its first margin
     bool reroute_neighbours = false; // late passes also reroute the legal nets next to overused elements
     float present_start = 0.5f, present_growth = 1.5f, history = 1.0f, astar = 1.2f;
-    float late_history = 1.0f;       // history per pass and overuse once few elements are overused (LATE_HISTORY_SHARE)
 };
 
 int setting(int given, const char* name, int fallback, int lo, int hi)
@@ -134,7 +128,6 @@ SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
     s.history = setting(o.history_factor, "host_route_history_factor",
                         large ? LARGE_HISTORY_PERCENT : dense ? DENSE_HISTORY_PERCENT : 100, 0, 100000) / 100.0f;
     s.astar = setting(o.astar_factor, "host_route_astar_factor", large ? LARGE_ASTAR_PERCENT : 120, 0, 1000) / 100.0f;
-    s.late_history = s.history * LATE_HISTORY_SCALE;
     if (large) {
         s.sharing_growth = LARGE_SHARING_GROWTH;
         s.reroute_neighbours = true;
@@ -221,7 +214,7 @@ public:
                 r.stalled = true;
                 return false;
             }
-            grow_history(over);
+            grow_history();
             // Geometric growth to a cap far above any base cost; history
             // keeps growing past it, so long-shared elements still sort out.
             m_present = std::min(MAX_PRESENT, m_present * m_s.present_growth);
@@ -751,11 +744,10 @@ private:
         }
     }
 
-    void grow_history(std::size_t over)
+    void grow_history()
     {
-        const float rate = LATE_HISTORY_SHARE * over < m_nets.nets.size() ? m_s.late_history : m_s.history;
         for (NODE& d : m_node)
-            if (d.occ > 1) d.history += rate * static_cast<float>(d.occ - 1);
+            if (d.occ > 1) d.history += m_s.history * static_cast<float>(d.occ - 1);
     }
 
     const GRAPH& m_g;
