@@ -38,7 +38,7 @@ namespace HOST {
 
 // Negative values take the settings named beside them.
 struct ROUTER_OPTIONS {
-    int max_iterations = -1;     // "host_route_max_iterations" (default 50)
+    int max_iterations = -1;     // "host_route_max_iterations" (default 100)
     int stall_passes = -1;       // "host_route_stall_passes" (default 10): stop when that many passes lowered the overuse by less than 1 % while overused elements number 1 % of the nets; 0: never
     int bbox_margin = -1;        // "host_route_bbox_margin" (default 3): tiles around a net's box searched first
     int present_start = -1;      // "host_route_present_start" (default 50): present-cost factor of the first pass, in percent

@@ -45,6 +45,14 @@ using namespace ROUTE;
 namespace {
 
 constexpr std::size_t MAX_PROBLEMS = 20;
+
+// The last few conflicts sit where a busy LAB's own nets and the nets
+// passing it want the same few wires (at a die edge, where fewer wires
+// reach it): they wander from wire to wire for many passes, which are
+// cheap by then. (32 copies of picorv32 on the largest part, as the main
+// job places them, have 16 shared elements left after 50 passes and
+// route after 67.)
+constexpr int MAX_ITERATIONS = 100;
 constexpr std::size_t MAX_SHORTFALLS = 4;   // of those, boundaries that no routing can cross
 
 // A design with this many routed connections is routed as a large one.
@@ -93,7 +101,7 @@ constexpr int DENSE_HISTORY_PERCENT = 60;
 constexpr int SLOW_PRESENT_GROWTH_PERCENT = 115;
 
 struct SETTINGS {
-    int max_iterations = 50;
+    int max_iterations = MAX_ITERATIONS;
     int stall_passes = 10;
     int bbox_margin = 3;
     int sharing_growth = 9;          // how far sharing alone widens a net's box beyond its first margin
@@ -110,7 +118,7 @@ int setting(int given, const char* name, int fallback, int lo, int hi)
 SETTINGS settings_of(const ROUTER_OPTIONS& o, bool large, bool dense)
 {
     SETTINGS s;
-    s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", 50, 1, 100000);
+    s.max_iterations = setting(o.max_iterations, "host_route_max_iterations", MAX_ITERATIONS, 1, 100000);
     s.stall_passes = setting(o.stall_passes, "host_route_stall_passes", 10, 0, 100000);
     s.bbox_margin = setting(o.bbox_margin, "host_route_bbox_margin", 3, 0, 10000);
     s.present_start = setting(o.present_start, "host_route_present_start", 50, 0, 100000) / 100.0f;
@@ -387,6 +395,7 @@ private:
     // sink without a path, or -1.
     int route_net(std::size_t i)
     {
+        if (i < m_delay_known.size()) m_delay_known[i] = 0;
         rip_up(i);
         const NET& net = m_nets.nets[i];
         NET_ROUTE& route = m_routes[i];
@@ -464,23 +473,30 @@ private:
     }
 
     // Each sink's delay along its tree as the pass left it; new
-    // criticalities from those for the next pass.
+    // criticalities from those for the next pass. Only the trees rerouted
+    // in the pass have new delays: late passes reroute a few nets of many.
     void retime()
     {
-        std::vector<std::vector<float>> sink_delay(m_nets.nets.size());
-        std::unordered_map<uint32_t, float> above;   // delay of the elements above one, towards it
+        m_sink_delay.resize(m_nets.nets.size());
+        m_delay_known.resize(m_nets.nets.size(), 0);
+        m_above.resize(m_g.size, 0.0f);
         for (std::size_t i = 0; i < m_nets.nets.size(); ++i) {
+            if (m_delay_known[i]) continue;
+            m_delay_known[i] = 1;
             const NET_ROUTE& route = m_routes[i];
-            above.clear();
+            // Parents come before children: an element's parent has its delay when it is read.
             for (const TREE_EDGE& e : route.edges)
-                above[e.node] = e.parent < 0 ? 0.0f : above[static_cast<uint32_t>(e.parent)] + m_timing->delay_to(static_cast<uint32_t>(e.parent), e.node);
-            sink_delay[i].assign(m_nets.nets[i].sinks.size(), 0.0f);
-            for (std::size_t k = 0; k < sink_delay[i].size() && k < route.sink_pin.size(); ++k) {
+                m_above[e.node] = e.parent < 0 ? 0.0f
+                                               : m_above[static_cast<uint32_t>(e.parent)] +
+                                                     m_timing->delay_to(static_cast<uint32_t>(e.parent), e.node);
+            std::vector<float>& delay = m_sink_delay[i];
+            delay.assign(m_nets.nets[i].sinks.size(), 0.0f);
+            for (std::size_t k = 0; k < delay.size() && k < route.sink_pin.size(); ++k) {
                 const int32_t pin = route.sink_pin[k];
-                if (pin >= 0) sink_delay[i][k] = above[static_cast<uint32_t>(pin)] + m_timing->delay_to(static_cast<uint32_t>(pin), -1);
+                if (pin >= 0) delay[k] = m_above[static_cast<uint32_t>(pin)] + m_timing->delay_to(static_cast<uint32_t>(pin), -1);
             }
         }
-        m_timing->update(sink_delay);
+        m_timing->update(m_sink_delay);
     }
 
     // The lookahead: the cheapest a path can be from the element's span to
@@ -775,6 +791,12 @@ private:
     std::vector<int> m_margin;   // per net: the box margin of its next search
     ROUTE_TIMING* m_timing = nullptr;   // none: congestion alone
     float m_crit = 0;                   // the criticality of the sink being routed
+    // Each net's sink delays as retime() last found them, and whether its
+    // tree is unchanged since; m_above: an element's delay from its tree's
+    // source (scratch).
+    std::vector<std::vector<float>> m_sink_delay;
+    std::vector<uint8_t> m_delay_known;
+    std::vector<float> m_above;
     // What the pass in progress did, for the progress line.
     struct PASS_STATS {
         std::size_t nets = 0, sinks = 0, expanded = 0;

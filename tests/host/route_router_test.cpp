@@ -163,7 +163,7 @@ TEST(RouteNegotiation, CongestionLeftAfterTheLastPassFailsNamingTheSharedWire)
     CDB_RE_ROUTING routing;
     cfg_set_int_value("host_route_max_iterations", 1);
     const HOST::ROUTER_RESULT r = HOST::route_design(p.pb.b.netlist(), p.die, routing);
-    cfg_set_int_value("host_route_max_iterations", 50);
+    cfg_set_int_value("host_route_max_iterations", 100);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.iterations, 1);
     EXPECT_GE(r.overused, 1u);
@@ -230,7 +230,7 @@ TEST(RouteNegotiation, AnUnroutableCutStopsOnceTheOveruseStallsNamingItsNets)
         EXPECT_TRUE(r.stalled);
         EXPECT_EQ(r.iterations, c.expected_passes) << "the overuse never fell after the first pass";
         EXPECT_TRUE(mentions(r.problems, "1 routing elements are still used by more than one net after " +
-                                             std::to_string(c.expected_passes) + " passes: 2 nets share them; stopped before the limit of 50 passes"))
+                                             std::to_string(c.expected_passes) + " passes: 2 nets share them; stopped before the limit of 100 passes"))
             << joined(r.problems);
         EXPECT_TRUE(mentions(r.problems, p.die.get_route_info()->get_gid_name(p.near_wire) + " is used by sa, sb")) << joined(r.problems);
         EXPECT_TRUE(mentions(r.problems, "no routing exists")) << joined(r.problems);
@@ -257,7 +257,7 @@ TEST(RouteNegotiation, TheFacadesErrorOnAnUnroutableCutNamesEveryNetOfTheCut)
     cfg_set_int_value("host_route_max_iterations", 5);
     TRZ_FACADE f;
     const bool routed = f.route();
-    cfg_set_int_value("host_route_max_iterations", 50);
+    cfg_set_int_value("host_route_max_iterations", 100);
     EXPECT_FALSE(routed);
     std::vector<HOST::CAPTURED_MESSAGE> errors;
     for (const HOST::CAPTURED_MESSAGE& m : HOST::msg_captured())
