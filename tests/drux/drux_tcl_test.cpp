@@ -1104,6 +1104,26 @@ std::vector<std::string> placement_checker_problems()
     return out;
 }
 
+// Hand placements one after another, each placed or refused with its text;
+// a refused atom stays where it was.
+struct PLACE_STEP {
+    const char* what;
+    const char* atom;
+    const ANY_SITE& site;
+    FORM form;
+    std::string refusal; // empty: placed
+};
+void run_place_steps(const std::vector<PLACE_STEP>& steps)
+{
+    for (const PLACE_STEP& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint32_t was = gid_of(s.atom);
+        EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
+        EXPECT_EQ(result(), s.refusal);
+        EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
+    }
+}
+
 TEST_F(DruxHandlers, PlaceAtomRefusesASiteAnotherAtomHoldsAndAMoveFreesTheOldSite)
 {
     HOST::FIT2_TEST_PROJECT project(pairs);
@@ -1216,14 +1236,7 @@ TEST_F(DruxHandlers, PlaceAtomKeepsAPinAndItsIOBuffersInOneBlock)
     HOST::FIT2_TEST_PROJECT project(pairs);
     ASSERT_EQ(eval("load_package drux; drux_load_stage -stage place"), TCL_OK) << result();
     const IO_BLOCK b0 = io_block(0), b1 = io_block(1), b2 = io_block(2), b3 = io_block(3);
-    struct STEP {
-        const char* what;
-        const char* atom;
-        const ANY_SITE& site;
-        FORM form;
-        std::string refusal; // empty: placed
-    };
-    const STEP steps[] = {
+    const std::vector<PLACE_STEP> steps = {
         {"a pin on a pad", "a", b0.pad, FORM::LOCATION, ""},
         {"its input buffer in another block", "a~ibuf", b1.ibuf, FORM::GID,
          b1.ibuf.name + " cannot take atom a~ibuf: it serves pin a on " + b0.pad.name + ", another IO block"},
@@ -1235,13 +1248,7 @@ TEST_F(DruxHandlers, PlaceAtomKeepsAPinAndItsIOBuffersInOneBlock)
          b3.pad.name + " cannot take atom q1: its IO cell q1~obuf sits on " + b2.obuf.name + ", in another IO block"},
         {"its pin in the buffer's block", "q1", b2.pad, FORM::GID, ""},
     };
-    for (const STEP& s : steps) {
-        SCOPED_TRACE(s.what);
-        const uint32_t was = gid_of(s.atom);
-        EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
-        EXPECT_EQ(result(), s.refusal);
-        EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
-    }
+    run_place_steps(steps);
     EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
 }
 
@@ -1601,14 +1608,7 @@ TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBl
             ASSERT_EQ(blocks.size(), 2u);
             const BLOCK& b0 = blocks[0];
             const BLOCK& b1 = blocks[1];
-            struct STEP {
-                const char* what;
-                const char* atom;
-                const ANY_SITE& site;
-                FORM form;
-                std::string refusal; // empty: placed
-            };
-            const STEP steps[] = {
+            const std::vector<PLACE_STEP> steps = {
                 {"the register before its block atom", "r", b1.reg, FORM::LOCATION, ""},
                 {"the block atom in another block", "blk", b0.atom, FORM::GID,
                  b0.atom.name + " cannot take atom blk: its packed register r sits on " + b1.reg.name + ", in another block"},
@@ -1617,13 +1617,7 @@ TEST(DruxPlacementOfPackedRegisters, ARegisterAndTheAtomItIsPackedWithShareOneBl
                  b0.reg.name + " cannot take atom r: it is packed with blk on " + b1.atom.name + ", in another block"},
                 {"the register moved within its block", "r", b1.other_reg, FORM::LOCATION, ""},
             };
-            for (const STEP& s : steps) {
-                SCOPED_TRACE(s.what);
-                const uint32_t was = gid_of(s.atom);
-                EXPECT_EQ(eval_words(words_for(s.atom, s.site, s.form)), s.refusal.empty() ? TCL_OK : TCL_ERROR);
-                EXPECT_EQ(result(), s.refusal);
-                EXPECT_EQ(gid_of(s.atom), s.refusal.empty() ? s.site.gid : was);
-            }
+            run_place_steps(steps);
             EXPECT_TRUE(placement_checker_problems().empty()) << ::testing::PrintToString(placement_checker_problems());
         }
         // By assignment: two blocks are refused (the block atom, walked

@@ -59,6 +59,40 @@ struct ROUTED_SMALL_DESIGN {
     CDB_RE_ROUTING routing;
 };
 
+// A small family-48 part; with a limit, its medium wires drive that many
+// fabric fanouts.
+DEV_PART_ENUM carried_wire_part(int wire_limit)
+{
+    if (wire_limit < 0) return HOST::FITCC_TEST_ENV::small_part(DEV_FAMILY_GORSEL);
+    HOST::DEV_TEST_DEVICE_DESC s;
+    s.name = "TEST_CARRIED_WIRE_LIMIT";
+    s.family = DEV_FAMILY_GORSEL;
+    s.nx = s.ny = 12;
+    s.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, wire_limit},
+                      {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, wire_limit}};
+    return HOST::dev_test_device(s);
+}
+
+// A medium wire with a pipeline-register site that feeds the input muxes
+// of two LABs (the LABs, and the muxes it feeds), or no GID.
+uint32_t wire_into_two_labs(const DYGR_ROUTE_INFO& ri, std::vector<uint32_t>& labs, std::vector<uint32_t>& muxes)
+{
+    for (uint32_t g : ri.gids()) {
+        const DEV_ELEMENT_ENUM kind = ri.get_dev_element_from_gid(g);
+        if (!ri.is_tepi_capable(g) || (kind != DEV_ELEMENT_H4 && kind != DEV_ELEMENT_V4)) continue;
+        labs.clear();
+        muxes.clear();
+        for (uint32_t f : ri.get_fanout_gids(g)) {
+            if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
+            muxes.push_back(f);
+            const uint32_t lab = ri.get_blc_place_block_gid(f);
+            if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
+        }
+        if (labs.size() >= 2) return g;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
 TEST(MorwenIncrementalRouter, RipsAndReroutesANetLegallyWithoutTouchingOtherNets)
 {
     ROUTED_SMALL_DESIGN t;
@@ -145,38 +179,11 @@ TEST(MorwenIncrementalRouter, ACarriedRegisterBranchesAtItsWire)
     const CASE cases[] = {{"both sinks routed again", -1}, {"the wire at its fanout limit", 1}};
     for (const CASE& k : cases) {
         SCOPED_TRACE(k.what);
-        DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
-        if (k.wire_limit >= 0) {
-            HOST::DEV_TEST_DEVICE_DESC s;
-            s.name = "TEST_CARRIED_WIRE_LIMIT";
-            s.family = DEV_FAMILY_GORSEL;
-            s.nx = s.ny = 12;
-            s.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit},
-                              {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit}};
-            part = HOST::dev_test_device(s);
-        }
+        const DEV_PART_ENUM part = carried_wire_part(k.wire_limit);
         DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
         const DYGR_ROUTE_INFO& ri = *die.get_route_info();
-        // A medium wire with a pipeline-register site that feeds the input
-        // muxes of two LABs.
-        uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
         std::vector<uint32_t> labs, muxes;
-        for (uint32_t g : ri.gids()) {
-            const DEV_ELEMENT_ENUM kind = ri.get_dev_element_from_gid(g);
-            if (!ri.is_tepi_capable(g) || (kind != DEV_ELEMENT_H4 && kind != DEV_ELEMENT_V4)) continue;
-            labs.clear();
-            muxes.clear();
-            for (uint32_t f : ri.get_fanout_gids(g)) {
-                if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
-                muxes.push_back(f);
-                const uint32_t lab = ri.get_blc_place_block_gid(f);
-                if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
-            }
-            if (labs.size() >= 2) {
-                wire = g;
-                break;
-            }
-        }
+        const uint32_t wire = wire_into_two_labs(ri, labs, muxes);
         ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
 
         auto build = [](HOST::NETLIST_BUILDER& b) {
@@ -252,34 +259,11 @@ TEST(MorwenIncrementalRouter, ACarriedRegistersWireCarriesItsDataNetNoFurther)
     const CASE cases[] = {{"the family's limits", -1}, {"the wire drives one fabric fanout", 1}};
     for (const CASE& k : cases) {
         SCOPED_TRACE(k.what);
-        DEV_PART_ENUM part = T_ENV::small_part(DEV_FAMILY_GORSEL);
-        if (k.wire_limit >= 0) {
-            HOST::DEV_TEST_DEVICE_DESC s;
-            s.name = "TEST_CARRIED_WIRE_LIMIT";
-            s.family = DEV_FAMILY_GORSEL;
-            s.nx = s.ny = 12;
-            s.element_data = {{DEV_ELEMENT_H4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit},
-                              {DEV_ELEMENT_V4, DEV_ELEMENT_INT_FANOUT_LIMIT, k.wire_limit}};
-            part = HOST::dev_test_device(s);
-        }
+        const DEV_PART_ENUM part = carried_wire_part(k.wire_limit);
         DYGR_DIE_INFO& die = *DMGR_UTILITY::get_device(part)->get_die_info();
         const DYGR_ROUTE_INFO& ri = *die.get_route_info();
-        uint32_t wire = DEV_ILLEGAL_GLOBAL_ID;
-        std::vector<uint32_t> labs;
-        for (uint32_t g : ri.gids()) {
-            const DEV_ELEMENT_ENUM kind = ri.get_dev_element_from_gid(g);
-            if (!ri.is_tepi_capable(g) || (kind != DEV_ELEMENT_H4 && kind != DEV_ELEMENT_V4)) continue;
-            labs.clear();
-            for (uint32_t f : ri.get_fanout_gids(g)) {
-                if (ri.get_dev_element_from_gid(f) != DEV_ELEMENT_LEIM) continue;
-                const uint32_t lab = ri.get_blc_place_block_gid(f);
-                if (std::find(labs.begin(), labs.end(), lab) == labs.end()) labs.push_back(lab);
-            }
-            if (labs.size() >= 2) {
-                wire = g;
-                break;
-            }
-        }
+        std::vector<uint32_t> labs, muxes;
+        const uint32_t wire = wire_into_two_labs(ri, labs, muxes);
         ASSERT_NE(wire, DEV_ILLEGAL_GLOBAL_ID) << "the part has such a wire";
 
         auto build = [](HOST::NETLIST_BUILDER& b) {
